@@ -1,0 +1,347 @@
+// Application shell: set-up, the window loop on the real clock and the headless loop on the
+// virtual clock.
+#include "app/app.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "app/script_driver.h"
+#include "app/title_screen.h"
+#include "platform/log.h"
+#include "platform/overlay.h"
+#include "platform/paths.h"
+#include "platform/platform_info.h"
+#include "platform/prefs_store.h"
+#include "platform/random.h"
+#include "platform/render.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+#include "platform/widgets.h"
+
+namespace mirel {
+
+using namespace platform;
+
+App* App::Inst = nullptr;
+
+namespace {
+
+std::atomic<bool> gStopSignal{false};
+extern "C" void onStopSignal(int) { gStopSignal = true; }
+
+// The felt green the canvas is cleared with, behind every screen.
+const Color kFeltDark = Color::rgba8(0x0d, 0x3b, 0x24);
+
+}  // namespace
+
+std::filesystem::path executableDir() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::filesystem::current_path();
+    return p.parent_path();
+}
+
+App::App(AppOptions options) : options_(std::move(options)), exeDir_(executableDir()) { Inst = this; }
+
+App::~App() {
+    // Screens go before the services they use; the text cache and audio close last.
+    engine_.reset();
+    http_.reset();
+    offscreen_.reset();
+    audio_.shutdown();
+    shutdownText();
+    if (Inst == this) Inst = nullptr;
+}
+
+std::filesystem::path App::prefsPath() const { return Paths::persistentDataPath() / "prefs.db"; }
+
+bool App::init() {
+    if (!Paths::init(options_.dataDir)) {
+        std::cerr << "mirel: cannot create the data folders\n";
+        return false;
+    }
+    setLogFile(Paths::temporaryCachePath() / "mirel.log");
+    logInfo("app: Mirel {} starting ({})", appVersion(), options_.headless ? "headless" : "window");
+    if (options_.seed) rng().seed(*options_.seed);
+    if (options_.offline) setNetworkOverride(false);
+
+    prefs().open(prefsPath());
+
+    std::filesystem::path cfg = options_.configFile ? *options_.configFile : exeDir_ / "config" / "mirel.json";
+    if (auto text = readFile(cfg, 1 << 20)) {
+        if (auto j = parseJson(*text); j && j->is_object()) {
+            config_ = *j;
+        } else {
+            logError("app: configuration {} is not a JSON object; running on defaults", cfg.string());
+            config_ = Json::object();
+        }
+    } else {
+        logError("app: cannot read configuration {}; running on defaults", cfg.string());
+        config_ = Json::object();
+    }
+
+    std::filesystem::path assets = exeDir_ / "assets";
+    if (config_.contains("assets") && config_["assets"].is_string()) assets = config_["assets"].get<std::string>();
+    resources().setRoot(assets);
+    if (!std::filesystem::exists(assets / "UI"))
+        logError("app: no built assets at {}; pictures will be missing", assets.string());
+
+    if (options_.headless) {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        setUrlOpener([](const std::string&) { return true; });  // recorded, never launched
+        setControllerRumbleEnabled(false);
+    }
+    audio_.init();
+    AudioSource::setAudio(&audio_);
+
+    http_ = std::make_unique<HttpClient>();
+    engine_ = std::make_unique<Engine>();
+    engine_->addFrameHook([this] { http_->poll(); });
+
+    Object& overlayObj = engine_->overlayRoot().createChild("Overlay");
+    overlayObj.setSize(kCanvasWidth, kCanvasHeight);
+    overlayObj.addComponent<Overlay>();
+    applyTheme();
+
+    registerScreens();
+    if (!engine_->loadScreenNow(options_.firstScreen)) {
+        std::cerr << "mirel: no screen named '" << options_.firstScreen << "'\n";
+        return false;
+    }
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+    return true;
+}
+
+void App::applyTheme() {
+    if (!Overlay::Inst) return;
+    auto& t = Overlay::Inst->theme;
+    t.panel = resources().sprite("UI/panel");
+    t.titleBar = resources().sprite("UI/titlebar");
+    t.buttonPrimary = resources().sprite("UI/button_primary");
+    t.buttonSecondary = resources().sprite("UI/button_secondary");
+    t.toast = resources().sprite("UI/toast");
+}
+
+void App::registerScreens() { engine_->registerScreen("Title", buildTitleScreen); }
+
+void App::stepFrame() { engine_->step(kFrameSeconds); }
+
+void App::advance(double seconds) {
+    int64_t frames = std::llround(seconds / kFrameSeconds);
+    auto realStart = std::chrono::steady_clock::now();
+    int64_t framesAtStart = frames;
+    while (frames > 0 && !engine_->quitRequested()) {
+        int64_t n = 1;
+        // While requests are in flight the network runs in real time: frames may not run ahead
+        // of the wall clock, or a reply could never arrive within a `wait`.
+        if (http_->inFlight() > 0) {
+            auto due = realStart + std::chrono::duration<double>((framesAtStart - frames + 1) * kFrameSeconds);
+            std::this_thread::sleep_until(due);
+        } else if (fastMode) {
+            double next = engine_->realSecondsUntilNextEvent();
+            if (next < 0) {
+                n = frames;
+            } else if (next > kFrameSeconds) {
+                n = std::max<int64_t>(1, int64_t(std::ceil(next / kFrameSeconds - 1e-6)));
+                n = std::min(n, frames);
+            }
+        }
+        engine_->step(double(n) * kFrameSeconds, n);
+        frames -= n;
+    }
+}
+
+void App::pause(bool p) {
+    if (p == paused_) return;
+    paused_ = p;
+    logInfo("app: {}", p ? "paused" : "resumed");
+    engine_->broadcastPause(p);
+}
+
+void App::quit() {
+    if (quitDone_) return;
+    quitDone_ = true;
+    logInfo("app: quitting");
+    engine_->broadcastQuit();
+    prefs().save();
+    engine_->requestQuit();
+}
+
+bool App::screenshot(const std::string& path, std::string* error) {
+    if (!offscreen_) offscreen_ = Canvas::createOffscreen(int(kCanvasWidth), int(kCanvasHeight));
+    if (!offscreen_) {
+        if (error) *error = "cannot create the off-screen canvas";
+        return false;
+    }
+    renderEngine(*engine_, *offscreen_, kFeltDark);
+    return offscreen_->saveScreenshot(path, error);
+}
+
+Json App::stateJson() {
+    Json s = Json::object();
+    s["screen"] = engine_->currentScreen();
+    s["time"] = {{"game", engine_->clock().time()},
+                 {"real", engine_->clock().realtime()},
+                 {"frame", engine_->clock().frameCount()},
+                 {"timeScale", engine_->clock().timeScale()}};
+    s["paused"] = paused_;
+    s["network"] = isNetworkReachable();
+    for (auto& c : stateContributors_) c(s);
+    if (Overlay::Inst) {
+        Json o = Overlay::Inst->stateJson();
+        s["dialogs"] = o["dialogs"];
+        s["toasts"] = o["toasts"];
+        s["logViewer"] = o["logViewer"];
+    }
+    Json p = Json::object();
+    for (auto& e : prefs().list()) {
+        if (e.kind == PrefsStore::Kind::Int)
+            p[e.key] = e.intValue;
+        else
+            p[e.key] = maskSecrets(e.textValue);
+    }
+    s["prefs"] = p;
+    s["openedUrls"] = openedUrls();
+    s["sounds"] = audio_.recentPlays();
+    s["music"] = {{"track", audio_.currentMusic()}, {"muted", audio_.musicMuted()}};
+    s["vibrations"] = vibrationCount();
+    s["haptics"] = hapticCount();
+    Json log = Json::array();
+    for (auto& l : recentLogLines(20)) log.push_back(l);
+    s["log"] = log;
+    return s;
+}
+
+int App::runHeadless() {
+    ScriptDriver driver(*this, options_.keepGoing);
+    std::istream* in = &std::cin;
+    std::ifstream file;
+    if (options_.script != "-") {
+        file.open(options_.script);
+        if (!file) {
+            std::cerr << "mirel: cannot open script " << options_.script << "\n";
+            return 2;
+        }
+        in = &file;
+    }
+    std::string line;
+    while (!engine_->quitRequested() && !gStopSignal && std::getline(*in, line)) {
+        if (!driver.execute(line)) break;
+    }
+    quit();
+    return driver.failed() ? 1 : 0;
+}
+
+namespace {
+
+std::string keyName(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_ESCAPE: return "escape";
+        case SDLK_AC_BACK: return "escape";
+        case SDLK_F12: return "f12";
+        case SDLK_BACKSPACE: return "backspace";
+        case SDLK_DELETE: return "delete";
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return "return";
+        case SDLK_TAB: return "tab";
+        case SDLK_LEFT: return "left";
+        case SDLK_RIGHT: return "right";
+        case SDLK_UP: return "up";
+        case SDLK_DOWN: return "down";
+        default: break;
+    }
+    const char* n = SDL_GetKeyName(k);
+    std::string s = n ? n : "";
+    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+int App::runWindow() {
+    std::string err;
+    auto canvas = Canvas::createWindow("Mirel", int(kCanvasWidth), int(kCanvasHeight), &err);
+    if (!canvas) {
+        std::cerr << "mirel: " << err << "\n";
+        return 2;
+    }
+    if (auto icon = resources().sprite("icon"); icon && icon->image)
+        SDL_SetWindowIcon(canvas->window(), icon->image->surface());
+    bool textInput = false;
+    uint64_t last = SDL_GetPerformanceCounter();
+    const double freq = double(SDL_GetPerformanceFrequency());
+    while (!engine_->quitRequested()) {
+        if (gStopSignal) {
+            quit();
+            break;
+        }
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            switch (ev.type) {
+                case SDL_QUIT: quit(); break;
+                case SDL_WINDOWEVENT:
+                    if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_HIDDEN)
+                        pause(true);
+                    else if (ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SHOWN)
+                        pause(false);
+                    else if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                        canvas->onResize();
+                    break;
+                case SDL_MOUSEMOTION:
+                    engine_->input().pointerMove(canvas->windowToLogical(ev.motion.x, ev.motion.y));
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (ev.button.button == SDL_BUTTON_LEFT)
+                        engine_->input().pointerDown(canvas->windowToLogical(ev.button.x, ev.button.y));
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (ev.button.button == SDL_BUTTON_LEFT)
+                        engine_->input().pointerUp(canvas->windowToLogical(ev.button.x, ev.button.y));
+                    break;
+                case SDL_MOUSEWHEEL: {
+                    int mx = 0, my = 0;
+                    SDL_GetMouseState(&mx, &my);
+                    engine_->input().scroll(canvas->windowToLogical(mx, my), float(ev.wheel.y));
+                    break;
+                }
+                case SDL_KEYDOWN:
+                    if (ev.key.keysym.sym == SDLK_F12) {
+                        if (Overlay::Inst) Overlay::Inst->toggleLogViewer();
+                    } else {
+                        engine_->input().keyDown(keyName(ev.key.keysym.sym));
+                    }
+                    break;
+                case SDL_TEXTINPUT: engine_->input().textInput(ev.text.text); break;
+                default: break;
+            }
+        }
+        bool wantText = engine_->input().focus() != nullptr;
+        if (wantText != textInput) {
+            textInput = wantText;
+            if (wantText)
+                SDL_StartTextInput();
+            else
+                SDL_StopTextInput();
+        }
+        uint64_t now = SDL_GetPerformanceCounter();
+        double dt = std::min(0.1, double(now - last) / freq);
+        last = now;
+        engine_->step(dt);
+        if (engine_->quitRequested()) break;
+        renderEngine(*engine_, *canvas, kFeltDark);
+        canvas->present();
+    }
+    quit();
+    return 0;
+}
+
+}  // namespace mirel

@@ -1,0 +1,93 @@
+// The application shell: configuration, data folders, preference store, log, resources, audio,
+// the engine and its screens; and the two ways to run it — a window on the real clock, or
+// headless on the virtual clock driven by a script. Game code is wired in by registering screens
+// and state contributors; this file knows nothing of the rules.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/canvas.h"
+#include "platform/engine.h"
+#include "platform/http_client.h"
+#include "platform/json.h"
+
+namespace mirel {
+
+struct AppOptions {
+    bool headless = false;
+    std::string script;  // file, or "-" for standard input
+    bool keepGoing = false;
+    std::optional<std::filesystem::path> dataDir;
+    std::optional<std::filesystem::path> configFile;
+    std::optional<uint64_t> seed;
+    bool offline = false;
+    std::string backend;
+    std::string firstScreen = "Title";
+};
+
+class App {
+public:
+    static App* Inst;
+    explicit App(AppOptions options);
+    ~App();
+
+    // Everything short of the first frame: folders, log, store, configuration, resources,
+    // sound and the first screen. False when the app cannot run (reason printed).
+    bool init();
+    int runWindow();
+    int runHeadless();
+
+    platform::Engine& engine() { return *engine_; }
+    platform::HttpClient& http() { return *http_; }
+    platform::Audio& audio() { return audio_; }
+    const platform::Json& config() const { return config_; }
+    const AppOptions& options() const { return options_; }
+    std::filesystem::path exeDir() const { return exeDir_; }
+
+    // Renders the current frame into the off-screen canvas (made on first use) and saves it.
+    bool screenshot(const std::string& path, std::string* error);
+
+    // Steps the engine on the virtual clock for `seconds`, jumping over frames in which nothing
+    // is due when fast mode is on.
+    void advance(double seconds);
+    void stepFrame();
+    bool fastMode = true;
+
+    // The app's pause and quit paths (window minimised / restored, closing, signals, `quit`).
+    void pause(bool paused);
+    void quit();
+    bool paused() const { return paused_; }
+
+    // Parts of the driver's `state` answer, added by game code.
+    using StateContributor = std::function<void(platform::Json&)>;
+    void addStateContributor(StateContributor c) { stateContributors_.push_back(std::move(c)); }
+    platform::Json stateJson();
+
+    // Where the preference store lives.
+    std::filesystem::path prefsPath() const;
+
+private:
+    void registerScreens();
+    void applyTheme();
+    AppOptions options_;
+    std::filesystem::path exeDir_;
+    platform::Json config_;
+    std::unique_ptr<platform::Engine> engine_;
+    std::unique_ptr<platform::HttpClient> http_;
+    platform::Audio audio_;
+    std::unique_ptr<platform::Canvas> offscreen_;
+    std::vector<StateContributor> stateContributors_;
+    bool paused_ = false;
+    bool quitDone_ = false;
+};
+
+// Directory of the running program (for assets/ and config/ beside it).
+std::filesystem::path executableDir();
+
+}  // namespace mirel

@@ -1,0 +1,117 @@
+// The mirel program: the game in a window, headless with a script, or the preference tools.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "app/app.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/prefs_store.h"
+
+namespace {
+
+int runPrefs(const mirel::AppOptions& opt, const std::string& action, const std::string& key,
+             const std::string& value, bool asInt) {
+    using namespace platform;
+    if (!Paths::init(opt.dataDir)) return 2;
+    PrefsStore& store = prefs();
+    if (!store.open(Paths::persistentDataPath() / "prefs.db")) {
+        std::cerr << "mirel: the preference store cannot be used (see the log above)\n";
+        return 2;
+    }
+    if (action == "list") {
+        for (auto& e : store.list())
+            std::cout << e.key << '\t' << (e.kind == PrefsStore::Kind::Int ? "int" : "text") << '\t'
+                      << e.valueText() << '\n';
+        return 0;
+    }
+    if (action == "get") {
+        for (auto& e : store.list())
+            if (e.key == key) {
+                std::cout << e.valueText() << '\n';
+                return 0;
+            }
+        std::cerr << "mirel: no key " << key << "\n";
+        return 1;
+    }
+    if (action == "set") {
+        if (asInt) {
+            try {
+                size_t used = 0;
+                long long v = std::stoll(value, &used);
+                if (used != value.size()) throw std::invalid_argument(value);
+                store.setInt64(key, v);
+            } catch (const std::exception&) {
+                std::cerr << "mirel: not an integer: " << value << "\n";
+                return 1;
+            }
+        } else {
+            store.setString(key, value);
+        }
+        return store.save() ? 0 : 2;
+    }
+    if (action == "delete") {
+        if (!store.hasKey(key)) {
+            std::cerr << "mirel: no key " << key << "\n";
+            return 1;
+        }
+        store.deleteKey(key);
+        return store.save() ? 0 : 2;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Mirel: an attack-and-defence trump card game against robots."};
+    mirel::AppOptions opt;
+    std::string dataDir, configFile, backend;
+    uint64_t seed = 0;
+    cli.add_flag("--headless", opt.headless, "Run without a window on the virtual clock, driven by --script");
+    cli.add_option("--script", opt.script, "Script of driver commands for --headless (a file, or - for stdin)");
+    cli.add_flag("--keep-going", opt.keepGoing, "Go on after a command fails (the exit code still reports it)");
+    cli.add_option("--data-dir", dataDir, "Folder for persistent data and cache (default: the XDG folders)");
+    cli.add_option("--config", configFile, "Configuration file (default: config/mirel.json beside the program)");
+    auto* seedOpt = cli.add_option("--seed", seed, "Seed of the shared random generator");
+    cli.add_flag("--offline", opt.offline, "Report the network as unreachable");
+    cli.add_option("--backend", opt.backend, "Base address of one server for every web endpoint");
+    cli.add_option("--screen", opt.firstScreen, "First screen to load (developer entry)")->capture_default_str();
+
+    std::string action, key, value;
+    bool asInt = false;
+    auto* prefsCmd = cli.add_subcommand("prefs", "Inspect or edit the preference store");
+    prefsCmd->add_subcommand("list", "Every key with its kind and value");
+    auto* getCmd = prefsCmd->add_subcommand("get", "Print one value");
+    getCmd->add_option("KEY", key)->required();
+    auto* setCmd = prefsCmd->add_subcommand("set", "Store a value (text unless --int)");
+    setCmd->add_option("KEY", key)->required();
+    setCmd->add_option("VALUE", value)->required();
+    setCmd->add_flag("--int", asInt, "Store the value as an integer");
+    auto* delCmd = prefsCmd->add_subcommand("delete", "Remove a key");
+    delCmd->add_option("KEY", key)->required();
+    prefsCmd->require_subcommand(1);
+
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+    if (!dataDir.empty()) opt.dataDir = dataDir;
+    if (!configFile.empty()) opt.configFile = configFile;
+    if (seedOpt->count()) opt.seed = seed;
+
+    if (prefsCmd->parsed()) {
+        for (auto* sub : prefsCmd->get_subcommands())
+            if (sub->parsed()) action = sub->get_name();
+        return runPrefs(opt, action, key, value, asInt);
+    }
+
+    if (opt.headless && opt.script.empty()) {
+        std::cerr << "mirel: --headless needs --script FILE (or - for standard input)\n";
+        return 2;
+    }
+    mirel::App app(opt);
+    if (!app.init()) return 2;
+    return opt.headless ? app.runHeadless() : app.runWindow();
+}

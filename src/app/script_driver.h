@@ -1,0 +1,41 @@
+// The headless script driver: one command a line, one JSON answer a line on standard output,
+// flushed at once, so that a program can drive the app through a pipe. The language is
+// documented in docs/script.md.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/json.h"
+
+namespace platform {
+class Object;
+}
+
+namespace mirel {
+
+class App;
+
+class ScriptDriver {
+public:
+    ScriptDriver(App& app, bool keepGoing) : app_(app), keepGoing_(keepGoing) {}
+    // Runs one line; false when the run must stop (a failed command without --keep-going, or quit).
+    bool execute(const std::string& line);
+    bool failed() const { return failures_ > 0; }
+
+    // Splits a command line into words; double quotes group words, backslash escapes in quotes.
+    static std::vector<std::string> tokenize(const std::string& line);
+    // The object tree below an object as the `tree` command prints it.
+    static platform::Json treeJson(const platform::Object& o);
+
+private:
+    platform::Json run(const std::vector<std::string>& args, const std::string& rest);
+    platform::Object* target(const std::string& path);
+    void clickAt(platform::Object& o);
+
+    App& app_;
+    bool keepGoing_;
+    int failures_ = 0;
+};
+
+}  // namespace mirel

@@ -1,0 +1,120 @@
+// Where everything is drawn: a resizable window letterboxed to the 1280x720 logical canvas, or
+// an off-screen software surface for headless runs. Relies on SDL2's renderer; pictures are
+// uploaded as textures on first use and cached by Image id.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/image.h"
+#include "platform/math.h"
+#include "platform/sdl_handles.h"
+
+namespace platform {
+
+// What the current frame cost; reset by beginFrame().
+struct CanvasStats {
+    int drawCalls = 0;       // renderer submissions
+    int quads = 0;           // textured or filled quads drawn (a nine-slice counts nine)
+    int textureUploads = 0;  // textures created or refreshed from an Image
+};
+
+struct WindowOptions {
+    bool vsync = true;
+    bool accelerated = true;  // false: SDL's software renderer inside the window
+};
+
+// All coordinates are logical screen pixels: origin top-left, y down, 1280x720 by default.
+class Canvas {
+public:
+    // Fails (null and a reason) when there is no display; the reason points to --headless.
+    static std::unique_ptr<Canvas> createWindow(const std::string& title, int w, int h,
+                                                std::string* error = nullptr,
+                                                WindowOptions options = {});
+    // Needs no video driver at all.
+    static std::unique_ptr<Canvas> createOffscreen(int w = 1280, int h = 720);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    bool isWindow() const { return window_ != nullptr; }
+    int width() const { return width_; }  // logical size
+    int height() const { return height_; }
+
+    // Starts a frame: resets stats, drops textures of pictures that died, clears clips.
+    void beginFrame();
+    void clear(Color c);
+
+    // Textured quad; corners are TL, TR, BR, BL of the sprite's region. The tint multiplies the
+    // picture's colour and alpha.
+    void drawImage(const Sprite& sprite, const std::array<Vec2, 4>& corners,
+                   Color tint = Color::white());
+    void drawImage(const Sprite& sprite, Rect dst, Color tint = Color::white());
+    // Nine-slice: corners of borderPx source pixels keep their shape, drawn borderPx*borderScale
+    // screen pixels wide; edges stretch along one axis, the centre along both.
+    void drawImageSliced(const Sprite& sprite, Rect dst, float borderPx, float borderScale,
+                         Color tint = Color::white());
+    void fillQuad(const std::array<Vec2, 4>& corners, Color c);
+    void fillRect(Rect r, Color c);
+    void fillRoundedRect(Rect r, float radius, Color c);
+
+    // Clips nest: each push intersects with the clip already in force.
+    void pushClip(Rect r);
+    void popClip();
+
+    // Window: shows the frame. Off-screen: finishes pending drawing into the surface. Both drop
+    // textures of pictures that died.
+    void present();
+
+    std::shared_ptr<Image> readPixels();  // the logical canvas, width() x height()
+    bool saveScreenshot(const std::string& path, std::string* error = nullptr);
+
+    Vec2 windowToLogical(int x, int y) const;  // window pixels to logical pixels
+    void onResize();                           // re-applies the letterbox after a resize
+
+    const CanvasStats& stats() const { return stats_; }
+    size_t cachedTextures() const { return textures_.size(); }
+    SDL_Renderer* renderer() const { return renderer_.get(); }
+    SDL_Window* window() const { return window_.get(); }
+
+private:
+    // One uploaded picture: an SDL texture for the window, or premultiplied ARGB texels that
+    // the off-screen canvas draws itself.
+    struct CachedTexture {
+        std::weak_ptr<Image> image;
+        uint64_t version = 0;
+        TexturePtr texture;
+        std::vector<uint32_t> texels;
+        int w = 0, h = 0;
+    };
+
+    Canvas() = default;
+    const CachedTexture* textureFor(const std::shared_ptr<Image>& image);
+    void applyClip();
+    void sweepTextures();
+    void drawTexturedQuad(const CachedTexture& tex, Rect src, const std::array<Vec2, 4>& corners,
+                          Color tint);
+    // Off-screen fast path: bilinear, tinted, alpha-blended quad straight into the surface.
+    // bounds limits the texels read; antialias softens the edges over half a pixel.
+    void rasterQuad(const CachedTexture& tex, Rect src, Rect bounds,
+                    const std::array<Vec2, 4>& corners, Color tint, bool antialias);
+
+    WindowPtr window_;
+    SurfacePtr target_;  // off-screen pixels
+    RendererPtr renderer_;
+    int width_ = 1280, height_ = 720;
+    std::unordered_map<uint64_t, CachedTexture> textures_;
+    std::vector<Rect> clips_;
+    std::vector<SDL_Vertex> vertices_;  // scratch for geometry
+    std::vector<int> indices_;
+    CanvasStats stats_;
+    bool clipEmpty_ = false;  // the clips in force leave nothing visible
+    bool ownsVideo_ = false;  // this canvas started SDL's video subsystem
+};
+
+}  // namespace platform

@@ -1,0 +1,302 @@
+// Frame stepping, roots, screens and the per-frame component lists.
+#include "platform/engine.h"
+
+#include <algorithm>
+
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/tween.h"
+
+namespace platform {
+namespace {
+Engine* gCurrent = nullptr;
+const char* kRootNames[3] = {"Screen", "Persistent", "Overlay"};
+}  // namespace
+
+Engine* Engine::current() { return gCurrent; }
+
+Engine::Engine()
+    : tweens_(std::make_unique<TweenManager>(clock_)), input_(std::make_unique<InputRouter>(*this)) {
+    previous_ = gCurrent;
+    gCurrent = this;
+    for (int i = 0; i < 3; ++i) {
+        roots_[i] = std::make_unique<Object>(kRootNames[i]);
+        roots_[i]->setSize(kCanvasWidth, kCanvasHeight);
+        roots_[i]->adoptEngine(this);
+    }
+}
+
+Engine::~Engine() {
+    // Destroy the tree while the scheduler and tweens still exist; hooks see a whole engine.
+    for (int i = 2; i >= 0; --i) {
+        if (!roots_[i]) continue;
+        auto r = std::move(roots_[i]);
+        for (auto& ch : r->children_) ch->markDestroyed();
+        // onDisable/onDestroy for everything still alive
+        std::vector<std::unique_ptr<Object>> kids = std::move(r->children_);
+        for (auto& k : kids) destroyNow(std::move(k));
+    }
+    updaters_.clear();
+    lateUpdaters_.clear();
+    tweens_->clear();
+    scheduler_.clear();
+    gCurrent = previous_;
+}
+
+Object& Engine::root(Layer layer) { return *roots_[int(layer)]; }
+
+void Engine::registerScreen(const std::string& name, ScreenFactory factory) {
+    screens_[name] = std::move(factory);
+}
+
+bool Engine::loadScreen(const std::string& name) {
+    if (!screens_.count(name)) {
+        logError("engine: no screen named '{}'", name);
+        return false;
+    }
+    pendingScreen_ = name;
+    return true;
+}
+
+bool Engine::loadScreenNow(const std::string& name) {
+    if (!loadScreen(name)) return false;
+    applyScreenChange();
+    return true;
+}
+
+void Engine::applyScreenChange() {
+    if (pendingScreen_.empty()) return;
+    std::string name = std::move(pendingScreen_);
+    pendingScreen_.clear();
+    Object& screen = root(Layer::Screen);
+    // Survivors move to the persistent root first, keeping their place on screen.
+    for (size_t i = 0; i < screen.children_.size();) {
+        Object* ch = screen.children_[i].get();
+        if (ch->dontDestroyOnLoad() && !ch->destroyQueued_) {
+            ch->setParent(&persistentRoot(), true);
+        } else {
+            ++i;
+        }
+    }
+    std::vector<std::unique_ptr<Object>> old = std::move(screen.children_);
+    screen.children_.clear();
+    for (auto& o : old) o->markDestroyed();
+    for (auto& o : old) destroyNow(std::move(o));
+    currentScreen_ = name;
+    screen.setName(name);
+    logInfo("engine: screen '{}' loaded", name);
+    screens_[name](screen);
+}
+
+void Engine::queueDestroy(Object* obj) {
+    if (!obj || obj->destroyQueued_) return;
+    for (int i = 0; i < 3; ++i)
+        if (obj == roots_[i].get()) return;
+    obj->markDestroyed();
+    destroyQueue_.push_back(obj);
+}
+
+void Engine::destroyNow(std::unique_ptr<Object> obj) {
+    if (!obj) return;
+    // onDisable then onDestroy, children first within each object's subtree walk.
+    std::vector<Object*> order;
+    std::vector<Object*> stack{obj.get()};
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        order.push_back(o);
+        for (auto& ch : o->children_) stack.push_back(ch.get());
+    }
+    for (Object* o : order) {
+        o->destroyQueued_ = true;
+        for (auto& c : o->components_) {
+            if (c->enabledCalled_) unregisterEnabled(c.get());
+            c->stopAllCoroutines();
+            c->cancelInvoke();
+        }
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        for (auto& c : (*it)->components_) {
+            if (c->awoken_) c->onDestroy();
+            c->life_->alive = false;
+        }
+    for (Object* o : order) o->life_->alive = false;
+    obj.reset();
+}
+
+void Engine::applyDestructions() {
+    while (!destroyQueue_.empty()) {
+        auto queue = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (Object* o : queue) {
+            // Objects queued and then destroyed with an ancestor in the same pass are gone.
+            bool underQueued = false;
+            for (Object* p = o->parent_; p; p = p->parent_)
+                if (std::find(queue.begin(), queue.end(), p) != queue.end()) underQueued = true;
+            if (underQueued) continue;
+            if (!o->parent_) continue;
+            destroyNow(o->detach());
+        }
+    }
+}
+
+void Engine::registerEnabled(Component* c) {
+    if (c->enabledCalled_) return;
+    c->enabledCalled_ = true;
+    c->onEnable();
+    if (!c->enabledCalled_) return;  // disabled from its own onEnable
+    if (c->hooks_ & kHookUpdate) updaters_.push_back(c);
+    if (c->hooks_ & kHookLateUpdate) lateUpdaters_.push_back(c);
+    if (!c->started_) pendingStart_.push_back(Ref<Component>(c));
+}
+
+void Engine::unregisterEnabled(Component* c) {
+    if (!c->enabledCalled_) return;
+    c->enabledCalled_ = false;
+    if (c->hooks_ & kHookUpdate) {
+        auto it = std::find(updaters_.begin(), updaters_.end(), c);
+        if (it != updaters_.end()) *it = nullptr;
+        updatersDirty_ = true;
+    }
+    if (c->hooks_ & kHookLateUpdate) {
+        auto it = std::find(lateUpdaters_.begin(), lateUpdaters_.end(), c);
+        if (it != lateUpdaters_.end()) *it = nullptr;
+        updatersDirty_ = true;
+    }
+    c->onDisable();
+}
+
+void Engine::runStarts() {
+    if (pendingStart_.empty()) return;
+    auto list = std::move(pendingStart_);
+    pendingStart_.clear();
+    for (auto& ref : list) {
+        Component* c = ref.get();
+        if (!c || c->started_ || !c->enabledCalled_) {
+            if (c && !c->started_ && !c->enabledCalled_) continue;  // starts when enabled again
+            continue;
+        }
+        c->started_ = true;
+        c->start();
+    }
+}
+
+void Engine::runHook(std::vector<Component*>& list, unsigned bit) {
+    // Components added during the walk wait for the next frame (they have not started).
+    size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list[i];
+        if (!c || !c->started_) continue;
+        if (bit == kHookUpdate)
+            c->update();
+        else
+            c->lateUpdate();
+    }
+}
+
+void Engine::compact(std::vector<Component*>& list) {
+    list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+}
+
+void Engine::runLate(std::function<void()> fn) { lateActions_.push_back(std::move(fn)); }
+
+void Engine::step(double realDelta, int64_t frames) {
+    inFrame_ = true;
+    clock_.advance(realDelta, frames);
+    for (auto& hook : frameHooks_) hook();
+    input_->process();
+    runStarts();
+    runHook(updaters_, kHookUpdate);
+    scheduler_.run(clock_);
+    tweens_->step();
+    runHook(lateUpdaters_, kHookLateUpdate);
+    while (!lateActions_.empty()) {
+        auto actions = std::move(lateActions_);
+        lateActions_.clear();
+        for (auto& a : actions) a();
+    }
+    input_->endFrame();
+    applyDestructions();
+    applyScreenChange();
+    if (updatersDirty_) {
+        compact(updaters_);
+        compact(lateUpdaters_);
+        updatersDirty_ = false;
+    }
+    inFrame_ = false;
+}
+
+double Engine::realSecondsUntilNextEvent() const {
+    if (!pendingStart_.empty() || !lateActions_.empty() || !destroyQueue_.empty() ||
+        !pendingScreen_.empty() || input_->hasQueuedEvents())
+        return 0;
+    double a = scheduler_.realSecondsUntilNext(clock_);
+    double b = tweens_->realSecondsUntilNext();
+    if (a < 0) return b;
+    if (b < 0) return a;
+    return std::min(a, b);
+}
+
+void Engine::broadcastPause(bool paused) {
+    std::vector<Ref<Component>> all;
+    for (auto& r : roots_) {
+        std::vector<Component*> comps;
+        r->getComponentsInChildren<Component>(comps, false);
+        for (auto* c : comps) all.emplace_back(c);
+    }
+    for (auto& ref : all)
+        if (Component* c = ref.get(); c && c->isActiveAndEnabled()) c->onApplicationPause(paused);
+}
+
+void Engine::broadcastQuit() {
+    std::vector<Ref<Component>> all;
+    for (auto& r : roots_) {
+        std::vector<Component*> comps;
+        r->getComponentsInChildren<Component>(comps, false);
+        for (auto* c : comps) all.emplace_back(c);
+    }
+    for (auto& ref : all)
+        if (Component* c = ref.get(); c && c->isActiveAndEnabled()) c->onApplicationQuit();
+}
+
+size_t Engine::objectCount() const {
+    size_t n = 0;
+    std::vector<const Object*> stack;
+    for (auto& r : roots_) stack.push_back(r.get());
+    while (!stack.empty()) {
+        const Object* o = stack.back();
+        stack.pop_back();
+        ++n;
+        for (auto& ch : o->children()) stack.push_back(ch.get());
+    }
+    return n;
+}
+
+Object* Engine::findPath(std::string_view path) const {
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    if (path.empty()) return nullptr;
+    size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    // A leading layer or screen name addresses that root itself.
+    for (int i = 2; i >= 0; --i) {
+        const Object& r = *roots_[i];
+        if (first == r.name() || first == kRootNames[i]) {
+            if (rest.empty()) return const_cast<Object*>(&r);
+            if (Object* o = r.find(rest)) return o;
+        }
+    }
+    // Otherwise the topmost layer first, the last child first within it (what is on top).
+    for (int i = 2; i >= 0; --i) {
+        const Object& r = *roots_[i];
+        for (auto it = r.children().rbegin(); it != r.children().rend(); ++it) {
+            Object* ch = it->get();
+            if (ch->destroyQueued_ || ch->name() != first) continue;
+            if (rest.empty()) return ch;
+            if (Object* o = ch->find(rest); o && o != ch) return o;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,120 @@
+// The engine: owns the object tree's roots, the clock, the scheduler, the tweens and the input
+// router, and steps one frame at a time. A frame runs, in order:
+//   1. input events queued since the last frame, and HTTP completions (frame hooks)
+//   2. start() of components enabled since the last frame
+//   3. update() hooks            4. due calls and sequence waits (game and real time)
+//   5. tweens                    6. lateUpdate() hooks
+//   7. late-frame actions        8. queued destructions, then a queued screen change
+// Changes to the tree that would disturb the walk (destruction, screen changes) are queued and
+// applied in step 8. Creation is immediate: a new object's awake and onEnable run at once and
+// its start runs at the beginning of the next frame.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/object.h"
+#include "platform/scheduler.h"
+
+namespace platform {
+
+class TweenManager;
+class InputRouter;
+
+// Root objects in drawing order: the loaded screen, the objects that survive screen changes,
+// and the overlay layer (dialogs, toasts, adverts, the log viewer) above everything.
+enum class Layer { Screen = 0, Persistent = 1, Overlay = 2 };
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine of this process (the last one constructed and not yet destroyed).
+    static Engine* current();
+
+    Clock& clock() { return clock_; }
+    const Clock& clock() const { return clock_; }
+    Scheduler& scheduler() { return scheduler_; }
+    TweenManager& tweens() { return *tweens_; }
+    InputRouter& input() { return *input_; }
+
+    Object& root(Layer layer);
+    Object& screenRoot() { return root(Layer::Screen); }
+    Object& persistentRoot() { return root(Layer::Persistent); }
+    Object& overlayRoot() { return root(Layer::Overlay); }
+
+    // --- screens ---
+    using ScreenFactory = std::function<void(Object& screenRoot)>;
+    void registerScreen(const std::string& name, ScreenFactory factory);
+    bool hasScreen(const std::string& name) const { return screens_.count(name) != 0; }
+    // Queues a screen change: at the end of the frame the current screen's objects are destroyed
+    // (those marked to survive move to the persistent root) and the new screen is built.
+    bool loadScreen(const std::string& name);
+    // Builds the named screen now; only for start-up before the first frame.
+    bool loadScreenNow(const std::string& name);
+    const std::string& currentScreen() const { return currentScreen_; }
+    bool screenLoadPending() const { return !pendingScreen_.empty(); }
+
+    // --- frame ---
+    // One frame of realDelta seconds counted as `frames` frames.
+    void step(double realDelta, int64_t frames = 1);
+    // Real seconds until the next scheduled event (call, wait, tween end, pending start), 0 when
+    // something must run next frame, negative when nothing is scheduled at all.
+    double realSecondsUntilNextEvent() const;
+    // Runs fn after every per-frame hook of the current frame (or of the next frame, when called
+    // outside a frame).
+    void runLate(std::function<void()> fn);
+    // Hooks the app adds to step 1 (input pumping, HTTP polling) in registration order.
+    void addFrameHook(std::function<void()> hook) { frameHooks_.push_back(std::move(hook)); }
+
+    // --- application events ---
+    void broadcastPause(bool paused);
+    void broadcastQuit();
+    bool quitRequested() const { return quitRequested_; }
+    void requestQuit() { quitRequested_ = true; }
+
+    // --- object life (used by Object and Component) ---
+    void queueDestroy(Object* obj);
+    void destroyNow(std::unique_ptr<Object> obj);
+    void registerEnabled(Component* c);
+    void unregisterEnabled(Component* c);
+    void applyDestructions();
+    size_t objectCount() const;
+
+    // Finds an object by path. The first segment may name a layer root's child ("Dashboard"
+    // screen objects, pop-ups, overlay objects) or the current screen's name.
+    Object* findPath(std::string_view path) const;
+
+private:
+    void runStarts();
+    void runHook(std::vector<Component*>& list, unsigned bit);
+    void compact(std::vector<Component*>& list);
+    void applyScreenChange();
+
+    Clock clock_;
+    Scheduler scheduler_;
+    std::unique_ptr<TweenManager> tweens_;
+    std::unique_ptr<InputRouter> input_;
+    std::unique_ptr<Object> roots_[3];
+    std::map<std::string, ScreenFactory> screens_;
+    std::string currentScreen_;
+    std::string pendingScreen_;
+    std::vector<Component*> updaters_, lateUpdaters_;
+    bool updatersDirty_ = false;
+    std::vector<Ref<Component>> pendingStart_;
+    std::vector<std::function<void()>> lateActions_;
+    std::vector<std::function<void()>> frameHooks_;
+    std::vector<Object*> destroyQueue_;
+    bool inFrame_ = false;
+    bool quitRequested_ = false;
+    Engine* previous_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+// Asynchronous HTTP(S) for the main loop: requests run on one worker thread (DNS and TLS never
+// touch the main thread) and completions are handed back only from poll(), on the thread that
+// calls it, once per frame. Nothing is retried; certificates are always verified; redirects are
+// followed only when a request asks. Relies on libcurl's multi interface.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+struct HttpRequest {
+    std::string method = "GET";  // GET, POST, or any other verb sent as is
+    std::string url{};           // http:// or https:// only
+    std::string body{};          // raw bytes, sent for every method but GET and HEAD
+    std::vector<std::pair<std::string, std::string>> headers{};
+    double connectTimeoutSeconds = 10;
+    double totalTimeoutSeconds = 30;
+    std::size_t maxResponseBytes = 0;  // 0 = no cap; beyond it the transfer is aborted
+    bool followRedirects = false;      // up to 5 hops, http and https only
+    std::string caFile{};  // PEM file trusted instead of the system's certificates (test servers)
+};
+
+struct HttpResponse {
+    bool transportOk = false;  // the exchange completed, whatever the status
+    long status = 0;           // HTTP status, 0 without one
+    std::string body{};        // raw bytes (text or an image)
+    std::string error{};       // transport failure: curl's message or "response too large"
+    double seconds = 0;        // duration of the whole transfer
+    bool success() const { return transportOk && status >= 200 && status < 300; }
+};
+
+using RequestId = std::uint64_t;  // never 0
+
+class HttpClient {
+  public:
+    using Callback = std::function<void(const HttpResponse&)>;
+
+    HttpClient();   // starts the worker thread
+    ~HttpClient();  // cancels everything (no callback runs) and joins the worker
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    RequestId send(HttpRequest request, Callback onDone);  // returns at once
+    void cancel(RequestId id);     // its callback will never run; unknown ids are ignored
+    void poll();                   // runs the callbacks of finished requests; never blocks on I/O
+    std::size_t inFlight() const;  // sent, neither delivered nor cancelled
+
+  private:
+    struct Worker;
+    std::unique_ptr<Worker> worker_;
+    std::vector<std::pair<RequestId, Callback>> callbacks_;  // main thread only, in send order
+    RequestId nextId_ = 1;
+};
+
+}  // namespace platform

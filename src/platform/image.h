@@ -1,0 +1,84 @@
+// Pictures in memory (one fixed RGBA format) and sprites, the named regions of a picture that
+// widgets draw. Decoding and PNG encoding rely on SDL2_image; sizes are checked before decoding.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/math.h"
+#include "platform/sdl_handles.h"
+
+namespace platform {
+
+// Refuse pictures whose header announces more than this, before any pixel is allocated.
+struct ImageLimits {
+    int maxSide = 8192;              // neither width nor height may exceed this
+    int64_t maxPixels = 40'000'000;  // nor width * height this
+};
+
+struct Rgba8 {
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+    constexpr bool operator==(const Rgba8&) const = default;
+};
+
+// An RGBA picture. Pixels are SDL_PIXELFORMAT_ABGR8888: bytes R, G, B, A in memory, straight
+// (not premultiplied) alpha. Every Image has a process-unique id(); version() changes whenever
+// the pixels are changed through this class (or markModified()), so caches can re-upload.
+class Image {
+public:
+    static std::shared_ptr<Image> create(int w, int h, Color fill = {0, 0, 0, 0});
+    // PNG or JPEG from a file or from bytes; null and a reason ("file: why") on failure.
+    static std::shared_ptr<Image> load(const std::string& path, std::string* error = nullptr,
+                                       ImageLimits limits = {});
+    static std::shared_ptr<Image> decode(std::string_view bytes, std::string* error = nullptr,
+                                         ImageLimits limits = {});
+    // Takes any SDL surface, converting it to the fixed format; null if that fails.
+    static std::shared_ptr<Image> fromSurface(SurfacePtr surface);
+
+    int width() const { return surface_->w; }
+    int height() const { return surface_->h; }
+    uint64_t id() const { return id_; }
+    uint64_t version() const { return version_; }
+
+    Rgba8 pixel(int x, int y) const;          // out of range: all zero
+    void setPixel(int x, int y, Rgba8 c);     // out of range: ignored
+    void fill(Color c);
+    // Direct access for bulk work: rows of pitch() bytes. Call markModified() after writing.
+    uint8_t* pixels() { return static_cast<uint8_t*>(surface_->pixels); }
+    const uint8_t* pixels() const { return static_cast<const uint8_t*>(surface_->pixels); }
+    int pitch() const { return surface_->pitch; }
+    void markModified() { ++version_; }
+    SDL_Surface* surface() const { return surface_.get(); }  // still owned by the Image
+
+    bool savePng(const std::string& path, std::string* error = nullptr) const;  // atomic replace
+    std::string encodePng(std::string* error = nullptr) const;                  // empty on failure
+
+    std::shared_ptr<Image> scaled(int newW, int newH) const;  // bilinear, box-filtered when shrinking
+    std::shared_ptr<Image> cropped(Rect r) const;             // r clipped to the picture
+
+    explicit Image(SurfacePtr surface);  // surface must already be ABGR8888; prefer fromSurface
+
+private:
+    SurfacePtr surface_;
+    uint64_t id_;
+    uint64_t version_ = 1;
+};
+
+// A region of a picture with a pivot; widgets hold sprites as std::shared_ptr<Sprite>.
+struct Sprite {
+    std::shared_ptr<Image> image;
+    std::string name;
+    Rect region;               // pixels inside image; w or h of 0 means the whole image
+    Vec2 pivot{0.5f, 0.5f};    // fraction of the region, from its top-left
+
+    Rect sourceRect() const;   // region resolved against the image (whole image by default)
+    float width() const { return sourceRect().w; }
+    float height() const { return sourceRect().h; }
+
+    static std::shared_ptr<Sprite> make(std::shared_ptr<Image> image, std::string name = {},
+                                        Rect region = {});
+};
+
+}  // namespace platform

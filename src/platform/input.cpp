@@ -1,0 +1,213 @@
+// Pointer routing: hit test from the top of the drawing order, then the nearest handler up the
+// tree. Presses, drags and clicks follow the usual rules of a UI event system.
+#include "platform/input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine.h"
+#include "platform/object.h"
+#include "platform/widgets.h"
+
+namespace platform {
+
+PointerHandler* findHandler(Object* start, unsigned bits, Object** owner) {
+    for (Object* o = start; o; o = o->parent()) {
+        for (auto& c : o->components()) {
+            if (!c->isActiveAndEnabled()) continue;
+            auto* h = dynamic_cast<PointerHandler*>(c.get());
+            if (h && (h->handledEvents() & bits)) {
+                if (owner) *owner = o;
+                return h;
+            }
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Walks one subtree in reverse drawing order; returns the topmost raycast target.
+Object* hitWalk(Object& o, Vec2 screen) {
+    if (!o.activeSelf() || o.destroyed()) return nullptr;
+    if (auto* fg = o.getComponent<FadeGroup>(); fg && fg->enabled() && (!fg->blocksRaycasts || fg->alpha <= 0.001f))
+        return nullptr;
+    if (o.getComponent<Mask>() && !o.containsScreenPoint(screen)) return nullptr;
+    const auto& kids = o.children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        if (Object* hit = hitWalk(**it, screen)) return hit;
+    for (auto& c : o.components()) {
+        auto* g = dynamic_cast<Graphic*>(c.get());
+        if (g && g->enabled() && g->raycastTarget && o.containsScreenPoint(screen)) return &o;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Object* InputRouter::hitTest(Vec2 screen) const {
+    for (int layer = 2; layer >= 0; --layer)
+        if (Object* hit = hitWalk(engine_.root(Layer(layer)), screen)) return hit;
+    return nullptr;
+}
+
+void InputRouter::pointerMove(Vec2 s) { queue_.push_back({Kind::Move, s, 0, {}}); }
+void InputRouter::pointerDown(Vec2 s) { queue_.push_back({Kind::Down, s, 0, {}}); }
+void InputRouter::pointerUp(Vec2 s) { queue_.push_back({Kind::Up, s, 0, {}}); }
+void InputRouter::scroll(Vec2 s, float d) { queue_.push_back({Kind::Scroll, s, d, {}}); }
+void InputRouter::keyDown(const std::string& name) { queue_.push_back({Kind::Key, {}, 0, name}); }
+void InputRouter::textInput(const std::string& utf8) { queue_.push_back({Kind::Text, {}, 0, utf8}); }
+
+void InputRouter::process() {
+    if (queue_.empty()) return;
+    auto events = std::move(queue_);
+    queue_.clear();
+    for (auto& e : events) {
+        switch (e.kind) {
+            case Kind::Move: deliverMove(e.pos); break;
+            case Kind::Down: deliverDown(e.pos); break;
+            case Kind::Up: deliverUp(e.pos); break;
+            case Kind::Scroll: deliverScroll(e.pos, e.delta); break;
+            case Kind::Key: deliverKey(e.text); break;
+            case Kind::Text:
+                if (auto* c = focus_.get())
+                    if (auto* r = dynamic_cast<TextReceiver*>(c)) r->onTextInput(e.text);
+                break;
+        }
+    }
+}
+
+PointerEvent InputRouter::makeEvent(Vec2 pos) const {
+    PointerEvent ev;
+    ev.position = pos;
+    ev.pressPosition = pressPos_;
+    ev.delta = pos - pointer_;
+    ev.clickTime = engine_.clock().realtime();
+    ev.dragging = dragging_;
+    return ev;
+}
+
+void InputRouter::updateHover(Vec2 pos) {
+    PointerEvent ev = makeEvent(pos);
+    Object* hit = hitTest(pos);
+    std::vector<Object*> chain;
+    for (Object* o = hit; o; o = o->parent()) chain.push_back(o);
+    // Exit objects no longer under the pointer (innermost first), then enter new ones
+    // (outermost first), as a pointer crossing nested rectangles would.
+    for (auto& ref : hovered_) {
+        Object* o = ref.get();
+        if (!o || std::find(chain.begin(), chain.end(), o) != chain.end()) continue;
+        for (auto& c : o->components())
+            if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && c->isActiveAndEnabled() && (h->handledEvents() & kPointerExit))
+                h->onPointerExit(ev);
+    }
+    std::vector<Ref<Object>> next;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        Object* o = *it;
+        bool was = std::any_of(hovered_.begin(), hovered_.end(), [o](auto& r) { return r.get() == o; });
+        if (!was)
+            for (auto& c : o->components())
+                if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && c->isActiveAndEnabled() && (h->handledEvents() & kPointerEnter))
+                    h->onPointerEnter(ev);
+    }
+    for (Object* o : chain) next.emplace_back(o);
+    hovered_ = std::move(next);
+}
+
+void InputRouter::deliverMove(Vec2 pos) {
+    updateHover(pos);
+    if (down_) {
+        PointerEvent ev = makeEvent(pos);
+        if (!dragging_) {
+            Vec2 d = pos - pressPos_;
+            if (std::hypot(d.x, d.y) >= kDragThreshold) {
+                Object* owner = nullptr;
+                if (PointerHandler* h = findHandler(pressTarget_.get(), kAllDrag, &owner)) {
+                    dragging_ = true;
+                    eligibleForClick_ = false;
+                    dragTarget_ = owner;
+                    ev.dragging = true;
+                    if (h->handledEvents() & kBeginDrag) h->onBeginDrag(ev);
+                }
+            }
+        }
+        if (dragging_) {
+            if (PointerHandler* h = findHandler(dragTarget_.get(), kAllDrag))
+                if (h->handledEvents() & kDrag) h->onDrag(ev);
+        }
+    }
+    pointer_ = pos;
+}
+
+void InputRouter::deliverDown(Vec2 pos) {
+    if (pos != pointer_) deliverMove(pos);
+    down_ = true;
+    dragging_ = false;
+    pressPos_ = pos;
+    Object* hit = hitTest(pos);
+    pressTarget_ = hit;
+    eligibleForClick_ = hit != nullptr;
+    // A press outside the focused text field ends its editing.
+    if (Component* f = focus_.get()) {
+        bool inside = false;
+        for (Object* o = hit; o; o = o->parent())
+            if (o == f->gameObject()) inside = true;
+        if (!inside) setFocus(nullptr);
+    }
+    PointerEvent ev = makeEvent(pos);
+    if (PointerHandler* h = findHandler(hit, kPointerDown)) h->onPointerDown(ev);
+}
+
+void InputRouter::deliverUp(Vec2 pos) {
+    if (pos != pointer_) deliverMove(pos);
+    if (!down_) return;
+    down_ = false;
+    PointerEvent ev = makeEvent(pos);
+    Object* press = pressTarget_.get();
+    if (PointerHandler* h = findHandler(press, kPointerUp)) h->onPointerUp(ev);
+    if (eligibleForClick_ && press) {
+        // The click goes to the press's click handler when the release is over it too.
+        Object* clickOwner = nullptr;
+        PointerHandler* clickHandler = findHandler(press, kPointerClick, &clickOwner);
+        Object* hit = hitTest(pos);
+        Object* releaseOwner = nullptr;
+        findHandler(hit, kPointerClick, &releaseOwner);
+        if (clickHandler && clickOwner == releaseOwner) {
+            ev.clickCount = 1;
+            lastClick_ = clickOwner;
+            lastClickPath_ = clickOwner->path();
+            ++clicks_;
+            clickHandler->onPointerClick(ev);
+        }
+    }
+    if (dragging_) {
+        if (PointerHandler* h = findHandler(dragTarget_.get(), kAllDrag))
+            if (h->handledEvents() & kEndDrag) h->onEndDrag(ev);
+    }
+    dragging_ = false;
+    eligibleForClick_ = false;
+    pressTarget_.reset();
+    dragTarget_.reset();
+}
+
+void InputRouter::deliverScroll(Vec2 pos, float delta) {
+    PointerEvent ev = makeEvent(pos);
+    ev.scrollDelta = delta;
+    if (PointerHandler* h = findHandler(hitTest(pos), kScroll)) h->onScroll(ev);
+}
+
+void InputRouter::deliverKey(const std::string& name) {
+    keysThisFrame_.insert(name);
+    if (Component* f = focus_.get())
+        if (auto* r = dynamic_cast<TextReceiver*>(f)) r->onEditKey(name);
+}
+
+void InputRouter::setFocus(Component* receiver) {
+    Component* old = focus_.get();
+    if (old == receiver) return;
+    focus_ = receiver;
+    if (old)
+        if (auto* r = dynamic_cast<TextReceiver*>(old)) r->onFocusLost();
+}
+
+}  // namespace platform

@@ -1,0 +1,145 @@
+// Pointer and key input. Events are queued as they arrive (window events, the script driver)
+// and delivered at the start of the next frame, stamped with that frame's real time. A pointer
+// event goes to the topmost raycast target under the pointer and then to the nearest component
+// on it or its ancestors that handles that kind of event. One pointer at a time; touches arrive
+// as the same pointer events.
+//
+// Drag threshold: a press becomes a drag once the pointer has moved 10 canvas pixels from where
+// it went down. After that the release sends no click.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/life.h"
+#include "platform/math.h"
+
+namespace platform {
+
+class Clock;
+class Component;
+class Engine;
+class Object;
+
+inline constexpr float kDragThreshold = 10.f;
+
+enum PointerEventBits : unsigned {
+    kPointerEnter = 1 << 0,
+    kPointerExit = 1 << 1,
+    kPointerDown = 1 << 2,
+    kPointerUp = 1 << 3,
+    kPointerClick = 1 << 4,
+    kBeginDrag = 1 << 5,
+    kDrag = 1 << 6,
+    kEndDrag = 1 << 7,
+    kScroll = 1 << 8,
+    kAllDrag = kBeginDrag | kDrag | kEndDrag,
+};
+
+struct PointerEvent {
+    Vec2 position;       // screen pixels (y down)
+    Vec2 pressPosition;  // where the pointer went down
+    Vec2 delta;          // movement since the previous event
+    double clickTime = 0;  // real seconds of this click (as the clock stamps it)
+    int clickCount = 0;
+    float scrollDelta = 0;  // wheel: positive = away from the user (scroll up)
+    bool dragging = false;
+};
+
+// Implemented by components that take pointer events; handledEvents() says which.
+class PointerHandler {
+public:
+    virtual ~PointerHandler() = default;
+    virtual unsigned handledEvents() const = 0;
+    virtual void onPointerEnter(const PointerEvent&) {}
+    virtual void onPointerExit(const PointerEvent&) {}
+    virtual void onPointerDown(const PointerEvent&) {}
+    virtual void onPointerUp(const PointerEvent&) {}
+    virtual void onPointerClick(const PointerEvent&) {}
+    virtual void onBeginDrag(const PointerEvent&) {}
+    virtual void onDrag(const PointerEvent&) {}
+    virtual void onEndDrag(const PointerEvent&) {}
+    virtual void onScroll(const PointerEvent&) {}
+};
+
+// Receives typed text and editing keys while it has the keyboard focus.
+class TextReceiver {
+public:
+    virtual ~TextReceiver() = default;
+    virtual void onTextInput(const std::string& utf8) = 0;
+    virtual void onEditKey(const std::string& key) = 0;  // "backspace", "delete", "return", ...
+    virtual void onFocusLost() = 0;
+};
+
+class InputRouter {
+public:
+    explicit InputRouter(Engine& engine) : engine_(engine) {}
+
+    // Queue events (screen pixels of the logical canvas).
+    void pointerMove(Vec2 screen);
+    void pointerDown(Vec2 screen);
+    void pointerUp(Vec2 screen);
+    void scroll(Vec2 screen, float delta);
+    void keyDown(const std::string& name);  // lower-case names: "escape", "f12", "backspace", ...
+    void textInput(const std::string& utf8);
+
+    // Delivers the queued events; the engine calls it at the start of every frame.
+    void process();
+    // Ends the frame's key state (keys pressed this frame are forgotten).
+    void endFrame() { keysThisFrame_.clear(); }
+    bool keyPressedThisFrame(const std::string& name) const { return keysThisFrame_.count(name) != 0; }
+    bool hasQueuedEvents() const { return !queue_.empty(); }
+
+    // Topmost object under the point that takes raycasts (active, enabled graphic, not faded out).
+    Object* hitTest(Vec2 screen) const;
+    Vec2 pointerPosition() const { return pointer_; }
+    bool pointerIsDown() const { return down_; }
+
+    void setFocus(Component* receiver);  // must also be a TextReceiver; null clears
+    Component* focus() const { return focus_.get(); }
+
+    // What happened to the last event, for the script driver's answer.
+    Object* lastClickTarget() const { return lastClick_.get(); }
+    // Path of the object that took the last click, kept even if the click destroyed it.
+    const std::string& lastClickPath() const { return lastClickPath_; }
+    uint64_t clickCount() const { return clicks_; }
+
+private:
+    enum class Kind { Move, Down, Up, Scroll, Key, Text };
+    struct Queued {
+        Kind kind;
+        Vec2 pos;
+        float delta = 0;
+        std::string text;
+    };
+    void deliverMove(Vec2 pos);
+    void deliverDown(Vec2 pos);
+    void deliverUp(Vec2 pos);
+    void deliverScroll(Vec2 pos, float delta);
+    void deliverKey(const std::string& name);
+    void updateHover(Vec2 pos);
+    PointerEvent makeEvent(Vec2 pos) const;
+
+    Engine& engine_;
+    std::vector<Queued> queue_;
+    std::unordered_set<std::string> keysThisFrame_;
+    Vec2 pointer_{-1, -1};
+    Vec2 pressPos_{};
+    bool down_ = false;
+    bool dragging_ = false;
+    bool eligibleForClick_ = false;
+    Ref<Object> pressTarget_;  // object that received the press
+    Ref<Object> dragTarget_;   // object whose handler receives the drag
+    std::vector<Ref<Object>> hovered_;  // hovered object and its ancestors, innermost first
+    Ref<Component> focus_;
+    Ref<Object> lastClick_;
+    std::string lastClickPath_;
+    uint64_t clicks_ = 0;
+};
+
+// Nearest object from `start` up whose components handle any of `bits`; the handler found.
+PointerHandler* findHandler(Object* start, unsigned bits, Object** owner = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+// The persistent data folder (preferences, device id, saved state) and the temporary cache
+// folder (downloaded images), plus crash-safe file writing. Relies on std::filesystem and POSIX.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Paths {
+  public:
+    // With dataDir D: D/data and D/cache. Without: $XDG_DATA_HOME/mirel (~/.local/share/mirel)
+    // and $XDG_CACHE_HOME/mirel (~/.cache/mirel). Creates both; a failure is logged and the
+    // paths are kept anyway, so later writes fail and log on their own. False on failure.
+    static bool init(std::optional<std::filesystem::path> dataDir);
+    static const std::filesystem::path& persistentDataPath();
+    static const std::filesystem::path& temporaryCachePath();
+};
+
+// Writes bytes to a temporary file beside path, syncs it and renames it over path, so a crash
+// leaves either the old file or the new one. False (logged) on failure.
+bool writeFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+
+// Whole file, or empty when it is missing, unreadable or larger than maxBytes (logged).
+std::optional<std::string> readFile(const std::filesystem::path& path,
+                                    std::size_t maxBytes = 16u << 20);
+
+}  // namespace platform

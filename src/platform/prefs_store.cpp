@@ -1,0 +1,256 @@
+// Preference store on SQLite in WAL mode with synchronous=FULL: a save is one transaction, so a
+// killed process leaves the old or the new values of a whole save, and a save that returned
+// survives a power cut too. Every statement binds its parameters.
+#include "platform/prefs_store.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <utility>
+
+#include "platform/log.h"
+
+namespace platform {
+namespace {
+
+constexpr int kBusyTimeoutMs = 200;
+
+struct StmtFinalizer {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+Statement prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return nullptr;
+    }
+    return Statement(raw);
+}
+
+bool exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::string columnText(sqlite3_stmt* stmt, int column) {
+    const unsigned char* text = sqlite3_column_text(stmt, column);
+    if (!text) return {};
+    return {reinterpret_cast<const char*>(text),
+            static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))};
+}
+
+const char* kindName(PrefsStore::Kind kind) {
+    return kind == PrefsStore::Kind::Int ? "int" : "text";
+}
+
+}  // namespace
+
+void PrefsStore::DbCloser::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
+
+std::string PrefsStore::Entry::valueText() const {
+    return kind == Kind::Int ? std::to_string(intValue) : textValue;
+}
+
+PrefsStore::PrefsStore() = default;
+PrefsStore::~PrefsStore() = default;
+
+void PrefsStore::close() {
+    db_.reset();
+    entries_.clear();
+    staged_.clear();
+    clearStaged_ = false;
+}
+
+void PrefsStore::fallBackToMemory(const std::string& reason) {
+    logWarn("prefs: cannot use {}: {}; running on defaults in memory (the file is left as it is)",
+            path_.string(), reason);
+    db_.reset();
+    entries_.clear();
+}
+
+bool PrefsStore::open(const std::filesystem::path& path) {
+    close();
+    path_ = path;
+    sqlite3* raw = nullptr;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    db_.reset(raw);  // sqlite hands back a handle even on failure; it must be closed
+    if (rc != SQLITE_OK) {
+        fallBackToMemory(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+        return false;
+    }
+    sqlite3* db = db_.get();
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        fallBackToMemory("file is read-only");
+        return false;
+    }
+
+    // Check before anything that could write: a damaged file must stay byte for byte as it is.
+    {
+        Statement check = prepare(db, "PRAGMA quick_check");
+        if (!check) {
+            fallBackToMemory(sqlite3_errmsg(db));
+            return false;
+        }
+        rc = sqlite3_step(check.get());
+        if (rc != SQLITE_ROW) {
+            fallBackToMemory(sqlite3_errmsg(db));
+            return false;
+        }
+        std::string verdict = columnText(check.get(), 0);
+        if (verdict != "ok") {
+            fallBackToMemory("integrity check failed: " + verdict);
+            return false;
+        }
+    }
+
+    {
+        Statement mode = prepare(db, "PRAGMA journal_mode=WAL");
+        if (!mode || sqlite3_step(mode.get()) != SQLITE_ROW || columnText(mode.get(), 0) != "wal") {
+            fallBackToMemory(std::string("cannot switch to WAL mode: ") + sqlite3_errmsg(db));
+            return false;
+        }
+    }
+    if (!exec(db, "PRAGMA synchronous=FULL") ||
+        !exec(db,
+              "CREATE TABLE IF NOT EXISTS prefs ("
+              " key TEXT PRIMARY KEY NOT NULL,"
+              " kind TEXT NOT NULL CHECK (kind IN ('int', 'text')),"
+              " value NOT NULL)")) {
+        fallBackToMemory(sqlite3_errmsg(db));
+        return false;
+    }
+
+    Statement select = prepare(db, "SELECT key, kind, value FROM prefs");
+    if (!select) {
+        fallBackToMemory(sqlite3_errmsg(db));
+        return false;
+    }
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+        Entry entry;
+        entry.key = columnText(select.get(), 0);
+        std::string kind = columnText(select.get(), 1);
+        if (kind == "int") {
+            entry.kind = Kind::Int;
+            entry.intValue = sqlite3_column_int64(select.get(), 2);
+        } else {
+            entry.kind = Kind::Text;
+            entry.textValue = columnText(select.get(), 2);
+        }
+        entries_[entry.key] = std::move(entry);
+    }
+    if (rc != SQLITE_DONE) {
+        fallBackToMemory(sqlite3_errmsg(db));
+        return false;
+    }
+    return true;
+}
+
+std::int64_t PrefsStore::getInt64(const std::string& key, std::int64_t def) const {
+    auto it = entries_.find(key);
+    if (it == entries_.end() || it->second.kind != Kind::Int) return def;
+    return it->second.intValue;
+}
+
+int PrefsStore::getInt(const std::string& key, int def) const {
+    auto it = entries_.find(key);
+    if (it == entries_.end() || it->second.kind != Kind::Int) return def;
+    std::int64_t v = it->second.intValue;
+    if (v < INT_MIN || v > INT_MAX) return def;
+    return static_cast<int>(v);
+}
+
+std::string PrefsStore::getString(const std::string& key, const std::string& def) const {
+    auto it = entries_.find(key);
+    if (it == entries_.end() || it->second.kind != Kind::Text) return def;
+    return it->second.textValue;
+}
+
+bool PrefsStore::hasKey(const std::string& key) const {
+    return entries_.count(key) != 0;
+}
+
+void PrefsStore::setInt64(const std::string& key, std::int64_t value) {
+    Entry entry{key, Kind::Int, value, {}};
+    entries_[key] = entry;
+    staged_[key] = std::move(entry);
+}
+
+void PrefsStore::setString(const std::string& key, const std::string& value) {
+    Entry entry{key, Kind::Text, 0, value};
+    entries_[key] = entry;
+    staged_[key] = std::move(entry);
+}
+
+void PrefsStore::deleteKey(const std::string& key) {
+    if (entries_.erase(key) == 0 && !clearStaged_ && !staged_.count(key)) return;
+    staged_[key] = std::nullopt;
+}
+
+void PrefsStore::deleteAll() {
+    entries_.clear();
+    staged_.clear();
+    clearStaged_ = true;
+}
+
+bool PrefsStore::save() {
+    if (!db_) {
+        staged_.clear();
+        clearStaged_ = false;
+        return true;
+    }
+    if (!hasUnsavedChanges()) return true;
+    sqlite3* db = db_.get();
+    auto fail = [&](const char* step) {
+        logWarn("prefs: cannot save {}: {}: {}", path_.string(), step, sqlite3_errmsg(db));
+        exec(db, "ROLLBACK");
+        return false;
+    };
+    if (!exec(db, "BEGIN IMMEDIATE")) return fail("begin");
+    if (clearStaged_ && !exec(db, "DELETE FROM prefs")) return fail("delete all");
+
+    Statement upsert = prepare(db,
+                               "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
+                               "ON CONFLICT (key) DO UPDATE SET kind = ?2, value = ?3");
+    Statement remove = prepare(db, "DELETE FROM prefs WHERE key = ?1");
+    if (!upsert || !remove) return fail("prepare");
+    for (const auto& [key, change] : staged_) {
+        sqlite3_stmt* stmt = change ? upsert.get() : remove.get();
+        sqlite3_reset(stmt);
+        sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        if (change) {
+            sqlite3_bind_text(stmt, 2, kindName(change->kind), -1, SQLITE_STATIC);
+            if (change->kind == Kind::Int) {
+                sqlite3_bind_int64(stmt, 3, change->intValue);
+            } else {
+                sqlite3_bind_text(stmt, 3, change->textValue.data(),
+                                  static_cast<int>(change->textValue.size()), SQLITE_TRANSIENT);
+            }
+        }
+        if (sqlite3_step(stmt) != SQLITE_DONE) return fail("write");
+    }
+    upsert.reset();
+    remove.reset();
+    if (!exec(db, "COMMIT")) return fail("commit");
+    staged_.clear();
+    clearStaged_ = false;
+    return true;
+}
+
+std::vector<PrefsStore::Entry> PrefsStore::list() const {
+    std::vector<Entry> out;
+    out.reserve(entries_.size());
+    for (const auto& [key, entry] : entries_) out.push_back(entry);
+    return out;
+}
+
+PrefsStore& prefs() {
+    static PrefsStore shared;
+    return shared;
+}
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+// Sequence resumption and the waits. Waits register with the engine's scheduler and keep only a
+// weak reference to their sequence, so a stopped or destroyed sequence is skipped.
+#include "platform/sequence.h"
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/object.h"
+
+namespace platform {
+
+std::coroutine_handle<> Sequence::promise_type::FinalAwaiter::await_suspend(
+    std::coroutine_handle<promise_type> h) noexcept {
+    auto& p = h.promise();
+    if (p.continuation) return p.continuation;
+    if (p.root) p.root->finished = true;
+    return std::noop_coroutine();
+}
+
+void Sequence::promise_type::unhandled_exception() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        logError("sequence{}: stopped by an exception: {}",
+                 root && !root->label.empty() ? " " + root->label : std::string(), e.what());
+    } catch (...) {
+        logError("sequence: stopped by an unknown exception");
+    }
+    if (root) root->cancelled = true;
+}
+
+void SequenceState::resume(std::coroutine_handle<> frame) {
+    if (cancelled || finished || !frame) return;
+    // Keep this state alive while its frames run, even if the owner drops it meanwhile.
+    auto self = shared_from_this();
+    waiting = {};
+    running = true;
+    frame.resume();
+    running = false;
+    if ((finished || cancelled) && owner) owner->reapSequence(this);
+}
+
+void SequenceHandle::stop() {
+    auto s = state_.lock();
+    if (!s || s->finished) return;
+    s->cancelled = true;
+    if (!s->running && s->owner) s->owner->reapSequence(s.get());
+}
+
+namespace {
+
+void scheduleResume(Sequence::Handle h, TimeBase base, double seconds) {
+    SequenceState* root = h.promise().root;
+    Engine* e = Engine::current();
+    if (!root || !e) return;
+    std::weak_ptr<SequenceState> weak = root->weak_from_this();
+    std::coroutine_handle<> frame = h;
+    root->waiting = frame;
+    double now = base == TimeBase::Game ? e->clock().time() : e->clock().realtime();
+    e->scheduler().at(base, now + (seconds > 0 ? seconds : 0), [weak, frame]() {
+        if (auto s = weak.lock()) s->resume(frame);
+    });
+}
+
+}  // namespace
+
+void WaitForSeconds::await_suspend(Sequence::Handle h) { scheduleResume(h, TimeBase::Game, seconds); }
+
+void WaitForSecondsRealtime::await_suspend(Sequence::Handle h) {
+    scheduleResume(h, TimeBase::Real, seconds);
+}
+
+void NextFrame::await_suspend(Sequence::Handle h) {
+    SequenceState* root = h.promise().root;
+    Engine* e = Engine::current();
+    if (!root || !e) return;
+    std::weak_ptr<SequenceState> weak = root->weak_from_this();
+    std::coroutine_handle<> frame = h;
+    root->waiting = frame;
+    e->scheduler().nextFrame([weak, frame]() {
+        if (auto s = weak.lock()) s->resume(frame);
+    });
+}
+
+}  // namespace platform

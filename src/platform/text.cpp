@@ -1,0 +1,361 @@
+// Fonts through fontconfig and SDL2_ttf, our own line breaking (so each line can be aligned),
+// compositing of the lines into one straight-alpha picture, and an LRU cache of the results.
+// Main thread only, like the rest of the drawing code.
+#include "platform/text.h"
+
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/sdl_handles.h"
+
+#include "platform/log.h"
+
+namespace platform {
+
+namespace {
+
+void warn(std::string_view message) { logWarn("text: {}", message); }
+
+constexpr size_t kCacheEntries = 512;
+
+struct Layout {
+    std::vector<std::string> lines;
+    std::vector<int> widths;  // render pixels, outline included
+    int width = 0, height = 0;
+    int lineSkip = 0;
+};
+
+struct CacheEntry {
+    std::string key;
+    std::optional<Vec2> size;
+    std::shared_ptr<Image> image;
+    bool rendered = false;
+};
+
+class TextSystem {
+public:
+    static TextSystem& get() {
+        static TextSystem system;
+        return system;
+    }
+
+    void setFiles(const std::string& regular, const std::string& bold) {
+        reset();
+        overrideRegular_ = regular;
+        overrideBold_ = bold;
+    }
+
+    void shutdown() {
+        reset();
+        overrideRegular_.clear();
+        overrideBold_.clear();
+        if (ttfStarted_) TTF_Quit();
+        ttfStarted_ = false;
+        if (fcStarted_) FcFini();
+        fcStarted_ = false;
+    }
+
+    CacheEntry& entry(const TextStyle& style, std::string_view text) {
+        std::string key = keyOf(style, text);
+        if (auto it = index_.find(key); it != index_.end()) {
+            lru_.splice(lru_.begin(), lru_, it->second);
+            return *it->second;
+        }
+        lru_.push_front(CacheEntry{key, std::nullopt, nullptr, false});
+        index_.emplace(std::move(key), lru_.begin());
+        if (lru_.size() > kCacheEntries) {
+            index_.erase(lru_.back().key);
+            lru_.pop_back();
+        }
+        return lru_.front();
+    }
+
+    TTF_Font* font(bool bold, int px, int outline) {
+        const std::string path = fontFile(bold);
+        if (path.empty()) return nullptr;
+        auto key = std::make_tuple(path, px, outline);
+        if (auto it = fonts_.find(key); it != fonts_.end()) return it->second.get();
+        if (!startTtf()) return nullptr;
+        FontPtr f(TTF_OpenFont(path.c_str(), px));
+        if (!f) {
+            if (reported_.insert(path).second)
+                warn(path + ": cannot open font (" + TTF_GetError() + "); text is not drawn");
+            return nullptr;
+        }
+        TTF_SetFontHinting(f.get(), TTF_HINTING_LIGHT);
+        if (outline > 0) TTF_SetFontOutline(f.get(), outline);
+        return fonts_.emplace(key, std::move(f)).first->second.get();
+    }
+
+private:
+    TextSystem() = default;
+    ~TextSystem() = default;  // shutdownText() releases libraries; static teardown only frees
+
+    void reset() {
+        index_.clear();
+        lru_.clear();
+        fonts_.clear();
+        fileRegular_.reset();
+        fileBold_.reset();
+        reported_.clear();
+    }
+
+    bool startTtf() {
+        if (ttfStarted_) return true;
+        if (TTF_Init() != 0) {
+            if (reported_.insert("ttf").second)
+                warn(std::string("cannot start the font renderer: ") + TTF_GetError());
+            return false;
+        }
+        ttfStarted_ = true;
+        return true;
+    }
+
+    std::string fontFile(bool bold) {
+        const std::string& chosen = bold ? overrideBold_ : overrideRegular_;
+        if (!chosen.empty()) return chosen;
+        std::optional<std::string>& cached = bold ? fileBold_ : fileRegular_;
+        if (!cached) cached = findWithFontconfig(bold ? "DejaVu Sans:bold" : "DejaVu Sans");
+        return *cached;
+    }
+
+    std::string findWithFontconfig(const char* name) {
+        if (!fcStarted_) {
+            if (!FcInit()) {
+                warn("cannot start fontconfig; text is not drawn");
+                return {};
+            }
+            fcStarted_ = true;
+        }
+        std::string file;
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
+        if (pattern) {
+            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+            FcDefaultSubstitute(pattern);
+            FcResult result = FcResultNoMatch;
+            if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+                FcChar8* path = nullptr;
+                if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
+                    file = reinterpret_cast<const char*>(path);
+                FcPatternDestroy(match);
+            }
+            FcPatternDestroy(pattern);
+        }
+        if (file.empty()) warn(std::string("no font found for '") + name + "'; text is not drawn");
+        return file;
+    }
+
+    static std::string keyOf(const TextStyle& s, std::string_view text) {
+        std::string key;
+        key.reserve(48 + text.size());
+        auto num = [&](long v) {
+            key += std::to_string(v);
+            key += ',';
+        };
+        auto colour = [&](Color c) {
+            for (float v : {c.r, c.g, c.b, c.a}) num(std::lround(std::clamp(v, 0.f, 1.f) * 255));
+        };
+        num(s.size);
+        num(s.bold);
+        colour(s.color);
+        num(std::lround(s.wrapWidth * 16));
+        num(s.align);
+        num(s.outline);
+        if (s.outline) colour(s.outlineColor);
+        key += '|';
+        key.append(text);
+        return key;
+    }
+
+    std::list<CacheEntry> lru_;
+    std::unordered_map<std::string, std::list<CacheEntry>::iterator> index_;
+    std::map<std::tuple<std::string, int, int>, FontPtr> fonts_;
+    std::optional<std::string> fileRegular_, fileBold_;
+    std::string overrideRegular_, overrideBold_;
+    std::set<std::string> reported_;  // failures already logged
+    bool ttfStarted_ = false;
+    bool fcStarted_ = false;
+};
+
+int renderPx(const TextStyle& s) { return std::max(1, int(std::lround(s.size * kTextRenderScale))); }
+int outlinePx(const TextStyle& s) { return s.outline ? int(std::lround(kTextRenderScale)) : 0; }
+
+int textWidth(TTF_Font* f, const std::string& s) {
+    int w = 0, h = 0;
+    if (s.empty() || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0;
+    return w;
+}
+
+size_t utf8Next(const std::string& s, size_t i) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    return i;
+}
+
+// Greedy word wrap; a word wider than the line is broken between characters.
+void wrapParagraph(TTF_Font* f, const std::string& para, int maxW, std::vector<std::string>& out) {
+    if (maxW <= 0 || textWidth(f, para) <= maxW) {
+        out.push_back(para);
+        return;
+    }
+    std::vector<std::string> words;
+    size_t start = 0;
+    for (size_t i = 0; i <= para.size(); ++i)
+        if (i == para.size() || para[i] == ' ') {
+            words.push_back(para.substr(start, i - start));
+            start = i + 1;
+        }
+    std::string line;
+    for (const std::string& word : words) {
+        const std::string candidate = line.empty() ? word : line + " " + word;
+        if (textWidth(f, candidate) <= maxW) {
+            line = candidate;
+            continue;
+        }
+        if (!line.empty()) out.push_back(line);
+        line.clear();
+        if (textWidth(f, word) <= maxW) {
+            line = word;
+            continue;
+        }
+        for (size_t i = 0; i < word.size();) {
+            const size_t next = utf8Next(word, i);
+            const std::string piece = word.substr(i, next - i);
+            if (!line.empty() && textWidth(f, line + piece) > maxW) {
+                out.push_back(line);
+                line.clear();
+            }
+            line += piece;
+            i = next;
+        }
+    }
+    out.push_back(line);
+}
+
+std::optional<Layout> layout(const TextStyle& style, std::string_view utf8) {
+    TTF_Font* f = TextSystem::get().font(style.bold, renderPx(style), 0);
+    if (!f) return std::nullopt;
+    const int o = outlinePx(style);
+    Layout l;
+    const int maxW = style.wrapWidth > 0 ? int(style.wrapWidth * kTextRenderScale) - 2 * o : 0;
+    size_t start = 0;
+    const std::string text(utf8);
+    for (size_t i = 0; i <= text.size(); ++i)
+        if (i == text.size() || text[i] == '\n') {
+            wrapParagraph(f, text.substr(start, i - start), std::max(maxW, maxW > 0 ? 1 : 0),
+                          l.lines);
+            start = i + 1;
+        }
+    l.lineSkip = TTF_FontLineSkip(f);
+    for (const std::string& line : l.lines) {
+        l.widths.push_back(textWidth(f, line) + 2 * o);
+        l.width = std::max(l.width, l.widths.back());
+    }
+    l.height = int(l.lines.size() - 1) * l.lineSkip + TTF_FontHeight(f) + 2 * o;
+    return l;
+}
+
+// Straight-alpha "over" of a coverage mask (the alpha of a rendered line) in one colour.
+void compositeLine(Image& dst, const SDL_Surface& line, int ox, int oy, Color color) {
+    SurfacePtr converted(SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(&line),
+                                                  SDL_PIXELFORMAT_ABGR8888, 0));
+    if (!converted) return;
+    const float cr = std::clamp(color.r, 0.f, 1.f), cg = std::clamp(color.g, 0.f, 1.f),
+                cb = std::clamp(color.b, 0.f, 1.f), ca = std::clamp(color.a, 0.f, 1.f);
+    for (int y = 0; y < converted->h; ++y) {
+        const int dy = oy + y;
+        if (dy < 0 || dy >= dst.height()) continue;
+        const uint8_t* src = static_cast<const uint8_t*>(converted->pixels) + y * converted->pitch;
+        uint8_t* row = dst.pixels() + dy * dst.pitch();
+        for (int x = 0; x < converted->w; ++x) {
+            const int dx = ox + x;
+            if (dx < 0 || dx >= dst.width()) continue;
+            const float sa = src[x * 4 + 3] / 255.f * ca;
+            if (sa <= 0) continue;
+            uint8_t* d = row + dx * 4;
+            const float da = d[3] / 255.f;
+            const float oa = sa + da * (1 - sa);
+            const float keep = da * (1 - sa);
+            const float rgb[3] = {cr, cg, cb};
+            for (int k = 0; k < 3; ++k)
+                d[k] = uint8_t(std::lround((rgb[k] * sa + d[k] / 255.f * keep) / oa * 255));
+            d[3] = uint8_t(std::lround(oa * 255));
+        }
+    }
+}
+
+std::shared_ptr<Image> draw(const TextStyle& style, const Layout& l) {
+    TTF_Font* f = TextSystem::get().font(style.bold, renderPx(style), 0);
+    const int o = outlinePx(style);
+    TTF_Font* of = o > 0 ? TextSystem::get().font(style.bold, renderPx(style), o) : nullptr;
+    if (!f || l.width <= 0) return nullptr;
+    auto image = Image::create(l.width, l.height);
+    if (!image) return nullptr;
+    const SDL_Color white{255, 255, 255, 255};
+    for (size_t i = 0; i < l.lines.size(); ++i) {
+        if (l.lines[i].empty()) continue;
+        int x = 0;
+        if (style.align == kAlignCentre) x = (l.width - l.widths[i]) / 2;
+        if (style.align == kAlignRight) x = l.width - l.widths[i];
+        const int y = int(i) * l.lineSkip;
+        if (of) {
+            SurfacePtr edge(TTF_RenderUTF8_Blended(of, l.lines[i].c_str(), white));
+            if (edge) compositeLine(*image, *edge, x, y, style.outlineColor);
+        }
+        SurfacePtr glyphs(TTF_RenderUTF8_Blended(f, l.lines[i].c_str(), white));
+        if (!glyphs) {
+            warn(std::string("cannot draw text: ") + TTF_GetError());
+            continue;
+        }
+        compositeLine(*image, *glyphs, x + o, y + o, style.color);
+    }
+    image->markModified();
+    return image;
+}
+
+}  // namespace
+
+std::shared_ptr<Image> renderText(const TextStyle& style, std::string_view utf8) {
+    if (utf8.empty()) return nullptr;
+    CacheEntry& e = TextSystem::get().entry(style, utf8);
+    if (e.rendered) return e.image;
+    auto l = layout(style, utf8);
+    if (!l) return nullptr;  // no font: try again next time, the failure is logged once
+    e.size = Vec2{l->width / kTextRenderScale, l->height / kTextRenderScale};
+    e.image = draw(style, *l);
+    e.rendered = true;
+    return e.image;
+}
+
+Vec2 measureText(const TextStyle& style, std::string_view utf8) {
+    if (utf8.empty()) return {0, 0};
+    CacheEntry& e = TextSystem::get().entry(style, utf8);
+    if (!e.size) {
+        auto l = layout(style, utf8);
+        if (!l) return {0, 0};
+        e.size = Vec2{l->width / kTextRenderScale, l->height / kTextRenderScale};
+    }
+    return *e.size;
+}
+
+float lineHeight(const TextStyle& style) {
+    TTF_Font* f = TextSystem::get().font(style.bold, renderPx(style), 0);
+    return f ? TTF_FontLineSkip(f) / kTextRenderScale : float(style.size);
+}
+
+void setFontFiles(const std::string& regular, const std::string& bold) {
+    TextSystem::get().setFiles(regular, bold);
+}
+
+void shutdownText() { TextSystem::get().shutdown(); }
+
+}  // namespace platform

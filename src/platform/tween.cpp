@@ -1,0 +1,244 @@
+// Tween stepping. Tweens run in creation order; each reads its time base, applies the eased
+// value to its target and calls its callbacks. A tween whose target died is dropped silently.
+#include "platform/tween.h"
+
+#include <algorithm>
+
+#include "platform/clock.h"
+#include "platform/engine.h"
+#include "platform/object.h"
+#include "platform/widgets.h"
+
+namespace platform {
+
+// ---------------- TweenRef ----------------
+
+Tween* TweenRef::get() const { return mgr_ ? mgr_->find(id_) : nullptr; }
+
+TweenRef& TweenRef::setEase(Ease e) {
+    if (auto* t = get()) t->ease = e;
+    return *this;
+}
+TweenRef& TweenRef::setDelay(double s) {
+    if (auto* t = get()) t->delay = std::max(0.0, s);
+    return *this;
+}
+TweenRef& TweenRef::setIgnoreTimeScale(bool ignore) {
+    if (auto* t = get()) {
+        if (!mgr_) return *this;
+        TimeBase nb = ignore ? TimeBase::Real : TimeBase::Game;
+        if (nb != t->base && Engine::current()) {
+            const Clock& c = Engine::current()->clock();
+            t->createdAt = nb == TimeBase::Real ? c.realtime() : c.time();
+        }
+        t->base = nb;
+    }
+    return *this;
+}
+TweenRef& TweenRef::setFrom(Vec3 from) {
+    if (auto* t = get()) {
+        t->from = from;
+        t->fromGiven = true;
+    }
+    return *this;
+}
+TweenRef& TweenRef::setFrom(float from) { return setFrom(Vec3{from, 0, 0}); }
+TweenRef& TweenRef::onUpdate(std::function<void(float)> fn) {
+    if (auto* t = get()) t->onUpdateFloat = std::move(fn);
+    return *this;
+}
+TweenRef& TweenRef::onUpdateVec3(std::function<void(Vec3)> fn) {
+    if (auto* t = get()) t->onUpdateVec3 = std::move(fn);
+    return *this;
+}
+TweenRef& TweenRef::onComplete(std::function<void()> fn) {
+    if (auto* t = get()) t->onCompleteFn = std::move(fn);
+    return *this;
+}
+void TweenRef::cancel() {
+    if (mgr_) mgr_->cancel(id_);
+}
+bool TweenRef::running() const { return get() != nullptr; }
+
+// ---------------- TweenManager ----------------
+
+namespace {
+
+float readAlpha(Object& o) {
+    if (auto* g = o.getComponent<FadeGroup>()) return g->alpha;
+    if (auto* g = o.getComponent<Graphic>()) return g->color.a;
+    return 1;
+}
+
+void writeAlpha(Object& o, float a) {
+    if (auto* g = o.getComponent<FadeGroup>()) {
+        g->alpha = a;
+        return;
+    }
+    if (auto* g = o.getComponent<Graphic>()) g->color.a = a;
+}
+
+}  // namespace
+
+TweenRef TweenManager::add(TweenKind kind, Object& target, Vec3 to, double duration) {
+    auto t = std::make_unique<Tween>();
+    t->id = nextId_++;
+    t->kind = kind;
+    t->target = &target;
+    t->targetLife = target.lifeToken();
+    t->to = to;
+    t->duration = std::max(0.0, duration);
+    t->createdAt = clock_.time();
+    uint64_t id = t->id;
+    active_.push_back(std::move(t));
+    return TweenRef(this, id);
+}
+
+Tween* TweenManager::find(uint64_t id) {
+    // Most lookups are for the tween just created (fluent set-up), so search from the back.
+    for (auto it = active_.rbegin(); it != active_.rend(); ++it)
+        if ((*it)->id == id) return (*it)->cancelled ? nullptr : it->get();
+    return nullptr;
+}
+
+void TweenManager::cancel(Object& target) {
+    for (auto& t : active_)
+        if (t->target == &target) t->cancelled = true;
+}
+
+void TweenManager::cancel(uint64_t id) {
+    for (auto& t : active_)
+        if (t->id == id) t->cancelled = true;
+}
+
+bool TweenManager::isTweening(const Object& target) const {
+    for (auto& t : active_)
+        if (t->target == &target && !t->cancelled) return true;
+    return false;
+}
+
+void TweenManager::begin(Tween& t) {
+    t.begun = true;
+    if (t.fromGiven) return;
+    Object& o = *t.target;
+    switch (t.kind) {
+        case TweenKind::Move: t.from = o.position(); break;
+        case TweenKind::MoveLocal: t.from = o.localPosition(); break;
+        case TweenKind::Scale: t.from = o.localScale(); break;
+        case TweenKind::Rotate: t.from = o.localEulerAngles(); break;
+        case TweenKind::Alpha: t.from = {readAlpha(o), 0, 0}; break;
+        case TweenKind::Value:
+        case TweenKind::Value3: break;
+    }
+}
+
+void TweenManager::apply(Tween& t, float k) {
+    Vec3 v = t.from + (t.to - t.from) * k;
+    Object& o = *t.target;
+    switch (t.kind) {
+        case TweenKind::Move: o.setPosition(v); break;
+        case TweenKind::MoveLocal: o.setLocalPosition(v); break;
+        case TweenKind::Scale: o.setLocalScale(v); break;
+        case TweenKind::Rotate: o.setLocalEulerAngles(v); break;
+        case TweenKind::Alpha: writeAlpha(o, v.x); break;
+        case TweenKind::Value:
+        case TweenKind::Value3: break;
+    }
+    if (t.onUpdateFloat) t.onUpdateFloat(v.x);
+    if (t.onUpdateVec3) t.onUpdateVec3(v);
+}
+
+void TweenManager::step() {
+    // Tweens added by callbacks during this pass start next frame.
+    size_t n = active_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Tween* t = active_[i].get();
+        if (t->cancelled) continue;
+        if (!t->targetLife->alive) {
+            t->cancelled = true;
+            continue;
+        }
+        double now = t->base == TimeBase::Game ? clock_.time() : clock_.realtime();
+        double elapsed = now - t->createdAt - t->delay;
+        if (elapsed < -kTimeEpsilon) continue;
+        if (!t->begun) begin(*t);
+        bool done = t->duration <= 0 || elapsed >= t->duration - kTimeEpsilon;
+        float k = done ? 1.f : evaluateEase(t->ease, float(elapsed / t->duration));
+        apply(*t, k);
+        if (done && !t->cancelled) {
+            t->cancelled = true;  // finished: no further steps, even if the callback re-adds
+            if (t->onCompleteFn) {
+                auto fn = std::move(t->onCompleteFn);
+                fn();
+            }
+        }
+    }
+    active_.erase(std::remove_if(active_.begin(), active_.end(), [](auto& t) { return t->cancelled; }),
+                  active_.end());
+}
+
+double TweenManager::realSecondsUntilNext() const {
+    double best = -1;
+    for (auto& t : active_) {
+        if (t->cancelled) continue;
+        double d;
+        if (t->base == TimeBase::Real) {
+            double now = clock_.realtime();
+            double startAt = t->createdAt + t->delay;
+            d = (now < startAt ? startAt : t->endTime()) - now;
+        } else {
+            if (clock_.timeScale() <= 0) continue;
+            double now = clock_.time();
+            double startAt = t->createdAt + t->delay;
+            d = ((now < startAt ? startAt : t->endTime()) - now) / clock_.timeScale();
+        }
+        if (d < 0) d = 0;
+        if (best < 0 || d < best) best = d;
+    }
+    return best;
+}
+
+// ---------------- verbs ----------------
+
+namespace {
+TweenManager* mgr() { return Engine::current() ? &Engine::current()->tweens() : nullptr; }
+}  // namespace
+
+TweenRef tweenMove(Object& target, Vec3 worldTo, double seconds) {
+    return mgr() ? mgr()->add(TweenKind::Move, target, worldTo, seconds) : TweenRef();
+}
+TweenRef tweenMoveLocal(Object& target, Vec3 localTo, double seconds) {
+    return mgr() ? mgr()->add(TweenKind::MoveLocal, target, localTo, seconds) : TweenRef();
+}
+TweenRef tweenMoveLocalY(Object& target, float localY, double seconds) {
+    Vec3 to = target.localPosition();
+    to.y = localY;
+    return tweenMoveLocal(target, to, seconds);
+}
+TweenRef tweenScale(Object& target, Vec3 to, double seconds) {
+    return mgr() ? mgr()->add(TweenKind::Scale, target, to, seconds) : TweenRef();
+}
+TweenRef tweenRotateLocal(Object& target, Vec3 eulerTo, double seconds) {
+    return mgr() ? mgr()->add(TweenKind::Rotate, target, eulerTo, seconds) : TweenRef();
+}
+TweenRef tweenValue(Object& owner, float from, float to, double seconds) {
+    if (!mgr()) return {};
+    TweenRef r = mgr()->add(TweenKind::Value, owner, {to, 0, 0}, seconds);
+    r.setFrom(from);
+    return r;
+}
+TweenRef tweenValue3(Object& owner, Vec3 from, Vec3 to, double seconds) {
+    if (!mgr()) return {};
+    TweenRef r = mgr()->add(TweenKind::Value3, owner, to, seconds);
+    r.setFrom(from);
+    return r;
+}
+TweenRef tweenAlpha(Object& target, float to, double seconds) {
+    return mgr() ? mgr()->add(TweenKind::Alpha, target, {to, 0, 0}, seconds) : TweenRef();
+}
+void cancelTweens(Object& target) {
+    if (mgr()) mgr()->cancel(target);
+}
+bool isTweening(const Object& target) { return mgr() && mgr()->isTweening(target); }
+
+}  // namespace platform

@@ -1,0 +1,106 @@
+// Tweens: move, local move, scale, rotate, value and alpha animations with delay, easing,
+// per-step and completion callbacks. A tween belongs to its target object: it stops silently
+// when the target is destroyed and can be cancelled with the target. Each step applies the
+// eased value, then calls the per-step callback; the last step applies the exact end value,
+// calls the per-step callback and then the completion callback.
+//   tweenMove(card, anchor.position(), 0.5).setEase(Ease::OutExpo).onComplete([] { ... });
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/easing.h"
+#include "platform/life.h"
+#include "platform/math.h"
+#include "platform/scheduler.h"
+
+namespace platform {
+
+class Clock;
+class Object;
+
+enum class TweenKind { Move, MoveLocal, Scale, Rotate, Value, Value3, Alpha };
+
+struct Tween {
+    uint64_t id = 0;
+    TweenKind kind = TweenKind::Value;
+    Object* target = nullptr;
+    LifeToken targetLife;
+    Vec3 from{}, to{};
+    bool fromGiven = false;  // value tweens and explicit starts; others read the target at start
+    double delay = 0, duration = 0;
+    Ease ease = Ease::Linear;
+    TimeBase base = TimeBase::Game;
+    double createdAt = 0;   // clock time in `base` when created
+    bool begun = false;     // the delay has passed and `from` is known
+    bool cancelled = false;
+    std::function<void(float)> onUpdateFloat;
+    std::function<void(Vec3)> onUpdateVec3;
+    std::function<void()> onCompleteFn;
+
+    double endTime() const { return createdAt + delay + duration; }
+};
+
+// Fluent handle to a tween; setters are no-ops once the tween has ended.
+class TweenRef {
+public:
+    TweenRef() = default;
+    TweenRef(class TweenManager* m, uint64_t id) : mgr_(m), id_(id) {}
+    TweenRef& setEase(Ease e);
+    TweenRef& setDelay(double seconds);
+    TweenRef& setIgnoreTimeScale(bool ignore = true);
+    TweenRef& setFrom(Vec3 from);
+    TweenRef& setFrom(float from);
+    TweenRef& onUpdate(std::function<void(float)> fn);
+    TweenRef& onUpdateVec3(std::function<void(Vec3)> fn);
+    TweenRef& onComplete(std::function<void()> fn);
+    void cancel();
+    bool running() const;
+    uint64_t id() const { return id_; }
+
+private:
+    Tween* get() const;
+    TweenManager* mgr_ = nullptr;
+    uint64_t id_ = 0;
+};
+
+class TweenManager {
+public:
+    explicit TweenManager(const Clock& clock) : clock_(clock) {}
+    TweenRef add(TweenKind kind, Object& target, Vec3 to, double duration);
+    void step();
+    // Cancels every tween of the target (no callbacks run).
+    void cancel(Object& target);
+    void cancel(uint64_t id);
+    bool isTweening(const Object& target) const;
+    size_t running() const { return active_.size(); }
+    Tween* find(uint64_t id);
+    // Real seconds until the earliest tween end (or start, for tweens still in their delay);
+    // negative when none runs.
+    double realSecondsUntilNext() const;
+    void clear() { active_.clear(); }
+
+private:
+    void apply(Tween& t, float eased);
+    void begin(Tween& t);
+    const Clock& clock_;
+    uint64_t nextId_ = 1;
+    std::vector<std::unique_ptr<Tween>> active_;
+};
+
+// The tween verbs, on the current engine's manager.
+TweenRef tweenMove(Object& target, Vec3 worldTo, double seconds);
+TweenRef tweenMoveLocal(Object& target, Vec3 localTo, double seconds);
+TweenRef tweenMoveLocalY(Object& target, float localY, double seconds);
+TweenRef tweenScale(Object& target, Vec3 to, double seconds);
+TweenRef tweenRotateLocal(Object& target, Vec3 eulerTo, double seconds);
+TweenRef tweenValue(Object& owner, float from, float to, double seconds);
+TweenRef tweenValue3(Object& owner, Vec3 from, Vec3 to, double seconds);
+// Alpha of the target's fade group, or else of its image or text colour.
+TweenRef tweenAlpha(Object& target, float to, double seconds);
+void cancelTweens(Object& target);
+bool isTweening(const Object& target);
+
+}  // namespace platform

@@ -1,0 +1,430 @@
+// Widget behaviour and drawing.
+#include "platform/widgets.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio.h"
+#include "platform/canvas.h"
+#include "platform/engine.h"
+#include "platform/random.h"
+
+namespace platform {
+
+std::array<Vec2, 4> screenCorners(const Affine& m, Rect r) {
+    return {canvasToScreen(m.apply({r.x, r.y + r.h})), canvasToScreen(m.apply({r.x + r.w, r.y + r.h})),
+            canvasToScreen(m.apply({r.x + r.w, r.y})), canvasToScreen(m.apply({r.x, r.y}))};
+}
+
+namespace {
+
+bool axisAligned(const Affine& m) { return std::fabs(m.b) < 1e-5f && std::fabs(m.c) < 1e-5f && m.a > 0 && m.d > 0; }
+
+Color withAlpha(Color c, float a) {
+    c.a *= a;
+    return c;
+}
+
+}  // namespace
+
+// ---------------- ImageView ----------------
+
+void ImageView::setNativeSize(float scale) {
+    if (sprite) object().setSize(sprite->width() * scale, sprite->height() * scale);
+}
+
+void ImageView::draw(DrawContext& ctx) {
+    Color tint = withAlpha(color, ctx.alpha);
+    if (auto* b = object().getComponent<Button>()) tint = tint * b->stateTint();
+    if (tint.a <= 0.001f) return;
+    Rect r = object().localRect();
+    if (fillAmount < 1) r.w *= std::max(0.f, fillAmount);
+    if (r.w <= 0 || r.h <= 0) return;
+    if (!sprite || !sprite->image) {
+        ctx.canvas.fillQuad(screenCorners(ctx.world, r), tint);
+        return;
+    }
+    if (sliceBorder > 0 && axisAligned(ctx.world)) {
+        auto c = screenCorners(ctx.world, r);
+        Rect dst{c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y};
+        ctx.canvas.drawImageSliced(*sprite, dst, sliceBorder, sliceScale * ctx.world.a, tint);
+        return;
+    }
+    if (preserveAspect && sprite->width() > 0 && sprite->height() > 0) {
+        float sa = sprite->width() / sprite->height();
+        float ra = r.w / r.h;
+        if (ra > sa) {
+            float w = r.h * sa;
+            r.x += (r.w - w) / 2;
+            r.w = w;
+        } else {
+            float h = r.w / sa;
+            r.y += (r.h - h) / 2;
+            r.h = h;
+        }
+    }
+    if (fillAmount < 1) {
+        Sprite part = *sprite;
+        Rect src = sprite->sourceRect();
+        src.w *= std::max(0.f, fillAmount);
+        part.region = src;
+        ctx.canvas.drawImage(part, screenCorners(ctx.world, r), tint);
+        return;
+    }
+    ctx.canvas.drawImage(*sprite, screenCorners(ctx.world, r), tint);
+}
+
+// ---------------- TextView ----------------
+
+void TextView::draw(DrawContext& ctx) {
+    if (text.empty()) return;
+    TextStyle s = style;
+    s.color = color;
+    s.color.a = 1;  // alpha goes through the tint so that cached pictures are shared
+    Rect r = object().localRect();
+    if (s.wrapWidth < 0) s.wrapWidth = r.w;
+    Vec2 size = measureText(s, text);
+    if (shrinkToFit) {
+        while (size.x > r.w && s.size > minSize) {
+            --s.size;
+            size = measureText(s, text);
+        }
+    }
+    auto img = renderText(s, text);
+    if (!img) return;
+    float x = r.x;
+    if (s.align == kAlignCentre) x = r.x + (r.w - size.x) / 2;
+    if (s.align == kAlignRight) x = r.x + r.w - size.x;
+    float y = r.y + (r.h - size.y) / 2;                  // middle
+    if (verticalAlign == 0) y = r.y + r.h - size.y;       // top (y up)
+    if (verticalAlign == 2) y = r.y;                      // bottom
+    Sprite sp;
+    sp.image = img;
+    Color tint{1, 1, 1, color.a * ctx.alpha};
+    if (tint.a <= 0.001f) return;
+    ctx.canvas.drawImage(sp, screenCorners(ctx.world, {x, y, size.x, size.y}), tint);
+}
+
+// ---------------- Button ----------------
+
+namespace {
+std::function<void(Button&)>& clickHook() {
+    static std::function<void(Button&)> hook;
+    return hook;
+}
+}  // namespace
+
+void Button::setClickHook(std::function<void(Button&)> hook) { clickHook() = std::move(hook); }
+
+bool Button::isInteractable() const {
+    if (!interactable) return false;
+    for (const Object* o = gameObject(); o; o = o->parent())
+        if (auto* g = o->getComponent<FadeGroup>(); g && g->enabled() && !g->interactable) return false;
+    return true;
+}
+
+void Button::onPointerDown(const PointerEvent&) {
+    if (isInteractable()) pressed_ = true;
+}
+void Button::onPointerUp(const PointerEvent&) { pressed_ = false; }
+void Button::onPointerExit(const PointerEvent&) { pressed_ = false; }
+
+void Button::onPointerClick(const PointerEvent&) {
+    if (!isInteractable() || !isActiveAndEnabled()) return;
+    press();
+}
+
+void Button::press() {
+    Ref<Button> self(this);
+    if (clickHook()) clickHook()(*this);
+    // Listeners may destroy the button's screen; copy them first.
+    auto listeners = onClick;
+    for (auto& fn : listeners) {
+        if (!self) return;
+        fn();
+    }
+}
+
+Color Button::stateTint() const {
+    Color t = pressed_ ? pressedTint : normalTint;
+    if (!isInteractable()) t.a *= disabledAlpha;
+    return t;
+}
+
+// ---------------- InputField ----------------
+
+namespace {
+
+// Decodes one UTF-8 sequence; returns bytes used (0 on a broken sequence).
+size_t decodeUtf8(std::string_view s, char32_t& out) {
+    unsigned char c = s[0];
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || n > s.size()) return 0;
+    out = n == 1 ? c : n == 2 ? (c & 0x1f) : n == 3 ? (c & 0x0f) : (c & 0x07);
+    for (size_t i = 1; i < n; ++i) {
+        if ((static_cast<unsigned char>(s[i]) >> 6) != 2) return 0;
+        out = (out << 6) | (s[i] & 0x3f);
+    }
+    return n;
+}
+
+size_t utf8Length(std::string_view s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xc0) != 0x80) ++n;
+    return n;
+}
+
+}  // namespace
+
+void InputField::setText(const std::string& t) {
+    if (t == text_) return;
+    text_ = t;
+    refresh();
+    auto listeners = onValueChanged;
+    for (auto& fn : listeners) fn(text_);
+}
+
+void InputField::activate() {
+    if (!interactable || !isActiveAndEnabled()) return;
+    if (Engine* e = object().engine()) e->input().setFocus(this);
+    focused_ = true;
+    refresh();
+}
+
+void InputField::deactivate() {
+    if (Engine* e = object().engine(); e && e->input().focus() == this) e->input().setFocus(nullptr);
+    else if (focused_) onFocusLost();
+}
+
+void InputField::onTextInput(const std::string& utf8) {
+    if (!focused_) return;
+    std::string t = text_;
+    std::string_view in = utf8;
+    while (!in.empty()) {
+        char32_t cp = 0;
+        size_t n = decodeUtf8(in, cp);
+        if (n == 0) break;  // malformed input: stop at the broken byte
+        bool printable = cp >= 0x20 && cp != 0x7f;
+        bool ok = accept ? accept(cp) : printable;
+        if (ok && printable && (characterLimit == 0 || utf8Length(t) < characterLimit)) t.append(in.substr(0, n));
+        in.remove_prefix(n);
+    }
+    setText(t);
+}
+
+void InputField::onEditKey(const std::string& key) {
+    if (!focused_) return;
+    if (key == "backspace" && !text_.empty()) {
+        std::string t = text_;
+        size_t i = t.size() - 1;
+        while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xc0) == 0x80) --i;
+        t.erase(i);
+        setText(t);
+    } else if (key == "return" || key == "enter") {
+        deactivate();
+    }
+}
+
+void InputField::onFocusLost() {
+    if (!focused_) return;
+    focused_ = false;
+    refresh();
+    auto listeners = onEndEdit;
+    for (auto& fn : listeners) fn(text_);
+}
+
+void InputField::onDisable() { deactivate(); }
+
+void InputField::refresh() {
+    if (textView) textView->text = text_;
+    if (placeholder) placeholder->object().setActive(text_.empty() && !focused_);
+}
+
+void InputField::lateUpdate() {
+    // A caret after the text while focused, blinking on real time.
+    if (!textView) return;
+    bool caret = focused_ && std::fmod(object().engine()->clock().realtime(), 1.0) < 0.5;
+    textView->text = caret ? text_ + "|" : text_;
+}
+
+// ---------------- ScrollBar ----------------
+
+void ScrollBar::setValue(float v) {
+    v = std::clamp(v, 0.f, 1.f);
+    if (std::fabs(v - value) < 1e-6f) return;
+    value = v;
+    auto listeners = onValueChanged;
+    for (auto& fn : listeners) fn(value);
+}
+
+void ScrollBar::setFromPointer(Vec2 screen) {
+    Rect r = object().screenRect();
+    float track = vertical ? r.h : r.w;
+    float handle = track * handleSize;
+    float span = track - handle;
+    if (span <= 0) return;
+    float pos = vertical ? screen.y - r.y - handle / 2 : screen.x - r.x - handle / 2;
+    setValue(pos / span);
+}
+
+void ScrollBar::lateUpdate() {
+    if (!handle) return;
+    Vec2 sz = object().size();
+    float track = vertical ? sz.y : sz.x;
+    float h = track * std::clamp(handleSize, 0.05f, 1.f);
+    float span = track - h;
+    if (vertical) {
+        handle->setSize(sz.x, h);
+        handle->setAnchor({0.5f, 1});
+        handle->setPivot({0.5f, 1});
+        handle->setLocalPosition(0, -span * value);
+    } else {
+        handle->setSize(h, sz.y);
+        handle->setAnchor({0, 0.5f});
+        handle->setPivot({0, 0.5f});
+        handle->setLocalPosition(span * value, 0);
+    }
+}
+
+// ---------------- ScrollView ----------------
+
+float ScrollView::scrollRange() const {
+    if (!content) return 0;
+    return std::max(0.f, content->size().y - object().size().y);
+}
+
+void ScrollView::setOffset(float y) {
+    offset_ = std::clamp(y, 0.f, scrollRange());
+    if (bar && !syncing_) {
+        syncing_ = true;
+        float range = scrollRange();
+        bar->setValue(range > 0 ? offset_ / range : 0);
+        syncing_ = false;
+    }
+}
+
+void ScrollView::lateUpdate() {
+    if (!content) return;
+    if (bar) {
+        float range = scrollRange();
+        bar->handleSize = content->size().y > 0 ? std::min(1.f, object().size().y / content->size().y) : 1;
+        if (!syncing_ && range > 0 && std::fabs(bar->value * range - offset_) > 0.5f) offset_ = bar->value * range;
+    }
+    offset_ = std::clamp(offset_, 0.f, scrollRange());
+    content->setAnchor({0.5f, 1});
+    content->setPivot({0.5f, 1});
+    content->setLocalPosition(0, offset_);
+}
+
+// ---------------- ParticleBurst ----------------
+
+void ParticleBurst::emit() {
+    particles_.clear();
+    particles_.reserve(size_t(std::max(0, count)));
+    for (int i = 0; i < count; ++i) {
+        float ang = rng().range(0.f, 6.2831853f);
+        float sp = rng().range(speedMin, speedMax);
+        Color c = colors.empty() ? color : colors[size_t(rng().range(0, int(colors.size())))];
+        particles_.push_back({{0, 0}, {std::cos(ang) * sp, std::sin(ang) * sp + sp * 0.5f}, 0,
+                              rng().range(-360.f, 360.f), rng().range(0.f, 360.f), c});
+    }
+}
+
+void ParticleBurst::update() {
+    if (particles_.empty()) return;
+    float dt = float(object().engine()->clock().deltaTime());
+    for (auto& p : particles_) {
+        p.age += dt;
+        p.vel.y += gravity * dt;
+        p.pos = p.pos + p.vel * dt;
+        p.angle += p.spin * dt;
+    }
+    particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
+                                    [this](const Particle& p) { return p.age >= lifetime; }),
+                     particles_.end());
+}
+
+void ParticleBurst::draw(DrawContext& ctx) {
+    if (particles_.empty()) return;
+    for (auto& p : particles_) {
+        float life = 1 - p.age / lifetime;
+        Color c = withAlpha(p.color, ctx.alpha * std::clamp(life * 1.5f, 0.f, 1.f));
+        float a = p.angle * 3.14159265f / 180.f;
+        float cs = std::cos(a), sn = std::sin(a);
+        Affine local{cs, sn, -sn, cs, p.pos.x, p.pos.y};
+        Affine m = ctx.world * local;
+        Rect r{-size / 2, -size / 2, size, size};
+        if (sprite && sprite->image)
+            ctx.canvas.drawImage(*sprite, screenCorners(m, r), c);
+        else
+            ctx.canvas.fillQuad(screenCorners(m, r), c);
+    }
+}
+
+// ---------------- AudioSource ----------------
+
+namespace {
+Audio*& audioSlot() {
+    static Audio* a = nullptr;
+    return a;
+}
+}  // namespace
+
+void AudioSource::setAudio(Audio* a) { audioSlot() = a; }
+Audio* AudioSource::audio() { return audioSlot(); }
+
+void AudioSource::play() {
+    if (!clip || !audio()) return;
+    stop();
+    if (mute) return;
+    channel_ = audio()->playClip(*clip, volume);
+}
+
+void AudioSource::playOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale) {
+    if (!c || !audio() || mute) return;
+    audio()->playClip(*c, volume * volumeScale);
+}
+
+void AudioSource::stop() {
+    if (channel_ >= 0 && audio()) audio()->stopChannel(channel_);
+    channel_ = -1;
+}
+
+bool AudioSource::isPlaying() const { return channel_ >= 0 && audio() && audio()->isPlaying(channel_); }
+
+// ---------------- builders ----------------
+
+ImageView& addImage(Object& parent, const std::string& name, std::shared_ptr<Sprite> sprite, Vec2 pos,
+                    Vec2 size, Color tint) {
+    Object& o = parent.createChild(name);
+    o.setLocalPosition(pos.x, pos.y);
+    o.setSize(size);
+    return o.addComponent<ImageView>(std::move(sprite), tint);
+}
+
+TextView& addText(Object& parent, const std::string& name, const std::string& text, TextStyle style,
+                  Vec2 pos, Vec2 size) {
+    Object& o = parent.createChild(name);
+    o.setLocalPosition(pos.x, pos.y);
+    o.setSize(size);
+    return o.addComponent<TextView>(text, style);
+}
+
+Button& addButton(Object& parent, const std::string& name, const std::string& command,
+                  std::shared_ptr<Sprite> background, Vec2 pos, Vec2 size, const std::string& label,
+                  TextStyle labelStyle, float sliceBorder) {
+    Object& o = parent.createChild(name);
+    o.setLocalPosition(pos.x, pos.y);
+    o.setSize(size);
+    auto& img = o.addComponent<ImageView>(std::move(background));
+    img.sliceBorder = sliceBorder;
+    auto& b = o.addComponent<Button>(command);
+    if (!label.empty()) {
+        if (labelStyle.align == kAlignLeft) labelStyle.align = kAlignCentre;
+        addText(o, "Label", label, labelStyle, {0, 0}, size);
+    }
+    return b;
+}
+
+}  // namespace platform

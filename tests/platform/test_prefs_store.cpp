@@ -1,0 +1,193 @@
+// Preference store: values survive a reopen only through save(), a damaged or unusable file is
+// left untouched while the store runs on defaults, and a process that dies without closing
+// leaves the last saved values.
+#include "platform/prefs_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/log.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int linesMentioning(const std::string& text) {
+    auto lines = recentLogLines(500);
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.find(text) != std::string::npos;
+    }));
+}
+
+class PrefsStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) /
+               ("mirel_prefs_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = dir_ / "prefs.db";
+        clearRecentLogLines();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+    fs::path path_;
+};
+
+TEST_F(PrefsStoreTest, SavedValuesSurviveReopenWithTheirKinds) {
+    {
+        PrefsStore store;
+        ASSERT_TRUE(store.open(path_));
+        EXPECT_TRUE(store.isPersistent());
+        store.setInt("music", 1);
+        store.setInt("chip", -2147483647 - 1);
+        store.setInt64("big", 5000000000LL);
+        store.setString("username", "Guest 'x'; DROP TABLE prefs; --");
+        store.setString("gone", "soon");
+        store.setInt("kind", 3);
+        store.setString("kind", "now text");
+        ASSERT_TRUE(store.save());
+        store.deleteKey("gone");
+        ASSERT_TRUE(store.save());
+    }
+    PrefsStore store;
+    ASSERT_TRUE(store.open(path_));
+    EXPECT_EQ(store.getInt("music"), 1);
+    EXPECT_EQ(store.getInt("chip"), -2147483647 - 1);
+    EXPECT_EQ(store.getInt64("big"), 5000000000LL);
+    EXPECT_EQ(store.getInt("big", 9), 9);  // beyond 32 bits reads as the default
+    EXPECT_EQ(store.getString("username"), "Guest 'x'; DROP TABLE prefs; --");
+    EXPECT_FALSE(store.hasKey("gone"));
+    EXPECT_EQ(store.getString("gone", "def"), "def");
+    // The other kind reads as the default.
+    EXPECT_EQ(store.getString("kind"), "now text");
+    EXPECT_EQ(store.getInt("kind", -1), -1);
+    EXPECT_EQ(store.getString("music", "def"), "def");
+
+    auto entries = store.list();
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[0].key, "big");
+    EXPECT_EQ(entries[2].key, "kind");
+    EXPECT_EQ(entries[2].kind, PrefsStore::Kind::Text);
+    EXPECT_EQ(entries[3].key, "music");
+    EXPECT_EQ(entries[3].kind, PrefsStore::Kind::Int);
+    EXPECT_EQ(entries[3].valueText(), "1");
+}
+
+TEST_F(PrefsStoreTest, OnlySaveReachesTheDisk) {
+    {
+        PrefsStore store;
+        ASSERT_TRUE(store.open(path_));
+        store.setInt("kept", 1);
+        store.setInt("other", 2);
+        ASSERT_TRUE(store.save());
+        store.setInt("kept", 99);
+        store.setString("unsaved", "x");
+        store.deleteKey("other");
+        EXPECT_TRUE(store.hasUnsavedChanges());
+        EXPECT_EQ(store.getInt("kept"), 99);  // reads see staged values at once
+    }
+    PrefsStore store;
+    ASSERT_TRUE(store.open(path_));
+    EXPECT_EQ(store.getInt("kept"), 1);
+    EXPECT_EQ(store.getInt("other"), 2);
+    EXPECT_FALSE(store.hasKey("unsaved"));
+
+    store.deleteAll();
+    store.setInt("after", 7);
+    ASSERT_TRUE(store.save());
+    PrefsStore again;
+    ASSERT_TRUE(again.open(path_));
+    ASSERT_EQ(again.list().size(), 1u);
+    EXPECT_EQ(again.getInt("after"), 7);
+}
+
+TEST_F(PrefsStoreTest, CorruptFileIsLeftAloneAndReportedOnce) {
+    const std::string garbage = "this is not a database\x01\x02\x03 but it is the user's file";
+    std::string bytes = garbage;
+    while (bytes.size() < 8192) bytes += garbage;
+    { std::ofstream(path_, std::ios::binary) << bytes; }
+
+    ::testing::internal::CaptureStderr();
+    PrefsStore store;
+    EXPECT_FALSE(store.open(path_));
+    EXPECT_FALSE(store.isPersistent());
+    EXPECT_EQ(store.getInt("music", 5), 5);
+    store.setInt("music", 1);  // works in memory for this run
+    EXPECT_EQ(store.getInt("music"), 1);
+    EXPECT_TRUE(store.save());
+    store.close();
+    ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(linesMentioning(path_.string()), 1);
+    EXPECT_EQ(readBytes(path_), bytes);
+    EXPECT_FALSE(fs::exists(dir_ / "prefs.db-wal"));
+}
+
+TEST_F(PrefsStoreTest, UnusableLocationRunsInMemory) {
+    { std::ofstream(dir_ / "file") << "x"; }
+    struct Case {
+        const char* name;
+        fs::path path;
+    };
+    const Case cases[] = {
+        {"under a regular file", dir_ / "file" / "prefs.db"},
+        {"missing folder", dir_ / "missing" / "prefs.db"},
+        {"a folder", dir_},
+    };
+    ::testing::internal::CaptureStderr();
+    for (const Case& c : cases) {
+        clearRecentLogLines();
+        PrefsStore store;
+        EXPECT_FALSE(store.open(c.path)) << c.name;
+        EXPECT_FALSE(store.isPersistent()) << c.name;
+        store.setString("k", "v");
+        EXPECT_TRUE(store.save()) << c.name;
+        EXPECT_EQ(store.getString("k"), "v") << c.name;
+        EXPECT_EQ(linesMentioning(c.path.string()), 1) << c.name;
+    }
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readBytes(dir_ / "file"), "x");
+}
+
+TEST_F(PrefsStoreTest, ProcessDyingWithoutClosingKeepsTheLastSave) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child dies as abruptly as a kill: no destructor, no checkpoint.
+        PrefsStore store;
+        if (!store.open(path_)) _exit(2);
+        for (int i = 0; i < 50; ++i) store.setInt("k" + std::to_string(i), 1);
+        if (!store.save()) _exit(3);
+        for (int i = 0; i < 50; ++i) store.setInt("k" + std::to_string(i), 2);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    PrefsStore store;
+    ASSERT_TRUE(store.open(path_));
+    ASSERT_EQ(store.list().size(), 50u);
+    for (const auto& entry : store.list()) EXPECT_EQ(entry.intValue, 1) << entry.key;
+}
+
+}  // namespace
+}  // namespace platform

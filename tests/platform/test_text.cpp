@@ -1,0 +1,139 @@
+// Text pictures: size agrees with measurement, wrapping and alignment per line, outline, the
+// cache, and what happens without a usable font.
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace platform {
+namespace {
+
+// Columns [first, last] holding visible pixels in rows [y0, y1), or {-1, -1}.
+std::pair<int, int> inkColumns(const Image& img, int y0, int y1) {
+    int first = -1, last = -1;
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = y0; y < y1; ++y)
+            if (img.pixel(x, y).a > 128) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+TEST(TextTest, RenderedPictureMatchesMeasurementAndHasInk) {
+    TextStyle style;
+    style.color = Color::rgba8(255, 200, 0);
+    auto img = renderText(style, "Mirel 1234 äöü");
+    ASSERT_TRUE(img);
+    const Vec2 size = measureText(style, "Mirel 1234 äöü");
+    EXPECT_EQ(img->width(), int(std::lround(size.x * kTextRenderScale)));
+    EXPECT_EQ(img->height(), int(std::lround(size.y * kTextRenderScale)));
+    EXPECT_GT(size.y, 18);
+    EXPECT_LT(size.y, 30);
+    int solid = 0;
+    for (int y = 0; y < img->height(); ++y)
+        for (int x = 0; x < img->width(); ++x) {
+            const Rgba8 p = img->pixel(x, y);
+            if (p.a == 255) {
+                ++solid;
+                ASSERT_EQ(p, (Rgba8{255, 200, 0, 255}));
+            } else if (p.a > 0) {
+                // Antialiased edges keep the text colour instead of fading to black.
+                ASSERT_GT(p.r, 250) << x << "," << y;
+            }
+        }
+    EXPECT_GT(solid, 100);
+}
+
+TEST(TextTest, MeasureGrowsWithTextSizeAndWeight) {
+    TextStyle regular, bold, large;
+    bold.bold = true;
+    large.size = 36;
+    EXPECT_LT(measureText(regular, "W").x, measureText(regular, "WWWW").x);
+    EXPECT_LT(measureText(regular, "Take cards").x, measureText(bold, "Take cards").x);
+    EXPECT_LT(measureText(regular, "Take").y, measureText(large, "Take").y);
+    EXPECT_EQ(measureText(regular, ""), (Vec2{0, 0}));
+    EXPECT_FALSE(renderText(regular, ""));
+}
+
+TEST(TextTest, WrappingAndLineBreaksMakeLinesThatFit) {
+    TextStyle style;
+    const float one = measureText(style, "Play").y;
+    EXPECT_NEAR(measureText(style, "Play\nPass\nTake").y, one + 2 * lineHeight(style), 1);
+    style.wrapWidth = 200;
+    const std::string text = "The defender may take the cards or cover each one with a higher card";
+    const Vec2 wrapped = measureText(style, text);
+    EXPECT_LE(wrapped.x, 200);
+    EXPECT_GE(wrapped.y, one + 2 * lineHeight(style) - 1);
+    // A single word longer than the line is split rather than overflowing.
+    EXPECT_LE(measureText(style, std::string(60, 'W')).x, 200);
+    EXPECT_GT(measureText(style, std::string(60, 'W')).y, one * 2);
+}
+
+TEST(TextTest, AlignmentAppliesToEachLine) {
+    TextStyle style;
+    style.size = 24;
+    const char* text = "ab\nabcdefghij";
+    struct Case {
+        int align;
+        const char* name;
+    };
+    for (Case c : {Case{kAlignLeft, "left"}, Case{kAlignCentre, "centre"}, Case{kAlignRight, "right"}}) {
+        SCOPED_TRACE(c.name);
+        style.align = c.align;
+        auto img = renderText(style, text);
+        ASSERT_TRUE(img);
+        const int firstLine = int(lineHeight(style) * kTextRenderScale);
+        auto [lo, hi] = inkColumns(*img, 0, firstLine);
+        ASSERT_GE(lo, 0);
+        const int w = img->width();
+        if (c.align == kAlignLeft) {
+            EXPECT_LT(lo, w / 10);
+        }
+        if (c.align == kAlignRight) {
+            EXPECT_GT(hi, w - w / 10);
+        }
+        if (c.align == kAlignCentre) {
+            EXPECT_NEAR((lo + hi) / 2.0, w / 2.0, w / 10.0);
+        }
+    }
+}
+
+TEST(TextTest, OutlineAddsADarkRimAndIsCachedSeparately) {
+    TextStyle plain;
+    TextStyle outlined = plain;
+    outlined.outline = true;
+    auto a = renderText(plain, "Keys");
+    auto b = renderText(outlined, "Keys");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(b->width(), a->width() + 2 * int(kTextRenderScale));
+    int dark = 0;
+    for (int y = 0; y < b->height(); ++y)
+        for (int x = 0; x < b->width(); ++x) {
+            const Rgba8 p = b->pixel(x, y);
+            if (p.a > 128 && p.r < 60) ++dark;
+        }
+    EXPECT_GT(dark, 50);
+    EXPECT_EQ(renderText(plain, "Keys"), a);  // unchanged labels cost nothing per frame
+    TextStyle red = plain;
+    red.color = Color::rgba8(255, 0, 0);
+    EXPECT_NE(renderText(red, "Keys"), a);
+}
+
+TEST(TextTest, MissingFontDrawsNothingAndRecovers) {
+    setFontFiles("/nonexistent/font.ttf", "/nonexistent/font-bold.ttf");
+    TextStyle style;
+    EXPECT_FALSE(renderText(style, "Hello"));
+    EXPECT_FALSE(renderText(style, "Hello"));
+    EXPECT_EQ(measureText(style, "Hello"), (Vec2{0, 0}));
+    setFontFiles("", "");
+    EXPECT_TRUE(renderText(style, "Hello"));
+    shutdownText();
+    EXPECT_TRUE(renderText(style, "Hello"));  // starts again after a shutdown
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,84 @@
+// Card faces, the back and the suit badges. The badges take each suit's colour from the deck's
+// own pips, so a four-colour deck gets matching badges. Relies on deck.h and shapes.h.
+#include <algorithm>
+#include <cmath>
+
+#include "asset_gen/pictures.h"
+#include "asset_gen/shapes.h"
+
+namespace assetgen {
+
+std::vector<Picture> cardPictures() {
+    std::vector<Picture> out;
+    for (char suit : kSuits) {
+        for (int rank = kLowRank; rank <= kHighRank; ++rank) {
+            const GridCell cell = *cellOf(suit, rank);
+            out.push_back({"Cards/" + cardName(suit, rank) + ".png",
+                           [cell](const Deck& deck) { return deck.render(cell); }});
+        }
+    }
+    out.push_back({"UI/card_back.png", [](const Deck& deck) { return deck.render(kBackCell); }});
+    return out;
+}
+
+Rgb suitColour(const Deck& deck, char suit) {
+    const Canvas six = deck.renderAtHeight(*cellOf(suit, 6), 160);
+    cairo_surface_flush(six.surface());
+    const unsigned char* data = cairo_image_surface_get_data(six.surface());
+    const int stride = cairo_image_surface_get_stride(six.surface());
+    // Only the pip area: away from the border and the corner indices.
+    double r = 0, g = 0, b = 0, weight = 0;
+    for (int y = six.height() / 5; y < six.height() * 4 / 5; ++y) {
+        for (int x = six.width() / 4; x < six.width() * 3 / 4; ++x) {
+            const auto* p = reinterpret_cast<const std::uint32_t*>(data + y * stride) + x;
+            const double a = (*p >> 24) / 255.0;
+            if (a < 0.99) continue;
+            const double pr = ((*p >> 16) & 0xff) / 255.0, pg = ((*p >> 8) & 0xff) / 255.0,
+                         pb = (*p & 0xff) / 255.0;
+            const double ink = 1.0 - std::min({pr, pg, pb});  // distance from white paper
+            if (ink < 0.35) continue;
+            r += pr * ink;
+            g += pg * ink;
+            b += pb * ink;
+            weight += ink;
+        }
+    }
+    if (weight <= 0) return (suit == 'L' || suit == 'F') ? palette::kRed : palette::kCharcoal;
+    return {r / weight, g / weight, b / weight};
+}
+
+std::vector<Picture> suitPictures() {
+    std::vector<Picture> out;
+    for (char suit : kSuits) {
+        out.push_back({std::string("Suits/suit_") + suit + ".png", [suit](const Deck& deck) {
+                           Canvas c(96, 96);
+                           cairo_t* cr = c.cr();
+                           // A soft white disc so the symbol reads on the felt.
+                           {
+                               Canvas halo(96, 96);
+                               circle(halo.cr(), 48, 50, 40);
+                               setColor(halo.cr(), hex(0x000000), 0.45);
+                               cairo_fill(halo.cr());
+                               paintBlurred(cr, halo, 8);
+                           }
+                           circle(cr, 48, 48, 42);
+                           PatternPtr disc(cairo_pattern_create_radial(40, 36, 4, 48, 48, 44));
+                           cairo_pattern_add_color_stop_rgba(disc.get(), 0, 1, 1, 1, 0.98);
+                           cairo_pattern_add_color_stop_rgba(disc.get(), 1, 0.93, 0.91, 0.86, 0.95);
+                           cairo_set_source(cr, disc.get());
+                           cairo_fill_preserve(cr);
+                           setColor(cr, palette::kGold, 0.9);
+                           cairo_set_line_width(cr, 2.5);
+                           cairo_stroke(cr);
+                           suitPath(cr, suit, 48, suit == 'F' ? 48 : 49, suit == 'F' ? 58 : 52);
+                           setColor(cr, suitColour(deck, suit));
+                           cairo_fill(cr);
+                           return c;
+                       }});
+    }
+    // The no-card value has no suit: an empty picture keeps the index of every suit picture.
+    out.push_back({"Suits/suit_N.png", [](const Deck&) { return Canvas(96, 96); }});
+    return out;
+}
+
+}  // namespace assetgen

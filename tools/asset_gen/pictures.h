@@ -1,0 +1,34 @@
+// The drawn pictures of the game, each a named job that renders one PNG. Cards and the pictures
+// built from them take the deck; the rest are drawn from code with cairo.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "asset_gen/canvas.h"
+#include "asset_gen/deck.h"
+#include "asset_gen/roster.h"
+
+namespace assetgen {
+
+// One output picture: its path below the output folder and how to draw it.
+struct Picture {
+    std::string path;
+    std::function<Canvas(const Deck&)> draw;
+};
+
+std::vector<Picture> cardPictures();   // Cards/<suit>_<rank>.png and UI/card_back.png
+std::vector<Picture> suitPictures();   // Suits/suit_*.png
+std::vector<Picture> tablePictures();  // UI/: felt, buttons, panels, rings, tags, banners, ...
+std::vector<Picture> iconPictures();   // UI/icon_*.png
+std::vector<Picture> brandPictures();  // UI/logo.png, UI/discard_stack.png, icon.png
+std::vector<Picture> avatarPictures(const std::vector<Robot>& roster);  // Avatar/, default picture
+
+// A robot face for `id`, round, size x size; the id picks palette and features.
+Canvas drawAvatar(int id, int size = 192);
+
+// The suit's colour as the deck prints it, sampled from the pips of its 6.
+Rgb suitColour(const Deck& deck, char suit);
+
+}  // namespace assetgen
