@@ -2,6 +2,7 @@
 // the off-screen software renderer and, when a display exists, in an accelerated window.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +26,10 @@ std::shared_ptr<Sprite> makeCard(int seed) {
             const float cx = std::clamp(float(x) + 0.5f, r, 110 - r);
             const float cy = std::clamp(float(y) + 0.5f, r, 160 - r);
             const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
-            if (d > r) img->setPixel(x, y, {0, 0, 0, 0});
-            else if (y > 20 && y < 40) img->setPixel(x, y, {uint8_t(40 * seed), 60, 160, 255});
+            if (d > r)
+                img->setPixel(x, y, {0, 0, 0, 0});
+            else if (y > 20 && y < 40)
+                img->setPixel(x, y, {uint8_t(40 * seed), 60, 160, 255});
         }
     return Sprite::make(img, "card" + std::to_string(seed));
 }
@@ -81,7 +84,10 @@ void BM_OffscreenFrame(benchmark::State& state) {
     for (auto _ : state) scene.draw(*canvas);
     reportFrame(state, *canvas);
 }
-BENCHMARK(BM_OffscreenFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OffscreenFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_WindowFrame(benchmark::State& state) {
     std::string error;

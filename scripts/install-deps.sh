@@ -7,7 +7,7 @@ BUILD_PKGS=(
   g++ cmake ninja-build pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev libcli11-dev libspdlog-dev
-  libfontconfig-dev fonts-dejavu-core librsvg2-dev gnome-cards-data
+  zlib1g-dev libfontconfig-dev fonts-dejavu-core librsvg2-dev gnome-cards-data
 )
 TEST_PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev

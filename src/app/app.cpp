@@ -75,7 +75,11 @@ bool App::init() {
 
     prefs().open(prefsPath());
 
-    std::filesystem::path cfg = options_.configFile ? *options_.configFile : exeDir_ / "config" / "mirel.json";
+    // Beside the program, or one folder up for test programs in the build tree.
+    std::filesystem::path base = exeDir_;
+    if (!std::filesystem::exists(base / "assets") && std::filesystem::exists(base.parent_path() / "assets"))
+        base = base.parent_path();
+    std::filesystem::path cfg = options_.configFile ? *options_.configFile : base / "config" / "mirel.json";
     if (auto text = readFile(cfg, 1 << 20)) {
         if (auto j = parseJson(*text); j && j->is_object()) {
             config_ = *j;
@@ -88,7 +92,7 @@ bool App::init() {
         config_ = Json::object();
     }
 
-    std::filesystem::path assets = exeDir_ / "assets";
+    std::filesystem::path assets = base / "assets";
     if (config_.contains("assets") && config_["assets"].is_string()) assets = config_["assets"].get<std::string>();
     resources().setRoot(assets);
     if (!std::filesystem::exists(assets / "UI"))

@@ -12,18 +12,26 @@ namespace platform {
 
 namespace {
 
-void warn(std::string_view message) { logWarn("audio: {}", message); }
+void warn(std::string_view message) {
+    logWarn("audio: {}", message);
+}
 
 constexpr size_t kRecentPlays = 64;
 constexpr int kChannels = 16;
 
-int mixVolume(float v) { return int(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME)); }
+int mixVolume(float v) {
+    return int(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME));
+}
 
-std::string stem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+std::string stem(const std::string& path) {
+    return std::filesystem::path(path).stem().string();
+}
 
 }  // namespace
 
-Audio::~Audio() { shutdown(); }
+Audio::~Audio() {
+    shutdown();
+}
 
 bool Audio::init() {
     if (open_) return true;

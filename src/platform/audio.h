@@ -14,24 +14,26 @@ namespace platform {
 
 // A decoded sound effect. chunk() is null when loaded while silent.
 class AudioClip {
-public:
-    AudioClip(std::string name, ChunkPtr chunk) : name_(std::move(name)), chunk_(std::move(chunk)) {}
+  public:
+    AudioClip(std::string name, ChunkPtr chunk)
+        : name_(std::move(name)), chunk_(std::move(chunk)) {}
     const std::string& name() const { return name_; }
     Mix_Chunk* chunk() const { return chunk_.get(); }
 
-private:
+  private:
     std::string name_;
     ChunkPtr chunk_;
 };
 
 // A streamed music file. music() is null when loaded while silent.
 class MusicTrack {
-public:
-    MusicTrack(std::string name, MusicPtr music) : name_(std::move(name)), music_(std::move(music)) {}
+  public:
+    MusicTrack(std::string name, MusicPtr music)
+        : name_(std::move(name)), music_(std::move(music)) {}
     const std::string& name() const { return name_; }
     Mix_Music* music() const { return music_.get(); }
 
-private:
+  private:
     std::string name_;
     MusicPtr music_;
 };
@@ -43,7 +45,7 @@ struct AudioCounters {
 };
 
 class Audio {
-public:
+  public:
     Audio() = default;
     ~Audio();
     Audio(const Audio&) = delete;
@@ -78,7 +80,7 @@ public:
     std::vector<std::string> recentPlays() const { return {recent_.begin(), recent_.end()}; }
     const AudioCounters& counters() const { return counters_; }
 
-private:
+  private:
     void record(const std::string& name);
     void applyMusicVolume();
 

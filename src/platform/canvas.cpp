@@ -8,20 +8,36 @@
 #include <cstdlib>
 #include <numbers>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/log.h"
 
 namespace platform {
 
 namespace {
 
-void warn(std::string_view message) { logWarn("canvas: {}", message); }
+void warn(std::string_view message) {
+    logWarn("canvas: {}", message);
+}
 
-uint8_t to8(float v) { return uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255)); }
-SDL_Color toSdl(Color c) { return {to8(c.r), to8(c.g), to8(c.b), to8(c.a)}; }
+uint8_t to8(float v) {
+    return uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255));
+}
+SDL_Color toSdl(Color c) {
+    return {to8(c.r), to8(c.g), to8(c.b), to8(c.a)};
+}
 
-float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-float cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
-float length(Vec2 a) { return std::sqrt(dot(a, a)); }
+float dot(Vec2 a, Vec2 b) {
+    return a.x * b.x + a.y * b.y;
+}
+float cross(Vec2 a, Vec2 b) {
+    return a.x * b.y - a.y * b.x;
+}
+float length(Vec2 a) {
+    return std::sqrt(dot(a, a));
+}
 
 Rect intersect(Rect a, Rect b) {
     const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -68,10 +84,11 @@ std::unique_ptr<Canvas> Canvas::createWindow(const std::string& title, int w, in
     canvas->renderer_.reset(SDL_CreateRenderer(canvas->window_.get(), -1, flags));
     if (!canvas->renderer_ && options.accelerated) {
         warn(std::string("no accelerated renderer (") + SDL_GetError() + "), drawing in software");
-        canvas->renderer_.reset(SDL_CreateRenderer(canvas->window_.get(), -1,
-                                                   SDL_RENDERER_SOFTWARE));
+        canvas->renderer_.reset(
+            SDL_CreateRenderer(canvas->window_.get(), -1, SDL_RENDERER_SOFTWARE));
     }
-    if (!canvas->renderer_) return failWith(std::string("cannot create renderer: ") + SDL_GetError());
+    if (!canvas->renderer_)
+        return failWith(std::string("cannot create renderer: ") + SDL_GetError());
     canvas->width_ = int(kCanvasWidth);
     canvas->height_ = int(kCanvasHeight);
     SDL_RenderSetLogicalSize(canvas->renderer_.get(), canvas->width_, canvas->height_);
@@ -295,7 +312,11 @@ void Canvas::rasterQuad(const CachedTexture& tex, Rect src, Rect bounds,
         else if (alpha != 0)
             dst = px + scalePx(dst, 256 - alpha - (alpha >> 7));
     };
-    auto toFixed = [](float v) { return int32_t(std::lround(v * 65536)); };
+    auto toFixed = [](float v) {  // round to 16.16 without a library call per pixel
+        const float f = v * 65536 + 0.5f;
+        const int32_t t = int32_t(f);
+        return t - (f < float(t) ? 1 : 0);
+    };
     // Range of pixel indices whose centres satisfy lo <= a + b * (x + 0.5) < hi.
     auto linearRange = [](float a, float b, float lo, float hi, int& first, int& last) {
         float xl = -1e9f, xr = 1e9f;
@@ -375,11 +396,44 @@ void Canvas::rasterQuad(const CachedTexture& tex, Rect src, Rect bounds,
             int32_t fu = toFixed(mapA.u0 + mapA.dudx * px0 + mapA.dudy * py - 0.5f);
             int32_t fv = toFixed(mapA.v0 + mapA.dvdx * px0 + mapA.dvdy * py - 0.5f);
             const int32_t su = toFixed(mapA.dudx), sv = toFixed(mapA.dvdx);
+#ifdef __SSE2__
+            // Two neighbouring texels per load, 16-bit lanes, 7-bit filter weights.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i tintLanes = _mm_set_epi16(0, 0, 0, 0, short(ta), short(tr * ta >> 8),
+                                                    short(tg * ta >> 8), short(tb * ta >> 8));
+            const __m128i full = _mm_set1_epi16(256);
+            for (int x = fastFirst; x <= fastLast; ++x) {
+                const int iu = fu >> 16, iv = fv >> 16;
+                const short wx = short((fu >> 9) & 0x7F), wy = short((fv >> 9) & 0x7F);
+                const uint32_t* r0 = texels + size_t(iv) * texW + iu;
+                const __m128i top =
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), zero);
+                const __m128i bot = _mm_unpacklo_epi8(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + texW)), zero);
+                const __m128i vert = _mm_add_epi16(
+                    top, _mm_srai_epi16(
+                             _mm_mullo_epi16(_mm_sub_epi16(bot, top), _mm_set1_epi16(wy)), 7));
+                const __m128i right = _mm_srli_si128(vert, 8);
+                __m128i c = _mm_add_epi16(
+                    vert, _mm_srai_epi16(
+                              _mm_mullo_epi16(_mm_sub_epi16(right, vert), _mm_set1_epi16(wx)), 7));
+                if (!plainTint) c = _mm_srli_epi16(_mm_mullo_epi16(c, tintLanes), 8);
+                const __m128i alpha = _mm_shufflelo_epi16(c, 0xFF);
+                const __m128i keep =
+                    _mm_sub_epi16(_mm_sub_epi16(full, alpha), _mm_srli_epi16(alpha, 7));
+                const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[x])), zero);
+                c = _mm_add_epi16(c, _mm_srli_epi16(_mm_mullo_epi16(d, keep), 8));
+                row[x] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(c, zero)));
+                fu += su;
+                fv += sv;
+            }
+#else
             for (int x = fastFirst; x <= fastLast; ++x) {
                 blend(row[x], sample(fu, fv, false));
                 fu += su;
                 fv += sv;
             }
+#endif
             general(fastLast + 1, x1);
         }
     }
@@ -479,10 +533,10 @@ void Canvas::drawImageSliced(const Sprite& sprite, Rect dst, float borderPx, flo
             if (target_) {
                 // Texels may be read across a cut (the pieces are neighbours in the source),
                 // which is what keeps the joins invisible.
-                rasterQuad(*tex, s, src,
-                           {Vec2{d.x, d.y}, {d.x + d.w, d.y}, {d.x + d.w, d.y + d.h},
-                            {d.x, d.y + d.h}},
-                           tint, false);
+                rasterQuad(
+                    *tex, s, src,
+                    {Vec2{d.x, d.y}, {d.x + d.w, d.y}, {d.x + d.w, d.y + d.h}, {d.x, d.y + d.h}},
+                    tint, false);
                 continue;
             }
             const SDL_Rect sr{int(std::lround(s.x)), int(std::lround(s.y)), int(std::lround(s.w)),

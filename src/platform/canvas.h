@@ -31,7 +31,7 @@ struct WindowOptions {
 
 // All coordinates are logical screen pixels: origin top-left, y down, 1280x720 by default.
 class Canvas {
-public:
+  public:
     // Fails (null and a reason) when there is no display; the reason points to --headless.
     static std::unique_ptr<Canvas> createWindow(const std::string& title, int w, int h,
                                                 std::string* error = nullptr,
@@ -82,7 +82,7 @@ public:
     SDL_Renderer* renderer() const { return renderer_.get(); }
     SDL_Window* window() const { return window_.get(); }
 
-private:
+  private:
     // One uploaded picture: an SDL texture for the window, or premultiplied ARGB texels that
     // the off-screen canvas draws itself.
     struct CachedTexture {

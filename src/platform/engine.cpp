@@ -10,7 +10,7 @@
 namespace platform {
 namespace {
 Engine* gCurrent = nullptr;
-const char* kRootNames[3] = {"Screen", "Persistent", "Overlay"};
+const char* kRootNames[3] = {"Screen", "PersistentLayer", "OverlayLayer"};
 }  // namespace
 
 Engine* Engine::current() { return gCurrent; }
@@ -203,6 +203,7 @@ void Engine::runLate(std::function<void()> fn) { lateActions_.push_back(std::mov
 void Engine::step(double realDelta, int64_t frames) {
     inFrame_ = true;
     clock_.advance(realDelta, frames);
+    scheduler_.beginFrame();
     for (auto& hook : frameHooks_) hook();
     input_->process();
     runStarts();

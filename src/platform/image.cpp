@@ -2,6 +2,8 @@
 // and resampling. Relies on SDL2_image for the codecs; pixels are always ABGR8888.
 #include "platform/image.h"
 
+#include <zlib.h>
+
 #include <SDL_image.h>
 
 #include <algorithm>
@@ -20,7 +22,9 @@ namespace platform {
 
 namespace {
 
-void warn(std::string_view message) { logWarn("image: {}", message); }
+void warn(std::string_view message) {
+    logWarn("image: {}", message);
+}
 
 bool fail(std::string* error, const std::string& reason) {
     warn(reason);
@@ -42,7 +46,9 @@ struct Header {
 uint32_t be32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
-uint16_t be16(const unsigned char* p) { return uint16_t((p[0] << 8) | p[1]); }
+uint16_t be16(const unsigned char* p) {
+    return uint16_t((p[0] << 8) | p[1]);
+}
 
 // Reads the picture's announced size without decoding it. Empty reason means success.
 std::string readHeader(std::string_view bytes, Header& out) {
@@ -68,8 +74,8 @@ std::string readHeader(std::string_view bytes, Header& out) {
             if (i + 2 > n) break;
             const size_t len = be16(p + i);
             if (len < 2) return "corrupt JPEG (bad segment length)";
-            const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                             marker != 0xC8 && marker != 0xCC;
+            const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                             marker != 0xCC;
             if (sof) {
                 if (i + 7 > n) break;
                 out = {Kind::Jpeg, be16(p + i + 5), be16(p + i + 3)};
@@ -83,31 +89,6 @@ std::string readHeader(std::string_view bytes, Header& out) {
 }
 
 // An SDL_RWops that appends everything written to a std::string.
-SDL_RWops* stringWriter(std::string* sink) {
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) return nullptr;
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = sink;
-    rw->size = [](SDL_RWops* ctx) -> Sint64 {
-        return Sint64(static_cast<std::string*>(ctx->hidden.unknown.data1)->size());
-    };
-    rw->seek = [](SDL_RWops* ctx, Sint64, int whence) -> Sint64 {
-        // PNG writing only appends; report the end for any tell.
-        auto* s = static_cast<std::string*>(ctx->hidden.unknown.data1);
-        return whence == RW_SEEK_CUR || whence == RW_SEEK_END ? Sint64(s->size()) : -1;
-    };
-    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
-    rw->write = [](SDL_RWops* ctx, const void* data, size_t size, size_t num) -> size_t {
-        static_cast<std::string*>(ctx->hidden.unknown.data1)
-            ->append(static_cast<const char*>(data), size * num);
-        return num;
-    };
-    rw->close = [](SDL_RWops* ctx) -> int {
-        SDL_FreeRW(ctx);
-        return 0;
-    };
-    return rw;
-}
 
 // Per-axis resampling weights: box filter when shrinking, linear when enlarging.
 struct Tap {
@@ -264,13 +245,59 @@ void Image::fill(Color c) {
     ++version_;
 }
 
+namespace {
+
+void putBe32(std::string& out, uint32_t v) {
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    out.append(b, 4);
+}
+
+void putChunk(std::string& out, const char* type, const std::string& data) {
+    putBe32(out, uint32_t(data.size()));
+    size_t start = out.size();
+    out.append(type, 4);
+    out += data;
+    uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(out.data() + start), uInt(out.size() - start)));
+    putBe32(out, crc);
+}
+
+}  // namespace
+
+// Our own encoder: one IDAT compressed at zlib's fastest level with the "up" filter. Screenshots
+// of noisy felt took hundreds of milliseconds at the default level for a few percent of size.
 std::string Image::encodePng(std::string* error) const {
-    std::string out;
-    RWopsPtr rw(stringWriter(&out));
-    if (!rw || IMG_SavePNG_RW(surface_.get(), rw.get(), 0) != 0) {
-        fail(error, std::string("cannot encode PNG: ") + IMG_GetError());
+    const int w = width(), h = height();
+    const size_t rowBytes = size_t(w) * 4;
+    std::string raw;
+    raw.resize((rowBytes + 1) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        char* dst = raw.data() + size_t(y) * (rowBytes + 1);
+        const uint8_t* row = pixels() + size_t(y) * size_t(pitch());
+        if (y == 0) {
+            dst[0] = 0;  // none
+            std::memcpy(dst + 1, row, rowBytes);
+            continue;
+        }
+        const uint8_t* prev = pixels() + size_t(y - 1) * size_t(pitch());
+        dst[0] = 2;  // up
+        for (size_t i = 0; i < rowBytes; ++i) dst[1 + i] = char(uint8_t(row[i] - prev[i]));
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::string packed(packedSize, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+                  uLong(raw.size()), 1) != Z_OK) {
+        fail(error, "cannot encode PNG: compression failed");
         return {};
     }
+    packed.resize(packedSize);
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    putBe32(ihdr, uint32_t(w));
+    putBe32(ihdr, uint32_t(h));
+    ihdr += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA, deflate, adaptive, no interlace
+    putChunk(out, "IHDR", ihdr);
+    putChunk(out, "IDAT", packed);
+    putChunk(out, "IEND", {});
     return out;
 }
 
@@ -278,7 +305,7 @@ bool Image::savePng(const std::string& path, std::string* error) const {
     std::string reason;
     const std::string bytes = encodePng(&reason);
     if (bytes.empty()) return fail(error, path + ": " + reason);
-    const std::string temp = path + ".part";
+    const std::string temp = path + ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), std::streamsize(bytes.size()));
@@ -374,8 +401,7 @@ Rect Sprite::sourceRect() const {
     return region;
 }
 
-std::shared_ptr<Sprite> Sprite::make(std::shared_ptr<Image> image, std::string name,
-                                     Rect region) {
+std::shared_ptr<Sprite> Sprite::make(std::shared_ptr<Image> image, std::string name, Rect region) {
     auto sprite = std::make_shared<Sprite>();
     sprite->image = std::move(image);
     sprite->name = std::move(name);

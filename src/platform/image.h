@@ -27,7 +27,7 @@ struct Rgba8 {
 // (not premultiplied) alpha. Every Image has a process-unique id(); version() changes whenever
 // the pixels are changed through this class (or markModified()), so caches can re-upload.
 class Image {
-public:
+  public:
     static std::shared_ptr<Image> create(int w, int h, Color fill = {0, 0, 0, 0});
     // PNG or JPEG from a file or from bytes; null and a reason ("file: why") on failure.
     static std::shared_ptr<Image> load(const std::string& path, std::string* error = nullptr,
@@ -42,8 +42,8 @@ public:
     uint64_t id() const { return id_; }
     uint64_t version() const { return version_; }
 
-    Rgba8 pixel(int x, int y) const;          // out of range: all zero
-    void setPixel(int x, int y, Rgba8 c);     // out of range: ignored
+    Rgba8 pixel(int x, int y) const;       // out of range: all zero
+    void setPixel(int x, int y, Rgba8 c);  // out of range: ignored
     void fill(Color c);
     // Direct access for bulk work: rows of pitch() bytes. Call markModified() after writing.
     uint8_t* pixels() { return static_cast<uint8_t*>(surface_->pixels); }
@@ -55,12 +55,13 @@ public:
     bool savePng(const std::string& path, std::string* error = nullptr) const;  // atomic replace
     std::string encodePng(std::string* error = nullptr) const;                  // empty on failure
 
-    std::shared_ptr<Image> scaled(int newW, int newH) const;  // bilinear, box-filtered when shrinking
-    std::shared_ptr<Image> cropped(Rect r) const;             // r clipped to the picture
+    std::shared_ptr<Image> scaled(int newW,
+                                  int newH) const;  // bilinear, box-filtered when shrinking
+    std::shared_ptr<Image> cropped(Rect r) const;   // r clipped to the picture
 
     explicit Image(SurfacePtr surface);  // surface must already be ABGR8888; prefer fromSurface
 
-private:
+  private:
     SurfacePtr surface_;
     uint64_t id_;
     uint64_t version_ = 1;
@@ -70,10 +71,10 @@ private:
 struct Sprite {
     std::shared_ptr<Image> image;
     std::string name;
-    Rect region;               // pixels inside image; w or h of 0 means the whole image
-    Vec2 pivot{0.5f, 0.5f};    // fraction of the region, from its top-left
+    Rect region;             // pixels inside image; w or h of 0 means the whole image
+    Vec2 pivot{0.5f, 0.5f};  // fraction of the region, from its top-left
 
-    Rect sourceRect() const;   // region resolved against the image (whole image by default)
+    Rect sourceRect() const;  // region resolved against the image (whole image by default)
     float width() const { return sourceRect().w; }
     float height() const { return sourceRect().h; }
 

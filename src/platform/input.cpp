@@ -32,7 +32,8 @@ Object* hitWalk(Object& o, Vec2 screen) {
     if (!o.activeSelf() || o.destroyed()) return nullptr;
     if (auto* fg = o.getComponent<FadeGroup>(); fg && fg->enabled() && (!fg->blocksRaycasts || fg->alpha <= 0.001f))
         return nullptr;
-    if (o.getComponent<Mask>() && !o.containsScreenPoint(screen)) return nullptr;
+    if (auto* m = o.getComponent<Mask>(); m && m->enabled() && !o.containsScreenPoint(screen))
+        return nullptr;
     const auto& kids = o.children();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it)
         if (Object* hit = hitWalk(**it, screen)) return hit;

@@ -109,6 +109,7 @@ void Component::invokeRepeating(const std::string& name, double delay, double ra
     struct Repeat {
         std::function<void()> fn;
         Scheduler::TaskId id = 0;
+        double due = 0;
     };
     auto rep = std::make_shared<Repeat>();
     rep->fn = std::move(fn);
@@ -120,17 +121,18 @@ void Component::invokeRepeating(const std::string& name, double delay, double ra
         if (it == invokes_.end()) return;
         auto pos = std::find(it->second.begin(), it->second.end(), rep->id);
         if (pos == it->second.end()) return;
-        // Reschedule before running so that the call may cancel its own repetition.
+        // Reschedule before running so that the call may cancel its own repetition. The next
+        // call is due one rate after this one was due (not after it ran late, which would drift),
+        // but never before now: after a long frame it runs once and goes on from there.
         if (auto next = weakTick.lock()) {
-            rep->id = e->scheduler().at(TimeBase::Game,
-                                        e->clock().time() + std::max(rate, kFrameSeconds),
-                                        [next]() { (*next)(); });
+            rep->due = std::max(rep->due + std::max(rate, kFrameSeconds), e->clock().time());
+            rep->id = e->scheduler().at(TimeBase::Game, rep->due, [next]() { (*next)(); });
             *pos = rep->id;
         }
         rep->fn();
     };
-    rep->id = e->scheduler().at(TimeBase::Game, e->clock().time() + std::max(0.0, delay),
-                                [tick]() { (*tick)(); });
+    rep->due = e->clock().time() + std::max(0.0, delay);
+    rep->id = e->scheduler().at(TimeBase::Game, rep->due, [tick]() { (*tick)(); });
     invokes_[name].push_back(rep->id);
     repeating_.push_back(tick);
 }
@@ -412,7 +414,8 @@ Rect Object::screenRect() const {
 bool Object::containsScreenPoint(Vec2 screen) const {
     Affine m = worldMatrix();
     float det = m.a * m.d - m.b * m.c;
-    if (std::fabs(det) < 1e-9f) return false;  // edge-on or scaled to nothing
+    // Edge-on or scaled to nothing; a 90 degree turn leaves cos() at about 4e-8 in floats.
+    if (std::fabs(det) < 1e-6f) return false;
     Vec2 local = m.inverse().apply(screenToCanvas(screen));
     Rect r = localRect();
     return local.x >= r.x && local.x <= r.x + r.w && local.y >= r.y && local.y <= r.y + r.h;

@@ -2,6 +2,8 @@
 // reaches the top, where it is dropped because its id is gone from the task table.
 #include "platform/scheduler.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 
 namespace platform {
@@ -55,9 +57,14 @@ void Scheduler::runHeap(Heap& heap, double now, uint64_t barrier) {
 
 void Scheduler::run(const Clock& clock) {
     const uint64_t barrier = nextSeq_;
+    const uint64_t frameBarrier = frameBarrier_ ? frameBarrier_ : barrier;
+    frameBarrier_ = 0;
     if (!frameQueue_.empty()) {
-        std::vector<TaskId> queue;
-        queue.swap(frameQueue_);
+        // Ids grow in queue order: the tail queued during this frame stays for the next one,
+        // ahead of anything the calls below queue.
+        auto split = std::lower_bound(frameQueue_.begin(), frameQueue_.end(), frameBarrier);
+        std::vector<TaskId> queue(frameQueue_.begin(), split);
+        frameQueue_.erase(frameQueue_.begin(), split);
         for (TaskId id : queue) {
             auto it = tasks_.find(id);
             if (it == tasks_.end()) continue;

@@ -25,7 +25,11 @@ public:
     void cancel(TaskId id);
     bool pending(TaskId id) const { return tasks_.count(id) != 0; }
 
-    // Runs the next-frame calls queued before this pass, then every call due by the clock.
+    // Marks the start of a frame: next-frame calls queued from here on (by input handlers, starts
+    // and updates of this frame) wait for the next frame's run.
+    void beginFrame() { frameBarrier_ = nextSeq_; }
+    // Runs the next-frame calls queued before this frame began (before this pass, without
+    // beginFrame), then every call due by the clock.
     void run(const Clock& clock);
 
     // Seconds of real time until the earliest due call, given the clock and its time scale;
@@ -46,6 +50,7 @@ private:
     void dropCancelledTop(Heap& heap) const;
 
     uint64_t nextSeq_ = 1;
+    uint64_t frameBarrier_ = 0;  // set by beginFrame for the coming run; 0 = none
     Heap game_, real_;
     std::vector<TaskId> frameQueue_;
     std::unordered_map<TaskId, std::function<void()>> tasks_;

@@ -11,7 +11,8 @@ namespace platform {
 std::coroutine_handle<> Sequence::promise_type::FinalAwaiter::await_suspend(
     std::coroutine_handle<promise_type> h) noexcept {
     auto& p = h.promise();
-    if (p.continuation) return p.continuation;
+    // A stopped sequence (stopped from inside the child, or by its exception) goes no further.
+    if (p.continuation && !(p.root && p.root->cancelled)) return p.continuation;
     if (p.root) p.root->finished = true;
     return std::noop_coroutine();
 }

@@ -23,7 +23,9 @@ namespace platform {
 
 namespace {
 
-void warn(std::string_view message) { logWarn("text: {}", message); }
+void warn(std::string_view message) {
+    logWarn("text: {}", message);
+}
 
 constexpr size_t kCacheEntries = 512;
 
@@ -42,7 +44,7 @@ struct CacheEntry {
 };
 
 class TextSystem {
-public:
+  public:
     static TextSystem& get() {
         static TextSystem system;
         return system;
@@ -96,7 +98,7 @@ public:
         return fonts_.emplace(key, std::move(f)).first->second.get();
     }
 
-private:
+  private:
     TextSystem() = default;
     ~TextSystem() = default;  // shutdownText() releases libraries; static teardown only frees
 
@@ -186,8 +188,12 @@ private:
     bool fcStarted_ = false;
 };
 
-int renderPx(const TextStyle& s) { return std::max(1, int(std::lround(s.size * kTextRenderScale))); }
-int outlinePx(const TextStyle& s) { return s.outline ? int(std::lround(kTextRenderScale)) : 0; }
+int renderPx(const TextStyle& s) {
+    return std::max(1, int(std::lround(s.size * kTextRenderScale)));
+}
+int outlinePx(const TextStyle& s) {
+    return s.outline ? int(std::lround(kTextRenderScale)) : 0;
+}
 
 int textWidth(TTF_Font* f, const std::string& s) {
     int w = 0, h = 0;
@@ -266,8 +272,8 @@ std::optional<Layout> layout(const TextStyle& style, std::string_view utf8) {
 
 // Straight-alpha "over" of a coverage mask (the alpha of a rendered line) in one colour.
 void compositeLine(Image& dst, const SDL_Surface& line, int ox, int oy, Color color) {
-    SurfacePtr converted(SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(&line),
-                                                  SDL_PIXELFORMAT_ABGR8888, 0));
+    SurfacePtr converted(
+        SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(&line), SDL_PIXELFORMAT_ABGR8888, 0));
     if (!converted) return;
     const float cr = std::clamp(color.r, 0.f, 1.f), cg = std::clamp(color.g, 0.f, 1.f),
                 cb = std::clamp(color.b, 0.f, 1.f), ca = std::clamp(color.a, 0.f, 1.f);
@@ -356,6 +362,8 @@ void setFontFiles(const std::string& regular, const std::string& bold) {
     TextSystem::get().setFiles(regular, bold);
 }
 
-void shutdownText() { TextSystem::get().shutdown(); }
+void shutdownText() {
+    TextSystem::get().shutdown();
+}
 
 }  // namespace platform

@@ -17,12 +17,12 @@ inline constexpr float kTextRenderScale = 2.0f;
 enum TextAlign : int { kAlignLeft = 0, kAlignCentre = 1, kAlignRight = 2 };
 
 struct TextStyle {
-    int size = 20;            // logical pixels
+    int size = 20;  // logical pixels
     bool bold = false;
     Color color = Color::white();
-    float wrapWidth = 0;      // logical pixels; 0 = one line per '\n'
-    int align = kAlignLeft;   // TextAlign, applied to every line
-    bool outline = false;     // 1 logical px outline, for text on felt
+    float wrapWidth = 0;     // logical pixels; 0 = one line per '\n'
+    int align = kAlignLeft;  // TextAlign, applied to every line
+    bool outline = false;    // 1 logical px outline, for text on felt
     Color outlineColor = {0, 0, 0, 0.85f};
     bool operator==(const TextStyle&) const = default;
 };

@@ -18,8 +18,12 @@ namespace fs = std::filesystem;
 std::string wav(float seconds) {
     const int rate = 22050, samples = int(rate * seconds);
     std::string s;
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) s.push_back(char(v >> (8 * i))); };
-    auto u16 = [&](uint16_t v) { for (int i = 0; i < 2; ++i) s.push_back(char(v >> (8 * i))); };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) s.push_back(char(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        for (int i = 0; i < 2; ++i) s.push_back(char(v >> (8 * i)));
+    };
     s += "RIFF";
     u32(36 + samples * 2);
     s += "WAVEfmt ";
@@ -38,19 +42,22 @@ std::string wav(float seconds) {
 }
 
 class AudioTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (const char* v = std::getenv("SDL_AUDIODRIVER")) savedDriver_ = v;
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         dir_ = fs::temp_directory_path() /
-               ("mirel_audio_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("mirel_audio_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(dir_);
         std::ofstream(dir_ / "card_flip.wav", std::ios::binary) << wav(2.0f);
         std::ofstream(dir_ / "broken.wav", std::ios::binary) << "RIFF not really";
     }
     void TearDown() override {
-        if (savedDriver_.empty()) unsetenv("SDL_AUDIODRIVER");
-        else setenv("SDL_AUDIODRIVER", savedDriver_.c_str(), 1);
+        if (savedDriver_.empty())
+            unsetenv("SDL_AUDIODRIVER");
+        else
+            setenv("SDL_AUDIODRIVER", savedDriver_.c_str(), 1);
         fs::remove_all(dir_);
     }
     std::string path(const char* name) const { return (dir_ / name).string(); }

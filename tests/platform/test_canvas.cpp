@@ -29,7 +29,7 @@ bool near(Rgba8 a, Rgba8 b, int tol = 3) {
 }
 
 class CanvasTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         canvas_ = Canvas::createOffscreen();
         ASSERT_TRUE(canvas_);
@@ -122,8 +122,10 @@ TEST_F(CanvasTest, NineSliceKeepsCornersAndLeavesNoSeams) {
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 30; ++x) {
             const bool edgeX = x < 10 || x >= 20, edgeY = y < 10 || y >= 20;
-            if (edgeX && edgeY) src->setPixel(x, y, {255, 0, 0, 255});
-            else if (edgeX || edgeY) src->setPixel(x, y, {0, 255, 0, 255});
+            if (edgeX && edgeY)
+                src->setPixel(x, y, {255, 0, 0, 255});
+            else if (edgeX || edgeY)
+                src->setPixel(x, y, {0, 255, 0, 255});
         }
     auto sprite = Sprite::make(src, "panel");
     canvas_->drawImageSliced(*sprite, Rect{100, 100, 300, 120}, 10, 2);

@@ -16,7 +16,7 @@ using Log = std::vector<std::string>;
 
 // Writes "<tag>:<hook>" for every hook it receives.
 class Recorder : public Component {
-public:
+  public:
     Recorder(Log& log, std::string tag) : log_(log), tag_(std::move(tag)) {}
     void awake() override { put("awake"); }
     void onEnable() override { put("onEnable"); }
@@ -30,17 +30,19 @@ public:
     void onDestroy() override { put("onDestroy"); }
     std::function<void()> onUpdate;
 
-private:
+  private:
     void put(const char* hook) { log_.push_back(tag_ + ":" + hook); }
     Log& log_;
     std::string tag_;
 };
 
-Log take(Log& log) { return std::exchange(log, {}); }
+Log take(Log& log) {
+    return std::exchange(log, {});
+}
 
 TEST(EngineHooks, OrderFromCreationThroughDestruction) {
+    Log log;  // outlives the engine, whose teardown still logs hooks
     Engine e;
-    Log log;
     Object& o = e.screenRoot().createChild("A");
     o.addComponent<Recorder>(log, "a");
     EXPECT_EQ(take(log), (Log{"a:awake", "a:onEnable"}));  // creation is immediate
@@ -68,8 +70,8 @@ TEST(EngineHooks, OrderFromCreationThroughDestruction) {
 }
 
 TEST(EngineHooks, ComponentDisabledBeforeStartStartsWhenEnabledAgain) {
-    Engine e;
     Log log;
+    Engine e;
     auto& r = e.screenRoot().createChild("A").addComponent<Recorder>(log, "a");
     r.setEnabled(false);
     e.step(kFrameSeconds);
@@ -80,8 +82,8 @@ TEST(EngineHooks, ComponentDisabledBeforeStartStartsWhenEnabledAgain) {
 }
 
 TEST(EngineHooks, CreatedInactiveAwakesOnlyWhenFirstActivated) {
-    Engine e;
     Log log;
+    Engine e;
     // Both ways of creating an inactive object: under an inactive parent, and switched off first.
     Object& parent = e.screenRoot().createChild("Parent");
     parent.setActive(false);
@@ -101,8 +103,8 @@ TEST(EngineHooks, CreatedInactiveAwakesOnlyWhenFirstActivated) {
 }
 
 TEST(EngineHooks, ChildOfInactiveParentKeepsItsOwnFlag) {
-    Engine e;
     Log log;
+    Engine e;
     Object& parent = e.screenRoot().createChild("Parent");
     Object& child = parent.createChild("Child");
     child.addComponent<Recorder>(log, "c");
@@ -120,14 +122,14 @@ TEST(EngineHooks, ChildOfInactiveParentKeepsItsOwnFlag) {
 }
 
 TEST(EngineHooks, ComponentAddedDuringUpdateStartsNextFrame) {
-    Engine e;
     Log log;
+    Engine e;
     Object& o = e.screenRoot().createChild("A");
     auto& a = o.addComponent<Recorder>(log, "a");
     e.step(kFrameSeconds);
+    bool added = false;
     a.onUpdate = [&] {
-        a.onUpdate = nullptr;
-        o.createChild("B").addComponent<Recorder>(log, "b");
+        if (!std::exchange(added, true)) o.createChild("B").addComponent<Recorder>(log, "b");
     };
     take(log);
     e.step(kFrameSeconds);
@@ -137,8 +139,8 @@ TEST(EngineHooks, ComponentAddedDuringUpdateStartsNextFrame) {
 }
 
 TEST(EngineDestroy, SubtreeGoesAtFrameEndChildrenFirstAndRefsClear) {
-    Engine e;
     Log log;
+    Engine e;
     Object& parent = e.screenRoot().createChild("Parent");
     parent.addComponent<Recorder>(log, "parent");
     Object& child = parent.createChild("Child");
@@ -155,7 +157,8 @@ TEST(EngineDestroy, SubtreeGoesAtFrameEndChildrenFirstAndRefsClear) {
     EXPECT_TRUE(parentRef);  // but it is still usable until the frame ends
     e.step(kFrameSeconds);
     Log tail(log.end() - 4, log.end());
-    EXPECT_EQ(tail, (Log{"parent:onDisable", "child:onDisable", "child:onDestroy", "parent:onDestroy"}));
+    EXPECT_EQ(tail,
+              (Log{"parent:onDisable", "child:onDisable", "child:onDestroy", "parent:onDestroy"}));
     EXPECT_FALSE(parentRef);
     EXPECT_FALSE(childRef);
     EXPECT_EQ(e.screenRoot().childCount(), 0u);
@@ -179,8 +182,8 @@ TEST(EngineDestroy, DestroyFromOnDestroyAndOfARootAreHandled) {
 }
 
 TEST(EngineScreens, LoadQueuesChangeKeepsSurvivorsAndBuildsNewScreen) {
-    Engine e;
     Log log;
+    Engine e;
     e.registerScreen("Menu", [&](Object& root) {
         root.createChild("Panel").addComponent<Recorder>(log, "panel");
         Object& music = root.createChild("Music");
@@ -227,6 +230,7 @@ TEST(EnginePaths, LookupByPathAndLayer) {
     Object& later = e.overlayRoot().createChild("Dup");
     later.createChild("InLater");
 
+    const std::string overlayName = e.overlayRoot().name();
     Object* panelOk = e.screenRoot().find("Panel/Ok");
     ASSERT_NE(panelOk, nullptr);
     struct Case {
@@ -238,10 +242,10 @@ TEST(EnginePaths, LookupByPathAndLayer) {
         {"/Dialog/Body/Ok", &ok},
         {"Dialog/Body/Nope", nullptr},
         {"Panel/Ok", panelOk},
-        {"Dashboard/Panel/Ok", panelOk},     // the screen's name
-        {"Screen/Panel/Ok", panelOk},        // the layer's name
-        {"Overlay", &e.overlayRoot()},
-        {"Dup", &later},                     // topmost layer, last sibling first
+        {"Dashboard/Panel/Ok", panelOk},          // the screen's name
+        {"Screen/Panel/Ok", panelOk},             // the layer's name
+        {overlayName.c_str(), &e.overlayRoot()},  // a layer root itself
+        {"Dup", &later},                          // topmost layer, last sibling first
         {"Dup/InOverlay", later.parent()->child(1)->child(0)},
         {"Dup/InScreen", e.screenRoot().child(1)->child(0)},  // falls through to a lower layer
         {"", nullptr},
@@ -253,8 +257,8 @@ TEST(EnginePaths, LookupByPathAndLayer) {
 }
 
 TEST(EngineReparent, KeepWorldHoldsPlacementAndActivationFollowsNewParent) {
-    Engine e;
     Log log;
+    Engine e;
     Object& a = e.screenRoot().createChild("A");
     a.setLocalPosition(200, -100);
     a.setLocalScale(2);

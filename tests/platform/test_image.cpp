@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class ImageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("mirel_image_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
@@ -33,7 +33,8 @@ protected:
         auto img = Image::create(w, h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                img->setPixel(x, y, {uint8_t(x * 17), uint8_t(y * 29), uint8_t(x * y), uint8_t(255 - x - y)});
+                img->setPixel(
+                    x, y, {uint8_t(x * 17), uint8_t(y * 29), uint8_t(x * y), uint8_t(255 - x - y)});
         return img;
     }
 
@@ -47,14 +48,15 @@ TEST_F(ImageTest, PngRoundTripKeepsEveryPixelThroughMemoryAndFile) {
     auto fromMemory = Image::decode(png);
     const std::string path = (dir_ / "round.png").string();
     ASSERT_TRUE(img->savePng(path));
-    EXPECT_FALSE(fs::exists(path + ".part"));
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
     auto fromFile = Image::load(path);
     for (const auto& copy : {fromMemory, fromFile}) {
         ASSERT_TRUE(copy);
         ASSERT_EQ(copy->width(), 13);
         ASSERT_EQ(copy->height(), 7);
         for (int y = 0; y < 7; ++y)
-            for (int x = 0; x < 13; ++x) ASSERT_EQ(copy->pixel(x, y), img->pixel(x, y)) << x << "," << y;
+            for (int x = 0; x < 13; ++x)
+                ASSERT_EQ(copy->pixel(x, y), img->pixel(x, y)) << x << "," << y;
     }
 }
 
@@ -112,8 +114,8 @@ TEST_F(ImageTest, RefusesBadFilesWithAReason) {
         {"missing.png", "", "no such file"},
     };
     for (const Case& c : cases) {
-        const std::string path =
-            std::string(c.name) == "missing.png" ? (dir_ / c.name).string() : write(c.name, c.bytes);
+        const std::string path = std::string(c.name) == "missing.png" ? (dir_ / c.name).string()
+                                                                      : write(c.name, c.bytes);
         std::string error;
         EXPECT_FALSE(Image::load(path, &error)) << c.name;
         EXPECT_NE(error.find(path), std::string::npos) << c.name << ": " << error;
@@ -185,9 +187,9 @@ TEST(SpriteTest, RegionDefaultsToTheWholeImage) {
     auto whole = Sprite::make(img, "whole");
     EXPECT_EQ(whole->width(), 30);
     EXPECT_EQ(whole->height(), 20);
-    auto part = Sprite::make(img, "part", {5, 5, 10, 4});
-    EXPECT_EQ(part->width(), 10);
-    EXPECT_EQ(part->height(), 4);
+    auto piece = Sprite::make(img, "piece", {5, 5, 10, 4});
+    EXPECT_EQ(piece->width(), 10);
+    EXPECT_EQ(piece->height(), 4);
     EXPECT_EQ(Sprite{}.width(), 0);
 }
 

@@ -9,6 +9,14 @@
 namespace platform {
 namespace {
 
+// Releases fonts and fontconfig after the last test, as the app does at exit, so leak checks
+// see only real leaks.
+class TextShutdown : public ::testing::Environment {
+  public:
+    void TearDown() override { shutdownText(); }
+};
+const auto* const kTextShutdown = ::testing::AddGlobalTestEnvironment(new TextShutdown);
+
 // Columns [first, last] holding visible pixels in rows [y0, y1), or {-1, -1}.
 std::pair<int, int> inkColumns(const Image& img, int y0, int y1) {
     int first = -1, last = -1;
@@ -80,7 +88,8 @@ TEST(TextTest, AlignmentAppliesToEachLine) {
         int align;
         const char* name;
     };
-    for (Case c : {Case{kAlignLeft, "left"}, Case{kAlignCentre, "centre"}, Case{kAlignRight, "right"}}) {
+    for (Case c :
+         {Case{kAlignLeft, "left"}, Case{kAlignCentre, "centre"}, Case{kAlignRight, "right"}}) {
         SCOPED_TRACE(c.name);
         style.align = c.align;
         auto img = renderText(style, text);

@@ -118,7 +118,7 @@ std::uint16_t le16(const std::string& b, std::size_t at) {
 const char kSuits[] = {'L', 'S', 'F', 'K'};
 
 class GeneratedAssets : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         out_ = new fs::path(freshDir("anglo"));
         // A leftover from an earlier run with more robots must not survive.
@@ -140,7 +140,8 @@ protected:
 TEST_F(GeneratedAssets, CardsFolderHoldsExactlyTheThirtySixFaces) {
     std::vector<std::string> expected;
     for (char s : kSuits) {
-        for (int r = 6; r <= 14; ++r) expected.push_back(std::string(1, s) + "_" + std::to_string(r) + ".png");
+        for (int r = 6; r <= 14; ++r)
+            expected.push_back(std::string(1, s) + "_" + std::to_string(r) + ".png");
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(pngNames(*out_ / "Cards"), expected);
@@ -149,9 +150,13 @@ TEST_F(GeneratedAssets, CardsFolderHoldsExactlyTheThirtySixFaces) {
         ASSERT_TRUE(s) << name;
         EXPECT_EQ(cairo_image_surface_get_width(s.get()), 220) << name;
         EXPECT_EQ(cairo_image_surface_get_height(s.get()), 320) << name;
-        // Rounded corners leave the very corner transparent; the middle is card.
-        EXPECT_EQ(pixel(s.get(), 0, 0) >> 24, 0u) << name;
+        // The card is opaque in the middle and transparent outside its rounded corners: the
+        // corner of its bounding box (found along the middle row and column) is clear.
         EXPECT_EQ(pixel(s.get(), 110, 160) >> 24, 255u) << name;
+        int left = 0, top = 0;
+        while (left < 110 && (pixel(s.get(), left, 160) >> 24) < 128) ++left;
+        while (top < 160 && (pixel(s.get(), 110, top) >> 24) < 128) ++top;
+        EXPECT_LT(pixel(s.get(), left, top) >> 24, 128u) << name;
     }
 }
 
@@ -159,7 +164,8 @@ TEST_F(GeneratedAssets, SuitsAndRanksComeFromTheRightCells) {
     for (char suit : kSuits) {
         std::vector<Ink> inks;
         for (int r = 6; r <= 13; ++r) {
-            const Surface s = loadPng(*out_ / "Cards" / (std::string(1, suit) + "_" + std::to_string(r) + ".png"));
+            const Surface s = loadPng(*out_ / "Cards" /
+                                      (std::string(1, suit) + "_" + std::to_string(r) + ".png"));
             ASSERT_TRUE(s);
             inks.push_back(inkOf(s.get()));
         }
@@ -168,7 +174,8 @@ TEST_F(GeneratedAssets, SuitsAndRanksComeFromTheRightCells) {
         EXPECT_EQ(inks[0].r > inks[0].g + 0.3, red) << suit;
         // Pip cards 6..10 carry more and more pips; the court cards far more ink than the 10.
         for (int i = 1; i <= 4; ++i) EXPECT_GT(inks[i].amount, inks[i - 1].amount) << suit << i + 6;
-        for (int i = 5; i <= 7; ++i) EXPECT_GT(inks[i].amount, 1.5 * inks[4].amount) << suit << i + 6;
+        for (int i = 5; i <= 7; ++i)
+            EXPECT_GT(inks[i].amount, 1.5 * inks[4].amount) << suit << i + 6;
     }
 }
 
@@ -178,16 +185,26 @@ TEST_F(GeneratedAssets, PicturesHaveTheirSizes) {
         int width, height;
     };
     const Case cases[] = {
-        {"UI/card_back.png", 220, 320},  {"UI/felt.png", 1280, 720},
-        {"UI/felt_lobby.png", 1280, 720}, {"UI/button_primary.png", 96, 96},
-        {"UI/button_secondary.png", 96, 96}, {"UI/button_danger.png", 96, 96},
-        {"UI/button_green.png", 96, 96}, {"UI/glow_ring.png", 240, 240},
-        {"UI/ring.png", 240, 240},       {"UI/logo.png", 800, 400},
-        {"UI/banner_win.png", 800, 160}, {"UI/banner_lose.png", 800, 160},
-        {"UI/spark.png", 32, 32},        {"UI/icon_settings.png", 96, 96},
-        {"UI/icon_key.png", 96, 96},     {"UI/icon_seat.png", 96, 96},
-        {"UI/default_profile.png", 256, 256}, {"icon.png", 256, 256},
-        {"Suits/suit_L.png", 96, 96},    {"Suits/suit_N.png", 96, 96},
+        {"UI/card_back.png", 220, 320},
+        {"UI/felt.png", 1280, 720},
+        {"UI/felt_lobby.png", 1280, 720},
+        {"UI/button_primary.png", 96, 96},
+        {"UI/button_secondary.png", 96, 96},
+        {"UI/button_danger.png", 96, 96},
+        {"UI/button_green.png", 96, 96},
+        {"UI/glow_ring.png", 240, 240},
+        {"UI/ring.png", 240, 240},
+        {"UI/logo.png", 800, 400},
+        {"UI/banner_win.png", 800, 160},
+        {"UI/banner_lose.png", 800, 160},
+        {"UI/spark.png", 32, 32},
+        {"UI/icon_settings.png", 96, 96},
+        {"UI/icon_key.png", 96, 96},
+        {"UI/icon_seat.png", 96, 96},
+        {"UI/default_profile.png", 256, 256},
+        {"icon.png", 256, 256},
+        {"Suits/suit_L.png", 96, 96},
+        {"Suits/suit_N.png", 96, 96},
     };
     for (const Case& c : cases) {
         const Surface s = loadPng(*out_ / c.path);
@@ -232,8 +249,8 @@ TEST_F(GeneratedAssets, SoundsAreMonoSixteenBitWav) {
         double minSeconds, maxSeconds;
     };
     const Case cases[] = {
-        {"Sounds/sfx_0.wav", 44100, 0.02, 0.08},  {"Sounds/sfx_1.wav", 44100, 0.2, 0.35},
-        {"Sounds/sfx_2.wav", 44100, 0.3, 0.5},    {"Sounds/card.wav", 44100, 0.08, 0.2},
+        {"Sounds/sfx_0.wav", 44100, 0.02, 0.08},    {"Sounds/sfx_1.wav", 44100, 0.2, 0.35},
+        {"Sounds/sfx_2.wav", 44100, 0.3, 0.5},      {"Sounds/card.wav", 44100, 0.08, 0.2},
         {"Sounds/card_flip.wav", 44100, 0.05, 0.2}, {"Music/music.wav", 22050, 20, 30},
     };
     for (const Case& c : cases) {
@@ -274,8 +291,10 @@ TEST(AssetGenerator, FourColourDeckWorksAndColoursTheBadges) {
 TEST(AssetGenerator, BadInputsStopWithTheReason) {
     const fs::path dir = freshDir("bad_inputs");
     std::ofstream(dir / "broken.svgz") << "this is not a deck";
-    std::ofstream(dir / "blank.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="1300" height="800"/>)";
-    std::ofstream(dir / "roster.json") << R"([{"id": 1, "un": "A B", "chip": 5}, {"id": 2, "un": "C D", "chip": 5}, {"id": 3, "un": "E F", "chip": 5}])";
+    std::ofstream(dir / "blank.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="1300" height="800"/>)";
+    std::ofstream(dir / "roster.json")
+        << R"([{"id": 1, "un": "A B", "chip": 5}, {"id": 2, "un": "C D", "chip": 5}, {"id": 3, "un": "E F", "chip": 5}])";
     const std::string roster = " --roster '" + (dir / "roster.json").string() + "'";
     const std::string out = " --out '" + (dir / "out").string() + "'";
     const std::string deckDir = " --deck-dir '" + dir.string() + "'";
@@ -288,7 +307,8 @@ TEST(AssetGenerator, BadInputsStopWithTheReason) {
         {"--deck ../cards/anglo" + roster + out, "not a deck name"},
         {"--deck broken" + deckDir + roster + out, "broken.svgz: cannot read the deck"},
         {"--deck blank" + deckDir + roster + out, "not a 13x5 card grid"},
-        {"--deck anglo --roster '" + (dir / "missing.json").string() + "'" + out, "missing.json: cannot open"},
+        {"--deck anglo --roster '" + (dir / "missing.json").string() + "'" + out,
+         "missing.json: cannot open"},
         {"--deck anglo" + roster, "--out"},
     };
     for (const Case& c : cases) {
@@ -301,7 +321,8 @@ TEST(AssetGenerator, BadInputsStopWithTheReason) {
 }
 
 TEST(Roster, RejectsEntriesTheGameCannotLoad) {
-    const std::string ok = R"({"id": 1, "un": "A B", "chip": 5}, {"id": 2, "un": "C D", "chip": "7"})";
+    const std::string ok =
+        R"({"id": 1, "un": "A B", "chip": 5}, {"id": 2, "un": "C D", "chip": "7"})";
     struct Case {
         std::string text;
         std::string message;
@@ -323,7 +344,8 @@ TEST(Roster, RejectsEntriesTheGameCannotLoad) {
         EXPECT_NE(log.find("robots.json: "), std::string::npos) << log;
         EXPECT_NE(log.find(c.message), std::string::npos) << c.text << "\n" << log;
     }
-    const auto roster = assetgen::parseRoster("[" + ok + R"(, {"id": 9, "un": "E F", "chip": "300000"}])", "r");
+    const auto roster =
+        assetgen::parseRoster("[" + ok + R"(, {"id": 9, "un": "E F", "chip": "300000"}])", "r");
     ASSERT_TRUE(roster);
     EXPECT_EQ((*roster)[1].chip, 7);
     EXPECT_EQ((*roster)[2].id, 9);

@@ -1,9 +1,9 @@
 // Robot avatars (one per roster id, round, each with its own background and features) and the
 // default profile picture. The id alone decides the look, so every build draws the same faces.
 // Relies on canvas.h.
-#include <cmath>
-
 #include "asset_gen/pictures.h"
+
+#include <cmath>
 
 namespace assetgen {
 
@@ -39,9 +39,13 @@ Look lookFor(int id) {
 
 void headPath(cairo_t* cr, int shape, double s) {
     switch (shape) {
-        case 0: roundedRect(cr, 48 * s, 58 * s, 96 * s, 86 * s, 22 * s); break;  // boxy
-        case 1: circle(cr, 96 * s, 102 * s, 50 * s); break;                       // round
-        default:                                                                  // a screen
+        case 0:
+            roundedRect(cr, 48 * s, 58 * s, 96 * s, 86 * s, 22 * s);
+            break;  // boxy
+        case 1:
+            circle(cr, 96 * s, 102 * s, 50 * s);
+            break;  // round
+        default:    // a screen
             cairo_move_to(cr, 52 * s, 60 * s);
             cairo_line_to(cr, 140 * s, 60 * s);
             cairo_curve_to(cr, 148 * s, 100 * s, 146 * s, 130 * s, 132 * s, 146 * s);
@@ -183,7 +187,8 @@ void drawAntenna(cairo_t* cr, const Look& l, double s) {
             setColor(cr, l.accent);
             cairo_fill(cr);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -208,7 +213,8 @@ void drawEars(cairo_t* cr, const Look& l, double s) {
                 cairo_fill(cr);
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

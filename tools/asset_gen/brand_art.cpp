@@ -1,8 +1,9 @@
 // Pictures built from the deck's own cards: the logo, the discard pile and the app icon.
 // Relies on deck.h for the card pictures and shapes.h for the lettering.
+#include "asset_gen/pictures.h"
+
 #include <cmath>
 
-#include "asset_gen/pictures.h"
 #include "asset_gen/shapes.h"
 
 namespace assetgen {
@@ -14,8 +15,8 @@ struct FanCard {
     double angle;  // degrees
 };
 
-// Three cards fanned about a pivot below them, with a soft shadow; drawn left to right so that
-// every card's corner index shows.
+// Three cards fanned about a pivot below them, with a soft shadow, drawn in the given order
+// (left to right lets every card's corner index show).
 void drawFan(cairo_t* cr, const Deck& deck, int width, int height, double pivotX, double pivotY,
              double cardHeight, double lift, const FanCard (&cards)[3]) {
     Canvas shadow(width, height);
@@ -47,7 +48,8 @@ void drawFan(cairo_t* cr, const Deck& deck, int width, int height, double pivotX
 Canvas logo(const Deck& deck) {
     Canvas c(800, 400);
     cairo_t* cr = c.cr();
-    const FanCard cards[3] = {{*cellOf('F', 14), -20}, {*cellOf('S', 14), 0}, {*cellOf('L', 14), 20}};
+    const FanCard cards[3] = {
+        {*cellOf('F', 14), -20}, {*cellOf('S', 14), 0}, {*cellOf('L', 14), 20}};
     drawFan(cr, deck, 800, 400, 400, 400, 250, 70, cards);
     // The name: gold letters with a dark outline and a shadow, over the foot of the fan.
     const char* name = "Mirel";
@@ -111,7 +113,9 @@ Canvas appIcon(const Deck& deck) {
     cairo_fill_preserve(cr);
     cairo_save(cr);
     cairo_clip_preserve(cr);
-    const FanCard cards[3] = {{*cellOf('F', 14), -22}, {*cellOf('S', 14), 0}, {*cellOf('L', 14), 22}};
+    // At icon size the middle card's big pip reads best, so it lies on top.
+    const FanCard cards[3] = {
+        {*cellOf('F', 14), -22}, {*cellOf('L', 14), 22}, {*cellOf('S', 14), 0}};
     drawFan(cr, deck, 256, 256, 128, 236, 150, 30, cards);
     cairo_restore(cr);
     cairo_set_line_width(cr, 8);

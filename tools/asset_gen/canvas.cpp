@@ -37,8 +37,8 @@ bool Canvas::ok() const {
 
 bool Canvas::savePng(const std::filesystem::path& file) const {
     if (!ok()) {
-        logError(file.string() + ": drawing failed: " +
-                 cairo_status_to_string(cairo_status(cr_.get())));
+        logError(file.string() +
+                 ": drawing failed: " + cairo_status_to_string(cairo_status(cr_.get())));
         return false;
     }
     std::error_code ec;
@@ -56,7 +56,9 @@ bool Canvas::savePng(const std::filesystem::path& file) const {
     return true;
 }
 
-void setColor(cairo_t* cr, Rgb c, double alpha) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
+void setColor(cairo_t* cr, Rgb c, double alpha) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
+}
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
     r = std::min({r, w / 2, h / 2});
@@ -90,7 +92,8 @@ void boxPass(unsigned char* data, int count, int length, int step, int lineStep,
     for (int l = 0; l < count; ++l) {
         unsigned char* base = data + static_cast<std::ptrdiff_t>(l) * lineStep;
         for (int ch = 0; ch < 4; ++ch) {
-            for (int i = 0; i < length; ++i) line[i] = base[static_cast<std::ptrdiff_t>(i) * step + ch];
+            for (int i = 0; i < length; ++i)
+                line[i] = base[static_cast<std::ptrdiff_t>(i) * step + ch];
             int sum = 0;
             for (int i = -radius; i <= radius; ++i) sum += line[std::clamp(i, 0, length - 1)];
             for (int i = 0; i < length; ++i) {
@@ -137,12 +140,16 @@ std::uint64_t Rng::next() {
     return z ^ (z >> 31);
 }
 
-double Rng::uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+double Rng::uniform() {
+    return static_cast<double>(next() >> 11) * 0x1.0p-53;
+}
 
 int Rng::range(int lo, int hi) {
     return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1));
 }
 
-void logError(const std::string& what) { std::fprintf(stderr, "mirel_assetgen: %s\n", what.c_str()); }
+void logError(const std::string& what) {
+    std::fprintf(stderr, "mirel_assetgen: %s\n", what.c_str());
+}
 
 }  // namespace assetgen

@@ -52,7 +52,7 @@ inline const Rgb kWhite = hex(0xffffff);
 
 // A transparent ARGB32 picture with its drawing context.
 class Canvas {
-public:
+  public:
     Canvas(int width, int height);
     cairo_t* cr() const { return cr_.get(); }
     cairo_surface_t* surface() const { return surface_.get(); }
@@ -62,7 +62,7 @@ public:
     // Writes the picture as PNG, creating parent folders; logs the file and reason on failure.
     bool savePng(const std::filesystem::path& file) const;
 
-private:
+  private:
     int width_;
     int height_;
     SurfacePtr surface_;
@@ -82,13 +82,13 @@ void paintBlurred(cairo_t* cr, const Canvas& shape, int radius, double dx = 0, d
 
 // Deterministic pseudo-random numbers so that every build draws the same pictures.
 class Rng {
-public:
+  public:
     explicit Rng(std::uint64_t seed) : state_(seed) {}
     std::uint64_t next();
-    double uniform();  // [0, 1)
+    double uniform();           // [0, 1)
     int range(int lo, int hi);  // inclusive
 
-private:
+  private:
     std::uint64_t state_;
 };
 

@@ -1,9 +1,10 @@
 // Card faces, the back and the suit badges. The badges take each suit's colour from the deck's
 // own pips, so a four-colour deck gets matching badges. Relies on deck.h and shapes.h.
+#include "asset_gen/pictures.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "asset_gen/pictures.h"
 #include "asset_gen/shapes.h"
 
 namespace assetgen {

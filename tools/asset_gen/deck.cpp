@@ -33,21 +33,32 @@ std::string knownDecks(const std::filesystem::path& folder) {
 std::optional<GridCell> cellOf(char suit, int rank) {
     int row = 0;
     switch (suit) {
-        case 'K': row = 2; break;  // clubs
-        case 'F': row = 1; break;  // diamonds
-        case 'L': row = 2; break;  // hearts
-        case 'S': row = 3; break;  // spades
-        default: return std::nullopt;
+        case 'K':
+            row = 0;
+            break;  // clubs
+        case 'F':
+            row = 1;
+            break;  // diamonds
+        case 'L':
+            row = 2;
+            break;  // hearts
+        case 'S':
+            row = 3;
+            break;  // spades
+        default:
+            return std::nullopt;
     }
     if (rank < kLowRank || rank > kHighRank) return std::nullopt;
     return GridCell{row, rank == kHighRank ? 0 : rank - 1};
 }
 
-std::string cardName(char suit, int rank) { return std::string(1, suit) + "_" + std::to_string(rank); }
+std::string cardName(char suit, int rank) {
+    return std::string(1, suit) + "_" + std::to_string(rank);
+}
 
 std::optional<Deck> Deck::open(const std::filesystem::path& folder, const std::string& name) {
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-        name == "." || name == "..") {
+    if (name.empty() || name.find('/') != std::string::npos ||
+        name.find('\\') != std::string::npos || name == "." || name == "..") {
         logError("deck '" + name + "': not a deck name (a file stem in " + folder.string() + ")");
         return std::nullopt;
     }

@@ -33,7 +33,7 @@ std::string cardName(char suit, int rank);
 
 // A loaded deck document, ready to render any cell at the card size.
 class Deck {
-public:
+  public:
     // Deck names are plain file stems; anything else (paths, empty) is refused before any file
     // is opened. Logs the file and reason and returns empty on failure.
     static std::optional<Deck> open(const std::filesystem::path& folder, const std::string& name);
@@ -44,7 +44,7 @@ public:
     Canvas renderAtHeight(GridCell cell, int height) const;
     const std::string& name() const { return name_; }
 
-private:
+  private:
     Deck(std::string name, SvgPtr svg, double width, double height)
         : name_(std::move(name)), svg_(std::move(svg)), width_(width), height_(height) {}
     void draw(cairo_t* cr, GridCell cell, double scale, double x, double y, double w,
@@ -52,7 +52,7 @@ private:
 
     std::string name_;
     SvgPtr svg_;
-    double width_;   // document size in its own pixels
+    double width_;  // document size in its own pixels
     double height_;
 };
 

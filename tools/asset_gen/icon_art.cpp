@@ -1,8 +1,9 @@
 // The 96x96 icons: white glyphs on transparent (the key is gold), drawn with thick round strokes
 // so they stay legible at 48 px on screen. Relies on canvas.h and shapes.h.
+#include "asset_gen/pictures.h"
+
 #include <cmath>
 
-#include "asset_gen/pictures.h"
 #include "asset_gen/shapes.h"
 
 namespace assetgen {
@@ -92,7 +93,8 @@ void person(cairo_t* cr, double cx, double top, double s) {
     cairo_fill(cr);
     cairo_move_to(cr, cx - 32 * s, top + 72 * s);
     cairo_curve_to(cr, cx - 32 * s, top + 44 * s, cx - 14 * s, top + 38 * s, cx, top + 38 * s);
-    cairo_curve_to(cr, cx + 14 * s, top + 38 * s, cx + 32 * s, top + 44 * s, cx + 32 * s, top + 72 * s);
+    cairo_curve_to(cr, cx + 14 * s, top + 38 * s, cx + 32 * s, top + 44 * s, cx + 32 * s,
+                   top + 72 * s);
     cairo_close_path(cr);
     cairo_fill(cr);
 }
@@ -402,14 +404,29 @@ Picture icon(const char* name, Canvas (*draw)()) {
 }  // namespace
 
 std::vector<Picture> iconPictures() {
-    return {icon("settings", settings), icon("back", back),         icon("close", close),
-            icon("key", key),           icon("profile", profile),   icon("share", share),
-            icon("help", help),         icon("leaderboard", leaderboard),
-            icon("moregames", moreGames), icon("feedback", feedback), icon("privacy", privacy),
-            icon("rules", rules),       icon("sound", sound),       icon("music", music),
-            icon("vibrate", vibrate),   icon("haptic", haptic),     icon("freekeys", freeKeys),
-            icon("camera", camera),     icon("gallery", gallery),   icon("edit", edit),
-            icon("save", save),         icon("seat", seat),         icon("rate", rate)};
+    return {icon("settings", settings),
+            icon("back", back),
+            icon("close", close),
+            icon("key", key),
+            icon("profile", profile),
+            icon("share", share),
+            icon("help", help),
+            icon("leaderboard", leaderboard),
+            icon("moregames", moreGames),
+            icon("feedback", feedback),
+            icon("privacy", privacy),
+            icon("rules", rules),
+            icon("sound", sound),
+            icon("music", music),
+            icon("vibrate", vibrate),
+            icon("haptic", haptic),
+            icon("freekeys", freeKeys),
+            icon("camera", camera),
+            icon("gallery", gallery),
+            icon("edit", edit),
+            icon("save", save),
+            icon("seat", seat),
+            icon("rate", rate)};
 }
 
 }  // namespace assetgen

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <set>
@@ -138,12 +138,10 @@ int main(int argc, char** argv) {
                          brandPictures(), avatarPictures(*roster)}) {
         pictures.insert(pictures.end(), group.begin(), group.end());
     }
-    const Sound sounds[] = {{"Sounds/sfx_0.wav", synthClick},
-                            {"Sounds/sfx_1.wav", synthTurnChime},
-                            {"Sounds/sfx_2.wav", synthKeysCredited},
-                            {"Sounds/card.wav", synthCardSwish},
-                            {"Sounds/card_flip.wav", synthCardFlip},
-                            {"Music/music.wav", synthMusicLoop}};
+    const Sound sounds[] = {
+        {"Sounds/sfx_0.wav", synthClick},        {"Sounds/sfx_1.wav", synthTurnChime},
+        {"Sounds/sfx_2.wav", synthKeysCredited}, {"Sounds/card.wav", synthCardSwish},
+        {"Sounds/card_flip.wav", synthCardFlip}, {"Music/music.wav", synthMusicLoop}};
 
     std::set<fs::path> written;
     for (const auto& p : pictures) written.insert(o.out / p.path);

@@ -44,7 +44,8 @@ std::optional<std::vector<Robot>> parseRoster(const std::string& text, const std
         const auto& e = doc[i];
         const std::string where = source + ": entry " + std::to_string(i);
         if (!e.is_object() || !e.contains("id") || !e["id"].is_number_integer() ||
-            e["id"].get<std::int64_t>() <= 0 || e["id"].get<std::int64_t>() > std::numeric_limits<int>::max()) {
+            e["id"].get<std::int64_t>() <= 0 ||
+            e["id"].get<std::int64_t>() > std::numeric_limits<int>::max()) {
             logError(where + ": \"id\" must be a positive integer");
             return std::nullopt;
         }

@@ -73,11 +73,20 @@ void club(const Unit& u) {
 void suitPath(cairo_t* cr, char suit, double cx, double cy, double size) {
     const Unit u{cr, cx, cy, size / 2};
     switch (suit) {
-        case 'L': heart(u); break;
-        case 'S': spade(u); break;
-        case 'F': diamond(u); break;
-        case 'K': club(u); break;
-        default: break;
+        case 'L':
+            heart(u);
+            break;
+        case 'S':
+            spade(u);
+            break;
+        case 'F':
+            diamond(u);
+            break;
+        case 'K':
+            club(u);
+            break;
+        default:
+            break;
     }
 }
 

@@ -13,7 +13,9 @@ namespace {
 
 constexpr double kTau = 2 * M_PI;
 
-double noteHz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+double noteHz(int midi) {
+    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
 
 Pcm silence(double seconds, int rate = 44100) {
     Pcm p;
@@ -135,7 +137,8 @@ Pcm synthClick() {
 
 Pcm synthTurnChime() {
     Pcm p = silence(0.260);
-    const std::initializer_list<std::pair<double, double>> bell = {{1, 1.0}, {2, 0.25}, {3.01, 0.08}};
+    const std::initializer_list<std::pair<double, double>> bell = {
+        {1, 1.0}, {2, 0.25}, {3.01, 0.08}};
     addTone(p, 0.000, noteHz(76), 0.10, 1.0, bell);  // E5
     addTone(p, 0.095, noteHz(81), 0.12, 0.9, bell);  // A5
     finish(p, 0.32, 0.02);
@@ -159,7 +162,8 @@ Pcm synthCardSwish() {
     for (std::size_t i = 0; i < p.samples.size(); ++i) {
         const double t = static_cast<double>(i) / p.rate;
         // Rises over 25 ms, then dies away: the card sliding on cloth.
-        const double env = std::pow(std::min(1.0, t / 0.025), 2) * std::exp(-std::max(0.0, t - 0.025) / 0.03);
+        const double env =
+            std::pow(std::min(1.0, t / 0.025), 2) * std::exp(-std::max(0.0, t - 0.025) / 0.03);
         p.samples[i] = static_cast<float>(noise[i] * env);
     }
     addTone(p, 0.085, 320, 0.008, 0.25, {{1, 1.0}, {2.7, 0.4}});  // the card landing
@@ -172,8 +176,8 @@ Pcm synthCardFlip() {
     const auto noise = bandNoise(p.samples.size(), p.rate, 1800, 7000, 31);
     for (std::size_t i = 0; i < p.samples.size(); ++i) {
         const double t = static_cast<double>(i) / p.rate;
-        const double env = std::exp(-t / 0.004) + 0.5 * std::sin(M_PI * std::min(1.0, t / 0.08)) *
-                                                      std::exp(-t / 0.05);
+        const double env = std::exp(-t / 0.004) +
+                           0.5 * std::sin(M_PI * std::min(1.0, t / 0.08)) * std::exp(-t / 0.05);
         p.samples[i] = static_cast<float>(noise[i] * env);
     }
     finish(p, 0.26, 0.003);
@@ -200,7 +204,8 @@ Pcm synthMusicLoop() {
             if (t > length) env *= std::exp(-(t - length) / (release / 4));
             if (pluck > 0) env *= std::exp(-t / pluck);
             double v = 0;
-            for (const auto& [ratio, weight] : partials) v += weight * std::sin(kTau * hz * ratio * t);
+            for (const auto& [ratio, weight] : partials)
+                v += weight * std::sin(kTau * hz * ratio * t);
             mix[(first + k) % n] += gain * env * v;
         }
     };
@@ -225,7 +230,8 @@ Pcm synthMusicLoop() {
         const int pattern[] = {1, 2, 3, 4, 3, 2, 3, 1};
         for (int step = 0; step < 8; ++step) {
             const double hz = noteHz(chord[pattern[step]] + 12);
-            addNote(t0 + step * 0.375, 0.3, hz, 0.07, 0.005, 0.3, {{1, 1.0}, {2, 0.3}, {3, 0.1}}, 0.22);
+            addNote(t0 + step * 0.375, 0.3, hz, 0.07, 0.005, 0.3, {{1, 1.0}, {2, 0.3}, {3, 0.1}},
+                    0.22);
         }
     }
     // A gentle swell over two bars; a whole number of cycles in the loop keeps it seamless.

@@ -19,11 +19,11 @@ struct Pcm {
 std::vector<std::uint8_t> encodeWav(const Pcm& pcm);
 bool writeWav(const std::filesystem::path& file, const Pcm& pcm);
 
-Pcm synthClick();        // ~40 ms tick for every button
-Pcm synthTurnChime();    // ~250 ms two-note chime: the user's turn
-Pcm synthKeysCredited(); // ~400 ms bright rising arpeggio
-Pcm synthCardSwish();    // ~120 ms filtered noise burst with a soft snap
-Pcm synthCardFlip();     // ~90 ms snap then a short swish
+Pcm synthClick();         // ~40 ms tick for every button
+Pcm synthTurnChime();     // ~250 ms two-note chime: the user's turn
+Pcm synthKeysCredited();  // ~400 ms bright rising arpeggio
+Pcm synthCardSwish();     // ~120 ms filtered noise burst with a soft snap
+Pcm synthCardFlip();      // ~90 ms snap then a short swish
 // A calm loop (22.05 kHz) whose last sample runs into its first without a seam: every note's
 // tail is wrapped round to the start.
 Pcm synthMusicLoop();

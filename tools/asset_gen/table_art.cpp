@@ -1,10 +1,11 @@
 // The table's and the pop-ups' pictures: felt, buttons, panels, rings, tags, banners, page dots,
 // stars, toggles. Sizes are twice the drawn size unless a picture is full-screen; 9-slice borders
 // are listed in docs/assets.md. Relies on canvas.h and shapes.h.
+#include "asset_gen/pictures.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "asset_gen/pictures.h"
 #include "asset_gen/shapes.h"
 
 namespace assetgen {
@@ -36,13 +37,15 @@ Canvas felt(bool lobby) {
             const double rim = std::min({x, y, w - 1 - x, h - 1 - y});
             double f = 1.0 - 0.35 * (1.0 - smoothstep(0, 7, rim));
             if (lobby) {
-                const double u = std::fmod(x + y + 4096.0, 48.0), v = std::fmod(x - y + 4096.0, 48.0);
+                const double u = std::fmod(x + y + 4096.0, 48.0),
+                             v = std::fmod(x - y + 4096.0, 48.0);
                 const double line = std::min({u, 48 - u, v, 48 - v});
                 f *= 1.0 + 0.025 * (1.0 - smoothstep(0.0, 1.6, line));
             }
             const double n = (rng.uniform() + rng.uniform() - 1.0) * 0.035;  // triangular noise
             auto channel = [&](double v) {
-                return static_cast<std::uint32_t>(std::clamp((v * f + n) * 255.0 + 0.5, 0.0, 255.0));
+                return static_cast<std::uint32_t>(
+                    std::clamp((v * f + n) * 255.0 + 0.5, 0.0, 255.0));
             };
             row[x] = 0xff000000u | channel(col.r) << 16 | channel(col.g) << 8 | channel(col.b);
         }
@@ -357,7 +360,8 @@ Canvas star(bool full) {
     starPath(cr, 32, 34, 28, 0.48);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     if (full) {
-        auto grad = verticalGradient(6, 60, shade(palette::kGold, 1.3), shade(palette::kGold, 0.85));
+        auto grad =
+            verticalGradient(6, 60, shade(palette::kGold, 1.3), shade(palette::kGold, 0.85));
         cairo_set_source(cr, grad.get());
         cairo_fill_preserve(cr);
         setColor(cr, shade(palette::kGold, 0.6));
@@ -384,7 +388,8 @@ Canvas checkbox(bool on) {
     cairo_t* cr = c.cr();
     roundedRect(cr, 5, 5, 54, 54, 12);
     if (on) {
-        auto grad = verticalGradient(5, 59, shade(palette::kGold, 1.12), shade(palette::kGold, 0.88));
+        auto grad =
+            verticalGradient(5, 59, shade(palette::kGold, 1.12), shade(palette::kGold, 0.88));
         cairo_set_source(cr, grad.get());
         cairo_fill(cr);
         cairo_move_to(cr, 18, 33);
