@@ -238,7 +238,8 @@ double Engine::realSecondsUntilNextEvent() const {
     return std::min(a, b);
 }
 
-void Engine::broadcastPause(bool paused) {
+void Engine::forEachEnabled(const std::function<void(Component&)>& fn) {
+    // Collect first: a hook may create or destroy objects.
     std::vector<Ref<Component>> all;
     for (auto& r : roots_) {
         std::vector<Component*> comps;
@@ -246,18 +247,15 @@ void Engine::broadcastPause(bool paused) {
         for (auto* c : comps) all.emplace_back(c);
     }
     for (auto& ref : all)
-        if (Component* c = ref.get(); c && c->isActiveAndEnabled()) c->onApplicationPause(paused);
+        if (Component* c = ref.get(); c && c->isActiveAndEnabled()) fn(*c);
+}
+
+void Engine::broadcastPause(bool paused) {
+    forEachEnabled([paused](Component& c) { c.onApplicationPause(paused); });
 }
 
 void Engine::broadcastQuit() {
-    std::vector<Ref<Component>> all;
-    for (auto& r : roots_) {
-        std::vector<Component*> comps;
-        r->getComponentsInChildren<Component>(comps, false);
-        for (auto* c : comps) all.emplace_back(c);
-    }
-    for (auto& ref : all)
-        if (Component* c = ref.get(); c && c->isActiveAndEnabled()) c->onApplicationQuit();
+    forEachEnabled([](Component& c) { c.onApplicationQuit(); });
 }
 
 size_t Engine::objectCount() const {

@@ -97,6 +97,7 @@ private:
     void runHook(std::vector<Component*>& list, unsigned bit);
     void compact(std::vector<Component*>& list);
     void applyScreenChange();
+    void forEachEnabled(const std::function<void(Component&)>& fn);
 
     Clock clock_;
     Scheduler scheduler_;

@@ -49,6 +49,7 @@ void SequenceHandle::stop() {
 
 namespace {
 
+// -1 seconds means the next frame.
 void scheduleResume(Sequence::Handle h, TimeBase base, double seconds) {
     SequenceState* root = h.promise().root;
     Engine* e = Engine::current();
@@ -56,30 +57,27 @@ void scheduleResume(Sequence::Handle h, TimeBase base, double seconds) {
     std::weak_ptr<SequenceState> weak = root->weak_from_this();
     std::coroutine_handle<> frame = h;
     root->waiting = frame;
-    double now = base == TimeBase::Game ? e->clock().time() : e->clock().realtime();
-    e->scheduler().at(base, now + (seconds > 0 ? seconds : 0), [weak, frame]() {
+    auto resume = [weak, frame]() {
         if (auto s = weak.lock()) s->resume(frame);
-    });
+    };
+    if (seconds < 0) {
+        e->scheduler().nextFrame(std::move(resume));
+        return;
+    }
+    double now = base == TimeBase::Game ? e->clock().time() : e->clock().realtime();
+    e->scheduler().at(base, now + seconds, std::move(resume));
 }
 
 }  // namespace
 
-void WaitForSeconds::await_suspend(Sequence::Handle h) { scheduleResume(h, TimeBase::Game, seconds); }
+void WaitForSeconds::await_suspend(Sequence::Handle h) {
+    scheduleResume(h, TimeBase::Game, seconds > 0 ? seconds : 0);
+}
 
 void WaitForSecondsRealtime::await_suspend(Sequence::Handle h) {
-    scheduleResume(h, TimeBase::Real, seconds);
+    scheduleResume(h, TimeBase::Real, seconds > 0 ? seconds : 0);
 }
 
-void NextFrame::await_suspend(Sequence::Handle h) {
-    SequenceState* root = h.promise().root;
-    Engine* e = Engine::current();
-    if (!root || !e) return;
-    std::weak_ptr<SequenceState> weak = root->weak_from_this();
-    std::coroutine_handle<> frame = h;
-    root->waiting = frame;
-    e->scheduler().nextFrame([weak, frame]() {
-        if (auto s = weak.lock()) s->resume(frame);
-    });
-}
+void NextFrame::await_suspend(Sequence::Handle h) { scheduleResume(h, TimeBase::Game, -1); }
 
 }  // namespace platform

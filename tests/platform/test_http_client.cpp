@@ -225,7 +225,9 @@ TEST_F(HttpClientTest, PollNeverWaitsForTheNetwork) {
     }
     auto longest = pumpUntil(client, [&] { return done == 20; });
     EXPECT_EQ(done, 20);
-    EXPECT_LT(longest, std::chrono::milliseconds(2));
+    // Not a speed figure (bench/http_bench measures that): only that poll() never sits waiting
+    // on sockets, which would take at least one round of the transfers it overlaps.
+    EXPECT_LT(longest, std::chrono::milliseconds(50));
 }
 
 TEST_F(HttpClientTest, DestructorCancelsWithoutWaitingForTheServer) {
