@@ -14,7 +14,7 @@ namespace platform {
 PointerHandler* findHandler(Object* start, unsigned bits, Object** owner) {
     for (Object* o = start; o; o = o->parent()) {
         for (auto& c : o->components()) {
-            if (!c->isActiveAndEnabled()) continue;
+            if (!c->hasRole(kRolePointer) || !c->isActiveAndEnabled()) continue;
             auto* h = dynamic_cast<PointerHandler*>(c.get());
             if (h && (h->handledEvents() & bits)) {
                 if (owner) *owner = o;
@@ -30,17 +30,20 @@ namespace {
 // Walks one subtree in reverse drawing order; returns the topmost raycast target.
 Object* hitWalk(Object& o, Vec2 screen) {
     if (!o.activeSelf() || o.destroyed()) return nullptr;
-    if (auto* fg = o.getComponent<FadeGroup>(); fg && fg->enabled() && (!fg->blocksRaycasts || fg->alpha <= 0.001f))
-        return nullptr;
-    if (auto* m = o.getComponent<Mask>(); m && m->enabled() && !o.containsScreenPoint(screen))
-        return nullptr;
+    bool graphic = false;
+    for (auto& c : o.components()) {
+        if (!c->enabled()) continue;
+        if (c->hasRole(kRoleFadeGroup)) {
+            auto* fg = static_cast<FadeGroup*>(c.get());
+            if (!fg->blocksRaycasts || fg->alpha <= 0.001f) return nullptr;
+        }
+        if (c->hasRole(kRoleMask) && !o.containsScreenPoint(screen)) return nullptr;
+        if (c->hasRole(kRoleGraphic) && static_cast<Graphic*>(c.get())->raycastTarget) graphic = true;
+    }
     const auto& kids = o.children();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it)
         if (Object* hit = hitWalk(**it, screen)) return hit;
-    for (auto& c : o.components()) {
-        auto* g = dynamic_cast<Graphic*>(c.get());
-        if (g && g->enabled() && g->raycastTarget && o.containsScreenPoint(screen)) return &o;
-    }
+    if (graphic && o.containsScreenPoint(screen)) return &o;
     return nullptr;
 }
 
@@ -99,8 +102,9 @@ void InputRouter::updateHover(Vec2 pos) {
         Object* o = ref.get();
         if (!o || std::find(chain.begin(), chain.end(), o) != chain.end()) continue;
         for (auto& c : o->components())
-            if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && c->isActiveAndEnabled() && (h->handledEvents() & kPointerExit))
-                h->onPointerExit(ev);
+            if (c->hasRole(kRolePointer))
+                if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && c->isActiveAndEnabled() && (h->handledEvents() & kPointerExit))
+                    h->onPointerExit(ev);
     }
     std::vector<Ref<Object>> next;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
@@ -108,8 +112,9 @@ void InputRouter::updateHover(Vec2 pos) {
         bool was = std::any_of(hovered_.begin(), hovered_.end(), [o](auto& r) { return r.get() == o; });
         if (!was)
             for (auto& c : o->components())
-                if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && c->isActiveAndEnabled() && (h->handledEvents() & kPointerEnter))
-                    h->onPointerEnter(ev);
+                if (c->hasRole(kRolePointer))
+                    if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && c->isActiveAndEnabled() && (h->handledEvents() & kPointerEnter))
+                        h->onPointerEnter(ev);
     }
     for (Object* o : chain) next.emplace_back(o);
     hovered_ = std::move(next);

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/input.h"
 #include "platform/life.h"
 #include "platform/math.h"
 #include "platform/scheduler.h"
@@ -30,6 +31,10 @@ class Object;
 // Bits telling the engine which per-frame hooks a component type overrides, so that only those
 // components are visited each frame.
 enum HookBits : unsigned { kHookUpdate = 1, kHookLateUpdate = 2 };
+
+// What a component is for the tree walks (hit tests, drawing, input routing), so that they test
+// a bit instead of casting every component of every object they pass.
+enum ComponentRole : unsigned { kRoleGraphic = 1, kRoleFadeGroup = 2, kRoleMask = 4, kRolePointer = 8 };
 
 class Component {
 public:
@@ -69,8 +74,13 @@ public:
     virtual void onApplicationPause(bool /*paused*/) {}
     virtual void onApplicationQuit() {}
 
+    bool hasRole(unsigned role) const { return (roles_ & role) != 0; }
+
     // Name of the component type for `tree` output.
     virtual std::string_view typeName() const { return "Component"; }
+
+protected:
+    unsigned roles_ = 0;  // ComponentRole bits, set by the constructors of the role's classes
 
 private:
     friend class Object;
@@ -171,6 +181,7 @@ public:
         if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) hooks |= kHookUpdate;
         if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>)
             hooks |= kHookLateUpdate;
+        if constexpr (std::is_base_of_v<PointerHandler, T>) ref.roles_ |= kRolePointer;
         attach(std::move(c), hooks);
         return ref;
     }

@@ -16,17 +16,15 @@ void drawObject(Object& o, Canvas& canvas, const Affine& parentWorld, float pare
     bool clip = false;
     for (auto& c : o.components()) {
         if (!c->enabled()) continue;
-        if (auto* g = dynamic_cast<FadeGroup*>(c.get())) alpha *= g->alpha;
-        if (dynamic_cast<Mask*>(c.get())) clip = true;
+        if (c->hasRole(kRoleFadeGroup)) alpha *= static_cast<FadeGroup*>(c.get())->alpha;
+        if (c->hasRole(kRoleMask)) clip = true;
     }
     if (alpha <= 0.001f) return;
     for (auto& c : o.components()) {
-        if (!c->enabled()) continue;
-        if (auto* g = dynamic_cast<Graphic*>(c.get())) {
-            DrawContext ctx{canvas, world, alpha};
-            g->draw(ctx);
-            ++st.graphicsDrawn;
-        }
+        if (!c->enabled() || !c->hasRole(kRoleGraphic)) continue;
+        DrawContext ctx{canvas, world, alpha};
+        static_cast<Graphic*>(c.get())->draw(ctx);
+        ++st.graphicsDrawn;
     }
     if (clip) canvas.pushClip(o.screenRect());
     for (size_t i = 0; i < o.childCount(); ++i) drawObject(*o.child(i), canvas, world, alpha, st);

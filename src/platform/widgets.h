@@ -34,6 +34,7 @@ std::array<Vec2, 4> screenCorners(const Affine& world, Rect local);
 
 class Graphic : public Component {
 public:
+    Graphic() { roles_ |= kRoleGraphic; }
     Color color = Color::white();
     bool raycastTarget = true;
     virtual void draw(DrawContext& ctx) = 0;
@@ -79,6 +80,7 @@ public:
 // alpha is 0, takes no pointer input anywhere below it.
 class FadeGroup : public Component {
 public:
+    FadeGroup() { roles_ |= kRoleFadeGroup; }
     float alpha = 1;
     bool interactable = true;
     bool blocksRaycasts = true;
@@ -88,6 +90,7 @@ public:
 // Clips the drawing of the object's children to its rectangle (and hit tests to it).
 class Mask : public Component {
 public:
+    Mask() { roles_ |= kRoleMask; }
     std::string_view typeName() const override { return "Mask"; }
 };
 
@@ -103,8 +106,8 @@ public:
     // Called for every accepted click of every button before its listeners (the click sound).
     static void setClickHook(std::function<void(Button&)> hook);
 
-    Button() = default;
-    explicit Button(std::string cmd) : command(std::move(cmd)) {}
+    Button() { roles_ |= kRolePointer; }
+    explicit Button(std::string cmd) : command(std::move(cmd)) { roles_ |= kRolePointer; }
     unsigned handledEvents() const override { return kPointerDown | kPointerUp | kPointerClick | kPointerExit; }
     void onPointerDown(const PointerEvent&) override;
     void onPointerUp(const PointerEvent&) override;
@@ -125,6 +128,7 @@ private:
 
 class InputField : public Component, public PointerHandler, public TextReceiver {
 public:
+    InputField() { roles_ |= kRolePointer; }
     bool interactable = true;
     size_t characterLimit = 0;  // 0 = none (counted in characters, not bytes)
     TextView* textView = nullptr;         // shows the value
@@ -157,6 +161,7 @@ private:
 // A vertical or horizontal bar whose handle (a child object) shows and sets a value in 0..1.
 class ScrollBar : public Component, public PointerHandler {
 public:
+    ScrollBar() { roles_ |= kRolePointer; }
     bool vertical = true;
     float value = 0;       // 0 = top (vertical) or left
     float handleSize = 0.2f;  // fraction of the track
@@ -177,6 +182,7 @@ private:
 // Scrolls a content child vertically inside the object's rectangle: wheel, drag, scroll bar.
 class ScrollView : public Component, public PointerHandler {
 public:
+    ScrollView() { roles_ |= kRolePointer; }
     Object* content = nullptr;  // top-anchored child whose height is the scrollable length
     ScrollBar* bar = nullptr;
     float wheelStep = 60;

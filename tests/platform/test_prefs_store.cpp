@@ -173,9 +173,11 @@ TEST_F(PrefsStoreTest, ProcessDyingWithoutClosingKeepsTheLastSave) {
         // The child dies as abruptly as a kill: no destructor, no checkpoint.
         PrefsStore store;
         if (!store.open(path_)) _exit(2);
-        for (int i = 0; i < 50; ++i) store.setInt("k" + std::to_string(i), 1);
+        // (keys built with append: GCC 12 warns falsely on "k" + to_string at -O3)
+        auto key = [](int i) { return std::string("k").append(std::to_string(i)); };
+        for (int i = 0; i < 50; ++i) store.setInt(key(i), 1);
         if (!store.save()) _exit(3);
-        for (int i = 0; i < 50; ++i) store.setInt("k" + std::to_string(i), 2);
+        for (int i = 0; i < 50; ++i) store.setInt(key(i), 2);
         _exit(0);
     }
     int status = 0;
