@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace assetgen {
 
@@ -31,25 +32,12 @@ std::string knownDecks(const std::filesystem::path& folder) {
 }  // namespace
 
 std::optional<GridCell> cellOf(char suit, int rank) {
-    int row = 0;
-    switch (suit) {
-        case 'K':
-            row = 0;
-            break;  // clubs
-        case 'F':
-            row = 1;
-            break;  // diamonds
-        case 'L':
-            row = 2;
-            break;  // hearts
-        case 'S':
-            row = 3;
-            break;  // spades
-        default:
-            return std::nullopt;
-    }
+    // The deck's rows run clubs, diamonds, hearts, spades; our suits K, F, L, S map onto them.
+    constexpr std::string_view kRows = "KFLS";
+    const size_t row = kRows.find(suit);
+    if (suit == '\0' || row == std::string_view::npos) return std::nullopt;
     if (rank < kLowRank || rank > kHighRank) return std::nullopt;
-    return GridCell{row, rank == kHighRank ? 0 : rank - 1};
+    return GridCell{int(row), rank == kHighRank ? 0 : rank - 1};
 }
 
 std::string cardName(char suit, int rank) {
