@@ -15,6 +15,10 @@
 
 #include "app/script_driver.h"
 #include "app/title_screen.h"
+#include "engine/distribut_ui.h"
+#include "state/gs.h"
+#include "table/play_ui.h"
+#include "table/win_ui.h"
 #include "platform/log.h"
 #include "platform/overlay.h"
 #include "platform/paths.h"
@@ -80,6 +84,7 @@ bool App::init() {
     if (!std::filesystem::exists(base / "assets") && std::filesystem::exists(base.parent_path() / "assets"))
         base = base.parent_path();
     std::filesystem::path cfg = options_.configFile ? *options_.configFile : base / "config" / "mirel.json";
+    configDir_ = cfg.parent_path();
     if (auto text = readFile(cfg, 1 << 20)) {
         if (auto j = parseJson(*text); j && j->is_object()) {
             config_ = *j;
@@ -115,6 +120,7 @@ bool App::init() {
     overlayObj.addComponent<Overlay>();
     applyTheme();
 
+    createGlobalState();
     registerScreens();
     if (!engine_->loadScreenNow(options_.firstScreen)) {
         std::cerr << "mirel: no screen named '" << options_.firstScreen << "'\n";
@@ -135,7 +141,94 @@ void App::applyTheme() {
     t.toast = resources().sprite("UI/toast");
 }
 
-void App::registerScreens() { engine_->registerScreen("Title", buildTitleScreen); }
+namespace {
+
+// Developer and test entry: sets up a table of N seats once the global state has started.
+class TableStarter : public Component {
+public:
+    explicit TableStarter(int seats) : seats_(seats) {}
+    void start() override {
+        if (GS::Inst) {
+            GS::Inst->_totalPlayer = seats_;
+            GS::Inst->LoadGameWithTableInfo(0);
+        }
+        destroy(gameObject());
+    }
+
+private:
+    int seats_;
+};
+
+}  // namespace
+
+void App::createGlobalState() {
+    GSConfig c;
+    if (config_.contains("initialChip") && config_["initialChip"].is_number_integer())
+        c.INITIALCHIP = config_["initialChip"].get<int64_t>();
+    std::filesystem::path roster = configDir_ / "robots.json";
+    if (config_.contains("roster") && config_["roster"].is_string()) roster = configDir_ / config_["roster"].get<std::string>();
+    if (auto text = readFile(roster, 1 << 20))
+        c.BaseXmlFile = *text;
+    else
+        logError("app: cannot read the robot roster {}", roster.string());
+    if (config_.contains("shareText") && config_["shareText"].is_string()) c._shareTxt = config_["shareText"].get<std::string>();
+    Object& gs = engine_->persistentRoot().createChild("GS");
+    gs.addComponent<GS>(std::move(c));
+    if (options_.table) {
+        if (options_.table < 2 || options_.table > 4) {
+            logError("app: --table takes 2, 3 or 4 seats, not {}", options_.table);
+        } else {
+            engine_->persistentRoot().createChild("TableStarter").addComponent<TableStarter>(options_.table);
+        }
+    }
+    addStateContributor([](Json& s) {
+        if (!GS::Inst) return;
+        GS& g = *GS::Inst;
+        s["profile"] = toJson(*g.myProfile.myInfo);
+        s["chip"] = g.myProfile.myInfo->chip;
+        s["username"] = g.myProfile.myInfo->username;
+        s["statistics"] = toJson(g.myProfile.statistics);
+        s["settings"] = {{"isSoundOn", g.isSoundOn}, {"isMusic", g.isMusic}, {"isVibrateOn", g.isVibrateOn},
+                         {"isHaptic", g.isHaptic}};
+        s["flags"] = {{"isGameMidLeft", g.isGameMidLeft}, {"touchEnable", g.touchEnable},
+                      {"fromSplash", g.fromSplash}, {"isProfileLock", g.isProfileLock}};
+        s["_totalPlayer"] = g._totalPlayer;
+        s["_Count"] = g._Count;
+        Json seats = Json::array();
+        for (auto& seat : g._playersUIInfo)
+            seats.push_back({{"username", seat.detail->username}, {"userId", seat.detail->userId},
+                             {"chip", seat.detail->chip}, {"picture", seat.pp ? seat.pp->name : ""}});
+        s["_playersUIInfo"] = seats;
+        s["robots"] = g.myProfile.RoboPlayerDetails.size();
+        if (DistributUI::Inst) {
+            Json round = DistributUI::Inst->stateJson();
+            if (PlayUI::Inst) round["dealer"] = PlayUI::Inst->dealer;
+            s["round"] = round;
+        }
+        if (WinUI::Inst && WinUI::Inst->isOpen && WinUI::Inst->soloWincell) {
+            auto* cell = WinUI::Inst->soloWincell;
+            Json rows = Json::array();
+            for (size_t i = 0; i < cell->playersList.size(); ++i) {
+                if (!cell->playersList[i]->activeSelf()) continue;
+                rows.push_back({{"seat", i},
+                                {"name", cell->userNames[i]->text},
+                                {"keys", cell->keyTexts[i]->text},
+                                {"place", cell->placeTexts[i]->text},
+                                {"glow", cell->winGlow[i]->activeSelf()}});
+            }
+            s["result"] = {{"rows", rows},
+                           {"userWon", cell->winnerTag[0]->activeSelf()},
+                           {"advert", WinUI::Inst->advertChoice}};
+        }
+    });
+}
+
+void App::registerScreens() {
+    engine_->registerScreen("Title", buildTitleScreen);
+    // The lobby takes this name over; until then the title screen is where games start and end.
+    engine_->registerScreen("Dashboard", buildTitleScreen);
+    engine_->registerScreen("Play", BuildPlayScreen);
+}
 
 void App::stepFrame() { engine_->step(kFrameSeconds); }
 

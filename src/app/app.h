@@ -29,6 +29,7 @@ struct AppOptions {
     bool offline = false;
     std::string backend;
     std::string firstScreen = "Title";
+    int table = 0;  // 2, 3 or 4: set up a table of that many seats right after start-up
 };
 
 class App {
@@ -74,6 +75,8 @@ public:
 
 private:
     void registerScreens();
+    void createGlobalState();
+    std::filesystem::path configDir_;
     void applyTheme();
     AppOptions options_;
     std::filesystem::path exeDir_;

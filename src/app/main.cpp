@@ -2,8 +2,12 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <random>
+#include <filesystem>
+#include <unistd.h>
 
 #include "app/app.h"
+#include "app/simulate.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/prefs_store.h"
@@ -76,6 +80,8 @@ int main(int argc, char** argv) {
     auto* seedOpt = cli.add_option("--seed", seed, "Seed of the shared random generator");
     cli.add_flag("--offline", opt.offline, "Report the network as unreachable");
     cli.add_option("--backend", opt.backend, "Base address of one server for every web endpoint");
+    cli.add_option("--table", opt.table, "Set up a table of 2, 3 or 4 seats right after start-up")
+        ->check(CLI::Range(2, 4));
     cli.add_option("--screen", opt.firstScreen, "First screen to load (developer entry)")->capture_default_str();
 
     std::string action, key, value;
@@ -92,6 +98,14 @@ int main(int argc, char** argv) {
     delCmd->add_option("KEY", key)->required();
     prefsCmd->require_subcommand(1);
 
+    mirel::SimulateOptions sim;
+    uint64_t simSeed = 0;
+    auto* simCmd = cli.add_subcommand("simulate", "Play whole games on the fast virtual clock, every seat by the robot strategy");
+    simCmd->add_option("--games", sim.games, "Number of games")->check(CLI::PositiveNumber);
+    simCmd->add_option("--players", sim.players, "Seats at the table (2, 3 or 4)")->check(CLI::Range(2, 4));
+    auto* simSeedOpt = simCmd->add_option("--seed", simSeed, "Seed of the shared random generator");
+    simCmd->add_option("--log", sim.logFile, "Write every game event as one JSON object per line");
+
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -105,6 +119,31 @@ int main(int argc, char** argv) {
         for (auto* sub : prefsCmd->get_subcommands())
             if (sub->parsed()) action = sub->get_name();
         return runPrefs(opt, action, key, value, asInt);
+    }
+
+    if (simCmd->parsed()) {
+        if (simSeedOpt->count()) opt.seed = simSeed;
+        if (!opt.seed) opt.seed = uint64_t(std::random_device{}());
+        opt.headless = true;
+        // Simulated games must not touch the player's own profile: a throw-away data folder.
+        std::filesystem::path scratch;
+        if (!opt.dataDir) {
+            scratch = std::filesystem::temp_directory_path() / ("mirel-simulate-" + std::to_string(::getpid()));
+            opt.dataDir = scratch;
+        }
+        struct Cleanup {
+            std::filesystem::path p;
+            ~Cleanup() {
+                std::error_code ec;
+                if (!p.empty()) std::filesystem::remove_all(p, ec);
+            }
+        } cleanup{scratch};
+        mirel::App app(opt);
+        if (!app.init()) return 2;
+        platform::setLogLevel(platform::LogLevel::Warn);
+        int rc = mirel::runSimulate(app, sim);
+        app.quit();
+        return rc;
     }
 
     if (opt.headless && opt.script.empty()) {

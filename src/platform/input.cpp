@@ -27,6 +27,18 @@ PointerHandler* findHandler(Object* start, unsigned bits, Object** owner) {
 
 namespace {
 
+// Every enabled handler of `bit` on the object gets the event, in component order.
+template <class F>
+void dispatch(Object* owner, unsigned bit, F&& f) {
+    if (!owner) return;
+    for (size_t i = 0; i < owner->components().size(); ++i) {
+        Component* c = owner->components()[i].get();
+        if (!c->hasRole(kRolePointer) || !c->isActiveAndEnabled()) continue;
+        auto* h = dynamic_cast<PointerHandler*>(c);
+        if (h && (h->handledEvents() & bit)) f(*h);
+    }
+}
+
 // Walks one subtree in reverse drawing order; returns the topmost raycast target.
 Object* hitWalk(Object& o, Vec2 screen) {
     if (!o.activeSelf() || o.destroyed()) return nullptr;
@@ -128,19 +140,16 @@ void InputRouter::deliverMove(Vec2 pos) {
             Vec2 d = pos - pressPos_;
             if (std::hypot(d.x, d.y) >= kDragThreshold) {
                 Object* owner = nullptr;
-                if (PointerHandler* h = findHandler(pressTarget_.get(), kAllDrag, &owner)) {
+                if (findHandler(pressTarget_.get(), kAllDrag, &owner)) {
                     dragging_ = true;
                     eligibleForClick_ = false;
                     dragTarget_ = owner;
                     ev.dragging = true;
-                    if (h->handledEvents() & kBeginDrag) h->onBeginDrag(ev);
+                    dispatch(owner, kBeginDrag, [&](PointerHandler& h) { h.onBeginDrag(ev); });
                 }
             }
         }
-        if (dragging_) {
-            if (PointerHandler* h = findHandler(dragTarget_.get(), kAllDrag))
-                if (h->handledEvents() & kDrag) h->onDrag(ev);
-        }
+        if (dragging_) dispatch(dragTarget_.get(), kDrag, [&](PointerHandler& h) { h.onDrag(ev); });
     }
     pointer_ = pos;
 }
@@ -161,7 +170,9 @@ void InputRouter::deliverDown(Vec2 pos) {
         if (!inside) setFocus(nullptr);
     }
     PointerEvent ev = makeEvent(pos);
-    if (PointerHandler* h = findHandler(hit, kPointerDown)) h->onPointerDown(ev);
+    Object* downOwner = nullptr;
+    if (findHandler(hit, kPointerDown, &downOwner))
+        dispatch(downOwner, kPointerDown, [&](PointerHandler& h) { h.onPointerDown(ev); });
 }
 
 void InputRouter::deliverUp(Vec2 pos) {
@@ -170,7 +181,9 @@ void InputRouter::deliverUp(Vec2 pos) {
     down_ = false;
     PointerEvent ev = makeEvent(pos);
     Object* press = pressTarget_.get();
-    if (PointerHandler* h = findHandler(press, kPointerUp)) h->onPointerUp(ev);
+    Object* upOwner = nullptr;
+    if (findHandler(press, kPointerUp, &upOwner))
+        dispatch(upOwner, kPointerUp, [&](PointerHandler& h) { h.onPointerUp(ev); });
     if (eligibleForClick_ && press) {
         // The click goes to the press's click handler when the release is over it too.
         Object* clickOwner = nullptr;
@@ -183,13 +196,10 @@ void InputRouter::deliverUp(Vec2 pos) {
             lastClick_ = clickOwner;
             lastClickPath_ = clickOwner->path();
             ++clicks_;
-            clickHandler->onPointerClick(ev);
+            dispatch(clickOwner, kPointerClick, [&](PointerHandler& h) { h.onPointerClick(ev); });
         }
     }
-    if (dragging_) {
-        if (PointerHandler* h = findHandler(dragTarget_.get(), kAllDrag))
-            if (h->handledEvents() & kEndDrag) h->onEndDrag(ev);
-    }
+    if (dragging_) dispatch(dragTarget_.get(), kEndDrag, [&](PointerHandler& h) { h.onEndDrag(ev); });
     dragging_ = false;
     eligibleForClick_ = false;
     pressTarget_.reset();
@@ -199,7 +209,9 @@ void InputRouter::deliverUp(Vec2 pos) {
 void InputRouter::deliverScroll(Vec2 pos, float delta) {
     PointerEvent ev = makeEvent(pos);
     ev.scrollDelta = delta;
-    if (PointerHandler* h = findHandler(hitTest(pos), kScroll)) h->onScroll(ev);
+    Object* owner = nullptr;
+    if (findHandler(hitTest(pos), kScroll, &owner))
+        dispatch(owner, kScroll, [&](PointerHandler& h) { h.onScroll(ev); });
 }
 
 void InputRouter::deliverKey(const std::string& name) {

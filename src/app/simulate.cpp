@@ -1,0 +1,224 @@
+// The simulation driver: seat 0's moves go through the input router like a player's.
+#include "app/simulate.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "app/app.h"
+#include "engine/card_cell.h"
+#include "engine/distribut_ui.h"
+#include "engine/s_player.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "state/gs.h"
+#include "table/play_ui.h"
+#include "table/robot_move.h"
+#include "table/win_ui.h"
+
+namespace mirel {
+
+using namespace platform;
+
+namespace {
+
+struct Totals {
+    std::vector<int> wins, losses;
+    int draws = 0;
+    long bouts = 0, takes = 0, throwIns = 0;
+    double gameSeconds = 0;
+};
+
+// A point of the view that no later card covers (hands overlap left to right).
+std::optional<Vec2> visiblePoint(Engine& e, Object& view) {
+    Rect r = view.screenRect();
+    for (float fx : {0.12f, 0.3f, 0.5f, 0.7f, 0.9f}) {
+        Vec2 p{r.x + r.w * fx, r.y + r.h * 0.5f};
+        if (e.input().hitTest(p) == &view) return p;
+    }
+    return std::nullopt;
+}
+
+class Runner {
+public:
+    Runner(App& app, const SimulateOptions& o) : app_(app), e_(app.engine()), o_(o) {}
+
+    int run() {
+        std::ofstream log;
+        if (!o_.logFile.empty()) {
+            log.open(o_.logFile, std::ios::trunc);
+            if (!log) {
+                std::cerr << "mirel: cannot write " << o_.logFile << "\n";
+                return 2;
+            }
+        }
+        t_.wins.assign(size_t(o_.players), 0);
+        t_.losses.assign(size_t(o_.players), 0);
+        DistributUI::onGameEvent = [&](const Json& ev) {
+            Json line = Json::object();
+            line["game"] = game_;
+            for (auto& [k, v] : ev.items()) line[k] = v;
+            if (log) log << line.dump() << '\n';
+            onEvent(ev);
+        };
+        auto wallStart = std::chrono::steady_clock::now();
+        for (game_ = 0; game_ < o_.games; ++game_) {
+            DistributUI::diagnosticLabel = "(seed " + std::to_string(rng().seedValue()) + ", game " + std::to_string(game_) + ")";
+            if (!playOne()) {
+                std::cerr << "mirel: game " << game_ << " did not finish " << DistributUI::diagnosticLabel << "\n";
+                return 1;
+            }
+        }
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        DistributUI::onGameEvent = nullptr;
+        Json out = Json::object();
+        out["games"] = o_.games;
+        out["players"] = o_.players;
+        out["seed"] = rng().seedValue();
+        out["wins"] = t_.wins;
+        out["losses"] = t_.losses;
+        out["draws"] = t_.draws;
+        double g = std::max(1, o_.games);
+        out["averageBouts"] = double(t_.bouts) / g;
+        out["takesPerGame"] = double(t_.takes) / g;
+        out["throwInsPerGame"] = double(t_.throwIns) / g;
+        out["averageGameSeconds"] = t_.gameSeconds / g;
+        out["wallSeconds"] = wall;
+        out["gamesPerSecond"] = wall > 0 ? double(o_.games) / wall : 0;
+        std::cout << out.dump() << std::endl;
+        return 0;
+    }
+
+private:
+    void onEvent(const Json& ev) {
+        const std::string& kind = ev["event"].get_ref<const std::string&>();
+        if (kind == "deal") {
+            gameStart_ = e_.clock().time();
+        } else if (kind == "throw") {
+            if (ev["takeStatus"].get<bool>()) ++t_.throwIns;
+        } else if (kind == "take") {
+            ++t_.takes;
+            ++t_.bouts;
+        } else if (kind == "pass") {
+            ++t_.bouts;
+        } else if (kind == "end") {
+            const auto& order = ev["order"];
+            if (int(order.size()) >= o_.players && order.size() > 0) {
+                bool everyoneOut = true;
+                if (DistributUI::Inst)
+                    for (SPlayer* p : DistributUI::Inst->_players) everyoneOut = everyoneOut && p->player_cards.empty();
+                if (everyoneOut) ++t_.draws;
+                t_.wins[size_t(order.front().get<int>())] += 1;
+                if (!everyoneOut) t_.losses[size_t(order.back().get<int>())] += 1;
+            }
+            t_.gameSeconds += e_.clock().time() - gameStart_;
+            ended_ = true;
+        }
+    }
+
+    void step() {
+        double next = e_.realSecondsUntilNextEvent();
+        int64_t n = 1;
+        if (next > kFrameSeconds) n = std::max<int64_t>(1, int64_t(std::ceil(next / kFrameSeconds - 1e-6)));
+        e_.step(double(n) * kFrameSeconds, n);
+        steps_ += n;
+    }
+
+    void click(Vec2 p) {
+        auto& in = e_.input();
+        in.pointerMove(p);
+        in.pointerDown(p);
+        in.pointerUp(p);
+        e_.step(kFrameSeconds);
+    }
+
+    bool clickButton(Button* b) {
+        if (!b || !b->gameObject()->activeInHierarchy() || !b->isInteractable()) return false;
+        click(b->object().screenRect().centre());
+        return true;
+    }
+
+    // Seat 0's move on its turn: the strategy's card on its data list, thrown with a double tap
+    // (or a drag every third move), or Take / Pass.
+    void userMove() {
+        DistributUI& d = *DistributUI::Inst;
+        SPlayer* me = d._players[0];
+        CardType trump = PlayUI::Inst->hukamColor;
+        CARD* c = me->_status == UserStatus::ATTACK ? chooser_.GetAttackCard(me->player_cards, d.tableDeckCardList, trump)
+                                                    : chooser_.GetDefenceCard(me->player_cards, d.tableDeckCardList, trump);
+        if (c->card_type == CardType::N) {
+            Button* b = me->_status == UserStatus::DEFENCE ? PlayUI::Inst->btnTake : PlayUI::Inst->btnPass;
+            if (!clickButton(b)) step();
+            return;
+        }
+        CardCell* view = nullptr;
+        for (CardCell* v : d.UserCards)
+            if (v->_card == c) view = v;
+        std::optional<Vec2> p = view ? visiblePoint(e_, view->object()) : std::nullopt;
+        if (!p) {
+            step();  // the hand is still moving into place
+            return;
+        }
+        auto& in = e_.input();
+        if (++moves_ % 3 == 0) {
+            in.pointerMove(*p);
+            in.pointerDown(*p);
+            e_.step(kFrameSeconds);
+            for (int i = 1; i <= 3; ++i) {
+                in.pointerMove(*p + Vec2{0, -30.f * float(i)});
+                e_.step(kFrameSeconds);
+            }
+            in.pointerUp(*p + Vec2{0, -90});
+            e_.step(kFrameSeconds);
+        } else {
+            click(*p);
+            for (int i = 0; i < 5; ++i) e_.step(kFrameSeconds);
+            if (PlayUI::Inst && PlayUI::Inst->isMyTurn) click(*p);
+        }
+    }
+
+    bool playOne() {
+        ended_ = false;
+        GS& gs = *GS::Inst;
+        if (gs.myProfile.myInfo->chip < 1) gs.myProfile.myInfo->chip = gs.INITIALCHIP;  // the simulation pays the entry
+        gs._totalPlayer = o_.players;
+        if (WinUI::Inst && WinUI::Inst->isOpen) {
+            // The overlay takes input once it has faded in.
+            for (int i = 0; i < 600 && WinUI::Inst->_UI && WinUI::Inst->_UI->alpha < 1; ++i) step();
+            Object* cont = e_.findPath("Result/Panel/ContinueButton");
+            uint64_t clicks = e_.input().clickCount();
+            if (!cont || !clickButton(cont->getComponent<Button>()) || e_.input().clickCount() == clicks) return false;
+        } else {
+            gs.LoadGameWithTableInfo(0);
+        }
+        const int64_t limit = steps_ + 60LL * 60 * 60 * 4;  // four hours of game time
+        while (!(ended_ && WinUI::Inst && WinUI::Inst->isOpen)) {
+            if (steps_ > limit) return false;
+            if (PlayUI::Inst && PlayUI::Inst->isMyTurn && DistributUI::Inst && !DistributUI::Inst->isDistribution)
+                userMove();
+            else
+                step();
+        }
+        return true;
+    }
+
+    App& app_;
+    Engine& e_;
+    SimulateOptions o_;
+    Totals t_;
+    RobotMove chooser_;
+    int game_ = 0;
+    bool ended_ = false;
+    double gameStart_ = 0;
+    int64_t steps_ = 0;
+    int moves_ = 0;
+};
+
+}  // namespace
+
+int runSimulate(App& app, const SimulateOptions& options) { return Runner(app, options).run(); }
+
+}  // namespace mirel

@@ -1,0 +1,24 @@
+// `mirel simulate`: whole games on the fast virtual clock with no drawing. Robots play their
+// seats as usual; seat 0 is played by the same strategy through the real input path (a double
+// tap or a drag on the chosen card's view, the Take or Pass button when it has no card).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace mirel {
+
+struct SimulateOptions {
+    int games = 100;
+    int players = 4;
+    std::optional<uint64_t> seed;
+    std::string logFile;  // one JSON object per line for every game event
+};
+
+class App;
+
+// Runs the games on an initialised headless app and prints one JSON object with the figures.
+int runSimulate(App& app, const SimulateOptions& options);
+
+}  // namespace mirel

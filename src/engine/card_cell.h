@@ -1,0 +1,58 @@
+// CardCell: the view of one card and the user's touches on it. A single tap lifts the card (and
+// lowers any other), a second tap on the same card within 0.4 s or a drag throws it. Which cards
+// may be thrown is decided by the round engine, through the button's interactable flag.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/card.h"
+#include "platform/input.h"
+#include "platform/object.h"
+#include "platform/widgets.h"
+
+class CardCell : public platform::Component, public platform::PointerHandler {
+public:
+    platform::AudioSource* _sound = nullptr;
+    std::vector<std::shared_ptr<platform::AudioClip>> _clips;
+    float cardUpFactor = 10;
+    platform::Object* _recttransform = nullptr;
+    std::shared_ptr<platform::Sprite> deckCard;  // the card back
+    platform::ImageView* card_Img = nullptr;
+    platform::Button* card_Btn = nullptr;
+    CARD* _card = nullptr;
+    bool isAbleToclick = true;
+    float cardinitY = 0;
+    bool isCardUp = false;
+    double lastTimeClick = 0;
+
+    void OncardTap(const std::string& nm);
+    void CardUp();
+    void CardDown();
+    void updateCardPosition(float value);
+    void onCompleteCardAnim();
+    void ThrowCard();
+
+    // Face or back picture.
+    void showFace();
+    void showBack();
+
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    unsigned handledEvents() const override {
+        return platform::kPointerEnter | platform::kPointerClick | platform::kAllDrag;
+    }
+    void onPointerEnter(const platform::PointerEvent&) override;
+    void onPointerClick(const platform::PointerEvent& e) override;
+    void onEndDrag(const platform::PointerEvent&) override;
+    std::string_view typeName() const override { return "CardCell"; }
+
+private:
+    void broadcastTap();
+    int tapToken_ = 0;
+    CARD blank_;  // the blank card a new view shows until it is dealt
+};
+
+// Builds a card view (the card template) under `parent`: 110x160, face down.
+CardCell& MakeCardView(platform::Object& parent);

@@ -1,0 +1,775 @@
+// The round engine: deal, turns, take and pass, discard and refill, end of game.
+#include "engine/distribut_ui.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/card_cell.h"
+#include "engine/s_player.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/platform_info.h"
+#include "platform/random.h"
+#include "platform/tween.h"
+#include "state/gs.h"
+#include "table/play_ui.h"
+#include "table/win_ui.h"
+
+using namespace platform;
+
+DistributUI* DistributUI::Inst = nullptr;
+std::function<void(const Json&)> DistributUI::onGameEvent;
+std::string DistributUI::diagnosticLabel;
+
+namespace {
+
+// A game past this many bouts cannot happen under these rules and this strategy; it means a
+// fault, which must not turn into a hang.
+constexpr int kMaxBouts = 1000;
+
+Json cardNames(const std::vector<CARD*>& cards) {
+    Json a = Json::array();
+    for (CARD* c : cards) a.push_back(c ? c->card_name : std::string());
+    return a;
+}
+
+}  // namespace
+
+DistributUI::DistributUI() { _totalPlayer = 4; }
+
+DistributUI::~DistributUI() {
+    if (Inst == this) Inst = nullptr;
+}
+
+void DistributUI::awake() {
+    Inst = this;
+    tableDeckCardList.clear();
+    _tableDeckCardlist.clear();
+    _attackUserSeat.clear();
+    _winnerUserSeat.clear();
+    tableStatus.clear();
+    AttackUserIndex = -1;
+    if (GS::Inst) _totalPlayer = GS::Inst->_totalPlayer;
+}
+
+void DistributUI::emit(Json event) {
+#ifndef NDEBUG
+    std::string why;
+    if (!cardsAccountedFor(&why)) {
+        logError("round: cards not accounted for ({}) {}", why, diagnosticLabel);
+        std::abort();
+    }
+#endif
+    if (onGameEvent) onGameEvent(event);
+}
+
+bool DistributUI::cardsAccountedFor(std::string* why) const {
+    size_t n = _totalCards.size() + tableDeckCardList.size() + size_t(discarded_);
+    for (SPlayer* p : _players) n += p->player_cards.size();
+    if (n == 36 || (_totalCards.empty() && n == 0)) return true;
+    if (why) *why = std::to_string(n) + " cards in talon, hands, table and discard";
+    return false;
+}
+
+// ---------------- dealing ----------------
+
+void DistributUI::CardassignToPlayer() {
+    _totalCards = GS::Inst ? GS::Inst->totalCards : std::vector<CARD*>{};
+    if (GS::Inst) GS::Inst->ShuffleList(_totalCards);
+    discarded_ = 0;
+    for (SPlayer* p : _players) p->player_cards.clear();
+    const int deal = _totalPlayer * 6;
+    for (int k = 0; k < deal && !_totalCards.empty(); ++k) {
+        size_t seat = size_t(k / 6);
+        if (seat >= _players.size()) break;
+        _players[seat]->player_cards.push_back(_totalCards.front());
+        _totalCards.erase(_totalCards.begin());
+    }
+    for (SPlayer* p : _players) ::SortCardList(p->player_cards);
+    Json hands = Json::array();
+    for (SPlayer* p : _players) hands.push_back(cardNames(p->player_cards));
+    emit({{"event", "deal"},
+          {"players", _totalPlayer},
+          {"hands", hands},
+          {"talon", cardNames(_totalCards)},
+          {"trump", _totalCards.empty() ? std::string() : _totalCards.back()->card_name}});
+}
+
+Sequence DistributUI::StartCardDistribution() {
+    isDistribution = true;
+    co_await WaitForSecondsRealtime(1);
+    for (int i = 0; i < _totalPlayer && i < int(_players.size()); ++i)
+        if (GS::Inst && size_t(i) < GS::Inst->_playersUIInfo.size()) _players[size_t(i)]->Init(GS::Inst->_playersUIInfo[size_t(i)]);
+    card_no = 0;
+    totalcard_dist = 0;
+    _first = 0;
+    UserCards.clear();
+    if (PlayUI::Inst && PlayUI::Inst->GameStartLabel) tweenScale(*PlayUI::Inst->GameStartLabel, {1, 0, 1}, 0.2);
+    CardDistributionToPlayer();
+    if (backCardRef[0]) backCardRef[0]->setLocalScale(1);
+}
+
+void DistributUI::CardDistributionToPlayer() {
+    if (totalcard_dist < _totalPlayer * 6) {
+        SPlayer* seat = _players[size_t(_first)];
+        Object& parent = _first == 0 ? *UserCardParent : *seat->tmpCardParent;
+        CardCell& cell = CardPrefeb(parent);
+        cell._card = seat->player_cards[size_t(card_no)];
+        Object& v = cell.object();
+        v.setPosition(backCardRef[0]->position());
+        v.setLocalEulerAngles({0, 0, 50});
+        v.setLocalScale(0.8f);
+        if (_first == 0) {
+            tweenMoveLocal(v, {0, 0, 0}, 0.5);
+            tweenScale(v, {1, 1, 1}, 0.5);
+            tweenRotateLocal(v, {0, 0, 0}, 0.5);
+            cell._card->card_Index = card_no + 1;
+            UserCards.push_back(&cell);
+        } else {
+            cell.isAbleToclick = false;
+            tweenMoveLocal(v, {0, 0, 0}, 0.5);
+            tweenScale(v, {0.65f, 0.65f, 0.65f}, 0.5);
+            tweenRotateLocal(v, {0, 0, seat->isPortrait ? 90.f : 0.f}, 0.5);
+        }
+        totalcard_dist += 1;
+        if (cardsCountText) cardsCountText->text = std::to_string(36 - totalcard_dist);
+        _first += 1;
+        if (_first >= _totalPlayer) {
+            _first = 0;
+            card_no += 1;
+        }
+        invoke("CardDistributionToPlayer", 0.05, [this] { CardDistributionToPlayer(); });
+        if (GS::Inst && GS::Inst->isSoundOn && _first % 3 == 0 && cell._sound) cell._sound->play();
+    } else {
+        if (cardsCountText) cardsCountText->text = std::to_string(_totalCards.size());
+        run(OpenHukumCard(0.2, false), "OpenHukumCard");
+    }
+}
+
+Sequence DistributUI::OpenHukumCard(double wait, bool /*isSort*/) {
+    co_await WaitForSecondsRealtime(wait);
+    run(UserSeeCard(), "UserSeeCard");
+    for (size_t i = 1; i < _players.size(); ++i) _players[i]->ResetUserCards();
+    RearrangeUserCards(false);
+    if (!_totalCards.empty()) {
+        CARD* trump = _totalCards.back();
+        CardCell* view = GetCardCell(trump->card_name);
+        HukumCard = view;
+        Object& v = view->object();
+        v.setParent(backCardRef[1], false);
+        v.setPosition(backCardRef[0]->position());
+        v.setLocalScale(0.7f);
+        if (PlayUI::Inst) {
+            PlayUI::Inst->hukamColor = trump->card_type;
+            size_t idx = size_t(trump->card_type);
+            if (PlayUI::Inst->hukamImage && idx < PlayUI::Inst->colorImage.size())
+                PlayUI::Inst->hukamImage->sprite = PlayUI::Inst->colorImage[idx];
+            if (PlayUI::Inst->hukamObj) PlayUI::Inst->hukamObj->setActive(true);
+        }
+        tweenMoveLocal(v, {0, 0, 0}, 0.3);
+        tweenRotateLocal(v, {0, 90, 0}, 0.2).onComplete([this, view] { ShowHukumCardWithImage(view); });
+        view->setEnabled(false);
+    }
+    First_Turn = GetFirstTurn();
+    co_await WaitForSecondsRealtime(0.5);
+    run(AttackUserTurn(First_Turn, false), "AttackUserTurn");
+}
+
+void DistributUI::ShowHukumCardWithImage(CardCell* obj) {
+    obj->showFace();
+    tweenRotateLocal(obj->object(), {0, 0, 0}, 0.5);
+}
+
+Sequence DistributUI::UserSeeCard() {
+    auto views = UserCards;
+    for (CardCell* c : views) {
+        Ref<CardCell> ref(c);
+        c->cardinitY = c->object().localPosition().y;
+        co_await WaitForSecondsRealtime(0.025);
+        if (!ref) continue;
+        tweenScale(c->object(), {0, 1, 1}, 0.05).onComplete([this, ref] {
+            if (ref) ShowCardWithImage(ref.get());
+        });
+    }
+}
+
+void DistributUI::ShowCardWithImage(CardCell* obj) {
+    obj->showFace();
+    tweenScale(obj->object(), {1, 1, 1}, 0.025);
+}
+
+int32_t DistributUI::GetFirstTurn() {
+    CardType trump = PlayUI::Inst ? PlayUI::Inst->hukamColor : CardType::F;
+    int32_t answer = -1;
+    int32_t best = 0;
+    for (size_t i = 0; i < _players.size(); ++i) {
+        int32_t lowest = 1000;
+        for (CARD* c : _players[i]->player_cards)
+            if (c->card_type == trump) lowest = std::min(lowest, c->card_value);
+        if (lowest == 1000) continue;
+        if (answer < 0 || lowest < best) {
+            answer = int32_t(i);
+            best = lowest;
+        }
+    }
+    return answer < 0 ? 0 : answer;
+}
+
+// ---------------- hands ----------------
+
+std::vector<CardCell*>& DistributUI::SortCardList(std::vector<CardCell*>& _list) {
+    std::stable_sort(_list.begin(), _list.end(), [](CardCell* a, CardCell* b) {
+        if (a->_card->card_type != b->_card->card_type) return a->_card->card_type < b->_card->card_type;
+        return a->_card->card_value < b->_card->card_value;
+    });
+    return _list;
+}
+
+void DistributUI::RearrangeUserCards(bool isSort) {
+    if (isSort) SortCardList(UserCards);
+    const int n = int(UserCards.size());
+    if (n == 0) return;
+    Vec3 left = _boundaryRect[0]->localPosition();
+    Vec3 right = _boundaryRect[1]->localPosition();
+    float step = std::min((right.x - left.x) / float(n), 65.f);
+    for (int i = 0; i < n; ++i) {
+        CardCell* c = UserCards[size_t(i)];
+        c->cardinitY = left.y;
+        c->_card->card_Index = i;
+        c->object().setAsLastSibling();
+        tweenMoveLocal(c->object(), {step * (float(i) - float(n - 1) / 2.f), left.y, left.z}, 0.4);
+    }
+}
+
+CardCell* DistributUI::GetCardCell(const std::string& _cardName) {
+    CardCell& cell = CardPrefeb(*DeckcardParent);
+    for (CARD* c : _totalCards)
+        if (c->card_name == _cardName) {
+            cell._card = c;
+            return &cell;
+        }
+    logWarn("################### CARD NOT FOUND ###################" + _cardName);
+    return &cell;
+}
+
+// ---------------- turns ----------------
+
+int32_t DistributUI::getTurnIndex(int32_t id, UserStatus status) {
+    const int n = int(_players.size());
+    if (n == 0) return 0;
+    if (id < 0 || id >= n) id = 0;
+    for (int k = 0; k < n; ++k) {
+        int s = (id + k) % n;
+        SPlayer* p = _players[size_t(s)];
+        if (!p->player_cards.empty() && (p->_status == status || p->_status == UserStatus::NONE)) return s;
+    }
+    logError("round: no seat can take a {} turn {}", userStatusName(status), diagnosticLabel);
+    return id;
+}
+
+void DistributUI::TurnIndicatorObj(int32_t isShow) {
+    if (isShow != 0 && PlayUI::Inst) {
+        if (PlayUI::Inst->btnPass) PlayUI::Inst->btnPass->object().setActive(false);
+        if (PlayUI::Inst->btnTake) PlayUI::Inst->btnTake->object().setActive(false);
+    }
+    for (size_t i = 0; i < _players.size(); ++i)
+        if (Object* g = _players[i]->glowImage) g->setActive(int32_t(i) == isShow);
+}
+
+Sequence DistributUI::AttackUserTurn(int32_t id, bool isWait) {
+    isDistribution = false;
+    if (isWait) co_await WaitForSecondsRealtime(2);
+    if (int32_t(_winnerUserSeat.size()) >= _totalPlayer - 1) {
+        if (_tableDeckCardlist.size() > 1) {
+            run(Pass(id, 0.5), "Pass");
+        } else if (isWait) {
+            ShowWinner();
+        } else {
+            co_await WaitForSecondsRealtime(1);
+            ShowWinner();
+        }
+        co_return;
+    }
+    id = getTurnIndex(id, UserStatus::ATTACK);
+    _players[size_t(id)]->UpdateStatus(UserStatus::ATTACK);
+    auto joinDrawOrder = [this](int32_t s) {
+        if (std::find(_attackUserSeat.begin(), _attackUserSeat.end(), s) == _attackUserSeat.end())
+            _attackUserSeat.push_back(s);
+    };
+    if (id != 0) {
+        UpdateUserCards(true);
+        joinDrawOrder(id);
+        AttackUserIndex = id;
+        if (PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
+        TurnIndicatorObj(id);
+        co_await WaitForSecondsRealtime(rng().range(1.0f, 1.5f));
+        RobotThrowCard(id);
+    } else {
+        co_await WaitForSecondsRealtime(0.5);
+        AttackUserIndex = 0;
+        joinDrawOrder(0);
+        if (PlayUI::Inst) PlayUI::Inst->isMyTurn = true;
+        UpdateUserCards(false);
+        TurnIndicatorObj(0);
+        if (GS::Inst) {
+            GS::Inst->PlaySFX(1);
+            if (GS::Inst->isVibrateOn) vibrate();
+        }
+    }
+}
+
+Sequence DistributUI::DefenceUserTurn(int32_t id, bool isWait) {
+    isDistribution = false;
+    if (isWait) co_await WaitForSecondsRealtime(2.5);
+    id = getTurnIndex(id, UserStatus::DEFENCE);
+    _players[size_t(id)]->UpdateStatus(UserStatus::DEFENCE);
+    if (id != 0) {
+        UpdateUserCards(true);
+        if (PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
+        TurnIndicatorObj(id);
+        co_await WaitForSecondsRealtime(rng().range(1.0f, 1.5f));
+        RobotThrowCard(id);
+    } else {
+        co_await WaitForSecondsRealtime(0.5);
+        if (PlayUI::Inst) PlayUI::Inst->isMyTurn = true;
+        UpdateUserCards(false);
+        TurnIndicatorObj(0);
+        if (GS::Inst) {
+            GS::Inst->PlaySFX(1);
+            if (GS::Inst->isVibrateOn) vibrate();
+        }
+    }
+}
+
+void DistributUI::UpdateUserCards(bool isReset) {
+    auto setPlayable = [](CardCell* c, bool on) {
+        if (c->card_Btn) c->card_Btn->interactable = on;
+        if (!c->isCardUp) c->onCompleteCardAnim();
+    };
+    if (isReset || tableDeckCardList.empty()) {
+        for (CardCell* c : UserCards) setPlayable(c, true);
+        return;
+    }
+    CardType trump = PlayUI::Inst ? PlayUI::Inst->hukamColor : CardType::F;
+    if (!_players.empty() && _players[0]->_status == UserStatus::DEFENCE) {
+        CARD* last = tableDeckCardList.back();
+        for (CardCell* c : UserCards) {
+            CARD* k = c->_card;
+            bool ok = (k->card_type == last->card_type && k->card_value >= last->card_value) ||
+                      (k->card_type != last->card_type && k->card_type == trump);
+            setPlayable(c, ok);
+        }
+        if (PlayUI::Inst && PlayUI::Inst->btnTake) PlayUI::Inst->btnTake->object().setActive(true);
+        return;
+    }
+    bool any = false;
+    for (CardCell* c : UserCards) {
+        bool ok = std::any_of(tableDeckCardList.begin(), tableDeckCardList.end(),
+                              [c](CARD* t) { return t->card_value == c->_card->card_value; });
+        any = any || ok;
+        setPlayable(c, ok);
+    }
+    if (!any) {
+        run(Pass(0, 0.5), "Pass");
+        return;
+    }
+    if (PlayUI::Inst && PlayUI::Inst->btnPass) PlayUI::Inst->btnPass->object().setActive(true);
+}
+
+void DistributUI::UserThrowCard(CardCell* cell) { ThrowCardOnTable(cell->_card, 0); }
+
+void DistributUI::RobotThrowCard(int32_t id) {
+    SPlayer* p = _players[size_t(id)];
+    if (!p->tmpCardParent || p->tmpCardParent->childCount() > 0) {
+        CardType trump = PlayUI::Inst ? PlayUI::Inst->hukamColor : CardType::F;
+        CARD* c = p->_status == UserStatus::ATTACK ? _robomove.GetAttackCard(p->player_cards, tableDeckCardList, trump)
+                                                   : _robomove.GetDefenceCard(p->player_cards, tableDeckCardList, trump);
+        if (c->card_type != CardType::N) {
+            ThrowCardOnTable(c, id);
+            return;
+        }
+    }
+    RobotChooseOption(id);
+}
+
+void DistributUI::RobotChooseOption(int32_t id) {
+    if (_players[size_t(id)]->_status == UserStatus::ATTACK)
+        run(Pass(id, 0.5), "Pass");
+    else
+        run(Take(id, true), "Take");
+}
+
+void DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
+    SPlayer* p = _players[size_t(id)];
+    int slot = std::clamp(_tableDeckInex, 0, int(deckCardRef.size()) - 1);
+    Object* target = deckCardRef[size_t(slot)];
+    auto& hand = p->player_cards;
+    auto hit = std::find(hand.begin(), hand.end(), throwCard);
+    if (hit != hand.end()) hand.erase(hit);
+    if (hand.empty()) _winnerUserSeat.push_back(id);
+
+    CardCell* view = nullptr;
+    if (id != 0) {
+        for (CardCell* c : p->playerCardList())
+            if (c->_card && c->_card->card_name == throwCard->card_name) {
+                view = c;
+                break;
+            }
+        if (view) view->showFace();
+    } else {
+        for (auto it = UserCards.begin(); it != UserCards.end(); ++it)
+            if ((*it)->_card && (*it)->_card->card_name == throwCard->card_name) {
+                view = *it;
+                UserCards.erase(it);
+                break;
+            }
+    }
+    if (!view) {
+        logError("round: no view for {} of seat {} {}", throwCard->card_name, id, diagnosticLabel);
+        view = &CardPrefeb(*DeckcardParent);
+        view->showFace();
+    }
+    bool cover = false;
+    view->object().setParent(DeckcardParent, true);
+    view->isAbleToclick = false;
+    view->_card = throwCard;
+    throwCard->_deckindex = id;
+    if (!tableDeckCardList.empty() && p->_status == UserStatus::DEFENCE) {
+        cover = true;
+        target = deckSecondCardRef[size_t(std::clamp(_tableDeckInex, 0, int(deckSecondCardRef.size()) - 1))];
+        _tableDeckInex += 1;
+    }
+    if (GS::Inst && GS::Inst->isSoundOn && view->_sound && view->_clips.size() > 1 && view->_clips[1])
+        view->_sound->playOneShot(view->_clips[1]);
+    Object& v = view->object();
+    tweenRotateLocal(v, target->localEulerAngles(), 0.5);
+    tweenMove(v, target->position(), 0.5);
+    tweenScale(v, {0.6f, 0.6f, 0.6f}, 0.4);
+    if (id != 0)
+        p->ResetUserCards();
+    else
+        RearrangeUserCards(false);
+    _tableDeckCardlist.push_back(view);
+    tableDeckCardList.push_back(throwCard);
+    emit({{"event", "throw"},
+          {"seat", id},
+          {"role", userStatusName(p->_status)},
+          {"card", throwCard->card_name},
+          {"slot", cover ? _tableDeckInex - 1 : slot},
+          {"cover", cover},
+          {"takeStatus", tableStatus == "Take"}});
+
+    // What comes next.
+    if ((_tableDeckInex >= 5 && tableStatus != "Take") || (p->_status == UserStatus::DEFENCE && hand.empty())) {
+        run(Pass(id, 1.5), "Pass");
+        return;
+    }
+    if (tableStatus == "Take") {
+        // Throw-in turns.
+        MakeAttackUsersListForTakeCards();
+        if (_attackUserslistForTakeCard.empty() || _tableDeckInex > 4 || throwInClosed_) {
+            int d = 0;
+            for (size_t i = 0; i < _players.size(); ++i)
+                if (_players[i]->_status == UserStatus::DEFENCE) {
+                    d = int(i);
+                    break;
+                }
+            run(Take(d, true), "Take");
+        } else {
+            _tableDeckInex += 1;
+            AttackUserIndex = _attackUserslistForTakeCard.front();
+            _attackUserslistForTakeCard.erase(_attackUserslistForTakeCard.begin());
+            run(AttackUserTurn(AttackUserIndex, false), "AttackUserTurn");
+        }
+        return;
+    }
+    if (p->_status == UserStatus::ATTACK) {
+        int d = id + 1;
+        for (size_t i = 0; i < _players.size(); ++i)
+            if (_players[i]->_status == UserStatus::DEFENCE) {
+                d = int(i);
+                break;
+            }
+        run(DefenceUserTurn(d, false), "DefenceUserTurn");
+        return;
+    }
+    int a = -1;
+    for (size_t i = 0; i < _players.size(); ++i)
+        if (_players[i]->_status == UserStatus::ATTACK) {
+            a = int(i);
+            break;
+        }
+    if (a < 0 || _players[size_t(a)]->player_cards.empty())
+        run(Pass(id, 1.5), "Pass");
+    else
+        run(AttackUserTurn(a, false), "AttackUserTurn");
+}
+
+// ---------------- take and pass ----------------
+
+Sequence DistributUI::Pass(int32_t index, double time) {
+    if (index == 0 && PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
+    co_await WaitForSecondsRealtime(time);
+    TurnIndicatorObj(-1);
+    if (!_players.empty()) {
+        emit({{"event", "pass"}, {"seat", index}, {"cards", cardNames(tableDeckCardList)}});
+    }
+    DestroyFourDeckCardWithAnimation();
+}
+
+void DistributUI::MakeAttackUsersListForTakeCards() {
+    _attackUserslistForTakeCard.clear();
+    const int n = int(_players.size());
+    if (n == 0) return;
+    int start = AttackUserIndex < 0 || AttackUserIndex >= n ? 0 : AttackUserIndex;
+    CardType trump = PlayUI::Inst ? PlayUI::Inst->hukamColor : CardType::F;
+    for (int k = 0; k < n; ++k) {
+        int s = (start + k) % n;
+        SPlayer* p = _players[size_t(s)];
+        if (p->_status == UserStatus::DEFENCE) continue;
+        if (throwInClosed_ && s == 0) continue;
+        CARD* c = _robomove.GetAttackCard(p->player_cards, tableDeckCardList, trump);
+        if (c->card_type != CardType::N) _attackUserslistForTakeCard.push_back(s);
+    }
+}
+
+void DistributUI::EndThrowIn() {
+    throwInClosed_ = true;
+    if (PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
+    int d = 0;
+    for (size_t i = 0; i < _players.size(); ++i)
+        if (_players[i]->_status == UserStatus::DEFENCE) {
+            d = int(i);
+            break;
+        }
+    run(Take(d, false), "Take");
+}
+
+Sequence DistributUI::Take(int32_t index, bool isWait) {
+    if (index == 0 && PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
+    TurnIndicatorObj(-1);
+    if (isWait) co_await WaitForSecondsRealtime(1);
+    if (_totalPlayer >= 3 && !throwInClosed_) {
+        MakeAttackUsersListForTakeCards();
+        if (!_attackUserslistForTakeCard.empty() && _tableDeckInex <= 4) {
+            tableStatus = "Take";
+            AttackUserIndex = _attackUserslistForTakeCard.front();
+            _attackUserslistForTakeCard.erase(_attackUserslistForTakeCard.begin());
+            _tableDeckInex += 1;
+            run(AttackUserTurn(AttackUserIndex, false), "AttackUserTurn");
+            co_return;
+        }
+        tableStatus.clear();
+    }
+    SPlayer* taker = _players[size_t(index)];
+    emit({{"event", "take"}, {"seat", index}, {"cards", cardNames(tableDeckCardList)}});
+    for (size_t i = 0; i < _tableDeckCardlist.size(); ++i) {
+        CardCell* view = _tableDeckCardlist[i];
+        CARD* card = tableDeckCardList[i];
+        Object& v = view->object();
+        Object* anchor = index == 0 ? UserCardParent : taker->tmpCardParent;
+        v.setParent(anchor, true);
+        taker->player_cards.push_back(card);
+        if (GS::Inst && view->card_Img) view->card_Img->color = GS::Inst->HexToColor(GS::Inst->card_colors.Normal);
+        if (index != 0) {
+            view->showBack();
+            view->isAbleToclick = false;
+            tweenRotateLocal(v, {0, 0, taker->isPortrait ? 90.f : 0.f}, 0.4);
+            tweenScale(v, {0.65f, 0.65f, 0.65f}, 0.4);
+        } else {
+            view->isAbleToclick = true;
+            card->card_Index = card_no + 1;
+            UserCards.push_back(view);
+            tweenScale(v, {1, 1, 1}, 0.4);
+            tweenRotateLocal(v, {0, 0, 0}, 0.4);
+        }
+        tweenMoveLocal(v, {0, 0, 0}, 0.4);
+    }
+    co_await WaitForSecondsRealtime(0.5);
+    _tableDeckCardlist.clear();
+    tableDeckCardList.clear();
+    endBout();
+    run(DrawingFromTheTalon(false), "DrawingFromTheTalon");
+    if (PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
+    if (index != 0) {
+        taker->ResetUserCards();
+    } else {
+        RearrangeUserCards(true);
+        UpdateUserCards(true);
+    }
+    tableStatus.clear();
+    throwInClosed_ = false;
+    run(AttackUserTurn(AttackUserIndex, true), "AttackUserTurn");
+}
+
+void DistributUI::endBout() {
+    ++bouts_;
+    if (bouts_ > kMaxBouts) {
+        logError("round: more than {} bouts in one game, which these rules cannot produce {}", kMaxBouts,
+                 diagnosticLabel);
+#ifndef NDEBUG
+        std::abort();
+#endif
+    }
+}
+
+// ---------------- discard and refill ----------------
+
+void DistributUI::DestroyFourDeckCardWithAnimation() {
+    if (PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
+    First_Turn = AttackUserIndex;
+    for (size_t i = 0; i < _players.size(); ++i)
+        if (_players[i]->_status == UserStatus::DEFENCE) {
+            First_Turn = int32_t(i);
+            break;
+        }
+    for (CardCell* view : _tableDeckCardlist) {
+        tweenMove(view->object(), destroyCardRef->position(), 0.6);
+        tweenScale(view->object(), {0.5f, 0.5f, 0.5f}, 0.6);
+    }
+    endBout();
+    run(DrawingFromTheTalon(true), "DrawingFromTheTalon");
+}
+
+Sequence DistributUI::DrawingFromTheTalon(bool isDestroy) {
+    if (_totalCards.empty()) {
+        ResetStatus();
+        if (isDestroy) {
+            co_await WaitForSecondsRealtime(0.6);
+            DestroyCards();
+        }
+        co_return;
+    }
+    co_await WaitForSecondsRealtime(0.3);
+    for (size_t i = 0; i < _players.size(); ++i)
+        if (_players[i]->_status == UserStatus::DEFENCE) {
+            _attackUserSeat.push_back(int32_t(i));
+            break;
+        }
+    int drawn = 0;
+    auto order = _attackUserSeat;
+    for (int32_t s : order) {
+        if (s < 0 || s >= int32_t(_players.size())) continue;
+        SPlayer* p = _players[size_t(s)];
+        int seatDrawn = 0;
+        while (p->player_cards.size() < 6) {
+            if (_totalCards.empty()) break;
+            CARD* top = _totalCards.front();
+            CardCell* view;
+            if (_totalCards.size() == 1 && HukumCard) {
+                view = HukumCard;
+                view->setEnabled(true);
+            } else {
+                view = GetCardCell(top->card_name);
+            }
+            _totalCards.erase(_totalCards.begin());
+            if (cardsCountText) cardsCountText->text = std::to_string(_totalCards.size());
+            Object& v = view->object();
+            Object* anchor = s == 0 ? UserCardParent : p->tmpCardParent;
+            v.setParent(anchor, false);
+            p->player_cards.push_back(top);
+            v.setPosition(backCardRef[0]->position());
+            v.setLocalEulerAngles({0, 0, 50});
+            v.setLocalScale(0.8f);
+            double delay = 0.1 * seatDrawn;
+            if (s != 0) {
+                view->showBack();
+                view->isAbleToclick = false;
+                tweenRotateLocal(v, {0, 0, p->isPortrait ? 90.f : 0.f}, 0.4).setDelay(delay);
+                tweenScale(v, {0.65f, 0.65f, 0.65f}, 0.4).setDelay(delay);
+            } else {
+                view->showFace();
+                view->isAbleToclick = true;
+                top->card_Index = card_no + 1;
+                UserCards.push_back(view);
+                tweenRotateLocal(v, {0, 0, 0}, 0.4).setDelay(delay);
+                tweenScale(v, {1, 1, 1}, 0.4).setDelay(delay);
+            }
+            std::erase(_winnerUserSeat, s);
+            tweenMoveLocal(v, {0, 0, 0}, 0.4).setDelay(delay);
+            if (s == 0 && GS::Inst && GS::Inst->isSoundOn && view->_sound) view->_sound->play();
+            emit({{"event", "draw"}, {"seat", s}, {"card", top->card_name}});
+            ++seatDrawn;
+            ++drawn;
+        }
+    }
+    ResetStatus();
+    co_await WaitForSecondsRealtime(0.5 + 0.1 * drawn);
+    if (_totalCards.empty()) {
+        if (backCardRef[0]) tweenScale(*backCardRef[0], {0, 0, 0}, 0.2);
+        HukumCard = nullptr;
+    }
+    for (size_t i = 1; i < _players.size(); ++i) _players[i]->ResetUserCards();
+    RearrangeUserCards(true);
+    UpdateUserCards(true);
+    if (isDestroy) {
+        co_await WaitForSecondsRealtime(0.6);
+        DestroyCards();
+    }
+}
+
+void DistributUI::DestroyCards() {
+    tableStatus.clear();
+    ResetStatus();
+    for (CardCell* v : _tableDeckCardlist) destroy(v->gameObject());
+    discarded_ += int(tableDeckCardList.size());
+    _tableDeckCardlist.clear();
+    tableDeckCardList.clear();
+    _attackUserSeat.clear();
+    run(AttackUserTurn(First_Turn, false), "AttackUserTurn");
+}
+
+void DistributUI::ResetStatus() {
+    _tableDeckInex = 0;
+    for (SPlayer* p : _players) p->UpdateStatus(UserStatus::NONE);
+}
+
+// ---------------- end ----------------
+
+void DistributUI::ShowWinner() {
+    if (GS::Inst) GS::Inst->isGameMidLeft = false;
+    TurnIndicatorObj(-1);
+    // Nobody may hold cards (the last two cards beat each other): then every seat is already
+    // listed in the order it went out and there is no loser to add.
+    for (size_t i = 0; i < _players.size(); ++i)
+        if (!_players[i]->player_cards.empty()) {
+            _winnerUserSeat.push_back(int32_t(i));
+            break;
+        }
+    if (PlayUI::Inst && PlayUI::Inst->hukamObj) PlayUI::Inst->hukamObj->setActive(false);
+    emit({{"event", "end"}, {"order", _winnerUserSeat}});
+    if (WinUI::Inst) WinUI::Inst->OpenWinUI();
+}
+
+Json DistributUI::stateJson() const {
+    Json r = Json::object();
+    Json hands = Json::array();
+    Json roles = Json::array();
+    for (SPlayer* p : _players) {
+        hands.push_back(cardNames(p->player_cards));
+        roles.push_back(userStatusName(p->_status));
+    }
+    r["hands"] = hands;
+    r["roles"] = roles;
+    r["table"] = cardNames(tableDeckCardList);
+    r["talonSize"] = _totalCards.size();
+    r["trump"] = _totalCards.empty() ? Json(nullptr) : Json(_totalCards.back()->card_name);
+    r["trumpSuit"] = PlayUI::Inst ? cardTypeName(PlayUI::Inst->hukamColor) : "";
+    r["tableStatus"] = tableStatus;
+    r["_tableDeckInex"] = _tableDeckInex;
+    r["AttackUserIndex"] = AttackUserIndex;
+    r["finishingOrder"] = _winnerUserSeat;
+    r["drawOrder"] = _attackUserSeat;
+    r["isMyTurn"] = PlayUI::Inst ? PlayUI::Inst->isMyTurn : false;
+    r["isDistribution"] = isDistribution;
+    r["discarded"] = discarded_;
+    r["bouts"] = bouts_;
+    Json user = Json::array();
+    for (CardCell* c : UserCards)
+        if (c->_card)
+            user.push_back({{"card", c->_card->card_name},
+                            {"playable", c->card_Btn && c->card_Btn->interactable},
+                            {"up", c->isCardUp}});
+    r["userCards"] = user;
+    return r;
+}

@@ -1,0 +1,129 @@
+// DistributUI: the round engine of one game. It deals, reveals the trump, hands turns from seat to
+// seat, puts cards on the table, carries out takes (with the other seats' throw-ins) and passes,
+// refills hands from the talon and ends the game. Seat indices are positions in _players; seat 0
+// is the user. Every step is a timed sequence that ends by starting exactly one next step.
+//
+// Talon: _totalCards[0] is drawn first, the last element is the trump card. Table lists hold the
+// cards in the order played; in a normal bout attack and cover cards alternate.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/card.h"
+#include "platform/json.h"
+#include "platform/object.h"
+#include "platform/sequence.h"
+#include "platform/widgets.h"
+#include "table/robot_move.h"
+
+class CardCell;
+class SPlayer;
+
+class DistributUI : public platform::Component {
+public:
+    static DistributUI* Inst;
+    DistributUI();
+    ~DistributUI() override;
+
+    // --- screen references ---
+    std::function<CardCell&(platform::Object& parent)> CardPrefeb;
+    platform::Object* backCardRef[2] = {nullptr, nullptr};  // talon picture, trump slot
+    platform::Object* UserCardParent = nullptr;
+    platform::TextView* cardsCountText = nullptr;
+    platform::Object* _boundaryRect[2] = {nullptr, nullptr};  // left and right end of the hand
+    std::vector<platform::Object*> deckCardRef;        // attack slots (6)
+    std::vector<platform::Object*> deckSecondCardRef;  // cover slots (5)
+    platform::Object* DeckcardParent = nullptr;
+    platform::Object* destroyCardRef = nullptr;
+
+    // --- game state ---
+    std::vector<SPlayer*> _players;
+    int32_t _totalPlayer = 4;
+    std::vector<CARD*> _totalCards;
+    std::vector<CardCell*> UserCards;
+    int32_t _first = 0, card_no = 0, totalcard_dist = 0;
+    bool isDistribution = false;
+    CardCell* HukumCard = nullptr;
+    int32_t First_Turn = 0;
+    std::vector<CARD*> tableDeckCardList;
+    std::vector<CardCell*> _tableDeckCardlist;
+    int32_t _tableDeckInex = 0;
+    std::string tableStatus;
+    int32_t AttackUserIndex = -1;
+    std::vector<int32_t> _attackUserSeat;
+    std::vector<int32_t> _winnerUserSeat;
+    std::vector<int32_t> _attackUserslistForTakeCard;
+    RobotMove _robomove;
+
+    // --- dealing and trump (deal) ---
+    void CardassignToPlayer();
+    platform::Sequence StartCardDistribution();
+    void CardDistributionToPlayer();
+    platform::Sequence OpenHukumCard(double wait, bool isSort);
+    void ShowHukumCardWithImage(CardCell* obj);
+    platform::Sequence UserSeeCard();
+    void ShowCardWithImage(CardCell* obj);
+    int32_t GetFirstTurn();
+
+    // --- seats and hands ---
+    std::vector<CARD*>& SortCardList(std::vector<CARD*>& _list) { return ::SortCardList(_list); }
+    std::vector<CardCell*>& SortCardList(std::vector<CardCell*>& _list);
+    void RearrangeUserCards(bool isSort);
+    CardCell* GetCardCell(const std::string& _cardName);
+
+    // --- turns ---
+    platform::Sequence AttackUserTurn(int32_t id, bool isWait);
+    platform::Sequence DefenceUserTurn(int32_t id, bool isWait);
+    int32_t getTurnIndex(int32_t id, UserStatus status);
+    void TurnIndicatorObj(int32_t isShow);
+    void UpdateUserCards(bool isReset);
+    void UserThrowCard(CardCell* cell);
+    void RobotThrowCard(int32_t id);
+    void RobotChooseOption(int32_t id);
+    void ThrowCardOnTable(CARD* throwCard, int32_t id);
+
+    // --- take and pass ---
+    platform::Sequence Pass(int32_t index, double time);
+    platform::Sequence Take(int32_t index, bool isWait);
+    void MakeAttackUsersListForTakeCards();
+    // The user declined a throw-in turn (Pass while the defender takes): the throw-in is over and
+    // the defender collects the table, nothing is discarded.
+    void EndThrowIn();
+
+    // --- discard and refill ---
+    void DestroyFourDeckCardWithAnimation();
+    platform::Sequence DrawingFromTheTalon(bool isDestroy);
+    void DestroyCards();
+    void ResetStatus();
+
+    // --- end ---
+    void ShowWinner();
+
+    // Starts a step; each step is a sequence owned by this controller.
+    void run(platform::Sequence seq, const char* label) { startCoroutine(std::move(seq), label); }
+
+    // Observers of the game's events (deal, throw, take, pass, draw, end) as JSON objects, for
+    // the simulation log and tests. Static so that it outlives each game's controller.
+    static std::function<void(const platform::Json&)> onGameEvent;
+    // Label for diagnostics (the simulation sets "seed S game G").
+    static std::string diagnosticLabel;
+    int bouts() const { return bouts_; }
+    int discardedCount() const { return discarded_; }
+    // Every one of the 36 cards is in exactly one place: talon, a hand, the table, the discard.
+    bool cardsAccountedFor(std::string* why = nullptr) const;
+
+    platform::Json stateJson() const;
+
+    void awake() override;
+    std::string_view typeName() const override { return "DistributUI"; }
+
+private:
+    void emit(platform::Json event);
+    void endBout();
+    CARD* findRobotCard(int32_t id);
+    bool throwInClosed_ = false;
+    int bouts_ = 0;
+    int discarded_ = 0;
+};

@@ -1,0 +1,73 @@
+// Seat view: name, chips, role, glow and a robot's fan.
+#include "engine/s_player.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/card_cell.h"
+#include "engine/distribut_ui.h"
+#include "platform/resources.h"
+#include "platform/tween.h"
+#include "state/gs.h"
+
+using namespace platform;
+
+void SPlayer::awake() {
+    _status = UserStatus::NONE;
+    player_cards.clear();
+    if (StatusText) StatusText->text.clear();
+}
+
+std::vector<CardCell*> SPlayer::playerCardList() const {
+    std::vector<CardCell*> out;
+    if (!tmpCardParent) return out;
+    out.reserve(tmpCardParent->childCount());
+    for (auto& ch : tmpCardParent->children())
+        if (!ch->destroyed())
+            if (auto* c = ch->getComponent<CardCell>()) out.push_back(c);
+    return out;
+}
+
+int SPlayer::seatIndex() const {
+    if (!DistributUI::Inst) return -1;
+    auto& ps = DistributUI::Inst->_players;
+    auto it = std::find(ps.begin(), ps.end(), this);
+    return it == ps.end() ? -1 : int(it - ps.begin());
+}
+
+void SPlayer::Init(const TablePlayerUIInfo& info) {
+    if (!info.detail) return;
+    if (player_name) player_name->text = GS::Inst ? GS::Inst->FilterTxt(info.detail->username) : info.detail->username;
+    if (player_chip) player_chip->text = GS::Inst ? GS::Inst->FormatNumber(info.detail->chip) : std::to_string(info.detail->chip);
+    if (player_profile) {
+        player_profile->sprite = info.pp;
+        player_profile->color = info.pp ? Color::white() : Color::rgba8(0x3a, 0x5a, 0x48);
+    }
+}
+
+void SPlayer::UpdateStatus(UserStatus status) {
+    _status = status;
+    if (StatusText)
+        StatusText->text = status == UserStatus::ATTACK ? "ATTACK" : status == UserStatus::DEFENCE ? "DEFENCE" : "";
+    if (roleIcon) {
+        roleIcon->object().setActive(status != UserStatus::NONE);
+        roleIcon->sprite = resources().sprite(status == UserStatus::DEFENCE ? "UI/role_defence" : "UI/role_attack");
+    }
+}
+
+void SPlayer::ResetUserCards() {
+    auto views = playerCardList();
+    const int n = int(views.size());
+    const int d = n - 6;
+    float gap = n <= 6 ? 25.f + 4.f * float(6 - n) : n <= 9 ? 25.f - 3.f * float(d) : 25.f - 2.f * float(d);
+    for (int i = 0; i < n; ++i) {
+        Object& o = views[size_t(i)]->object();
+        o.setAsLastSibling();
+        float off = (float(i) - float(n - 1) / 2.f) * gap;
+        Vec3 to = isPortrait ? Vec3{0, off, 0} : Vec3{off, 0, 0};
+        tweenMoveLocal(o, to, 0.15);
+    }
+    if (!tmpCardParent) return;
+    float length = n > 0 ? std::fabs(float(n - 1) * gap) + 70.f : 70.f;
+    tmpCardParent->setSize(isPortrait ? Vec2{100, length} : Vec2{length, 95});
+}

@@ -1,0 +1,39 @@
+// SPlayer: one seat at the table. Holds the hand as data (player_cards, which every rule reads),
+// shows the player's name, chips, role and turn glow, and fans a robot's face-down card views.
+#pragma once
+
+#include <vector>
+
+#include "engine/card.h"
+#include "platform/object.h"
+#include "platform/widgets.h"
+#include "state/records.h"
+
+class CardCell;
+
+class SPlayer : public platform::Component {
+public:
+    platform::TextView* player_name = nullptr;
+    platform::TextView* player_chip = nullptr;
+    platform::TextView* StatusText = nullptr;
+    platform::ImageView* player_profile = nullptr;
+    platform::ImageView* DealerTag = nullptr;
+    platform::Object* glowImage = nullptr;
+    platform::Object* tmpCardParent = nullptr;
+    platform::ImageView* roleIcon = nullptr;  // attack / defence tag beside the name
+    bool isPortrait = false;
+    std::vector<CARD*> player_cards;
+    UserStatus _status = UserStatus::NONE;
+
+    // The card views under tmpCardParent, in child order (rebuilt on every call).
+    std::vector<CardCell*> playerCardList() const;
+    // Index in DistributUI._players, -1 when not seated.
+    int seatIndex() const;
+
+    void Init(const TablePlayerUIInfo& tablePlayerUIInfo);
+    void UpdateStatus(UserStatus status);
+    void ResetUserCards();
+
+    void awake() override;
+    std::string_view typeName() const override { return "SPlayer"; }
+};

@@ -1,0 +1,146 @@
+// The global state: creation and first-shown steps, sound effects, the deck, table set-up.
+#include "state/gs.h"
+
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/overlay.h"
+#include "platform/platform_info.h"
+#include "platform/prefs_store.h"
+#include "platform/random.h"
+#include "platform/resources.h"
+#include "state/roster.h"
+
+using namespace platform;
+
+GS* GS::Inst = nullptr;
+
+GS::GS(GSConfig c) : config(std::move(c)) {}
+
+GS::~GS() {
+    if (Inst == this) Inst = nullptr;
+}
+
+void GS::awake() {
+    Inst = this;
+    object().setDontDestroyOnLoad(true);
+    myProfile = PlayersData();
+    card_colors = CardColor();
+    INITIALCHIP = config.INITIALCHIP;
+    myProfile.myInfo->chip = INITIALCHIP;
+    BaseXmlFile = config.BaseXmlFile;
+    _shareTxt = config._shareTxt;
+    isVibrateOn = prefs().getInt("vibrate", 0) == 1;
+    isSoundOn = prefs().getInt("sound", 1) == 1;
+    isMusic = prefs().getInt("music", 0) == 1;
+    isHaptic = prefs().getInt("haptic", 1) == 1;
+
+    SFX = &object().createChild("SFX").addComponent<AudioSource>();
+    BgSfx = &object().createChild("BgSfx").addComponent<AudioSource>();
+    for (int id = 0; id < 3; ++id) {
+        std::string file = resources().file("Sounds/sfx_" + std::to_string(id) + ".wav").string();
+        std::shared_ptr<AudioClip> clip = AudioSource::audio() ? AudioSource::audio()->loadClip(file) : nullptr;
+        if (clip) _Clips.push_back(clip);
+    }
+    defaultPic = resources().sprite("UI/default_profile");
+    if (AudioSource::audio()) cardClip = AudioSource::audio()->loadClip(resources().file("Sounds/card.wav").string());
+}
+
+void GS::start() {
+    OriginalCard = resources().folder("Cards");
+    robo_pic = resources().folder("Avatar");
+    ShuffleCardAssign();
+    AddRobot(myProfile);
+    profilePic = defaultPic;
+}
+
+bool GS::internetAvail() const { return isNetworkReachable(); }
+int32_t GS::dxProb() const { return prefs().getInt("dxProb", 60); }
+int32_t GS::winningProb() const { return prefs().getInt("winningProb", 50); }
+int32_t GS::compulsoryProb() const { return prefs().getInt("compulsoryProb", 80); }
+
+void GS::PlaySFX(int id) {
+    if (isHaptic) hapticImpulse();
+    if (!isSoundOn) return;
+    if (id < 0 || id >= int(_Clips.size()) || !SFX) return;
+    SFX->clip = _Clips[size_t(id)];
+    SFX->play();  // cuts off a sound still playing on this player
+}
+
+void GS::TouchDisable() {
+    touchEnable = true;
+    invoke("ReEnable", 0.5, [this] { ReEnable(); });
+}
+
+void GS::ReEnable() { touchEnable = false; }
+
+void GS::ShuffleCardAssign() {
+    totalCards.clear();
+    deckStorage_.clear();
+    badFaces_.clear();
+    if (OriginalCard.size() < 36)
+        logError("GS: the card folder holds {} faces; a deck needs 36", OriginalCard.size());
+    for (size_t i = 0; i < 36 && i < OriginalCard.size(); ++i) {
+        auto card = std::make_unique<CARD>();
+        card->card_sprite = OriginalCard[i];
+        if (!card->setCardDetail()) {
+            badFaces_.push_back(card->card_name);
+            logError("GS: card face '{}' breaks the naming rule (suit letter, separator, rank digits)",
+                     card->card_name);
+        }
+        totalCards.push_back(card.get());
+        deckStorage_.push_back(std::move(card));
+    }
+    ShuffleList(totalCards);
+}
+
+std::shared_ptr<Sprite> GS::robotPicture(int32_t userId) const {
+    std::string want = "U_" + std::to_string(userId);
+    for (auto& sp : robo_pic)
+        if (sp && sp->name == want) return sp;
+    return nullptr;
+}
+
+void GS::AddRobot(PlayersData& _data) {
+    std::string error;
+    if (!ParseRoster(BaseXmlFile, _data.RoboPlayerDetails, &error))
+        logError("GS: robot roster: {} ({} robots loaded)", error, _data.RoboPlayerDetails.size());
+}
+
+void GS::LoadGameWithTableInfo(int /*_betIndex*/) {
+    myProfile.myInfo->chip -= 1;
+    _playersUIInfo.clear();
+    Shuffle(myProfile.RoboPlayerDetails);
+    TablePlayerUIInfo me;
+    me.detail = myProfile.myInfo;
+    me.pp = getUserProfilePicture();
+    _playersUIInfo.push_back(me);
+    for (size_t i = 0; i < 3; ++i) {
+        TablePlayerUIInfo seat;
+        if (i < myProfile.RoboPlayerDetails.size()) {
+            seat.detail = myProfile.RoboPlayerDetails[i];
+            seat.pp = robotPicture(seat.detail->userId);
+        }
+        _playersUIInfo.push_back(seat);
+    }
+    startCoroutine(LoadPlayScene(), "LoadPlayScene");
+}
+
+void GS::LoadGameWithExistingTableInfo(int /*_index*/, std::vector<TablePlayerUIInfo> _array) {
+    myProfile.myInfo->chip -= 1;
+    _playersUIInfo = std::move(_array);
+    startCoroutine(LoadPlayScene(), "LoadPlayScene");
+}
+
+Sequence GS::LoadPlayScene() {
+    co_await WaitForSecondsRealtime(rng().range(1.0f, 1.3f));
+    LoadNextScene("Play");
+}
+
+void GS::LoadNextScene(const std::string& name) {
+    if (Engine* e = object().engine()) e->loadScreen(name);
+}
+
+void GS::ShowToastMsg(const std::string& str, int duration) {
+    if (Overlay::Inst) Overlay::Inst->showToast(str, duration);
+}

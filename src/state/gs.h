@@ -1,0 +1,111 @@
+// GS: the global state of the run. One instance, created with the first screen on an object that
+// survives every screen change: settings flags, the profile and statistics, the robot roster, the
+// seat set-up of the current table, the deck, the card tints, sound effects and the shared
+// helpers. Relies on the platform layer for sound, preferences, resources and time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/card.h"
+#include "platform/event.h"
+#include "platform/object.h"
+#include "platform/widgets.h"
+#include "state/records.h"
+#include "state/utilities.h"
+
+// Values supplied with the build (configuration), handed over by the app at creation.
+struct GSConfig {
+    int64_t INITIALCHIP = 50;
+    std::string BaseXmlFile;  // the robot roster text (JSON)
+    std::string _shareTxt;
+    std::string game_keyword;
+};
+
+class GS : public platform::Component {
+public:
+    static GS* Inst;
+    explicit GS(GSConfig config);
+    ~GS() override;
+
+    // --- configuration ---
+    GSConfig config;
+    std::vector<std::shared_ptr<platform::AudioClip>> _Clips;  // sound effects by id
+    platform::AudioSource* BgSfx = nullptr;  // background music player
+    platform::AudioSource* SFX = nullptr;    // sound-effect player
+    std::shared_ptr<platform::Sprite> defaultPic;
+    std::shared_ptr<platform::AudioClip> cardClip;  // the card views' throw and draw sound
+    std::string BaseXmlFile;
+    std::string _shareTxt;
+
+    // --- settings flags (preference keys "haptic", "music", "vibrate", "sound") ---
+    bool isProfileLock = true;
+    bool isHaptic = true;
+    bool isMusic = false;
+    bool isVibrateOn = false;
+    bool isSoundOn = true;
+    bool fromSplash = true;
+
+    // --- run-time state ---
+    PlayersData myProfile;
+    std::vector<std::shared_ptr<platform::Sprite>> OriginalCard;
+    std::vector<std::shared_ptr<platform::Sprite>> robo_pic;
+    std::shared_ptr<platform::Sprite> profilePic;
+    CardColor card_colors;
+    std::vector<TablePlayerUIInfo> _playersUIInfo;
+    int32_t _Count = 0;
+    int32_t _totalPlayer = 4;
+    std::vector<std::string> liststr;
+    platform::Event<const std::string&> OnCardTap;
+    bool isGameMidLeft = false;
+    bool touchEnable = false;
+    int64_t INITIALCHIP = 50;
+    std::vector<CARD*> totalCards;  // the deck of the run, in its shuffled order
+
+    // --- derived values ---
+    bool internetAvail() const;
+    int32_t dxProb() const;
+    int32_t winningProb() const;
+    int32_t compulsoryProb() const;
+    std::shared_ptr<platform::Sprite> getUserProfilePicture() const { return profilePic; }
+
+    // --- operations ---
+    void PlaySFX(int id);
+    void TouchDisable();
+    void ReEnable();
+    void CardTap(const std::string& nm) { OnCardTap.invoke(nm); }
+    void ShuffleCardAssign();
+    template <class T>
+    void ShuffleList(std::vector<T>& list) { ::ShuffleList(list); }
+    template <class T>
+    void Shuffle(std::vector<T>& array) { ::Shuffle(array); }
+
+    // Table set-up and the hand-over to the play screen.
+    void AddRobot(PlayersData& _data);
+    void LoadGameWithTableInfo(int _betIndex);
+    void LoadGameWithExistingTableInfo(int _index, std::vector<TablePlayerUIInfo> _array);
+    platform::Sequence LoadPlayScene();
+    void LoadNextScene(const std::string& name);
+
+    // Shared helpers.
+    std::string FormatNumber(int64_t num) const { return ::FormatNumber(num); }
+    std::string FilterTxt(const std::string& s) const { return ::FilterTxt(s); }
+    platform::Color HexToColor(const std::string& hex) const { return ::HexToColor(hex); }
+    void ShowToastMsg(const std::string& str, int duration);
+
+    // The sprite of robot n ("U_" + n), or null.
+    std::shared_ptr<platform::Sprite> robotPicture(int32_t userId) const;
+
+    void awake() override;
+    void start() override;
+    std::string_view typeName() const override { return "GS"; }
+
+    // Face names that break the naming rule, found when the deck was built.
+    const std::vector<std::string>& badCardFaces() const { return badFaces_; }
+
+private:
+    std::vector<std::unique_ptr<CARD>> deckStorage_;  // the 36 records behind totalCards
+    std::vector<std::string> badFaces_;
+};

@@ -1,0 +1,56 @@
+// The plain records of the global state: the user's and robots' profiles, statistics, a table
+// seat and the card tints, plus their JSON forms for the driver's `state` report.
+// Relies on platform/json.h and platform/image.h (a seat's picture is a Sprite).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/image.h"
+#include "platform/json.h"
+
+// Which base address of the counter endpoint is used.
+enum class ChooseSERVER : int32_t { Local = 0, Live = 1 };
+
+// One person at the table: the user (userId 0) or a robot (userId names its picture U_<n>).
+struct PlayerInfo {
+    int32_t userId = 0;
+    std::string username = "Guest";
+    std::string profileUrl;  // for the user: path of the picture file
+    int64_t chip = 50;       // shown to the user as keys
+    int64_t highestChip = 0;
+};
+
+// The user's game counters.
+struct Statistics {
+    int32_t soloGamePlay = 0, soloGameWon = 0, soloGameNil = 0, soloGameNilSuccess = 0;
+};
+
+// The user's profile, statistics and the robot roster. Seats refer to these very records (a
+// chip change on the profile shows on the user's seat at once), so the profile and every robot
+// are shared records rather than values; `myInfo` is never null.
+struct PlayersData {
+    std::shared_ptr<PlayerInfo> myInfo = std::make_shared<PlayerInfo>();
+    Statistics statistics;
+    std::vector<std::shared_ptr<PlayerInfo>> RoboPlayerDetails;  // current shuffled order
+};
+
+// One seat of a table: the seated person's own record and the seat's picture (may be null).
+struct TablePlayerUIInfo {
+    std::shared_ptr<PlayerInfo> detail = std::make_shared<PlayerInfo>();
+    std::shared_ptr<platform::Sprite> pp;
+};
+
+// Card tints as RRGGBBAA text, turned into colours by HexToColor.
+struct CardColor {
+    std::string Normal = "FFFFFFFF";         // a playable card
+    std::string NormalDisable = "BABABAFF";  // a card that may not be played now
+    std::string Selected = "A7FFFFFF";       // a lifted card
+    std::string Trump = "A7FFBDFF";          // a playable card of the trump suit
+};
+
+// Objects keyed by the record's field names; chips are JSON numbers.
+platform::Json toJson(const PlayerInfo& info);
+platform::Json toJson(const Statistics& stats);

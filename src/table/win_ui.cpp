@@ -1,0 +1,186 @@
+// The result overlay: rows per seat, settlement, advert roll, Continue and Exit.
+#include "table/win_ui.h"
+
+#include <algorithm>
+
+#include "engine/distribut_ui.h"
+#include "engine/s_player.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/resources.h"
+#include "platform/tween.h"
+#include "state/gs.h"
+
+using namespace platform;
+
+WinUI* WinUI::Inst = nullptr;
+
+WinUI::~WinUI() {
+    if (Inst == this) Inst = nullptr;
+}
+
+void WinUI::awake() {
+    Inst = this;
+    rectTrans = gameObject();
+}
+
+void WinUI::changeAlpha(float val) {
+    if (_UI) _UI->alpha = val;
+}
+
+void WinUI::EnableSpark() {
+    for (ParticleBurst* p : winParticles) p->emit();
+}
+
+void WinUI::OpenWinUI() {
+    isOpen = true;
+    object().setActive(true);
+    object().setLocalScale(1);
+    changeAlpha(0);
+    tweenValue(object(), 0, 1, 0.5).onUpdate([this](float v) { changeAlpha(v); });
+    if (soloWincell) soloWincell->AddSoloWinCell();
+    // The advert roll; the advert service comes with the adverts, until then the choice is kept.
+    int r = rng().range(0, 100);
+    if (GS::Inst && GS::Inst->winningProb() >= r)
+        advertChoice = "rewarded";
+    else if (GS::Inst && GS::Inst->dxProb() >= r)
+        advertChoice = "interstitial";
+    else if (GS::Inst && GS::Inst->compulsoryProb() >= r)
+        advertChoice = "interstitialOnly";
+    else
+        advertChoice = "none";
+    logInfo("result: advert roll {} -> {}", r, advertChoice);
+}
+
+void WinUI::onContinueBtnClick() {
+    if (!GS::Inst) return;
+    GS::Inst->PlaySFX(0);
+    if (GS::Inst->myProfile.myInfo->chip <= 0) {
+        GS::Inst->ShowToastMsg("You do not enough key to continue !", 2);
+        return;
+    }
+    GS::Inst->LoadGameWithExistingTableInfo(0, GS::Inst->_playersUIInfo);
+}
+
+void WinUI::onExitBtnClick() {
+    if (!GS::Inst) return;
+    GS::Inst->PlaySFX(0);
+    invoke("GotoDashboard", rng().range(0.6f, 0.8f), [this] { GotoDashboard(); });
+}
+
+void WinUI::GotoDashboard() {
+    if (GS::Inst) GS::Inst->LoadNextScene("Dashboard");
+}
+
+void SoloWinCell::start() {
+    int n = GS::Inst ? GS::Inst->_totalPlayer : 4;
+    for (size_t i = 0; i < playersList.size(); ++i) playersList[i]->setActive(int(i) < n);
+}
+
+void SoloWinCell::AddSoloWinCell() {
+    if (!GS::Inst || !DistributUI::Inst) return;
+    GS::Inst->myProfile.statistics.soloGamePlay += 1;
+    const auto& order = DistributUI::Inst->_winnerUserSeat;
+    const auto& seats = DistributUI::Inst->_players;
+    int first = order.size() > 0 ? order[0] : -1;
+    int second = order.size() > 1 ? order[1] : -1;
+    for (size_t i = 0; i < order.size() && i < userNames.size() && i < seats.size(); ++i) {
+        SPlayer* s = seats[i];
+        userNames[i]->text = s->player_name ? s->player_name->text : "";
+        profileImgs[i]->sprite = s->player_profile ? s->player_profile->sprite : nullptr;
+        winGlow[i]->setActive(int(i) == first);
+        keyTexts[i]->text = int(i) == first ? "2" : (int(i) == second && seats.size() > 2) ? "1" : "0";
+        auto place = std::find(order.begin(), order.end(), int32_t(i));
+        static const char* kPlaces[] = {"1st", "2nd", "3rd", "4th"};
+        if (i < placeTexts.size())
+            placeTexts[i]->text = place == order.end() ? "" : kPlaces[std::min<size_t>(3, size_t(place - order.begin()))];
+    }
+    if (winnerTag.size() >= 2) {
+        winnerTag[0]->setActive(first == 0);
+        winnerTag[1]->setActive(first != 0);
+    }
+    if (first == 0) {
+        GS::Inst->myProfile.myInfo->chip += 2;
+        GS::Inst->myProfile.statistics.soloGameWon += 1;
+        if (WinUI::Inst) WinUI::Inst->EnableSpark();
+    }
+}
+
+// ---------------- construction ----------------
+
+void BuildResultOverlay(Object& root) {
+    const Color kGold = Color::rgba8(0xe8, 0xb6, 0x4c);
+    const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
+    Object& o = root.createChild("Result");
+    o.setSize(kCanvasWidth, kCanvasHeight);
+    auto& win = o.addComponent<WinUI>();
+    auto& fade = o.addComponent<FadeGroup>();
+    win._UI = &fade;
+    auto& dim = o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.55f});
+    dim.raycastTarget = true;
+
+    Object& panel = o.createChild("Panel");
+    panel.setSize(760, 540);
+    panel.setLocalPosition(0, -20);
+    auto& pimg = panel.addComponent<ImageView>(resources().sprite("UI/panel"));
+    pimg.sliceBorder = 24;
+
+    auto& cell = panel.addComponent<SoloWinCell>();
+    win.soloWincell = &cell;
+    const char* bannerText[2] = {"You Win!", "Game Over"};
+    const char* bannerPic[2] = {"UI/banner_win", "UI/banner_lose"};
+    for (int i = 0; i < 2; ++i) {
+        auto& b = addImage(panel, i == 0 ? "WinBanner" : "LoseBanner", resources().sprite(bannerPic[i]), {0, 262},
+                           {620, 124});
+        b.raycastTarget = false;
+        addText(b.object(), "Text", bannerText[i],
+                {.size = 40, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true}, {0, 8},
+                {560, 60});
+        b.object().setActive(false);
+        cell.winnerTag.push_back(&b.object());
+    }
+    for (int i = 0; i < 4; ++i) {
+        Object& row = panel.createChild("Row" + std::to_string(i));
+        row.setLocalPosition(0, 140.f - 84.f * float(i));
+        row.setSize(660, 74);
+        auto& glow = addImage(row, "Glow", resources().sprite("UI/row_glow"), {0, 0}, {680, 84});
+        glow.sliceBorder = 30;
+        glow.raycastTarget = false;
+        glow.object().setActive(false);
+        cell.winGlow.push_back(&glow.object());
+        auto& rowBg = addImage(row, "Back", nullptr, {0, 0}, {640, 70}, Color{0.13f, 0.32f, 0.21f, 0.10f});
+        rowBg.raycastTarget = false;
+        cell.placeTexts.push_back(&addText(row, "Place", "", {.size = 22, .bold = true, .color = kCharcoal},
+                                           {-270, 0}, {70, 40}));
+        auto& pic = addImage(row, "Picture", nullptr, {-190, 0}, {60, 60});
+        pic.raycastTarget = false;
+        cell.profileImgs.push_back(&pic);
+        cell.userNames.push_back(&addText(row, "Name", "", {.size = 22, .bold = true, .color = kCharcoal},
+                                          {20, 0}, {340, 40}));
+        addImage(row, "KeyIcon", resources().sprite("UI/icon_key"), {215, 0}, {34, 34}).raycastTarget = false;
+        cell.keyTexts.push_back(&addText(row, "Keys", "", {.size = 26, .bold = true, .color = kCharcoal,
+                                                           .align = kAlignRight}, {270, 0}, {60, 40}));
+        cell.playersList.push_back(&row);
+    }
+    Ref<WinUI> winRef(&win);
+    auto& cont = addButton(panel, "ContinueButton", "continue", resources().sprite("UI/button_primary"), {150, -220},
+                           {240, 66}, "Continue", {.size = 26, .bold = true, .color = kCharcoal}, 24);
+    cont.onClick.push_back([winRef] {
+        if (winRef) winRef->onContinueBtnClick();
+    });
+    auto& exit = addButton(panel, "ExitButton", "exit", resources().sprite("UI/button_secondary"), {-150, -220},
+                           {240, 66}, "Exit", {.size = 26, .bold = true, .color = kCharcoal}, 24);
+    exit.onClick.push_back([winRef] {
+        if (winRef) winRef->onExitBtnClick();
+    });
+    for (int i = 0; i < 2; ++i) {
+        Object& p = o.createChild("Sparks" + std::to_string(i));
+        p.setLocalPosition(i == 0 ? -300.f : 300.f, 230);
+        auto& burst = p.addComponent<ParticleBurst>();
+        burst.sprite = resources().sprite("UI/spark");
+        burst.colors = {kGold, Color::white(), Color::rgba8(0xf5, 0xd7, 0x8e)};
+        win.winParticles.push_back(&burst);
+    }
+    (void)kGold;
+    o.setActive(false);
+}

@@ -1,0 +1,50 @@
+// WinUI: the result overlay of the play screen. Lists the seats in their finishing places,
+// settles the user's keys and statistics, may show an advert, and offers Continue and Exit.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/object.h"
+#include "platform/widgets.h"
+
+// Builds the result overlay (hidden) on the play screen.
+void BuildResultOverlay(platform::Object& root);
+
+class SoloWinCell : public platform::Component {
+public:
+    std::vector<platform::Object*> winGlow;
+    std::vector<platform::TextView*> userNames;
+    std::vector<platform::TextView*> keyTexts;
+    std::vector<platform::ImageView*> profileImgs;
+    std::vector<platform::Object*> playersList;
+    std::vector<platform::Object*> winnerTag;  // [0] the user won, [1] another seat won
+    std::vector<platform::TextView*> placeTexts;
+
+    void start() override;
+    void AddSoloWinCell();
+    std::string_view typeName() const override { return "SoloWinCell"; }
+};
+
+class WinUI : public platform::Component {
+public:
+    static WinUI* Inst;
+    ~WinUI() override;
+
+    platform::FadeGroup* _UI = nullptr;
+    SoloWinCell* soloWincell = nullptr;
+    std::vector<platform::ParticleBurst*> winParticles;
+    platform::Object* rectTrans = nullptr;
+    bool isOpen = false;
+    std::string advertChoice;  // what the advert roll chose: "rewarded", "interstitial", "interstitialOnly", "none"
+
+    void OpenWinUI();
+    void changeAlpha(float val);
+    void EnableSpark();
+    void onContinueBtnClick();
+    void onExitBtnClick();
+    void GotoDashboard();
+
+    void awake() override;
+    std::string_view typeName() const override { return "WinUI"; }
+};
