@@ -113,7 +113,9 @@ bool App::init() {
 
     http_ = std::make_unique<HttpClient>();
     engine_ = std::make_unique<Engine>();
-    engine_->addFrameHook([this] { http_->poll(); });
+    engine_->addFrameHook([this] {
+        if (http_->inFlight() > 0) http_->poll();
+    });
 
     Object& overlayObj = engine_->overlayRoot().createChild("Overlay");
     overlayObj.setSize(kCanvasWidth, kCanvasHeight);

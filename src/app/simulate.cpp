@@ -56,14 +56,21 @@ public:
             }
         }
         t_.wins.assign(size_t(o_.players), 0);
+        // Nobody listens: the simulated table plays silently (every effect would only queue on
+        // a mixer that the virtual clock outruns).
+        if (GS::Inst) {
+            GS::Inst->isSoundOn = false;
+            GS::Inst->isHaptic = false;
+        }
         t_.losses.assign(size_t(o_.players), 0);
-        DistributUI::onGameEvent = [&](const Json& ev) {
-            Json line = Json::object();
-            line["game"] = game_;
-            for (auto& [k, v] : ev.items()) line[k] = v;
-            if (log) log << line.dump() << '\n';
-            onEvent(ev);
-        };
+        if (log.is_open()) {
+            DistributUI::onGameEvent = [&](const Json& ev) {
+                Json line = Json::object();
+                line["game"] = game_;
+                for (auto& [k, v] : ev.items()) line[k] = v;
+                log << line.dump() << '\n';
+            };
+        }
         auto wallStart = std::chrono::steady_clock::now();
         for (game_ = 0; game_ < o_.games; ++game_) {
             DistributUI::diagnosticLabel = "(seed " + std::to_string(rng().seedValue()) + ", game " + std::to_string(game_) + ")";
@@ -86,6 +93,7 @@ public:
         out["takesPerGame"] = double(t_.takes) / g;
         out["throwInsPerGame"] = double(t_.throwIns) / g;
         out["averageGameSeconds"] = t_.gameSeconds / g;
+        out["stepsPerGame"] = double(stepCalls_) / g;
         out["wallSeconds"] = wall;
         out["gamesPerSecond"] = wall > 0 ? double(o_.games) / wall : 0;
         std::cout << out.dump() << std::endl;
@@ -93,30 +101,21 @@ public:
     }
 
 private:
-    void onEvent(const Json& ev) {
-        const std::string& kind = ev["event"].get_ref<const std::string&>();
-        if (kind == "deal") {
-            gameStart_ = e_.clock().time();
-        } else if (kind == "throw") {
-            if (ev["takeStatus"].get<bool>()) ++t_.throwIns;
-        } else if (kind == "take") {
-            ++t_.takes;
-            ++t_.bouts;
-        } else if (kind == "pass") {
-            ++t_.bouts;
-        } else if (kind == "end") {
-            const auto& order = ev["order"];
-            if (int(order.size()) >= o_.players && order.size() > 0) {
-                bool everyoneOut = true;
-                if (DistributUI::Inst)
-                    for (SPlayer* p : DistributUI::Inst->_players) everyoneOut = everyoneOut && p->player_cards.empty();
-                if (everyoneOut) ++t_.draws;
-                t_.wins[size_t(order.front().get<int>())] += 1;
-                if (!everyoneOut) t_.losses[size_t(order.back().get<int>())] += 1;
-            }
-            t_.gameSeconds += e_.clock().time() - gameStart_;
-            ended_ = true;
-        }
+    // Figures of the game just ended, read from the round engine before the next one starts.
+    void countGame() {
+        DistributUI& d = *DistributUI::Inst;
+        const auto& order = d._winnerUserSeat;
+        bool everyoneOut = true;
+        for (SPlayer* p : d._players) everyoneOut = everyoneOut && p->player_cards.empty();
+        if (!order.empty()) t_.wins[size_t(order.front())] += 1;
+        if (everyoneOut)
+            ++t_.draws;
+        else if (!order.empty())
+            t_.losses[size_t(order.back())] += 1;
+        t_.bouts += d.bouts();
+        t_.takes += d.takes();
+        t_.throwIns += d.throwIns();
+        t_.gameSeconds += e_.clock().time() - d.dealtAt();
     }
 
     void step() {
@@ -125,6 +124,7 @@ private:
         if (next > kFrameSeconds) n = std::max<int64_t>(1, int64_t(std::ceil(next / kFrameSeconds - 1e-6)));
         e_.step(double(n) * kFrameSeconds, n);
         steps_ += n;
+        ++stepCalls_;
     }
 
     void click(Vec2 p) {
@@ -181,8 +181,8 @@ private:
     }
 
     bool playOne() {
-        ended_ = false;
         GS& gs = *GS::Inst;
+        const int dealtBefore = DistributUI::gamesDealt;
         if (gs.myProfile.myInfo->chip < 1) gs.myProfile.myInfo->chip = gs.INITIALCHIP;  // the simulation pays the entry
         gs._totalPlayer = o_.players;
         if (WinUI::Inst && WinUI::Inst->isOpen) {
@@ -195,13 +195,14 @@ private:
             gs.LoadGameWithTableInfo(0);
         }
         const int64_t limit = steps_ + 60LL * 60 * 60 * 4;  // four hours of game time
-        while (!(ended_ && WinUI::Inst && WinUI::Inst->isOpen)) {
+        while (!(DistributUI::gamesDealt > dealtBefore && WinUI::Inst && WinUI::Inst->isOpen)) {
             if (steps_ > limit) return false;
             if (PlayUI::Inst && PlayUI::Inst->isMyTurn && DistributUI::Inst && !DistributUI::Inst->isDistribution)
                 userMove();
             else
                 step();
         }
+        countGame();
         return true;
     }
 
@@ -211,9 +212,8 @@ private:
     Totals t_;
     RobotMove chooser_;
     int game_ = 0;
-    bool ended_ = false;
-    double gameStart_ = 0;
     int64_t steps_ = 0;
+    int64_t stepCalls_ = 0;
     int moves_ = 0;
 };
 

@@ -128,7 +128,7 @@ void CardCell::ThrowCard() {
 CardCell& MakeCardView(Object& parent) {
     Object& o = parent.createChild("Card");
     o.setSize(110, 160);
-    auto back = resources().sprite("UI/card_back");
+    auto back = GS::Inst ? GS::Inst->cardBack : resources().sprite("UI/card_back");
     auto& img = o.addComponent<ImageView>(back);
     auto& btn = o.addComponent<Button>("card");
     // The card's own tints show whether it may be played; the button adds no look of its own.

@@ -11,7 +11,7 @@
 #include "platform/object.h"
 #include "platform/widgets.h"
 
-class CardCell : public platform::Component, public platform::PointerHandler {
+class CardCell final : public platform::Component, public platform::PointerHandler {
 public:
     platform::AudioSource* _sound = nullptr;
     std::vector<std::shared_ptr<platform::AudioClip>> _clips;

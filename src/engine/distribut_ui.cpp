@@ -20,6 +20,7 @@ using namespace platform;
 DistributUI* DistributUI::Inst = nullptr;
 std::function<void(const Json&)> DistributUI::onGameEvent;
 std::string DistributUI::diagnosticLabel;
+int DistributUI::gamesDealt = 0;
 
 namespace {
 
@@ -52,7 +53,7 @@ void DistributUI::awake() {
     if (GS::Inst) _totalPlayer = GS::Inst->_totalPlayer;
 }
 
-void DistributUI::emit(Json event) {
+void DistributUI::checkInvariants() const {
 #ifndef NDEBUG
     std::string why;
     if (!cardsAccountedFor(&why)) {
@@ -60,7 +61,6 @@ void DistributUI::emit(Json event) {
         std::abort();
     }
 #endif
-    if (onGameEvent) onGameEvent(event);
 }
 
 bool DistributUI::cardsAccountedFor(std::string* why) const {
@@ -86,13 +86,15 @@ void DistributUI::CardassignToPlayer() {
         _totalCards.erase(_totalCards.begin());
     }
     for (SPlayer* p : _players) ::SortCardList(p->player_cards);
+    if (Engine* e = object().engine()) dealtAt_ = e->clock().time();
+    ++gamesDealt;
     Json hands = Json::array();
     for (SPlayer* p : _players) hands.push_back(cardNames(p->player_cards));
-    emit({{"event", "deal"},
+    emit([&] { return Json{{"event", "deal"},
           {"players", _totalPlayer},
           {"hands", hands},
           {"talon", cardNames(_totalCards)},
-          {"trump", _totalCards.empty() ? std::string() : _totalCards.back()->card_name}});
+          {"trump", _totalCards.empty() ? std::string() : _totalCards.back()->card_name}}; });
 }
 
 Sequence DistributUI::StartCardDistribution() {
@@ -406,6 +408,7 @@ void DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
     auto& hand = p->player_cards;
     auto hit = std::find(hand.begin(), hand.end(), throwCard);
     if (hit != hand.end()) hand.erase(hit);
+    if (tableStatus == "Take") ++throwIns_;
     if (hand.empty()) _winnerUserSeat.push_back(id);
 
     CardCell* view = nullptr;
@@ -451,13 +454,13 @@ void DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
         RearrangeUserCards(false);
     _tableDeckCardlist.push_back(view);
     tableDeckCardList.push_back(throwCard);
-    emit({{"event", "throw"},
+    emit([&] { return Json{{"event", "throw"},
           {"seat", id},
           {"role", userStatusName(p->_status)},
           {"card", throwCard->card_name},
           {"slot", cover ? _tableDeckInex - 1 : slot},
           {"cover", cover},
-          {"takeStatus", tableStatus == "Take"}});
+          {"takeStatus", tableStatus == "Take"}}; });
 
     // What comes next.
     if ((_tableDeckInex >= 5 && tableStatus != "Take") || (p->_status == UserStatus::DEFENCE && hand.empty())) {
@@ -512,7 +515,7 @@ Sequence DistributUI::Pass(int32_t index, double time) {
     co_await WaitForSecondsRealtime(time);
     TurnIndicatorObj(-1);
     if (!_players.empty()) {
-        emit({{"event", "pass"}, {"seat", index}, {"cards", cardNames(tableDeckCardList)}});
+        emit([&] { return Json{{"event", "pass"}, {"seat", index}, {"cards", cardNames(tableDeckCardList)}}; });
     }
     DestroyFourDeckCardWithAnimation();
 }
@@ -562,7 +565,8 @@ Sequence DistributUI::Take(int32_t index, bool isWait) {
         tableStatus.clear();
     }
     SPlayer* taker = _players[size_t(index)];
-    emit({{"event", "take"}, {"seat", index}, {"cards", cardNames(tableDeckCardList)}});
+    ++takes_;
+    emit([&] { return Json{{"event", "take"}, {"seat", index}, {"cards", cardNames(tableDeckCardList)}}; });
     for (size_t i = 0; i < _tableDeckCardlist.size(); ++i) {
         CardCell* view = _tableDeckCardlist[i];
         CARD* card = tableDeckCardList[i];
@@ -688,7 +692,7 @@ Sequence DistributUI::DrawingFromTheTalon(bool isDestroy) {
             std::erase(_winnerUserSeat, s);
             tweenMoveLocal(v, {0, 0, 0}, 0.4).setDelay(delay);
             if (s == 0 && GS::Inst && GS::Inst->isSoundOn && view->_sound) view->_sound->play();
-            emit({{"event", "draw"}, {"seat", s}, {"card", top->card_name}});
+            emit([&] { return Json{{"event", "draw"}, {"seat", s}, {"card", top->card_name}}; });
             ++seatDrawn;
             ++drawn;
         }
@@ -737,7 +741,7 @@ void DistributUI::ShowWinner() {
             break;
         }
     if (PlayUI::Inst && PlayUI::Inst->hukamObj) PlayUI::Inst->hukamObj->setActive(false);
-    emit({{"event", "end"}, {"order", _winnerUserSeat}});
+    emit([&] { return Json{{"event", "end"}, {"order", _winnerUserSeat}}; });
     if (WinUI::Inst) WinUI::Inst->OpenWinUI();
 }
 

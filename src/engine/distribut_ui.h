@@ -109,6 +109,8 @@ public:
     static std::function<void(const platform::Json&)> onGameEvent;
     // Label for diagnostics (the simulation sets "seed S game G").
     static std::string diagnosticLabel;
+    // Games dealt in this run (counts every CardassignToPlayer).
+    static int gamesDealt;
     int bouts() const { return bouts_; }
     int discardedCount() const { return discarded_; }
     // Every one of the 36 cards is in exactly one place: talon, a hand, the table, the discard.
@@ -119,11 +121,24 @@ public:
     void awake() override;
     std::string_view typeName() const override { return "DistributUI"; }
 
+    int takes() const { return takes_; }
+    int throwIns() const { return throwIns_; }
+    double dealtAt() const { return dealtAt_; }
+
 private:
-    void emit(platform::Json event);
+    // Builds the event only when someone listens; checks the card count in debug builds.
+    template <class F>
+    void emit(F&& make) {
+        checkInvariants();
+        if (onGameEvent) onGameEvent(make());
+    }
+    void checkInvariants() const;
     void endBout();
     CARD* findRobotCard(int32_t id);
     bool throwInClosed_ = false;
     int bouts_ = 0;
+    int takes_ = 0;
+    int throwIns_ = 0;
+    double dealtAt_ = 0;
     int discarded_ = 0;
 };

@@ -11,7 +11,7 @@
 
 class CardCell;
 
-class SPlayer : public platform::Component {
+class SPlayer final : public platform::Component {
 public:
     platform::TextView* player_name = nullptr;
     platform::TextView* player_chip = nullptr;

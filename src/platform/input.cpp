@@ -39,9 +39,18 @@ void dispatch(Object* owner, unsigned bit, F&& f) {
     }
 }
 
-// Walks one subtree in reverse drawing order; returns the topmost raycast target.
-Object* hitWalk(Object& o, Vec2 screen) {
+bool insideRect(const Affine& m, const Rect& r, Vec2 screen) {
+    float det = m.a * m.d - m.b * m.c;
+    if (std::fabs(det) < 1e-6f) return false;  // edge-on or scaled to nothing
+    Vec2 local = m.inverse().apply(screenToCanvas(screen));
+    return local.x >= r.x && local.x <= r.x + r.w && local.y >= r.y && local.y <= r.y + r.h;
+}
+
+// Walks one subtree in reverse drawing order; returns the topmost raycast target. World matrices
+// are composed on the way down instead of being recomputed for every object.
+Object* hitWalk(Object& o, Vec2 screen, const Affine& parentWorld) {
     if (!o.activeSelf() || o.destroyed()) return nullptr;
+    const Affine world = parentWorld * o.localMatrix();
     bool graphic = false;
     for (auto& c : o.components()) {
         if (!c->enabled()) continue;
@@ -49,13 +58,13 @@ Object* hitWalk(Object& o, Vec2 screen) {
             auto* fg = static_cast<FadeGroup*>(c.get());
             if (!fg->blocksRaycasts || fg->alpha <= 0.001f) return nullptr;
         }
-        if (c->hasRole(kRoleMask) && !o.containsScreenPoint(screen)) return nullptr;
+        if (c->hasRole(kRoleMask) && !insideRect(world, o.localRect(), screen)) return nullptr;
         if (c->hasRole(kRoleGraphic) && static_cast<Graphic*>(c.get())->raycastTarget) graphic = true;
     }
     const auto& kids = o.children();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-        if (Object* hit = hitWalk(**it, screen)) return hit;
-    if (graphic && o.containsScreenPoint(screen)) return &o;
+        if (Object* hit = hitWalk(**it, screen, world)) return hit;
+    if (graphic && insideRect(world, o.localRect(), screen)) return &o;
     return nullptr;
 }
 
@@ -63,7 +72,7 @@ Object* hitWalk(Object& o, Vec2 screen) {
 
 Object* InputRouter::hitTest(Vec2 screen) const {
     for (int layer = 2; layer >= 0; --layer)
-        if (Object* hit = hitWalk(engine_.root(Layer(layer)), screen)) return hit;
+        if (Object* hit = hitWalk(engine_.root(Layer(layer)), screen, Affine{})) return hit;
     return nullptr;
 }
 

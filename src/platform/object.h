@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -187,8 +188,12 @@ public:
     }
     template <class T>
     T* getComponent() const {
+        // Exact type first: a type_info pointer test, where dynamic_cast compares type names.
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+        if constexpr (!std::is_final_v<T>)
+            for (auto& c : components_)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
     template <class T>

@@ -15,6 +15,14 @@ Resources& resources() {
 }
 
 std::shared_ptr<Sprite> Resources::sprite(const std::string& relPath) {
+    // Screens ask for the same names every time they are built: answer those from one lookup.
+    if (auto it = byName_.find(relPath); it != byName_.end()) return it->second;
+    auto sp = load(relPath);
+    if (sp) byName_[relPath] = sp;
+    return sp;
+}
+
+std::shared_ptr<Sprite> Resources::load(const std::string& relPath) {
     std::string key = relPath;
     if (key.size() < 4 || (key.substr(key.size() - 4) != ".png" && key.substr(key.size() - 4) != ".jpg"))
         key += ".png";

@@ -29,7 +29,9 @@ public:
     size_t loadedCount() const { return cache_.size(); }
 
 private:
+    std::shared_ptr<Sprite> load(const std::string& relPath);
     std::filesystem::path root_;
+    std::unordered_map<std::string, std::shared_ptr<Sprite>> byName_;
     std::unordered_map<std::string, std::shared_ptr<Sprite>> cache_;
     std::unordered_map<std::string, bool> missing_;
 };

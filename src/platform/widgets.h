@@ -41,7 +41,7 @@ public:
     std::string_view typeName() const override { return "Graphic"; }
 };
 
-class ImageView : public Graphic {
+class ImageView final : public Graphic {
 public:
     std::shared_ptr<Sprite> sprite;  // none: a plain rectangle in `color`
     bool preserveAspect = false;
@@ -60,7 +60,7 @@ public:
     void setNativeSize(float scale = 0.5f);
 };
 
-class TextView : public Graphic {
+class TextView final : public Graphic {
 public:
     std::string text;
     TextStyle style;
@@ -78,7 +78,7 @@ public:
 
 // Alpha applied to every graphic below it; a group that does not block raycasts, or whose
 // alpha is 0, takes no pointer input anywhere below it.
-class FadeGroup : public Component {
+class FadeGroup final : public Component {
 public:
     FadeGroup() { roles_ |= kRoleFadeGroup; }
     float alpha = 1;
@@ -88,13 +88,13 @@ public:
 };
 
 // Clips the drawing of the object's children to its rectangle (and hit tests to it).
-class Mask : public Component {
+class Mask final : public Component {
 public:
     Mask() { roles_ |= kRoleMask; }
     std::string_view typeName() const override { return "Mask"; }
 };
 
-class Button : public Component, public PointerHandler {
+class Button final : public Component, public PointerHandler {
 public:
     bool interactable = true;
     std::string command;  // the command word that handlers and the script driver use
@@ -126,7 +126,7 @@ private:
     bool pressed_ = false;
 };
 
-class InputField : public Component, public PointerHandler, public TextReceiver {
+class InputField final : public Component, public PointerHandler, public TextReceiver {
 public:
     InputField() { roles_ |= kRolePointer; }
     bool interactable = true;
@@ -159,7 +159,7 @@ private:
 };
 
 // A vertical or horizontal bar whose handle (a child object) shows and sets a value in 0..1.
-class ScrollBar : public Component, public PointerHandler {
+class ScrollBar final : public Component, public PointerHandler {
 public:
     ScrollBar() { roles_ |= kRolePointer; }
     bool vertical = true;
@@ -180,7 +180,7 @@ private:
 };
 
 // Scrolls a content child vertically inside the object's rectangle: wheel, drag, scroll bar.
-class ScrollView : public Component, public PointerHandler {
+class ScrollView final : public Component, public PointerHandler {
 public:
     ScrollView() { roles_ |= kRolePointer; }
     Object* content = nullptr;  // top-anchored child whose height is the scrollable length
@@ -202,7 +202,7 @@ private:
 };
 
 // A one-shot burst of particles drawn with one sprite; they fly out, fall and fade.
-class ParticleBurst : public Graphic {
+class ParticleBurst final : public Graphic {
 public:
     std::shared_ptr<Sprite> sprite;
     int count = 40;
@@ -230,7 +230,7 @@ private:
 };
 
 // Plays clips through the app's audio player (set once by the app with setAudio).
-class AudioSource : public Component {
+class AudioSource final : public Component {
 public:
     std::shared_ptr<AudioClip> clip;
     float volume = 1;

@@ -43,6 +43,7 @@ void GS::awake() {
         if (clip) _Clips.push_back(clip);
     }
     defaultPic = resources().sprite("UI/default_profile");
+    cardBack = resources().sprite("UI/card_back");
     if (AudioSource::audio()) cardClip = AudioSource::audio()->loadClip(resources().file("Sounds/card.wav").string());
 }
 

@@ -37,6 +37,7 @@ public:
     platform::AudioSource* SFX = nullptr;    // sound-effect player
     std::shared_ptr<platform::Sprite> defaultPic;
     std::shared_ptr<platform::AudioClip> cardClip;  // the card views' throw and draw sound
+    std::shared_ptr<platform::Sprite> cardBack;     // the deck's back, shown on face-down views
     std::string BaseXmlFile;
     std::string _shareTxt;
 

@@ -34,35 +34,44 @@ class RankSet {
     uint64_t bits_ = 0;
 };
 
-// The reference card of the attack rule - getConditionalCard over all candidates and over the
-// non-trumps, plus whether every candidate is a trump - in one branch-free pass. A candidate's
-// key is its rank above its position reversed, so the smallest key is the lowest rank and,
-// among equal ranks, the later card; ranks above the top never qualify.
-class ReferenceScan {
+// What the attack rule needs from its candidates, gathered card by card in list order: whether
+// all are trumps, both forms of the reference card (getConditionalCard with and without
+// trumps), and the first candidate of every suit (throwCardList).
+class AttackScan {
   public:
-    explicit ReferenceScan(CardType trump) : trump_(trump) {}
+    explicit AttackScan(CardType trump) : trump_(trump) {}
 
-    void add(CARD* card, int32_t position) {
-        const bool qualifies = card->card_value <= kTopRank && card->card_value >= 0;
-        const bool isTrump = card->card_type == trump_;
-        const int64_t key = qualifies ? (int64_t{card->card_value} << 32) - position : kNone;
-        lowest_ = std::min(lowest_, key);
-        lowestOther_ = std::min(lowestOther_, isTrump ? kNone : key);
-        onlyTrumps_ = onlyTrumps_ && isTrump;
+    void add(CARD* card) {
+        const auto slot = static_cast<std::size_t>(card->card_type);
+        if (slot < firstOfSuit_.size() && firstOfSuit_[slot] == nullptr) firstOfSuit_[slot] = card;
+        if (card->card_value <= lowestBound_) {
+            lowest_ = card;
+            lowestBound_ = card->card_value;
+        }
+        if (card->card_type != trump_) {
+            onlyTrumps_ = false;
+            if (card->card_value <= lowestOtherBound_) {
+                lowestOther_ = card;
+                lowestOtherBound_ = card->card_value;
+            }
+        }
     }
-    // Position of the reference card among the added cards, or -1.
-    int32_t reference() const {
-        const int64_t key = onlyTrumps_ ? lowest_ : lowestOther_;
-        if (key == kNone) return -1;
-        return static_cast<int32_t>(-(key - ((key + (int64_t{1} << 32) - 1) >> 32 << 32)));
+
+    // The first candidate of the reference card's suit; nullptr when there is no reference.
+    CARD* answer() const {
+        const CARD* reference = onlyTrumps_ ? lowest_ : lowestOther_;
+        if (reference == nullptr) return nullptr;
+        return firstOfSuit_[static_cast<std::size_t>(reference->card_type)];
     }
 
   private:
-    static constexpr int64_t kNone = INT64_MAX;
     CardType trump_;
     bool onlyTrumps_ = true;
-    int64_t lowest_ = kNone;
-    int64_t lowestOther_ = kNone;
+    CARD* lowest_ = nullptr;
+    int32_t lowestBound_ = kTopRank;
+    CARD* lowestOther_ = nullptr;
+    int32_t lowestOtherBound_ = kTopRank;
+    std::array<CARD*, 5> firstOfSuit_{};  // indexed by CardType
 };
 
 }  // namespace
