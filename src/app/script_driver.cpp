@@ -128,8 +128,27 @@ Object* ScriptDriver::target(const std::string& path) {
     return o;
 }
 
+Vec2 ScriptDriver::pointOn(Object& o) {
+    // The centre, unless something on top covers it there (cards in a hand overlap): then the
+    // first point of the object's rectangle, left to right and top to bottom, that it owns.
+    Rect r = o.screenRect();
+    auto& in = app_.engine().input();
+    auto owns = [&](Vec2 p) {
+        for (Object* h = in.hitTest(p); h; h = h->parent())
+            if (h == &o) return true;
+        return false;
+    };
+    if (owns(r.centre())) return r.centre();
+    for (float fy : {0.5f, 0.3f, 0.7f, 0.15f, 0.85f})
+        for (float fx = 0.05f; fx < 1.f; fx += 0.1f) {
+            Vec2 p{r.x + r.w * fx, r.y + r.h * fy};
+            if (owns(p)) return p;
+        }
+    return r.centre();
+}
+
 void ScriptDriver::clickAt(Object& o) {
-    Vec2 c = o.screenRect().centre();
+    Vec2 c = pointOn(o);
     auto& in = app_.engine().input();
     in.pointerMove(c);
     in.pointerDown(c);
@@ -168,16 +187,17 @@ Json ScriptDriver::run(const std::vector<std::string>& a, const std::string& res
     if (cmd == "hover") {
         need(1);
         Object* o = target(a[1]);
-        in.pointerMove(o->screenRect().centre());
+        Vec2 p = pointOn(*o);
+        in.pointerMove(p);
         app_.stepFrame();
-        Object* hit = in.hitTest(o->screenRect().centre());
+        Object* hit = in.hitTest(p);
         return {{"target", hit ? Json(hit->path()) : Json(nullptr)}};
     }
     if (cmd == "drag") {
         need(3);
         Object* o = target(a[1]);
         float dx = float(parseNumber(a[2], "dx")), dy = float(parseNumber(a[3], "dy"));
-        Vec2 start = o->screenRect().centre();
+        Vec2 start = pointOn(*o);
         in.pointerMove(start);
         in.pointerDown(start);
         app_.stepFrame();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/json.h"
+#include "platform/math.h"
 
 namespace platform {
 class Object;
@@ -32,6 +33,7 @@ private:
     platform::Json run(const std::vector<std::string>& args, const std::string& rest);
     platform::Object* target(const std::string& path);
     void clickAt(platform::Object& o);
+    platform::Vec2 pointOn(platform::Object& o);
 
     App& app_;
     bool keepGoing_;

@@ -31,6 +31,11 @@ void CardCell::onDisable() {
     tapToken_ = 0;
 }
 
+void CardCell::setCard(CARD* card) {
+    _card = card ? card : &blank_;
+    object().setName(_card->card_name.empty() ? "Card" : _card->card_name);
+}
+
 void CardCell::showFace() {
     if (card_Img && _card && _card->card_sprite) card_Img->sprite = _card->card_sprite;
 }

@@ -33,6 +33,10 @@ public:
     void onCompleteCardAnim();
     void ThrowCard();
 
+    // Shows a card: the view's object takes the card's name, so that scripts can address it
+    // (Table/UserHand/L_6).
+    void setCard(CARD* card);
+
     // Face or back picture.
     void showFace();
     void showBack();

@@ -116,7 +116,7 @@ void DistributUI::CardDistributionToPlayer() {
         SPlayer* seat = _players[size_t(_first)];
         Object& parent = _first == 0 ? *UserCardParent : *seat->tmpCardParent;
         CardCell& cell = CardPrefeb(parent);
-        cell._card = seat->player_cards[size_t(card_no)];
+        cell.setCard(seat->player_cards[size_t(card_no)]);
         Object& v = cell.object();
         v.setPosition(backCardRef[0]->position());
         v.setLocalEulerAngles({0, 0, 50});
@@ -247,7 +247,7 @@ CardCell* DistributUI::GetCardCell(const std::string& _cardName) {
     CardCell& cell = CardPrefeb(*DeckcardParent);
     for (CARD* c : _totalCards)
         if (c->card_name == _cardName) {
-            cell._card = c;
+            cell.setCard(c);
             return &cell;
         }
     logWarn("################### CARD NOT FOUND ###################" + _cardName);
@@ -435,7 +435,7 @@ void DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
     bool cover = false;
     view->object().setParent(DeckcardParent, true);
     view->isAbleToclick = false;
-    view->_card = throwCard;
+    view->setCard(throwCard);
     throwCard->_deckindex = id;
     if (!tableDeckCardList.empty() && p->_status == UserStatus::DEFENCE) {
         cover = true;

@@ -1,0 +1,134 @@
+// One whole game at each table size, played through the real binary's script driver over a pipe:
+// the test reads `state`, double-clicks one of the user's playable cards (or presses Take / Pass),
+// and goes on until the result screen, then checks the settlement and leaves to the lobby.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/json.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program with its standard input and output connected to this test.
+class Driven {
+public:
+    explicit Driven(const std::vector<std::string>& args) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::close(in[1]);
+            ::close(out[0]);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        to_ = ::fdopen(in[1], "w");
+        from_ = ::fdopen(out[0], "r");
+    }
+    ~Driven() {
+        if (to_) std::fclose(to_);
+        if (from_) std::fclose(from_);
+        if (pid_ > 0) ::waitpid(pid_, &status_, 0);
+    }
+    platform::Json send(const std::string& line) {
+        std::fputs((line + "\n").c_str(), to_);
+        std::fflush(to_);
+        std::string answer;
+        char buf[65536];
+        while (std::fgets(buf, sizeof buf, from_)) {
+            answer += buf;
+            if (!answer.empty() && answer.back() == '\n') break;
+        }
+        auto j = platform::parseJson(answer);
+        return j ? *j : platform::Json();
+    }
+    int finish() {
+        std::fclose(to_);
+        to_ = nullptr;
+        ::waitpid(pid_, &status_, 0);
+        pid_ = -1;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = 0;
+    FILE* to_ = nullptr;
+    FILE* from_ = nullptr;
+};
+
+class WholeGame : public ::testing::TestWithParam<int> {};
+
+TEST_P(WholeGame, PlaysToTheResultAndBackToTheLobby) {
+    const int seats = GetParam();
+    fs::path dir = fs::temp_directory_path() / ("mirel-game-" + std::to_string(::getpid()) + "-" + std::to_string(seats));
+    fs::remove_all(dir);
+    Driven app({MIREL_BINARY, "--headless", "--script", "-", "--table", std::to_string(seats), "--seed",
+                std::to_string(40 + seats), "--data-dir", dir.string()});
+    platform::Json s;
+    int moves = 0;
+    for (int i = 0; i < 4000; ++i) {
+        s = app.send("state")["result"];
+        ASSERT_TRUE(s.is_object()) << "no state answer";
+        if (s.contains("result")) break;
+        if (s["screen"] == "Play" && s.contains("round") && s["round"]["isMyTurn"].get<bool>() &&
+            !s["round"]["isDistribution"].get<bool>()) {
+            const auto& round = s["round"];
+            std::string card;
+            for (auto& c : round["userCards"])
+                if (c["playable"].get<bool>()) {
+                    card = c["card"].get<std::string>();
+                    break;
+                }
+            platform::Json a;
+            if (!card.empty()) {
+                a = app.send("dclick Table/UserHand/" + card);
+            } else if (round["roles"][0] == "DEFENCE") {
+                a = app.send("press take");
+            } else {
+                a = app.send("press pass");
+            }
+            if (a["ok"].get<bool>()) ++moves;
+        }
+        ASSERT_TRUE(app.send("wait 0.25")["ok"].get<bool>());
+    }
+    ASSERT_TRUE(s.contains("result")) << "the game did not reach its result";
+    ASSERT_TRUE(app.send("wait 0.1")["ok"].get<bool>());  // the result rows settle on their first frame
+    s = app.send("state")["result"];
+    EXPECT_GT(moves, 0);
+    const auto& order = s["round"]["finishingOrder"];
+    ASSERT_GE(order.size(), size_t(seats));
+    const auto& rows = s["result"]["rows"];
+    ASSERT_EQ(rows.size(), size_t(seats));
+    int winner = order[0].get<int>();
+    EXPECT_EQ(rows[size_t(winner)]["keys"], "2");
+    EXPECT_TRUE(rows[size_t(winner)]["glow"].get<bool>());
+    // One key paid at the table, two won by finishing first.
+    EXPECT_EQ(s["chip"].get<int>(), 50 - 1 + (winner == 0 ? 2 : 0));
+    EXPECT_EQ(s["statistics"]["soloGamePlay"], 1);
+
+    ASSERT_TRUE(app.send("wait 1")["ok"].get<bool>());
+    ASSERT_TRUE(app.send("press exit")["ok"].get<bool>());
+    ASSERT_TRUE(app.send("wait 1.5")["ok"].get<bool>());
+    EXPECT_EQ(app.send("state")["result"]["screen"], "Dashboard");
+    app.send("quit");
+    EXPECT_EQ(app.finish(), 0);
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seats, WholeGame, ::testing::Values(2, 3, 4));
+
+}  // namespace
