@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/distribut_ui.h"
+#include "platform/clock.h"
 #include "platform/engine.h"
 #include "platform/prefs_store.h"
 #include "platform/random.h"
@@ -98,7 +99,8 @@ void CardCell::onPointerEnter(const PointerEvent&) {
 
 void CardCell::onPointerClick(const PointerEvent& e) {
     if (!isAbleToclick || !card_Btn || !card_Btn->interactable || !PlayUI::Inst || !PlayUI::Inst->isMyTurn) return;
-    if (std::fabs(e.clickTime - lastTimeClick) < 0.4) {
+    // Click times are frame times; the margin keeps 0.4 s apart from reading as 0.39999.
+    if (std::fabs(e.clickTime - lastTimeClick) < 0.4 - kTimeEpsilon) {
         ThrowCard();
     } else {
         broadcastTap();

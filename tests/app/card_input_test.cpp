@@ -1,0 +1,176 @@
+// The user's card views on a real table: double tap within 0.4 s throws, slower taps lift and
+// lower, taps on two cards throw nothing, the throwing hint keeps to its limit; and the hand and
+// fan layouts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/app.h"
+#include "engine/card_cell.h"
+#include "engine/distribut_ui.h"
+#include "engine/s_player.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/overlay.h"
+#include "platform/prefs_store.h"
+#include "platform/tween.h"
+#include "state/gs.h"
+#include "table/play_ui.h"
+
+namespace {
+
+using namespace platform;
+
+class UserCards : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("mirel-cards-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        mirel::AppOptions o;
+        o.headless = true;
+        o.script = "-";
+        o.dataDir = dir_;
+        o.seed = 3;  // the user leads the first bout of this deal
+        o.table = 2;
+        app_ = std::make_unique<mirel::App>(o);
+        ASSERT_TRUE(app_->init());
+        for (int i = 0; i < 60 * 20 && !myLead(); ++i) app_->engine().step(kFrameSeconds);
+        ASSERT_TRUE(myLead()) << "the user does not lead with this seed";
+        app_->advance(0.5);  // the hand settles into place
+    }
+    void TearDown() override {
+        app_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    bool myLead() const {
+        return PlayUI::Inst && PlayUI::Inst->isMyTurn && DistributUI::Inst && DistributUI::Inst->tableDeckCardList.empty() &&
+               !DistributUI::Inst->isDistribution;
+    }
+    // The first point of the card's view that no other card covers.
+    Vec2 pointOn(CardCell* c) {
+        Engine& e = app_->engine();
+        Rect r = c->object().screenRect();
+        for (float fx = 0.05f; fx < 1; fx += 0.1f) {
+            Vec2 q{r.x + r.w * fx, r.y + r.h / 2};
+            if (e.input().hitTest(q) == c->gameObject()) return q;
+        }
+        return r.centre();
+    }
+    // Moving onto a card lifts it (pointer enter); clicks at the same place then toggle it.
+    void hover(Vec2 p) {
+        app_->engine().input().pointerMove(p);
+        app_->engine().step(kFrameSeconds);
+    }
+    void click(Vec2 p) {
+        app_->engine().input().pointerDown(p);
+        app_->engine().input().pointerUp(p);
+        app_->engine().step(kFrameSeconds);
+    }
+    void waitSeconds(double s) {
+        for (int i = 0; i < int(std::lround(s * 60)) - 1; ++i) app_->engine().step(kFrameSeconds);
+    }
+    CardCell* card(size_t i) { return DistributUI::Inst->UserCards[i]; }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<mirel::App> app_;
+};
+
+TEST_F(UserCards, TwoTapsOnOneCardWithinTheIntervalThrowIt) {
+    CardCell* c = card(0);
+    Vec2 p = pointOn(c);
+    hover(p);
+    EXPECT_TRUE(c->isCardUp);  // the pointer reaching a card lifts it
+    click(p);
+    EXPECT_FALSE(c->isCardUp);  // a single tap toggles it
+    waitSeconds(0.3833);        // 23 frames: 0.383 s after the first tap
+    click(p);
+    ASSERT_EQ(DistributUI::Inst->tableDeckCardList.size(), 1u);
+    EXPECT_EQ(DistributUI::Inst->tableDeckCardList[0], c->_card);
+    EXPECT_FALSE(PlayUI::Inst->isMyTurn);
+}
+
+TEST_F(UserCards, TapsFurtherApartLiftAndLowerInstead) {
+    CardCell* c = card(0);
+    Vec2 p = pointOn(c);
+    hover(p);
+    click(p);
+    waitSeconds(0.4);
+    click(p);
+    EXPECT_TRUE(DistributUI::Inst->tableDeckCardList.empty());
+    EXPECT_TRUE(c->isCardUp);
+}
+
+TEST_F(UserCards, TapsOnTwoCardsThrowNothingAndOnlyOneIsUp) {
+    Vec2 a = pointOn(card(0)), b = pointOn(card(1));
+    hover(a);
+    click(a);
+    waitSeconds(0.1);
+    hover(b);
+    click(b);
+    EXPECT_TRUE(DistributUI::Inst->tableDeckCardList.empty());
+    int up = 0;
+    for (CardCell* c : DistributUI::Inst->UserCards) up += c->isCardUp;
+    EXPECT_LE(up, 1);
+}
+
+TEST_F(UserCards, TheHintIsNotShownOnceItsCountIsUsedUp) {
+    prefs().setInt("showCount", 5);
+    Vec2 p = pointOn(card(0));
+    hover(p);
+    for (int i = 0; i < 30; ++i) {
+        click(p);
+        waitSeconds(0.5);
+    }
+    for (auto& t : Overlay::Inst->toastHistory()) EXPECT_NE(t.text, "Double tap or Swipe to throw card.");
+    EXPECT_EQ(prefs().getInt("showCount"), 5);
+}
+
+TEST_F(UserCards, AHandIsCentredWithAtMost65UnitsBetweenCards) {
+    DistributUI& d = *DistributUI::Inst;
+    // Deal extra views into the hand: 6 dealt plus 7 more makes 13.
+    for (size_t n : {1u, 10u, 13u}) {
+        while (d.UserCards.size() > n) {
+            destroy(d.UserCards.back()->gameObject());
+            d.UserCards.pop_back();
+        }
+        while (d.UserCards.size() < n) {
+            CardCell& v = MakeCardView(*d.UserCardParent);
+            v.setCard(d._totalCards[d.UserCards.size() % d._totalCards.size()]);
+            d.UserCards.push_back(&v);
+        }
+        d.RearrangeUserCards(false);
+        app_->advance(0.5);
+        float expected = std::min(650.f / float(n), 65.f);
+        EXPECT_NEAR(d.UserCards.front()->object().localPosition().x, -expected * float(n - 1) / 2, 0.01f) << n;
+        if (n > 1) {
+            EXPECT_NEAR(d.UserCards[1]->object().localPosition().x - d.UserCards[0]->object().localPosition().x,
+                        expected, 0.01f)
+                << n;
+        }
+    }
+}
+
+TEST_F(UserCards, ARobotFanNarrowsAsItGrows) {
+    SPlayer* robot = DistributUI::Inst->_players[1];
+    struct Case {
+        int cards;
+        float gap;
+    };
+    for (Case c : {Case{1, 45}, Case{6, 25}, Case{8, 19}, Case{9, 16}, Case{10, 17}, Case{12, 13}}) {
+        while (int(robot->tmpCardParent->childCount()) > c.cards) robot->tmpCardParent->child(0)->setParent(&app_->engine().screenRoot());
+        while (int(robot->tmpCardParent->childCount()) < c.cards) MakeCardView(*robot->tmpCardParent);
+        robot->ResetUserCards();
+        app_->advance(0.3);
+        auto views = robot->playerCardList();
+        ASSERT_EQ(int(views.size()), c.cards);
+        if (c.cards > 1) {
+            Vec3 a = views[0]->object().localPosition(), b = views[1]->object().localPosition();
+            float step = robot->isPortrait ? b.y - a.y : b.x - a.x;
+            EXPECT_NEAR(step, c.gap, 0.01f) << c.cards;
+        } else {
+            EXPECT_NEAR(views[0]->object().localPosition().x, 0, 0.01f);
+        }
+    }
+}
+
+}  // namespace

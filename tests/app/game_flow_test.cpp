@@ -1,0 +1,229 @@
+// Whole games in-process on the virtual clock, with every game event time-stamped: the round
+// engine's waits (robots think 1 to 1.5 s, the user's turn comes 0.5 s after it is given, a bout
+// of five beaten cards closes 1.5 s later, the next attack comes 2 s after a take, the result 1 s
+// after the last bout is cleared), the talon order, and the settlement. Seat 0 is played by
+// direct calls with the robots' strategy; the real input path is exercised by tests/e2e.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "app/app.h"
+#include "engine/card_cell.h"
+#include "engine/distribut_ui.h"
+#include "engine/s_player.h"
+#include "platform/json.h"
+#include "state/gs.h"
+#include "table/play_ui.h"
+#include "table/robot_move.h"
+#include "table/win_ui.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr double kFrame = kFrameSeconds + 1e-6;
+
+struct Stamped {
+    double t;
+    Json ev;
+};
+
+class GameFlow : public ::testing::Test {
+protected:
+    void start(int seats, uint64_t seed) {
+        dir_ = std::filesystem::temp_directory_path() / ("mirel-flow-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        mirel::AppOptions o;
+        o.headless = true;
+        o.script = "-";
+        o.dataDir = dir_;
+        o.seed = seed;
+        o.table = seats;
+        app_ = std::make_unique<mirel::App>(o);
+        ASSERT_TRUE(app_->init());
+        DistributUI::onGameEvent = [this](const Json& ev) { events_.push_back({app_->engine().clock().realtime(), ev}); };
+    }
+    void TearDown() override {
+        DistributUI::onGameEvent = nullptr;
+        app_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    // Plays until the result screen is open; records when the user's turns begin.
+    void playToEnd() {
+        Engine& e = app_->engine();
+        bool wasMyTurn = false;
+        for (int i = 0; i < 400000; ++i) {
+            if (WinUI::Inst && WinUI::Inst->isOpen) return;
+            bool mine = PlayUI::Inst && PlayUI::Inst->isMyTurn && DistributUI::Inst && !DistributUI::Inst->isDistribution;
+            if (mine && !wasMyTurn) userTurns_.push_back(e.clock().realtime());
+            wasMyTurn = mine;
+            if (mine) userMove();
+            e.step(kFrameSeconds);
+        }
+        FAIL() << "the game did not end";
+    }
+
+    void userMove() {
+        DistributUI& d = *DistributUI::Inst;
+        SPlayer* me = d._players[0];
+        CARD* c = me->_status == UserStatus::ATTACK
+                      ? chooser_.GetAttackCard(me->player_cards, d.tableDeckCardList, PlayUI::Inst->hukamColor)
+                      : chooser_.GetDefenceCard(me->player_cards, d.tableDeckCardList, PlayUI::Inst->hukamColor);
+        if (c->card_type == CardType::N) {
+            Button* b = me->_status == UserStatus::DEFENCE ? PlayUI::Inst->btnTake : PlayUI::Inst->btnPass;
+            if (b->gameObject()->activeInHierarchy()) b->press();
+            return;
+        }
+        for (CardCell* v : d.UserCards)
+            if (v->_card == c) {
+                v->ThrowCard();
+                return;
+            }
+    }
+
+    std::vector<const Stamped*> all(const std::string& kind) const {
+        std::vector<const Stamped*> out;
+        for (auto& s : events_)
+            if (s.ev["event"] == kind) out.push_back(&s);
+        return out;
+    }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<mirel::App> app_;
+    std::vector<Stamped> events_;
+    std::vector<double> userTurns_;
+    RobotMove chooser_;
+};
+
+TEST_F(GameFlow, WaitsBetweenStepsAreThoseOfTheRules) {
+    for (int seats : {2, 3, 4}) {
+        SCOPED_TRACE("seats " + std::to_string(seats));
+        events_.clear();
+        userTurns_.clear();
+        start(seats, 100 + uint64_t(seats));
+        playToEnd();
+        ASSERT_FALSE(events_.empty());
+        int robotReplies = 0, fifthCovers = 0, takesChecked = 0;
+        for (size_t i = 1; i < events_.size(); ++i) {
+            const Json& prev = events_[i - 1].ev;
+            const Json& cur = events_[i].ev;
+            double dt = events_[i].t - events_[i - 1].t;
+            // A robot answering a card just thrown thinks 1 to 1.5 s.
+            bool firstThrowIn = cur["event"] == "throw" && cur["takeStatus"].get<bool>() &&
+                                prev["event"] == "throw" && !prev["takeStatus"].get<bool>();
+            if (firstThrowIn) {
+                // The defender decided to take in between: a robot after 1 to 1.5 s and a 1 s
+                // pause, the user at once; then the thrower's own 1 to 1.5 s.
+                EXPECT_GE(dt, 0.5 + 1.0 - 1e-6);
+                EXPECT_LE(dt, 1.5 + 1.0 + 1.5 + 2 * kFrame);
+            } else if (prev["event"] == "throw" && cur["event"] == "throw" && cur["seat"] != 0) {
+                EXPECT_GE(dt, 1.0 - 1e-6) << cur.dump();
+                EXPECT_LE(dt, 1.5 + kFrame) << prev.dump() << " then " << cur.dump();
+                ++robotReplies;
+            }
+            // The fifth beaten attack card ends a normal bout 1.5 s later.
+            if (prev["event"] == "throw" && prev["cover"].get<bool>() && prev["slot"] == 4 &&
+                !prev["takeStatus"].get<bool>()) {
+                EXPECT_EQ(cur["event"], "pass");
+                EXPECT_NEAR(dt, 1.5, kFrame);
+                ++fifthCovers;
+            }
+        }
+        // After a take the next attack comes 2 s after the collect (+0.5 s), then the attacker's move.
+        for (size_t i = 0; i + 1 < events_.size(); ++i) {
+            if (events_[i].ev["event"] != "take") continue;
+            for (size_t j = i + 1; j < events_.size(); ++j) {
+                const Json& ev = events_[j].ev;
+                if (ev["event"] == "end") break;
+                if (ev["event"] != "throw") continue;
+                double dt = events_[j].t - events_[i].t;
+                if (ev["seat"] != 0) {
+                    EXPECT_GE(dt, 0.5 + 2 + 1 - 1e-6);
+                    EXPECT_LE(dt, 0.5 + 2 + 1.5 + kFrame);
+                    ++takesChecked;
+                }
+                break;
+            }
+        }
+        // The user's turn begins 0.5 s after a robot's card gives it.
+        int userChecked = 0;
+        for (double t : userTurns_) {
+            const Stamped* before = nullptr;
+            for (auto& s : events_)
+                if (s.t <= t && s.ev["event"] == "throw") before = &s;
+            if (before && before->ev["seat"] != 0 && t - before->t < 0.6) {
+                EXPECT_NEAR(t - before->t, 0.5, kFrame);
+                ++userChecked;
+            }
+        }
+        // The result opens 1 s after the last bout was cleared (0.6 s after its sweep began).
+        auto ends = all("end");
+        ASSERT_EQ(ends.size(), 1u);
+        const Stamped& last = events_[events_.size() - 2];
+        if (last.ev["event"] == "pass") {
+            EXPECT_NEAR(ends[0]->t - last.t, 0.6 + 1.0, kFrame);
+        }
+        if (last.ev["event"] == "take") {
+            EXPECT_NEAR(ends[0]->t - last.t, 0.5 + 2.0, kFrame);
+        }
+        EXPECT_GT(robotReplies, 5);
+        EXPECT_GT(userChecked, 0);
+        (void)fifthCovers;
+        (void)takesChecked;
+        TearDown();
+    }
+}
+
+TEST_F(GameFlow, DealTalonRefillAndSettlement) {
+    start(4, 7);
+    playToEnd();
+    auto deal = all("deal");
+    ASSERT_EQ(deal.size(), 1u);
+    const Json& d = deal[0]->ev;
+    ASSERT_EQ(d["hands"].size(), 4u);
+    for (auto& h : d["hands"]) EXPECT_EQ(h.size(), 6u);
+    ASSERT_EQ(d["talon"].size(), 12u);
+    EXPECT_EQ(d["talon"].back(), d["trump"]);
+    // Draws come from the top of the talon in order, so the trump is drawn last.
+    auto draws = all("draw");
+    for (size_t i = 0; i < draws.size(); ++i) EXPECT_EQ(draws[i]->ev["card"], d["talon"][i]);
+    if (draws.size() == 12) {
+        EXPECT_EQ(draws.back()->ev["card"], d["trump"]);
+    }
+
+    // The finishing order lists every seat once; the first finisher's row pays 2 keys.
+    auto order = all("end")[0]->ev["order"];
+    std::vector<int> seen;
+    for (auto& s : order) seen.push_back(s.get<int>());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
+    GS& gs = *GS::Inst;
+    int first = order[0].get<int>();
+    EXPECT_EQ(gs.myProfile.myInfo->chip, 49 + (first == 0 ? 2 : 0));
+    EXPECT_EQ(gs.myProfile.statistics.soloGamePlay, 1);
+    EXPECT_EQ(gs.myProfile.statistics.soloGameWon, first == 0 ? 1 : 0);
+    auto* cell = WinUI::Inst->soloWincell;
+    EXPECT_EQ(cell->keyTexts[size_t(first)]->text, "2");
+    EXPECT_EQ(cell->keyTexts[size_t(order[1].get<int>())]->text, "1");
+    EXPECT_EQ(cell->winnerTag[0]->activeSelf(), first == 0);
+}
+
+TEST_F(GameFlow, EveryGameEndsWithAllCardsAccountedFor) {
+    // Debug builds also stop at once when a step loses a card; this plays many seeds to the end.
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+        for (int seats : {2, 3, 4}) {
+            events_.clear();
+            start(seats, seed * 13);
+            playToEnd();
+            DistributUI& d = *DistributUI::Inst;
+            std::string why;
+            EXPECT_TRUE(d.cardsAccountedFor(&why)) << why;
+            EXPECT_LE(all("throw").size() + 0u, 200u);
+            TearDown();
+        }
+    }
+}
+
+}  // namespace
