@@ -8,7 +8,6 @@
 
 #include "app/app.h"
 #include "platform/object.h"
-#include "platform/overlay.h"
 
 namespace {
 
@@ -31,15 +30,18 @@ TEST(ScriptDriverWords, SplitsOnBlanksAndKeepsQuotedGroups) {
 
 class InProcessApp : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("mirel-app-" + std::to_string(::getpid()));
+    void SetUp() override { dir_ = std::filesystem::temp_directory_path() / ("mirel-app-" + std::to_string(::getpid())); }
+    void open(bool fast) {
+        app_.reset();
         std::filesystem::remove_all(dir_);
         mirel::AppOptions o;
         o.headless = true;
         o.script = "-";
         o.dataDir = dir_;
+        o.seed = 5;
         app_ = std::make_unique<mirel::App>(o);
         ASSERT_TRUE(app_->init());
+        app_->fastMode = fast;
     }
     void TearDown() override {
         app_.reset();
@@ -50,37 +52,33 @@ protected:
 };
 
 TEST_F(InProcessApp, FastAndFrameByFrameWaitsReachTheSameState) {
-    ScriptDriver d(*app_, false);
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(d.execute("press start"));
-    app_->fastMode = false;
-    ASSERT_TRUE(d.execute("wait 0.3"));
-    auto* panel = app_->engine().findPath("Overlay/Dialog/Panel");
-    ASSERT_NE(panel, nullptr);
-    float slowScale = panel->localScale().x;
-    ASSERT_TRUE(d.execute("press ok"));
-    app_->fastMode = true;
-    ASSERT_TRUE(d.execute("press start"));
-    ASSERT_TRUE(d.execute("wait 0.3"));
-    auto* panel2 = app_->engine().findPath("Overlay/Dialog/Panel");
-    ASSERT_NE(panel2, nullptr);
-    EXPECT_FLOAT_EQ(panel2->localScale().x, slowScale);
-    testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(d.failed());
-    ASSERT_TRUE(platform::Overlay::Inst);
-    EXPECT_EQ(platform::Overlay::Inst->dialogHistory().size(), 2u);
+    // The same seeded table, once stepping every frame and once skipping idle frames.
+    platform::Json states[2];
+    for (int fast = 0; fast < 2; ++fast) {
+        open(fast == 1);
+        ScriptDriver d(*app_, false);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(d.execute("press play4"));
+        ASSERT_TRUE(d.execute("wait 9.5"));
+        testing::internal::GetCapturedStdout();
+        platform::Json s = app_->stateJson();
+        ASSERT_TRUE(s.contains("round"));
+        states[fast] = s["round"];
+    }
+    EXPECT_EQ(states[0].dump(), states[1].dump());
 }
 
 TEST_F(InProcessApp, InactiveAndMissingTargetsAnswerErrors) {
+    open(true);
     ScriptDriver d(*app_, true);
-    app_->engine().findPath("PlayButton")->setActive(false);
+    app_->engine().findPath("Play4")->setActive(false);
     testing::internal::CaptureStdout();
-    d.execute("click PlayButton");
-    d.execute("press start");
+    d.execute("click Play4");
+    d.execute("press play4");
     d.execute("wait -1");
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("object is inactive: PlayButton"), std::string::npos) << out;
-    EXPECT_NE(out.find("no active interactable button with command word 'start'"), std::string::npos) << out;
+    EXPECT_NE(out.find("object is inactive: Play4"), std::string::npos) << out;
+    EXPECT_NE(out.find("no active interactable button with command word 'play4'"), std::string::npos) << out;
     EXPECT_NE(out.find("wait needs a positive time"), std::string::npos) << out;
     EXPECT_TRUE(d.failed());
 }

@@ -76,25 +76,24 @@ protected:
 TEST_F(HeadlessBinary, ClicksTheFirstButtonAndTakesAScreenshot) {
     fs::path shot = dir_ / "shot.png";
     RunResult r = run("state\n"
-                      "press start\n"
-                      "wait 0.5\n"
+                      "press play2\n"
+                      "wait 2\n"
                       "screenshot " + shot.string() + "\n"
                       "state\n"
-                      "press ok\n"
-                      "wait 0.5\n"
+                      "key f12\n"
                       "tree Overlay\n"
+                      "press close\n"
                       "quit\n");
     ASSERT_EQ(r.exitCode, 0) << r.raw;
     ASSERT_EQ(r.answers.size(), 9u) << r.raw;
     for (auto& a : r.answers) EXPECT_TRUE(a["ok"].get<bool>()) << a.dump();
     EXPECT_EQ(r.answers[0]["result"]["screen"], "Title");
-    EXPECT_EQ(r.answers[1]["result"]["target"], "PlayButton");
-    auto dialogs = r.answers[4]["result"]["dialogs"];
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_TRUE(dialogs[0]["open"].get<bool>());
-    EXPECT_EQ(r.answers[5]["result"]["target"], "Overlay/Dialog/Panel/Buttons/ok");
-    // The dialog is gone once answered.
-    EXPECT_EQ(r.answers[7]["result"]["children"].size(), 0u) << r.answers[7].dump();
+    EXPECT_EQ(r.answers[1]["result"]["target"], "Play2");
+    EXPECT_EQ(r.answers[4]["result"]["screen"], "Play");
+    EXPECT_EQ(r.answers[4]["result"]["chip"], 49);  // the table's entry key
+    // The log viewer opens in the overlay layer and closes with its button.
+    EXPECT_EQ(r.answers[6]["result"]["children"][0]["name"], "LogViewer") << r.answers[6].dump();
+    EXPECT_EQ(r.answers[7]["result"]["target"], "Overlay/LogViewer/Close");
 
     std::string err;
     auto img = platform::Image::load(shot.string(), &err);
