@@ -160,7 +160,7 @@ bool Component::isInvoking(const std::string& name) const {
 
 // ---------------- Object ----------------
 
-Object::Object(std::string name) : name_(std::move(name)) {}
+Object::Object(std::string name) : name_(std::move(name)) { components_.reserve(4); }
 
 Object::~Object() {
     life_->alive = false;

@@ -81,7 +81,15 @@ void writeAlpha(Object& o, float a) {
 }  // namespace
 
 TweenRef TweenManager::add(TweenKind kind, Object& target, Vec3 to, double duration) {
-    auto t = std::make_unique<Tween>();
+    // Finished tweens are kept for reuse: a game starts and ends thousands of them.
+    std::unique_ptr<Tween> t;
+    if (!pool_.empty()) {
+        t = std::move(pool_.back());
+        pool_.pop_back();
+        *t = Tween();
+    } else {
+        t = std::make_unique<Tween>();
+    }
     t->id = nextId_++;
     t->kind = kind;
     t->target = &target;
@@ -173,8 +181,17 @@ void TweenManager::step() {
             }
         }
     }
-    active_.erase(std::remove_if(active_.begin(), active_.end(), [](auto& t) { return t->cancelled; }),
-                  active_.end());
+    size_t keep = 0;
+    for (size_t i = 0; i < active_.size(); ++i) {
+        if (active_[i]->cancelled) {
+            if (pool_.size() < 256) pool_.push_back(std::move(active_[i]));
+            else active_[i].reset();
+        } else {
+            if (keep != i) active_[keep] = std::move(active_[i]);
+            ++keep;
+        }
+    }
+    active_.resize(keep);
 }
 
 double TweenManager::realSecondsUntilNext() const {

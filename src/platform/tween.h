@@ -80,7 +80,10 @@ public:
     // Real seconds until the earliest tween end (or start, for tweens still in their delay);
     // negative when none runs.
     double realSecondsUntilNext() const;
-    void clear() { active_.clear(); }
+    void clear() {
+        active_.clear();
+        pool_.clear();
+    }
 
 private:
     void apply(Tween& t, float eased);
@@ -88,6 +91,7 @@ private:
     const Clock& clock_;
     uint64_t nextId_ = 1;
     std::vector<std::unique_ptr<Tween>> active_;
+    std::vector<std::unique_ptr<Tween>> pool_;
 };
 
 // The tween verbs, on the current engine's manager.
