@@ -32,10 +32,13 @@ struct Totals {
     double gameSeconds = 0;
 };
 
-// A point of the view that no later card covers (hands overlap left to right).
+// A point of the view that no later card covers: hands overlap left to right, so a strip along
+// the card's left edge is its own. Checked with one hit test; other points only when it fails.
 std::optional<Vec2> visiblePoint(Engine& e, Object& view) {
     Rect r = view.screenRect();
-    for (float fx : {0.12f, 0.3f, 0.5f, 0.7f, 0.9f}) {
+    Vec2 first{r.x + std::min(8.f, r.w * 0.1f), r.y + r.h * 0.5f};
+    if (e.input().hitTest(first) == &view) return first;
+    for (float fx : {0.3f, 0.5f, 0.7f, 0.9f}) {
         Vec2 p{r.x + r.w * fx, r.y + r.h * 0.5f};
         if (e.input().hitTest(p) == &view) return p;
     }
@@ -174,8 +177,9 @@ private:
             in.pointerUp(*p + Vec2{0, -90});
             e_.step(kFrameSeconds);
         } else {
+            // Two taps two frames apart: well inside the double-tap interval.
             click(*p);
-            for (int i = 0; i < 5; ++i) e_.step(kFrameSeconds);
+            e_.step(kFrameSeconds);
             if (PlayUI::Inst && PlayUI::Inst->isMyTurn) click(*p);
         }
     }

@@ -345,10 +345,15 @@ Affine Object::localMatrix() const {
         anchorOffset = {(anchor_.x - parent_->pivot_.x) * parent_->size_.x,
                         (anchor_.y - parent_->pivot_.y) * parent_->size_.y};
     }
-    float rz = localEuler_.z * kDegToRad;
-    float sx = localScale_.x * std::cos(localEuler_.y * kDegToRad);
-    float sy = localScale_.y * std::cos(localEuler_.x * kDegToRad);
-    float c = std::cos(rz), s = std::sin(rz);
+    // Most objects are not turned at all: skip the trigonometry for them.
+    float sx = localEuler_.y == 0 ? localScale_.x : localScale_.x * std::cos(localEuler_.y * kDegToRad);
+    float sy = localEuler_.x == 0 ? localScale_.y : localScale_.y * std::cos(localEuler_.x * kDegToRad);
+    float c = 1, s = 0;
+    if (localEuler_.z != 0) {
+        float rz = localEuler_.z * kDegToRad;
+        c = std::cos(rz);
+        s = std::sin(rz);
+    }
     return {c * sx, s * sx, -s * sy, c * sy, anchorOffset.x + localPosition_.x,
             anchorOffset.y + localPosition_.y};
 }

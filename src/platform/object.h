@@ -28,6 +28,7 @@ namespace platform {
 
 class Engine;
 class Object;
+struct Tween;
 
 // Bits telling the engine which per-frame hooks a component type overrides, so that only those
 // components are visited each frame.
@@ -247,6 +248,10 @@ private:
     Vec2 pivot_{0.5f, 0.5f};
     Vec2 anchor_{0.5f, 0.5f};
     LifeToken life_ = std::make_shared<Life>();
+    // The last tween begun on each property (position, scale, angles, alpha), checked by id.
+    friend class TweenManager;
+    Tween* tweenChannel_[4] = {nullptr, nullptr, nullptr, nullptr};
+    uint64_t tweenChannelId_[4] = {0, 0, 0, 0};
 };
 
 // Queues an object for destruction at the end of the frame (the object stays usable until then,

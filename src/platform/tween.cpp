@@ -125,8 +125,34 @@ bool TweenManager::isTweening(const Object& target) const {
     return false;
 }
 
+namespace {
+// Tweens that drive the same property of an object; -1 for value tweens, which drive none.
+int channelOf(TweenKind k) {
+    switch (k) {
+        case TweenKind::Move:
+        case TweenKind::MoveLocal: return 0;
+        case TweenKind::Scale: return 1;
+        case TweenKind::Rotate: return 2;
+        case TweenKind::Alpha: return 3;
+        default: return -1;
+    }
+}
+}  // namespace
+
 void TweenManager::begin(Tween& t) {
     t.begun = true;
+    // The newest motion of a property wins: an older tween of the same property on the same
+    // object, without callbacks of its own, would otherwise pull the object back once the newer
+    // one ends first (a hand laid out while its last card is still flying in).
+    if (int ch = channelOf(t.kind); ch >= 0) {
+        Object& o = *t.target;
+        Tween* older = o.tweenChannel_[ch];
+        if (older && older->id == o.tweenChannelId_[ch] && older->id < t.id && !older->cancelled &&
+            older->target == t.target && !older->onCompleteFn && !older->onUpdateFloat && !older->onUpdateVec3)
+            older->cancelled = true;
+        o.tweenChannel_[ch] = &t;
+        o.tweenChannelId_[ch] = t.id;
+    }
     if (t.fromGiven) return;
     Object& o = *t.target;
     switch (t.kind) {
@@ -184,8 +210,9 @@ void TweenManager::step() {
     size_t keep = 0;
     for (size_t i = 0; i < active_.size(); ++i) {
         if (active_[i]->cancelled) {
-            if (pool_.size() < 256) pool_.push_back(std::move(active_[i]));
-            else active_[i].reset();
+            // Kept, never freed while the engine runs: objects remember their last tweens by
+            // pointer and id, so the memory must stay valid (the pool is as large as the peak).
+            pool_.push_back(std::move(active_[i]));
         } else {
             if (keep != i) active_[keep] = std::move(active_[i]);
             ++keep;
