@@ -64,7 +64,7 @@ void CardCell::OncardTap(const std::string& nm) {
 }
 
 void CardCell::CardUp() {
-    if (card_Img && GS::Inst) card_Img->color = GS::Inst->HexToColor(GS::Inst->card_colors.Selected);
+    if (card_Img && GS::Inst) card_Img->color = GS::Inst->tint(GS::Inst->card_colors.Selected);
     tweenValue(object(), cardinitY, cardinitY + cardUpFactor, 0.1)
         .setEase(Ease::OutExpo)
         .onUpdate([this](float v) { updateCardPosition(v); })
@@ -88,7 +88,7 @@ void CardCell::onCompleteCardAnim() {
     const CardColor& cc = GS::Inst->card_colors;
     bool playable = card_Btn && card_Btn->interactable;
     bool trump = PlayUI::Inst && _card && _card->card_type == PlayUI::Inst->hukamColor;
-    card_Img->color = GS::Inst->HexToColor(!playable ? cc.NormalDisable : trump ? cc.Trump : cc.Normal);
+    card_Img->color = GS::Inst->tint(!playable ? cc.NormalDisable : trump ? cc.Trump : cc.Normal);
 }
 
 void CardCell::onPointerEnter(const PointerEvent&) {

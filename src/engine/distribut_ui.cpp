@@ -574,7 +574,7 @@ Sequence DistributUI::Take(int32_t index, bool isWait) {
         Object* anchor = index == 0 ? UserCardParent : taker->tmpCardParent;
         v.setParent(anchor, true);
         taker->player_cards.push_back(card);
-        if (GS::Inst && view->card_Img) view->card_Img->color = GS::Inst->HexToColor(GS::Inst->card_colors.Normal);
+        if (GS::Inst && view->card_Img) view->card_Img->color = GS::Inst->tint(GS::Inst->card_colors.Normal);
         if (index != 0) {
             view->showBack();
             view->isAbleToclick = false;

@@ -147,7 +147,13 @@ void Engine::registerEnabled(Component* c) {
     if (!c->enabledCalled_) return;  // disabled from its own onEnable
     if (c->hooks_ & kHookUpdate) updaters_.push_back(c);
     if (c->hooks_ & kHookLateUpdate) lateUpdaters_.push_back(c);
-    if (!c->started_) pendingStart_.push_back(Ref<Component>(c));
+    if (!c->started_) {
+        // A component without start and per-frame hooks has nothing to wait for.
+        if (c->hooks_ & (kHookStart | kHookUpdate | kHookLateUpdate))
+            pendingStart_.push_back(Ref<Component>(c));
+        else
+            c->started_ = true;
+    }
 }
 
 void Engine::unregisterEnabled(Component* c) {

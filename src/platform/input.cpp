@@ -142,7 +142,9 @@ void InputRouter::updateHover(Vec2 pos) {
 }
 
 void InputRouter::deliverMove(Vec2 pos) {
-    updateHover(pos);
+    // A pointer that has not moved enters and leaves nothing new.
+    if (!(hoverValid_ && pos == pointer_)) updateHover(pos);
+    hoverValid_ = true;
     if (down_) {
         PointerEvent ev = makeEvent(pos);
         if (!dragging_) {

@@ -126,6 +126,7 @@ private:
     std::vector<Queued> queue_;
     std::unordered_set<std::string> keysThisFrame_;
     Vec2 pointer_{-1, -1};
+    bool hoverValid_ = false;
     Vec2 pressPos_{};
     bool down_ = false;
     bool dragging_ = false;

@@ -32,7 +32,7 @@ struct Tween;
 
 // Bits telling the engine which per-frame hooks a component type overrides, so that only those
 // components are visited each frame.
-enum HookBits : unsigned { kHookUpdate = 1, kHookLateUpdate = 2 };
+enum HookBits : unsigned { kHookUpdate = 1, kHookLateUpdate = 2, kHookStart = 4 };
 
 // What a component is for the tree walks (hit tests, drawing, input routing), so that they test
 // a bit instead of casting every component of every object they pass.
@@ -183,6 +183,7 @@ public:
         if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) hooks |= kHookUpdate;
         if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>)
             hooks |= kHookLateUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::start), void (Component::*)()>) hooks |= kHookStart;
         if constexpr (std::is_base_of_v<PointerHandler, T>) ref.roles_ |= kRolePointer;
         attach(std::move(c), hooks);
         return ref;

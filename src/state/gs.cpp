@@ -142,6 +142,14 @@ void GS::LoadNextScene(const std::string& name) {
     if (Engine* e = object().engine()) e->loadScreen(name);
 }
 
+Color GS::tint(const std::string& hex) {
+    for (auto& [text, c] : tints_)
+        if (text == hex) return c;
+    Color c = ::HexToColor(hex);
+    tints_.emplace_back(hex, c);
+    return c;
+}
+
 void GS::ShowToastMsg(const std::string& str, int duration) {
     if (Overlay::Inst) Overlay::Inst->showToast(str, duration);
 }

@@ -94,6 +94,8 @@ public:
     std::string FormatNumber(int64_t num) const { return ::FormatNumber(num); }
     std::string FilterTxt(const std::string& s) const { return ::FilterTxt(s); }
     platform::Color HexToColor(const std::string& hex) const { return ::HexToColor(hex); }
+    // The card tints as colours, parsed once per text (the texts never change during a run).
+    platform::Color tint(const std::string& hex);
     void ShowToastMsg(const std::string& str, int duration);
 
     // The sprite of robot n ("U_" + n), or null.
@@ -109,4 +111,5 @@ public:
 private:
     std::vector<std::unique_ptr<CARD>> deckStorage_;  // the 36 records behind totalCards
     std::vector<std::string> badFaces_;
+    std::vector<std::pair<std::string, platform::Color>> tints_;
 };
