@@ -68,6 +68,11 @@ protected:
     void userMove() {
         DistributUI& d = *DistributUI::Inst;
         SPlayer* me = d._players[0];
+        if (declineThrowIns_ && d.tableStatus == "Take" && PlayUI::Inst->btnPass->gameObject()->activeInHierarchy()) {
+            ++declined_;
+            PlayUI::Inst->btnPass->press();
+            return;
+        }
         CARD* c = me->_status == UserStatus::ATTACK
                       ? chooser_.GetAttackCard(me->player_cards, d.tableDeckCardList, PlayUI::Inst->hukamColor)
                       : chooser_.GetDefenceCard(me->player_cards, d.tableDeckCardList, PlayUI::Inst->hukamColor);
@@ -95,6 +100,8 @@ protected:
     std::vector<Stamped> events_;
     std::vector<double> userTurns_;
     RobotMove chooser_;
+    bool declineThrowIns_ = false;
+    int declined_ = 0;
 };
 
 TEST_F(GameFlow, WaitsBetweenStepsAreThoseOfTheRules) {
@@ -208,6 +215,66 @@ TEST_F(GameFlow, DealTalonRefillAndSettlement) {
     EXPECT_EQ(cell->keyTexts[size_t(first)]->text, "2");
     EXPECT_EQ(cell->keyTexts[size_t(order[1].get<int>())]->text, "1");
     EXPECT_EQ(cell->winnerTag[0]->activeSelf(), first == 0);
+}
+
+TEST_F(GameFlow, TheFirstAttackerHoldsTheLowestTrumpAndTheCounterShowsTheTalon) {
+    for (uint64_t seed : {3u, 8u, 21u}) {
+        events_.clear();
+        start(4, seed);
+        playToEnd();
+        const Json& d = all("deal")[0]->ev;
+        std::string trumpSuit = d["trump"].get<std::string>().substr(0, 1);
+        int expected = -1, best = 100;
+        for (int seat = 0; seat < 4; ++seat)
+            for (auto& c : d["hands"][size_t(seat)]) {
+                std::string n = c.get<std::string>();
+                int rank = std::stoi(n.substr(2));
+                if (n.substr(0, 1) == trumpSuit && rank < best) {
+                    best = rank;
+                    expected = seat;
+                }
+            }
+        if (expected < 0) expected = 0;
+        EXPECT_EQ(all("throw")[0]->ev["seat"].get<int>(), expected) << "seed " << seed;
+        DistributUI& engine = *DistributUI::Inst;
+        EXPECT_EQ(engine.cardsCountText->text, std::to_string(engine._totalCards.size()));
+        TearDown();
+    }
+}
+
+TEST_F(GameFlow, TheUserDecliningAThrowInLetsTheDefenderCollectEverything) {
+    // Seat 0 presses Pass on its own throw-in turns: nothing may be discarded, the defender
+    // takes every card on the table.
+    declineThrowIns_ = true;
+    for (uint64_t seed = 1; seed <= 30 && declined_ == 0; ++seed) {
+        events_.clear();
+        start(4, seed);
+        playToEnd();
+        if (declined_ == 0) {
+            TearDown();
+            continue;
+        }
+        // Every throw-in run ends in a take of all the table's cards, never in a discard.
+        std::vector<std::string> table;
+        bool inThrowIn = false;
+        for (auto& s : events_) {
+            const Json& ev = s.ev;
+            if (ev["event"] == "throw") {
+                table.push_back(ev["card"].get<std::string>());
+                inThrowIn = inThrowIn || ev["takeStatus"].get<bool>();
+            } else if (ev["event"] == "take") {
+                EXPECT_EQ(ev["cards"].size(), table.size());
+                table.clear();
+                inThrowIn = false;
+            } else if (ev["event"] == "pass") {
+                EXPECT_FALSE(inThrowIn) << "a throw-in ended in a discard";
+                table.clear();
+            }
+        }
+        std::string why;
+        EXPECT_TRUE(DistributUI::Inst->cardsAccountedFor(&why)) << why;
+    }
+    EXPECT_GT(declined_, 0) << "no seed gave the user a throw-in turn";
 }
 
 TEST_F(GameFlow, EveryGameEndsWithAllCardsAccountedFor) {
