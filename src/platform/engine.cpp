@@ -90,6 +90,7 @@ void Engine::applyScreenChange() {
 
 void Engine::queueDestroy(Object* obj) {
     if (!obj || obj->destroyQueued_) return;
+    bumpTree();
     for (int i = 0; i < 3; ++i)
         if (obj == roots_[i].get()) return;
     obj->markDestroyed();
@@ -98,6 +99,7 @@ void Engine::queueDestroy(Object* obj) {
 
 void Engine::destroyNow(std::unique_ptr<Object> obj) {
     if (!obj) return;
+    bumpTree();
     // onDisable then onDestroy, children first within each object's subtree walk.
     std::vector<Object*> order;
     std::vector<Object*> stack{obj.get()};

@@ -87,6 +87,9 @@ public:
     void unregisterEnabled(Component* c);
     void applyDestructions();
     size_t objectCount() const;
+    // Changes whenever objects are created, moved in the tree, (de)activated or destroyed.
+    uint64_t treeVersion() const { return treeVersion_; }
+    void bumpTree() { ++treeVersion_; }
 
     // Finds an object by path. The first segment may name a layer root's child ("Dashboard"
     // screen objects, pop-ups, overlay objects) or the current screen's name.
@@ -114,6 +117,7 @@ private:
     std::vector<std::function<void()>> frameHooks_;
     std::vector<Object*> destroyQueue_;
     bool inFrame_ = false;
+    uint64_t treeVersion_ = 0;
     bool quitRequested_ = false;
     Engine* previous_ = nullptr;
 };

@@ -84,6 +84,7 @@ void InputRouter::keyDown(const std::string& name) { queue_.push_back({Kind::Key
 void InputRouter::textInput(const std::string& utf8) { queue_.push_back({Kind::Text, {}, 0, utf8}); }
 
 void InputRouter::process() {
+    cacheValid_ = false;
     if (queue_.empty()) return;
     auto events = std::move(queue_);
     queue_.clear();
@@ -112,9 +113,23 @@ PointerEvent InputRouter::makeEvent(Vec2 pos) const {
     return ev;
 }
 
+Object* InputRouter::hitAt(Vec2 pos) {
+    // The events of one click ask for the same point three times. The answer holds while the
+    // tree is unchanged within one delivery pass (transforms move by tweens, between frames).
+    if (cacheValid_ && pos == cachePos_ && cacheVersion_ == engine_.treeVersion() && cacheHit_ == cacheRaw_)
+        return cacheRaw_;
+    Object* hit = hitTest(pos);
+    cacheValid_ = true;
+    cachePos_ = pos;
+    cacheVersion_ = engine_.treeVersion();
+    cacheHit_ = hit;
+    cacheRaw_ = hit;
+    return hit;
+}
+
 void InputRouter::updateHover(Vec2 pos) {
     PointerEvent ev = makeEvent(pos);
-    Object* hit = hitTest(pos);
+    Object* hit = hitAt(pos);
     std::vector<Object*> chain;
     for (Object* o = hit; o; o = o->parent()) chain.push_back(o);
     // Exit objects no longer under the pointer (innermost first), then enter new ones
@@ -170,7 +185,7 @@ void InputRouter::deliverDown(Vec2 pos) {
     down_ = true;
     dragging_ = false;
     pressPos_ = pos;
-    Object* hit = hitTest(pos);
+    Object* hit = hitAt(pos);
     pressTarget_ = hit;
     eligibleForClick_ = hit != nullptr;
     // A press outside the focused text field ends its editing.
@@ -199,7 +214,7 @@ void InputRouter::deliverUp(Vec2 pos) {
         // The click goes to the press's click handler when the release is over it too.
         Object* clickOwner = nullptr;
         PointerHandler* clickHandler = findHandler(press, kPointerClick, &clickOwner);
-        Object* hit = hitTest(pos);
+        Object* hit = hitAt(pos);
         Object* releaseOwner = nullptr;
         findHandler(hit, kPointerClick, &releaseOwner);
         if (clickHandler && clickOwner == releaseOwner) {

@@ -125,6 +125,12 @@ private:
     Engine& engine_;
     std::vector<Queued> queue_;
     std::unordered_set<std::string> keysThisFrame_;
+    Object* hitAt(Vec2 pos);  // hitTest, remembered within one delivery pass
+    bool cacheValid_ = false;
+    Vec2 cachePos_{};
+    uint64_t cacheVersion_ = 0;
+    Ref<Object> cacheHit_;
+    Object* cacheRaw_ = nullptr;
     Vec2 pointer_{-1, -1};
     bool hoverValid_ = false;
     Vec2 pressPos_{};

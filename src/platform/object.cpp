@@ -174,6 +174,7 @@ Object& Object::createChild(std::string name) {
     child->parent_ = this;
     children_.push_back(std::move(child));
     ref.adoptEngine(engine_);
+    if (engine_) engine_->bumpTree();
     return ref;
 }
 
@@ -185,6 +186,7 @@ void Object::adoptEngine(Engine* e) {
 void Object::attach(std::unique_ptr<Component> c, unsigned hooks) {
     Component* comp = c.get();
     comp->object_ = this;
+    if (engine_) engine_->bumpTree();
     comp->hooks_ = hooks;
     components_.push_back(std::move(c));
     if (engine_ && activeInHierarchy()) {
@@ -215,6 +217,7 @@ void Object::propagateActivation(bool nowActive) {
 
 void Object::setActive(bool on) {
     if (active_ == on) return;
+    if (engine_) engine_->bumpTree();
     bool parentActive = !parent_ || parent_->activeInHierarchy();
     if (!parentActive) {
         active_ = on;
@@ -253,6 +256,7 @@ void Object::setParent(Object* newParent, bool keepWorld) {
             logWarn("object: cannot parent '{}' under its own descendant", name_);
             return;
         }
+    if (engine_) engine_->bumpTree();
     Vec3 worldPos = position();
     float worldAngle = worldAngleZ();
     Vec2 worldSc = worldScale();
@@ -297,6 +301,7 @@ void Object::setSiblingIndex(int index) {
     int cur = siblingIndex();
     index = std::clamp(index, 0, int(sib.size()) - 1);
     if (cur == index) return;
+    if (engine_) engine_->bumpTree();
     auto self = std::move(sib[cur]);
     sib.erase(sib.begin() + cur);
     sib.insert(sib.begin() + index, std::move(self));

@@ -156,7 +156,16 @@ void TweenManager::begin(Tween& t) {
     if (t.fromGiven) return;
     Object& o = *t.target;
     switch (t.kind) {
-        case TweenKind::Move: t.from = o.position(); break;
+        case TweenKind::Move: {
+            t.from = o.position();
+            t.moveParent = o.parent();
+            t.localFrom = o.localPosition();
+            Vec3 keep = o.localPosition();
+            o.setPosition(t.to);
+            t.localTo = o.localPosition();
+            o.setLocalPosition(keep);
+            break;
+        }
         case TweenKind::MoveLocal: t.from = o.localPosition(); break;
         case TweenKind::Scale: t.from = o.localScale(); break;
         case TweenKind::Rotate: t.from = o.localEulerAngles(); break;
@@ -170,7 +179,12 @@ void TweenManager::apply(Tween& t, float k) {
     Vec3 v = t.from + (t.to - t.from) * k;
     Object& o = *t.target;
     switch (t.kind) {
-        case TweenKind::Move: o.setPosition(v); break;
+        case TweenKind::Move:
+            if (o.parent() == t.moveParent && t.begun)
+                o.setLocalPosition(t.localFrom + (t.localTo - t.localFrom) * k);
+            else
+                o.setPosition(v);
+            break;
         case TweenKind::MoveLocal: o.setLocalPosition(v); break;
         case TweenKind::Scale: o.setLocalScale(v); break;
         case TweenKind::Rotate: o.setLocalEulerAngles(v); break;

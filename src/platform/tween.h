@@ -36,6 +36,10 @@ struct Tween {
     double createdAt = 0;   // clock time in `base` when created
     bool begun = false;     // the delay has passed and `from` is known
     bool cancelled = false;
+    // Move tweens run in the parent's space, worked out once when they begin: the target's
+    // parent rarely moves while it flies, and this spares a matrix inverse every step.
+    Object* moveParent = nullptr;
+    Vec3 localFrom{}, localTo{};
     std::function<void(float)> onUpdateFloat;
     std::function<void(Vec3)> onUpdateVec3;
     std::function<void()> onCompleteFn;

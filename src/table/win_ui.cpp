@@ -13,6 +13,8 @@
 
 using namespace platform;
 
+void BuildResultContent(Object& o, WinUI& win);
+
 WinUI* WinUI::Inst = nullptr;
 
 WinUI::~WinUI() {
@@ -34,6 +36,7 @@ void WinUI::EnableSpark() {
 
 void WinUI::OpenWinUI() {
     isOpen = true;
+    if (!soloWincell) BuildResultContent(object(), *this);
     object().setActive(true);
     object().setLocalScale(1);
     changeAlpha(0);
@@ -109,8 +112,6 @@ void SoloWinCell::AddSoloWinCell() {
 // ---------------- construction ----------------
 
 void BuildResultOverlay(Object& root) {
-    const Color kGold = Color::rgba8(0xe8, 0xb6, 0x4c);
-    const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
     Object& o = root.createChild("Result");
     o.setSize(kCanvasWidth, kCanvasHeight);
     auto& win = o.addComponent<WinUI>();
@@ -118,7 +119,14 @@ void BuildResultOverlay(Object& root) {
     win._UI = &fade;
     auto& dim = o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.55f});
     dim.raycastTarget = true;
+    o.setActive(false);
+}
 
+// The result's panel, rows, buttons and sparks, built when the result is first shown: a game is
+// played on a freshly loaded screen, and most of its objects are never needed before the end.
+void BuildResultContent(Object& o, WinUI& win) {
+    const Color kGold = Color::rgba8(0xe8, 0xb6, 0x4c);
+    const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
     Object& panel = o.createChild("Panel");
     panel.setSize(760, 540);
     panel.setLocalPosition(0, -20);
@@ -182,5 +190,4 @@ void BuildResultOverlay(Object& root) {
         win.winParticles.push_back(&burst);
     }
     (void)kGold;
-    o.setActive(false);
 }

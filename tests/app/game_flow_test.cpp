@@ -277,6 +277,43 @@ TEST_F(GameFlow, TheUserDecliningAThrowInLetsTheDefenderCollectEverything) {
     EXPECT_GT(declined_, 0) << "no seed gave the user a throw-in turn";
 }
 
+TEST_F(GameFlow, ThrowInsGoRoundTheTableFromTheLastAttacker) {
+    // At four seats each throw-in run visits the seats in seat order from where it starts: a seat
+    // keeps the turn while it has cards of a rank on the table, and nobody comes round twice.
+    int runs = 0;
+    for (uint64_t seed = 1; seed <= 8; ++seed) {
+        events_.clear();
+        start(4, seed);
+        playToEnd();
+        std::vector<int> throwers;
+        int defender = -1;
+        auto check = [&] {
+            if (throwers.empty()) return;
+            ++runs;
+            int first = throwers.front();
+            int lastOffset = 0;
+            for (int t : throwers) {
+                EXPECT_NE(t, defender);
+                int offset = (t - first + 4) % 4;
+                EXPECT_GE(offset, lastOffset) << "seed " << seed;
+                lastOffset = offset;
+            }
+            throwers.clear();
+        };
+        for (auto& st : events_) {
+            const Json& ev = st.ev;
+            if (ev["event"] == "throw" && ev["takeStatus"].get<bool>()) throwers.push_back(ev["seat"].get<int>());
+            if (ev["event"] == "take") {
+                defender = ev["seat"].get<int>();  // the taker is the bout's defender
+                check();
+            }
+            if (ev["event"] == "pass") throwers.clear();
+        }
+        TearDown();
+    }
+    EXPECT_GT(runs, 3);
+}
+
 TEST_F(GameFlow, EveryGameEndsWithAllCardsAccountedFor) {
     // Debug builds also stop at once when a step loses a card; this plays many seeds to the end.
     for (uint64_t seed = 1; seed <= 6; ++seed) {
