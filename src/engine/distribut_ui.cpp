@@ -71,6 +71,12 @@ bool DistributUI::cardsAccountedFor(std::string* why) const {
     return false;
 }
 
+int DistributUI::firstSeatWithRole(UserStatus role, int fallback) const {
+    for (size_t i = 0; i < _players.size(); ++i)
+        if (_players[i]->_status == role) return int(i);
+    return fallback;
+}
+
 // ---------------- dealing ----------------
 
 void DistributUI::CardassignToPlayer() {
@@ -471,12 +477,7 @@ void DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
         // Throw-in turns.
         MakeAttackUsersListForTakeCards();
         if (_attackUserslistForTakeCard.empty() || _tableDeckInex > 4 || throwInClosed_) {
-            int d = 0;
-            for (size_t i = 0; i < _players.size(); ++i)
-                if (_players[i]->_status == UserStatus::DEFENCE) {
-                    d = int(i);
-                    break;
-                }
+            int d = firstSeatWithRole(UserStatus::DEFENCE, 0);
             run(Take(d, true), "Take");
         } else {
             _tableDeckInex += 1;
@@ -487,21 +488,11 @@ void DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
         return;
     }
     if (p->_status == UserStatus::ATTACK) {
-        int d = id + 1;
-        for (size_t i = 0; i < _players.size(); ++i)
-            if (_players[i]->_status == UserStatus::DEFENCE) {
-                d = int(i);
-                break;
-            }
+        int d = firstSeatWithRole(UserStatus::DEFENCE, id + 1);
         run(DefenceUserTurn(d, false), "DefenceUserTurn");
         return;
     }
-    int a = -1;
-    for (size_t i = 0; i < _players.size(); ++i)
-        if (_players[i]->_status == UserStatus::ATTACK) {
-            a = int(i);
-            break;
-        }
+    int a = firstSeatWithRole(UserStatus::ATTACK, -1);
     if (a < 0 || _players[size_t(a)]->player_cards.empty())
         run(Pass(id, 1.5), "Pass");
     else
@@ -539,12 +530,7 @@ void DistributUI::MakeAttackUsersListForTakeCards() {
 void DistributUI::EndThrowIn() {
     throwInClosed_ = true;
     if (PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
-    int d = 0;
-    for (size_t i = 0; i < _players.size(); ++i)
-        if (_players[i]->_status == UserStatus::DEFENCE) {
-            d = int(i);
-            break;
-        }
+    int d = firstSeatWithRole(UserStatus::DEFENCE, 0);
     run(Take(d, false), "Take");
 }
 
@@ -621,12 +607,7 @@ void DistributUI::endBout() {
 
 void DistributUI::DestroyFourDeckCardWithAnimation() {
     if (PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
-    First_Turn = AttackUserIndex;
-    for (size_t i = 0; i < _players.size(); ++i)
-        if (_players[i]->_status == UserStatus::DEFENCE) {
-            First_Turn = int32_t(i);
-            break;
-        }
+    First_Turn = firstSeatWithRole(UserStatus::DEFENCE, AttackUserIndex);
     for (CardCell* view : _tableDeckCardlist) {
         tweenMove(view->object(), destroyCardRef->position(), 0.6);
         tweenScale(view->object(), {0.5f, 0.5f, 0.5f}, 0.6);
@@ -645,11 +626,7 @@ Sequence DistributUI::DrawingFromTheTalon(bool isDestroy) {
         co_return;
     }
     co_await WaitForSecondsRealtime(0.3);
-    for (size_t i = 0; i < _players.size(); ++i)
-        if (_players[i]->_status == UserStatus::DEFENCE) {
-            _attackUserSeat.push_back(int32_t(i));
-            break;
-        }
+    if (int d = firstSeatWithRole(UserStatus::DEFENCE, -1); d >= 0) _attackUserSeat.push_back(d);
     int drawn = 0;
     auto order = _attackUserSeat;
     for (int32_t s : order) {

@@ -134,6 +134,8 @@ private:
     }
     void checkInvariants() const;
     void endBout();
+    // The first seat in seat order with the role, or `fallback` when none has it.
+    int firstSeatWithRole(UserStatus role, int fallback) const;
     CARD* findRobotCard(int32_t id);
     bool throwInClosed_ = false;
     int bouts_ = 0;
