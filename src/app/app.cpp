@@ -17,6 +17,7 @@
 #include "app/title_screen.h"
 #include "engine/distribut_ui.h"
 #include "state/gs.h"
+#include "state/splash_ui.h"
 #include "table/play_ui.h"
 #include "table/win_ui.h"
 #include "platform/log.h"
@@ -202,6 +203,7 @@ void App::createGlobalState() {
                              {"chip", seat.detail->chip}, {"picture", seat.pp ? seat.pp->name : ""}});
         s["_playersUIInfo"] = seats;
         s["robots"] = g.myProfile.RoboPlayerDetails.size();
+        s["liststr"] = g.liststr;
         if (DistributUI::Inst) {
             Json round = DistributUI::Inst->stateJson();
             if (PlayUI::Inst) round["dealer"] = PlayUI::Inst->dealer;
@@ -226,6 +228,7 @@ void App::createGlobalState() {
 }
 
 void App::registerScreens() {
+    engine_->registerScreen(kSplashScreen, BuildSplashScreen);
     engine_->registerScreen("Title", buildTitleScreen);
     // The lobby takes this name over; until then the title screen is where games start and end.
     engine_->registerScreen("Dashboard", buildTitleScreen);
@@ -332,6 +335,8 @@ int App::runHeadless() {
         }
         in = &file;
     }
+    // Commands start after the first frame, once every object of the first screen has started.
+    stepFrame();
     std::string line;
     while (!engine_->quitRequested() && !gStopSignal && std::getline(*in, line)) {
         if (!driver.execute(line)) break;

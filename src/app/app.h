@@ -28,7 +28,7 @@ struct AppOptions {
     std::optional<uint64_t> seed;
     bool offline = false;
     std::string backend;
-    std::string firstScreen = "Title";
+    std::string firstScreen = "Splash";
     int table = 0;  // 2, 3 or 4: set up a table of that many seats right after start-up
 };
 

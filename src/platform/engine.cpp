@@ -82,6 +82,20 @@ void Engine::applyScreenChange() {
     screen.children_.clear();
     for (auto& o : old) o->markDestroyed();
     for (auto& o : old) destroyNow(std::move(o));
+    // Components the old screen put on the root itself go with it too.
+    auto rootComponents = std::move(screen.components_);
+    screen.components_.clear();
+    for (auto& c : rootComponents) {
+        if (c->enabledCalled_) unregisterEnabled(c.get());
+        c->stopAllCoroutines();
+        c->cancelInvoke();
+    }
+    for (auto& c : rootComponents) {
+        if (c->awoken_) c->onDestroy();
+        c->life_->alive = false;
+    }
+    rootComponents.clear();
+    bumpTree();
     currentScreen_ = name;
     screen.setName(name);
     logInfo("engine: screen '{}' loaded", name);

@@ -5,10 +5,13 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/overlay.h"
+#include "platform/paths.h"
+#include <filesystem>
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
 #include "platform/random.h"
 #include "platform/resources.h"
+#include "state/preloader.h"
 #include "state/roster.h"
 
 using namespace platform;
@@ -42,6 +45,12 @@ void GS::awake() {
         std::shared_ptr<AudioClip> clip = AudioSource::audio() ? AudioSource::audio()->loadClip(file) : nullptr;
         if (clip) _Clips.push_back(clip);
     }
+    GameIconPath = (Paths::temporaryCachePath() / "icon.png").string();
+    tempProfilePath = (Paths::persistentDataPath() / "profilepic.png").string();
+    if (auto icon = resources().sprite("icon"); icon && icon->image) {
+        std::string err;
+        if (!icon->image->savePng(GameIconPath, &err)) logWarn("GS: cannot write the app icon: {}", err);
+    }
     defaultPic = resources().sprite("UI/default_profile");
     cardBack = resources().sprite("UI/card_back");
     if (AudioSource::audio()) cardClip = AudioSource::audio()->loadClip(resources().file("Sounds/card.wav").string());
@@ -51,8 +60,23 @@ void GS::start() {
     OriginalCard = resources().folder("Cards");
     robo_pic = resources().folder("Avatar");
     ShuffleCardAssign();
+    LoadData();
     AddRobot(myProfile);
-    profilePic = defaultPic;
+    // The user's picture file: the default picture on a fresh install.
+    std::error_code ec;
+    if (!std::filesystem::exists(tempProfilePath, ec) && defaultPic && defaultPic->image) {
+        std::string err;
+        if (!defaultPic->image->savePng(tempProfilePath, &err)) logWarn("GS: cannot write the profile picture: {}", err);
+    }
+    myProfile.myInfo->profileUrl = tempProfilePath;
+    std::string err;
+    if (auto img = Image::load(tempProfilePath, &err)) {
+        profilePic = Sprite::make(img, "profilepic");
+    } else {
+        // A picture file that cannot be read leaves the default picture on show; the file stays.
+        logWarn("GS: cannot read the profile picture ({}); showing the default", err);
+        profilePic = defaultPic;
+    }
 }
 
 bool GS::internetAvail() const { return isNetworkReachable(); }
@@ -110,6 +134,7 @@ void GS::AddRobot(PlayersData& _data) {
 
 void GS::LoadGameWithTableInfo(int /*_betIndex*/) {
     myProfile.myInfo->chip -= 1;
+    if (Preloader::Inst) Preloader::Inst->PreloaderOnOff(true);
     _playersUIInfo.clear();
     Shuffle(myProfile.RoboPlayerDetails);
     TablePlayerUIInfo me;
@@ -129,6 +154,7 @@ void GS::LoadGameWithTableInfo(int /*_betIndex*/) {
 
 void GS::LoadGameWithExistingTableInfo(int /*_index*/, std::vector<TablePlayerUIInfo> _array) {
     myProfile.myInfo->chip -= 1;
+    if (Preloader::Inst) Preloader::Inst->PreloaderOnOff(true);
     _playersUIInfo = std::move(_array);
     startCoroutine(LoadPlayScene(), "LoadPlayScene");
 }

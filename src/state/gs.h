@@ -24,6 +24,9 @@ struct GSConfig {
     std::string game_keyword;
 };
 
+// Name of the first screen of the app, on which pausing stores nothing.
+inline constexpr const char* kSplashScreen = "Splash";
+
 class GS : public platform::Component {
 public:
     static GS* Inst;
@@ -101,8 +104,21 @@ public:
     // The sprite of robot n ("U_" + n), or null.
     std::shared_ptr<platform::Sprite> robotPicture(int32_t userId) const;
 
+    // Persistence of the profile, statistics and settings.
+    void LoadData();
+    void SaveData();
+    void SavePlayerInfo();
+    void SaveStatistics();
+    PlayerInfo LoadPlayerInfo();
+    Statistics LoadStatistics();
+    std::string guestName() const;
+    std::string GameIconPath;
+    std::string tempProfilePath;
+
     void awake() override;
     void start() override;
+    void onApplicationPause(bool paused) override;
+    void onApplicationQuit() override;
     std::string_view typeName() const override { return "GS"; }
 
     // Face names that break the naming rule, found when the deck was built.

@@ -11,6 +11,7 @@
 #include "platform/resources.h"
 #include "platform/tween.h"
 #include "state/gs.h"
+#include "state/preloader.h"
 #include "table/win_ui.h"
 
 using namespace platform;
@@ -283,4 +284,5 @@ void BuildPlayScreen(Object& root) {
     ui.btnPass = &pass;
 
     BuildResultOverlay(root);
+    AddPreloader(root);
 }

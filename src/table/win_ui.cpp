@@ -10,6 +10,7 @@
 #include "platform/resources.h"
 #include "platform/tween.h"
 #include "state/gs.h"
+#include "state/preloader.h"
 
 using namespace platform;
 
@@ -68,6 +69,7 @@ void WinUI::onContinueBtnClick() {
 void WinUI::onExitBtnClick() {
     if (!GS::Inst) return;
     GS::Inst->PlaySFX(0);
+    if (Preloader::Inst) Preloader::Inst->PreloaderOnOff(true);
     invoke("GotoDashboard", rng().range(0.6f, 0.8f), [this] { GotoDashboard(); });
 }
 

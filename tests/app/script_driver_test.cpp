@@ -58,6 +58,7 @@ TEST_F(InProcessApp, FastAndFrameByFrameWaitsReachTheSameState) {
         open(fast == 1);
         ScriptDriver d(*app_, false);
         testing::internal::CaptureStdout();
+        ASSERT_TRUE(d.execute("wait 3.2"));
         ASSERT_TRUE(d.execute("press play4"));
         ASSERT_TRUE(d.execute("wait 9.5"));
         testing::internal::GetCapturedStdout();
@@ -71,6 +72,9 @@ TEST_F(InProcessApp, FastAndFrameByFrameWaitsReachTheSameState) {
 TEST_F(InProcessApp, InactiveAndMissingTargetsAnswerErrors) {
     open(true);
     ScriptDriver d(*app_, true);
+    testing::internal::CaptureStdout();
+    d.execute("wait 3.2");
+    testing::internal::GetCapturedStdout();
     app_->engine().findPath("Play4")->setActive(false);
     testing::internal::CaptureStdout();
     d.execute("click Play4");

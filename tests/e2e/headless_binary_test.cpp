@@ -76,6 +76,7 @@ protected:
 TEST_F(HeadlessBinary, ClicksTheFirstButtonAndTakesAScreenshot) {
     fs::path shot = dir_ / "shot.png";
     RunResult r = run("state\n"
+                      "wait 3.2\n"
                       "press play2\n"
                       "wait 2\n"
                       "screenshot " + shot.string() + "\n"
@@ -85,15 +86,15 @@ TEST_F(HeadlessBinary, ClicksTheFirstButtonAndTakesAScreenshot) {
                       "press close\n"
                       "quit\n");
     ASSERT_EQ(r.exitCode, 0) << r.raw;
-    ASSERT_EQ(r.answers.size(), 9u) << r.raw;
+    ASSERT_EQ(r.answers.size(), 10u) << r.raw;
     for (auto& a : r.answers) EXPECT_TRUE(a["ok"].get<bool>()) << a.dump();
-    EXPECT_EQ(r.answers[0]["result"]["screen"], "Title");
-    EXPECT_EQ(r.answers[1]["result"]["target"], "Play2");
-    EXPECT_EQ(r.answers[4]["result"]["screen"], "Play");
-    EXPECT_EQ(r.answers[4]["result"]["chip"], 49);  // the table's entry key
+    EXPECT_EQ(r.answers[0]["result"]["screen"], "Splash");
+    EXPECT_EQ(r.answers[2]["result"]["target"], "Play2");
+    EXPECT_EQ(r.answers[5]["result"]["screen"], "Play");
+    EXPECT_EQ(r.answers[5]["result"]["chip"], 49);  // the table's entry key
     // The log viewer opens in the overlay layer and closes with its button.
-    EXPECT_EQ(r.answers[6]["result"]["children"][0]["name"], "LogViewer") << r.answers[6].dump();
-    EXPECT_EQ(r.answers[7]["result"]["target"], "Overlay/LogViewer/Close");
+    EXPECT_EQ(r.answers[7]["result"]["children"][0]["name"], "LogViewer") << r.answers[7].dump();
+    EXPECT_EQ(r.answers[8]["result"]["target"], "Overlay/LogViewer/Close");
 
     std::string err;
     auto img = platform::Image::load(shot.string(), &err);

@@ -126,6 +126,18 @@ TEST_P(WholeGame, PlaysToTheResultAndBackToTheLobby) {
     EXPECT_EQ(app.send("state")["result"]["screen"], "Dashboard");
     app.send("quit");
     EXPECT_EQ(app.finish(), 0);
+
+    // A new run in the same data folder finds the keys and the game played as they were.
+    int chips = s["chip"].get<int>();
+    {
+        Driven again({MIREL_BINARY, "--headless", "--script", "-", "--data-dir", dir.string()});
+        platform::Json t = again.send("state")["result"];
+        EXPECT_EQ(t["chip"].get<int>(), chips);
+        EXPECT_EQ(t["statistics"]["soloGamePlay"], 1);
+        EXPECT_EQ(t["liststr"][0], "no_of_repeat_users");
+        again.send("quit");
+        EXPECT_EQ(again.finish(), 0);
+    }
     fs::remove_all(dir);
 }
 

@@ -1,0 +1,168 @@
+// GS: the profile, statistics and settings in the preference store; the start-up counters.
+#include <charconv>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/platform_info.h"
+#include "platform/prefs_store.h"
+#include "state/date_text.h"
+#include "state/gs.h"
+
+using namespace platform;
+
+namespace {
+
+// Decimal text to a signed 64-bit integer; anything else is 0.
+int64_t parseChips(const std::string& text) {
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return 0;
+    return v;
+}
+
+int64_t jsonInt64(const Json& o, const char* key, int64_t def) {
+    if (!o.is_object() || !o.contains(key)) return def;
+    const Json& v = o[key];
+    if (v.is_number_integer()) return v.get<int64_t>();
+    if (v.is_string()) return parseChips(v.get<std::string>());
+    return def;
+}
+
+std::string jsonText(const Json& o, const char* key, const std::string& def) {
+    if (!o.is_object() || !o.contains(key) || !o[key].is_string()) return def;
+    return o[key].get<std::string>();
+}
+
+PlayerInfo playerFromJson(const Json& o) {
+    PlayerInfo p;
+    p.userId = int32_t(jsonInt64(o, "userId", p.userId));
+    p.username = jsonText(o, "username", p.username);
+    p.profileUrl = jsonText(o, "profileUrl", p.profileUrl);
+    p.chip = jsonInt64(o, "chip", p.chip);
+    p.highestChip = jsonInt64(o, "highestChip", p.highestChip);
+    return p;
+}
+
+}  // namespace
+
+std::string GS::guestName() const {
+    std::string id = deviceId();
+    return "Guest-" + id.substr(0, std::min<size_t>(4, id.size()));
+}
+
+void GS::LoadData() {
+    PrefsStore& store = prefs();
+    // 1. The older stored form, once.
+    if (store.hasKey("myProfile")) {
+        auto j = parseJson(store.getString("myProfile"));
+        if (j && j->is_object()) {
+            PlayersData migrated;
+            *migrated.myInfo = playerFromJson((*j)["myInfo"]);
+            const Json& st = (*j)["statistics"];
+            migrated.statistics.soloGamePlay = int32_t(jsonInt64(st, "soloGamePlay", 0));
+            migrated.statistics.soloGameWon = int32_t(jsonInt64(st, "soloGameWon", 0));
+            migrated.statistics.soloGameNil = int32_t(jsonInt64(st, "soloGameNil", 0));
+            migrated.statistics.soloGameNilSuccess = int32_t(jsonInt64(st, "soloGameNilSuccess", 0));
+            if (j->contains("RoboPlayerDetails") && (*j)["RoboPlayerDetails"].is_array())
+                for (const Json& r : (*j)["RoboPlayerDetails"])
+                    migrated.RoboPlayerDetails.push_back(std::make_shared<PlayerInfo>(playerFromJson(r)));
+            myProfile = std::move(migrated);
+            SaveData();
+            logInfo("GS: migrated the older stored profile");
+        } else {
+            // Unreadable: the separate keys (or the defaults) stand; the text is not used again.
+            logWarn("GS: the older stored profile is not readable JSON; using the separate keys");
+        }
+        store.deleteKey("myProfile");
+        store.save();
+    }
+    // 2. Profile and statistics.
+    myProfile.myInfo = std::make_shared<PlayerInfo>(LoadPlayerInfo());
+    myProfile.statistics = LoadStatistics();
+    // 3. New or returning user.
+    if (store.getInt("isNew", 1) == 1) {
+        store.setInt("isNew", 0);
+        liststr.push_back("no_of_first_time_users");
+        liststr.push_back("signup");
+    } else {
+        liststr.push_back("no_of_repeat_users");
+    }
+    // 4. The daily counter, against the date of the very first launch.
+    LocalDateTime now = localDateTimeNow();
+    std::string launch = store.getString("LaunchDate", "");
+    if (!launch.empty()) {
+        // A text that cannot be read counts as the earliest date, so it always counts a day.
+        auto first = ParseLocalDateTime(launch);
+        if (!first || CalendarDaysBetween(*first, now) >= 1) liststr.push_back("dau");
+    } else {
+        liststr.push_back("dau");
+        store.setString("LaunchDate", FormatLocalDateTime(now));
+        store.save();
+    }
+}
+
+void GS::SaveData() {
+    PrefsStore& store = prefs();
+    store.setInt("music", isMusic ? 1 : 0);
+    store.setInt("haptic", isHaptic ? 1 : 0);
+    store.setInt("vibrate", isVibrateOn ? 1 : 0);
+    store.setInt("sound", isSoundOn ? 1 : 0);
+    SavePlayerInfo();
+    SaveStatistics();
+}
+
+void GS::SavePlayerInfo() {
+    PrefsStore& store = prefs();
+    const PlayerInfo& me = *myProfile.myInfo;
+    store.setString("version", appVersion());
+    store.setInt("userId", me.userId);
+    store.setString("username", me.username);
+    store.setString("profileUrl", me.profileUrl);
+    store.setString("chip", std::to_string(me.chip));
+    store.setString("highestChip", std::to_string(me.highestChip));
+    store.save();
+}
+
+void GS::SaveStatistics() {
+    PrefsStore& store = prefs();
+    const Statistics& s = myProfile.statistics;
+    store.setInt("soloGamePlay", s.soloGamePlay);
+    store.setInt("soloGameWon", s.soloGameWon);
+    store.setInt("soloGameNil", s.soloGameNil);
+    store.setInt("soloGameNilSuccess", s.soloGameNilSuccess);
+    store.save();
+}
+
+PlayerInfo GS::LoadPlayerInfo() {
+    PrefsStore& store = prefs();
+    std::string guest = guestName();
+    logInfo("playerName: " + guest);
+    PlayerInfo p;
+    p.userId = store.getInt("userId", 0);
+    p.username = store.getString("username", guest);
+    p.profileUrl = store.getString("profileUrl", "");
+    std::string initial = std::to_string(INITIALCHIP);
+    p.chip = parseChips(store.getString("chip", initial));
+    p.highestChip = parseChips(store.getString("highestChip", initial));
+    return p;
+}
+
+Statistics GS::LoadStatistics() {
+    PrefsStore& store = prefs();
+    Statistics s;
+    s.soloGamePlay = store.getInt("soloGamePlay", 0);
+    s.soloGameWon = store.getInt("soloGameWon", 0);
+    s.soloGameNil = store.getInt("soloGameNil", 0);
+    s.soloGameNilSuccess = store.getInt("soloGameNilSuccess", 0);
+    return s;
+}
+
+void GS::onApplicationPause(bool paused) {
+    // Going to the background outside the first screen writes everything back.
+    if (!paused) return;
+    Engine* e = object().engine();
+    if (e && e->currentScreen() == kSplashScreen) return;
+    SaveData();
+}
+
+void GS::onApplicationQuit() { SaveData(); }

@@ -1,0 +1,26 @@
+// SplashUI: the first screen of the app. The logo on the felt for three seconds while the global
+// state starts, then the lobby.
+#pragma once
+
+#include "platform/object.h"
+#include "platform/sequence.h"
+#include "platform/widgets.h"
+
+class SplashUI : public platform::Component {
+public:
+    static SplashUI* Inst;
+    ~SplashUI() override;
+
+    platform::FadeGroup* logoObj = nullptr;
+
+    void ScreenAlpha(float val) {
+        if (logoObj) logoObj->alpha = val;
+    }
+    platform::Sequence Run();
+
+    void awake() override { Inst = this; }
+    void start() override;
+    std::string_view typeName() const override { return "SplashUI"; }
+};
+
+void BuildSplashScreen(platform::Object& root);
