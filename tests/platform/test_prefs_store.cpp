@@ -11,6 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <thread>
 
 #include "platform/log.h"
 
@@ -189,6 +193,45 @@ TEST_F(PrefsStoreTest, ProcessDyingWithoutClosingKeepsTheLastSave) {
     ASSERT_TRUE(store.open(path_));
     ASSERT_EQ(store.list().size(), 50u);
     for (const auto& entry : store.list()) EXPECT_EQ(entry.intValue, 1) << entry.key;
+}
+
+// A process killed outright at arbitrary moments while it saves over and over: every time, the
+// store opens and holds one whole save — all three keys from the same round — never a mix, and
+// the file is never corrupt.
+TEST_F(PrefsStoreTest, KillDuringSavesLeavesOneWholeSave) {
+    std::mt19937 gen(12345);
+    int lastSeen = -1;
+    for (int round = 0; round < 25; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            PrefsStore store;
+            if (!store.open(path_)) _exit(2);
+            for (int i = round * 100000;; ++i) {
+                store.setInt("a", i);
+                store.setString("b", std::to_string(i));
+                store.setInt("c", i);
+                if (!store.save()) _exit(3);
+            }
+        }
+        // Let the child get going, then kill it without warning somewhere inside its loop.
+        std::this_thread::sleep_for(std::chrono::microseconds(3000 + gen() % 20000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saver stopped on its own: " << status;
+
+        PrefsStore check;
+        ASSERT_TRUE(check.open(path_)) << "round " << round;
+        ASSERT_TRUE(check.isPersistent());
+        if (!check.hasKey("a")) continue;  // killed before its first save
+        int a = check.getInt("a");
+        EXPECT_EQ(check.getString("b"), std::to_string(a)) << "round " << round;
+        EXPECT_EQ(check.getInt("c"), a) << "round " << round;
+        EXPECT_GE(a, lastSeen);
+        lastSeen = a;
+    }
+    EXPECT_GE(lastSeen, 0) << "no save completed in any round";
 }
 
 }  // namespace
