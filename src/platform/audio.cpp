@@ -69,7 +69,10 @@ void Audio::shutdown() {
     currentMusic_.clear();
 }
 
-std::shared_ptr<AudioClip> Audio::loadClip(const std::string& path, std::string name) {
+// Shared by effects and music: the file must exist; silent mode keeps a handle without data.
+template <class Handle, class Ptr, class Decode>
+std::shared_ptr<Handle> Audio::loadSound(const std::string& path, std::string name, const char* what,
+                                         Decode decode) {
     if (name.empty()) name = stem(path);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
@@ -77,32 +80,24 @@ std::shared_ptr<AudioClip> Audio::loadClip(const std::string& path, std::string 
         ++counters_.loadFailures;
         return nullptr;
     }
-    if (!open_) return std::make_shared<AudioClip>(std::move(name), nullptr);
-    ChunkPtr chunk(Mix_LoadWAV(path.c_str()));
-    if (!chunk) {
-        warn(path + ": cannot decode sound (" + Mix_GetError() + ")");
+    if (!open_) return std::make_shared<Handle>(std::move(name), nullptr);
+    Ptr data(decode(path.c_str()));
+    if (!data) {
+        warn(path + ": cannot decode " + what + " (" + Mix_GetError() + ")");
         ++counters_.loadFailures;
         return nullptr;
     }
-    return std::make_shared<AudioClip>(std::move(name), std::move(chunk));
+    return std::make_shared<Handle>(std::move(name), std::move(data));
+}
+
+std::shared_ptr<AudioClip> Audio::loadClip(const std::string& path, std::string name) {
+    return loadSound<AudioClip, ChunkPtr>(path, std::move(name), "sound",
+                                          [](const char* p) { return Mix_LoadWAV(p); });
 }
 
 std::shared_ptr<MusicTrack> Audio::loadMusic(const std::string& path, std::string name) {
-    if (name.empty()) name = stem(path);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        warn(path + ": no such file");
-        ++counters_.loadFailures;
-        return nullptr;
-    }
-    if (!open_) return std::make_shared<MusicTrack>(std::move(name), nullptr);
-    MusicPtr music(Mix_LoadMUS(path.c_str()));
-    if (!music) {
-        warn(path + ": cannot decode music (" + Mix_GetError() + ")");
-        ++counters_.loadFailures;
-        return nullptr;
-    }
-    return std::make_shared<MusicTrack>(std::move(name), std::move(music));
+    return loadSound<MusicTrack, MusicPtr>(path, std::move(name), "music",
+                                           [](const char* p) { return Mix_LoadMUS(p); });
 }
 
 void Audio::record(const std::string& name) {

@@ -81,6 +81,8 @@ class Audio {
     const AudioCounters& counters() const { return counters_; }
 
   private:
+    template <class Handle, class Ptr, class Decode>
+    std::shared_ptr<Handle> loadSound(const std::string& path, std::string name, const char* what, Decode decode);
     void record(const std::string& name);
     void applyMusicVolume();
 
