@@ -11,6 +11,7 @@
 #include "platform/resources.h"
 #include "platform/tween.h"
 #include "state/gs.h"
+#include "screens/alert_ui.h"
 #include "state/preloader.h"
 #include "table/win_ui.h"
 
@@ -83,11 +84,8 @@ void PlayUI::onPlayingScreenButtonclick(const std::string& str) {
         d->tableStatus = "Pass";
         d->run(d->Pass(0, 0), "Pass");
     } else if (str == "back") {
-        if (Overlay::Inst)
-            Overlay::Inst->showDialog("Alert", "You will lose the game, Are you sure want to leave?", {"Leave", "Stay"},
-                                      [](const std::string& word) {
-                                          if (word == "yes" && GS::Inst) GS::Inst->LoadNextScene("Dashboard");
-                                      });
+        if (Object* root = object().root())
+            RaiseAlert(*root, "Alert", "You will lose the game, Are you sure want to leave?", {1, 2});
     } else if (str == "setting") {
         logInfo("play: settings are not available on this screen yet");
     }

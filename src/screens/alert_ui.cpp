@@ -1,0 +1,144 @@
+// The alert box, its template and its commands.
+#include "screens/alert_ui.h"
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/prefs_store.h"
+#include "platform/resources.h"
+#include "platform/tween.h"
+#include "state/gs.h"
+#include "state/preloader.h"
+
+using namespace platform;
+
+namespace {
+
+struct Slot {
+    const char* command;
+    const char* caption;
+    bool primary;
+};
+// Slot 4 is in the row but no alert shows it.
+const Slot kSlots[7] = {{"no", "OK", true},        {"no", "Stay", false},     {"leave", "Leave", true},
+                        {"free", "Free Keys", true}, {"no", "Close", false},  {"gsign", "Sign In", true},
+                        {"gcancel", "Not Now", false}};
+
+}  // namespace
+
+void AlertUI::Init(const std::string& _title, const std::string& _msg) {
+    if (Title) Title->text = _title;
+    if (Msg) Msg->text = _msg;
+}
+
+void AlertUI::start() {
+    arrangeButtons();
+    startCoroutine(Open(), "AlertOpen");
+}
+
+void AlertUI::arrangeButtons() {
+    // The shown slots share the button row, centred, in slot order.
+    std::vector<Object*> shown;
+    for (Object* b : ButtonObjs)
+        if (b->activeSelf()) shown.push_back(b);
+    const float gap = 230;
+    for (size_t i = 0; i < shown.size(); ++i)
+        shown[i]->setLocalPosition((float(i) - float(shown.size() - 1) / 2.f) * gap, 0);
+}
+
+Sequence AlertUI::Open() {
+    co_await WaitForSecondsRealtime(0.2);
+    if (Popup) tweenScale(*Popup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] { onAnimCompleted(); });
+    tweenValue(object(), 0, 1, 0.2).onUpdate([this](float v) { ValueUpdateAlpha(v); });
+}
+
+void AlertUI::OnAlertBtnClick(const std::string& str) {
+    if (GS::Inst) GS::Inst->PlaySFX(0);
+    if (str == "no") {
+        onCloseScreen();
+    } else if (str == "leave") {
+        if (Preloader::Inst) Preloader::Inst->PreloaderOnOff(true);
+        // The counter "game_left_midway" goes out with the maker's endpoints; until then it is logged.
+        logInfo("alert: counter game_left_midway");
+        invoke("LoadDashboard", 1.0, [this] { LoadDashboard(); });
+    } else if (str == "free") {
+        onCloseScreen();
+        logInfo("alert: the free-keys screen opens from the lobby");
+    } else if (str == "gsign") {
+        if (GS::Inst && !GS::Inst->internetAvail()) GS::Inst->ShowToastMsg("Please check your internet connection!", 2);
+        else logInfo("alert: leaderboard sign-in requested");
+        onCloseScreen();
+    } else if (str == "gcancel") {
+        prefs().setInt("playgames", 0);
+        prefs().save();
+        onCloseScreen();
+    }
+}
+
+void AlertUI::onCloseScreen() {
+    if (GS::Inst) GS::Inst->PlaySFX(0);
+    if (closing_) return;
+    closing_ = true;
+    tweenValue(object(), 1, 0, 0.4).onUpdate([this](float v) { ValueUpdateAlpha(v); });
+    if (Popup) tweenScale(*Popup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([this] { CloseScreen(); });
+    else CloseScreen();
+}
+
+void AlertUI::CloseScreen() { destroy(gameObject()); }
+
+void AlertUI::LoadDashboard() {
+    if (GS::Inst) GS::Inst->LoadNextScene("Dashboard");
+}
+
+AlertUI& MakeAlert(Object& parent) {
+    const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
+    Object& o = parent.createChild("AlertUI");
+    o.setSize(kCanvasWidth, kCanvasHeight);
+    auto& dim = o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f});
+    dim.raycastTarget = true;
+    auto& fade = o.addComponent<FadeGroup>();
+    fade.alpha = 0;
+    auto& alert = o.addComponent<AlertUI>();
+    alert.alertUI = &fade;
+
+    Object& panel = o.createChild("Popup");
+    panel.setSize(640, 340);
+    panel.setLocalScale(0.6f);
+    auto& pimg = panel.addComponent<ImageView>(resources().sprite("UI/panel"));
+    pimg.sliceBorder = 24;
+    alert.Popup = &panel;
+    Object& bar = panel.createChild("TitleBar");
+    bar.setSize(640, 66);
+    bar.setAnchor({0.5f, 1});
+    bar.setPivot({0.5f, 1});
+    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
+    alert.Title = &addText(bar, "Title", "",
+                           {.size = 30, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
+                           {0, 0}, {600, 60});
+    alert.Msg = &addText(panel, "Msg", "", {.size = 22, .color = kCharcoal, .wrapWidth = 560, .align = kAlignCentre},
+                         {0, 20}, {560, 160});
+    Object& row = panel.createChild("Buttons");
+    row.setSize(640, 70);
+    row.setLocalPosition(0, -115);
+    Ref<AlertUI> ref(&alert);
+    for (int i = 0; i < 7; ++i) {
+        const Slot& s = kSlots[i];
+        auto& b = addButton(row, "Slot" + std::to_string(i), s.command,
+                            resources().sprite(s.primary ? "UI/button_primary" : "UI/button_secondary"), {0, 0},
+                            {210, 62}, s.caption, {.size = 24, .bold = true, .color = kCharcoal}, 24);
+        std::string cmd = s.command;
+        b.onClick.push_back([ref, cmd] {
+            if (ref) ref->OnAlertBtnClick(cmd);
+        });
+        b.object().setActive(false);
+        alert.ButtonObjs.push_back(&b.object());
+    }
+    return alert;
+}
+
+AlertUI& RaiseAlert(Object& screen, const std::string& title, const std::string& msg, std::initializer_list<int> slots) {
+    AlertUI& a = MakeAlert(screen);
+    a.Init(title, msg);
+    for (int s : slots)
+        if (s >= 0 && s < int(a.ButtonObjs.size())) a.ButtonObjs[size_t(s)]->setActive(true);
+    return a;
+}
