@@ -25,6 +25,8 @@ public:
             tweenScale(*logo, {1, 1, 1}, 0.6).setEase(Ease::OutBack);
         }
         if (GS::Inst && chips) chips->text = GS::Inst->FormatNumber(GS::Inst->myProfile.myInfo->chip);
+        // The lobby plays the music exactly when the setting is on.
+        if (GS::Inst) GS::Inst->setBgMute(!GS::Inst->isMusic);
     }
     void play(int seats) {
         if (!GS::Inst) return;

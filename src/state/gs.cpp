@@ -53,7 +53,11 @@ void GS::awake() {
     }
     defaultPic = resources().sprite("UI/default_profile");
     cardBack = resources().sprite("UI/card_back");
-    if (AudioSource::audio()) cardClip = AudioSource::audio()->loadClip(resources().file("Sounds/card.wav").string());
+    if (AudioSource::audio()) {
+        cardClip = AudioSource::audio()->loadClip(resources().file("Sounds/card.wav").string());
+        musicTrack = AudioSource::audio()->loadMusic(resources().file("Music/music.wav").string());
+    }
+    if (isMusic) startMusic();
 }
 
 void GS::start() {
@@ -76,6 +80,18 @@ void GS::start() {
         // A picture file that cannot be read leaves the default picture on show; the file stays.
         logWarn("GS: cannot read the profile picture ({}); showing the default", err);
         profilePic = defaultPic;
+    }
+}
+
+void GS::startMusic() {
+    if (Audio* a = AudioSource::audio(); a && musicTrack && !a->musicPlaying()) a->playMusic(*musicTrack, true, 0.5f);
+}
+
+void GS::setBgMute(bool mute) {
+    if (BgSfx) BgSfx->mute = mute;
+    if (Audio* a = AudioSource::audio()) {
+        if (!mute) startMusic();
+        a->setMusicMuted(mute);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/card.h"
+#include "platform/audio.h"
 #include "platform/event.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
@@ -40,6 +41,10 @@ public:
     platform::AudioSource* SFX = nullptr;    // sound-effect player
     std::shared_ptr<platform::Sprite> defaultPic;
     std::shared_ptr<platform::AudioClip> cardClip;  // the card views' throw and draw sound
+    std::shared_ptr<platform::MusicTrack> musicTrack;  // what the background player plays
+    // The background player: started at creation when music is on; muted and unmuted by screens.
+    void setBgMute(bool mute);
+    void startMusic();
     std::shared_ptr<platform::Sprite> cardBack;     // the deck's back, shown on face-down views
     std::string BaseXmlFile;
     std::string _shareTxt;

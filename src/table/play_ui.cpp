@@ -25,7 +25,7 @@ PlayUI::~PlayUI() {
 
 void PlayUI::awake() {
     Inst = this;
-    if (GS::Inst && GS::Inst->BgSfx) GS::Inst->BgSfx->mute = true;
+    if (GS::Inst) GS::Inst->setBgMute(true);
 }
 
 void PlayUI::start() {
