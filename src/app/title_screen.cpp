@@ -5,6 +5,7 @@
 #include "platform/tween.h"
 #include "platform/widgets.h"
 #include "state/gs.h"
+#include "lobby/timer_controller.h"
 #include "state/preloader.h"
 
 namespace mirel {
@@ -86,6 +87,7 @@ void buildTitleScreen(Object& root) {
     }
     addText(root, "Version", std::string("Version ") + MIREL_VERSION,
             {.size = 16, .color = {1, 1, 1, 0.7f}, .align = kAlignRight}, {460, -335}, {320, 30});
+    root.createChild("TimerController").addComponent<TimerController>();
     AddPreloader(root);
 }
 

@@ -1,0 +1,18 @@
+// TimerController: lets two remembered answers expire — the games-service sign-in choice after
+// 4 days and the rate-us answer after 7 — counted in calendar days from "rateDate".
+#pragma once
+
+#include "platform/object.h"
+
+class TimerController : public platform::Component {
+public:
+    static TimerController* Inst;
+    ~TimerController() override;
+
+    // The expiry check; run once each time the lobby is shown.
+    void CheckExpiry();
+
+    void awake() override { Inst = this; }
+    void start() override { CheckExpiry(); }
+    std::string_view typeName() const override { return "TimerController"; }
+};
