@@ -76,9 +76,22 @@ TEST_P(WholeGame, PlaysToTheResultAndBackToTheLobby) {
     const int seats = GetParam();
     fs::path dir = fs::temp_directory_path() / ("mirel-game-" + std::to_string(::getpid()) + "-" + std::to_string(seats));
     fs::remove_all(dir);
-    Driven app({MIREL_BINARY, "--headless", "--script", "-", "--table", std::to_string(seats), "--seed",
-                std::to_string(40 + seats), "--data-dir", dir.string()});
+    // Two seats go the way a player does: splash, lobby, the play option; the others start with
+    // --table.
+    std::vector<std::string> args{MIREL_BINARY, "--headless", "--script", "-", "--seed", std::to_string(40 + seats),
+                                  "--data-dir", dir.string()};
+    if (seats != 2) {
+        args.push_back("--table");
+        args.push_back(std::to_string(seats));
+    }
+    Driven app(args);
     platform::Json s;
+    if (seats == 2) {
+        EXPECT_EQ(app.send("state")["result"]["screen"], "Splash");
+        ASSERT_TRUE(app.send("wait 3.2")["ok"].get<bool>());
+        EXPECT_EQ(app.send("state")["result"]["screen"], "Dashboard");
+        ASSERT_TRUE(app.send("press play2")["ok"].get<bool>());
+    }
     int moves = 0;
     for (int i = 0; i < 4000; ++i) {
         s = app.send("state")["result"];
