@@ -14,7 +14,8 @@
 #include <thread>
 
 #include "app/script_driver.h"
-#include "app/title_screen.h"
+#include "lobby/dashboard_ui.h"
+#include "screens/alert_ui.h"
 #include "engine/distribut_ui.h"
 #include "state/gs.h"
 #include "state/splash_ui.h"
@@ -175,6 +176,8 @@ void App::createGlobalState() {
     else
         logError("app: cannot read the robot roster {}", roster.string());
     if (config_.contains("shareText") && config_["shareText"].is_string()) c._shareTxt = config_["shareText"].get<std::string>();
+    if (config_.contains("storeListingUrlBase") && config_["storeListingUrlBase"].is_string())
+        c.storeListingUrlBase = config_["storeListingUrlBase"].get<std::string>();
     Object& gs = engine_->persistentRoot().createChild("GS");
     gs.addComponent<GS>(std::move(c));
     if (options_.table) {
@@ -209,6 +212,18 @@ void App::createGlobalState() {
             if (PlayUI::Inst) round["dealer"] = PlayUI::Inst->dealer;
             s["round"] = round;
         }
+        if (DashboardUI::Inst) s["dashboard"] = {{"arrival", DashboardUI::Inst->arrival}};
+        std::vector<AlertUI*> alerts;
+        App::Inst->engine().screenRoot().getComponentsInChildren(alerts);
+        Json open = Json::array();
+        for (AlertUI* a : alerts) {
+            Json slots = Json::array();
+            for (size_t i = 0; i < a->ButtonObjs.size(); ++i)
+                if (a->ButtonObjs[i]->activeSelf()) slots.push_back(i);
+            open.push_back({{"title", a->Title ? a->Title->text : ""}, {"message", a->Msg ? a->Msg->text : ""},
+                            {"slots", slots}});
+        }
+        s["alerts"] = open;
         if (WinUI::Inst && WinUI::Inst->isOpen && WinUI::Inst->soloWincell) {
             auto* cell = WinUI::Inst->soloWincell;
             Json rows = Json::array();
@@ -229,9 +244,7 @@ void App::createGlobalState() {
 
 void App::registerScreens() {
     engine_->registerScreen(kSplashScreen, BuildSplashScreen);
-    engine_->registerScreen("Title", buildTitleScreen);
-    // The lobby takes this name over; until then the title screen is where games start and end.
-    engine_->registerScreen("Dashboard", buildTitleScreen);
+    engine_->registerScreen("Dashboard", BuildDashboard);
     engine_->registerScreen("Play", BuildPlayScreen);
 }
 

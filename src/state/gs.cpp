@@ -192,6 +192,8 @@ Color GS::tint(const std::string& hex) {
     return c;
 }
 
+std::string GS::getShareRateUrl() const { return config.storeListingUrlBase + packageId(); }
+
 void GS::ShowToastMsg(const std::string& str, int duration) {
     if (Overlay::Inst) Overlay::Inst->showToast(str, duration);
 }

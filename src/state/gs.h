@@ -23,6 +23,7 @@ struct GSConfig {
     std::string BaseXmlFile;  // the robot roster text (JSON)
     std::string _shareTxt;
     std::string game_keyword;
+    std::string storeListingUrlBase;
 };
 
 // Name of the first screen of the app, on which pausing stores nothing.
@@ -105,6 +106,8 @@ public:
     // The card tints as colours, parsed once per text (the texts never change during a run).
     platform::Color tint(const std::string& hex);
     void ShowToastMsg(const std::string& str, int duration);
+    // The store listing page of this app (configured base address + package identifier).
+    std::string getShareRateUrl() const;
 
     // The sprite of robot n ("U_" + n), or null.
     std::shared_ptr<platform::Sprite> robotPicture(int32_t userId) const;

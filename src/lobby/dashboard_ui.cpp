@@ -1,0 +1,217 @@
+// The lobby screen: controller and construction.
+#include "lobby/dashboard_ui.h"
+
+#include "lobby/timer_controller.h"
+#include "platform/log.h"
+#include "platform/platform_info.h"
+#include "platform/prefs_store.h"
+#include "platform/random.h"
+#include "platform/resources.h"
+#include "platform/tween.h"
+#include "screens/alert_ui.h"
+#include "state/gs.h"
+#include "state/preloader.h"
+
+using namespace platform;
+
+DashboardUI* DashboardUI::Inst = nullptr;
+
+namespace {
+const char* kSignInInvitation =
+    "Sign in with your Google Play Games account to safeguard your progress of game data";
+}
+
+DashboardUI::~DashboardUI() {
+    if (Inst == this) Inst = nullptr;
+}
+
+void DashboardUI::awake() {
+    Inst = this;
+    if (GS::Inst) GS::Inst->setBgMute(!GS::Inst->isMusic);
+}
+
+void DashboardUI::start() {
+    SetuserDetail();
+    GS* gs = GS::Inst;
+    if (!gs) return;
+    if (gs->fromSplash) {
+        arrival = "freshInstall";
+        FreshInstall();
+        logInfo("dashboard: update check (the store's update service arrives with the review and update prompts)");
+    } else {
+        int r = rng().range(0, 100);
+        arrival = "none";
+        if (r < 30 && gs->isGameMidLeft) {
+            int r2 = rng().range(0, 100);
+            if (r2 > 25) {
+                arrival = "interstitial";
+            } else {
+                // The offer needs a rewarded advert ready; adverts arrive with their own issue, and
+                // until then none is ever ready, so the offer is not made.
+                arrival = "none";
+            }
+        } else if (r <= 5 && !gs->isGameMidLeft) {
+            arrival = "review";
+        } else if (r >= 30 && r <= 60 && gs->isGameMidLeft) {
+            arrival = "interstitialOnly";
+        }
+        logInfo("dashboard: arrival roll {} -> {}", r, arrival);
+    }
+    gs->fromSplash = false;
+    gs->isGameMidLeft = true;
+}
+
+void DashboardUI::SetuserDetail() {
+    GS* gs = GS::Inst;
+    if (!gs) return;
+    if (profilePic) profilePic->sprite = gs->profilePic;
+    if (userChip) userChip->text = gs->FormatNumber(gs->myProfile.myInfo->chip);
+    if (userName) userName->text = gs->myProfile.myInfo->username;
+}
+
+void DashboardUI::FreshInstall() {
+    int a = prefs().getInt("playgames_notify", 0);
+    int b = prefs().getInt("playgames", 0);
+    if (b == 1) {
+        logInfo("dashboard: games-service sign-in at start (the games service arrives with the leaderboard)");
+    } else {
+        int d = a < 5 ? 2 : a < 10 ? 5 : 10;
+        if (a % d == 0) {
+            if (Object* root = object().root()) RaiseAlert(*root, "Leaderboard", kSignInInvitation, {5, 6});
+        }
+    }
+    logInfo("dashboard: analytics fresh_installs scr_game_fresh={}", prefs().getInt("playgames", 0) == 1 ? "No" : "Yes");
+    prefs().setInt("playgames_notify", a + 1);
+    prefs().save();
+}
+
+void DashboardUI::OnDashboardBtnClick(const std::string& str) {
+    if (GS::Inst) GS::Inst->PlaySFX(0);
+    if (str == "leaderboard") {
+        if (Object* root = object().root()) {
+            AlertUI& a = RaiseAlert(*root, "Leaderboard", kSignInInvitation, {5, 6});
+            a.ButtonObjs[0]->setActive(false);
+        }
+    } else if (str == "rate") {
+        if (GS::Inst) openUrl(GS::Inst->getShareRateUrl());
+    } else if (str == "profile" || str == "setting" || str == "freechip" || str == "rules" || str == "share" ||
+               str == "moregame") {
+        logInfo("dashboard: '{}' opens its screen once that screen is built", str);
+    }
+}
+
+void DashboardUI::onPlayingOptionsClick(int index) {
+    GS* gs = GS::Inst;
+    if (!gs || gs->touchEnable) return;
+    gs->TouchDisable();
+    gs->PlaySFX(0);
+    gs->_totalPlayer = index + 2;
+    PlayGAME(Varient::Classic);
+}
+
+void DashboardUI::PlayGAME(Varient /*gameVarient*/) {
+    GS* gs = GS::Inst;
+    if (!gs) return;
+    if (gs->myProfile.myInfo->chip <= 0) {
+        if (Object* root = object().root()) RaiseAlert(*root, "Alert", "You does not have key to join table.", {3, 1});
+        return;
+    }
+    if (Preloader::Inst) Preloader::Inst->PreloaderOnOff(true);
+    gs->LoadGameWithTableInfo(0);
+    SetuserDetail();
+    logInfo("dashboard: counters no_of_games_played P{}P", gs->_totalPlayer);
+}
+
+void DashboardUI::ChipsAddAnimation(int64_t chips) {
+    if (GS::Inst) GS::Inst->PlaySFX(2);
+    if (Object* root = object().root())
+        RaiseAlert(*root, "Rewarded", "Congratulation! \n You got " + std::to_string(chips) + " keys from view ad.", {0});
+}
+
+void DashboardUI::OnCompletedIncrease() {
+    if (IncreaseChipsText) IncreaseChipsText->object().setActive(false);
+    SetuserDetail();
+}
+
+// ---------------- construction ----------------
+
+void BuildDashboard(Object& root) {
+    const Color kGold = Color::rgba8(0xe8, 0xb6, 0x4c);
+    const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
+    auto& ui = root.addComponent<DashboardUI>();
+    addImage(root, "Background", resources().sprite("UI/felt_lobby"), {0, 0}, {kCanvasWidth, kCanvasHeight})
+        .raycastTarget = false;
+
+    // Header: picture, name, keys across the top.
+    Object& header = root.createChild("Header");
+    header.setLocalPosition(0, 318);
+    header.setSize(1240, 72);
+    header.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.85f}).sliceBorder = 20;
+    Ref<DashboardUI> ref(&ui);
+    auto& pic = addButton(header, "ProfilePicture", "profile", nullptr, {-580, 0}, {60, 60});
+    ui.profilePic = pic.object().getComponent<ImageView>();
+    pic.onClick.push_back([ref] {
+        if (ref) ref->OnDashboardBtnClick("profile");
+    });
+    addImage(header, "Ring", resources().sprite("UI/ring"), {-580, 0}, {68, 68}).raycastTarget = false;
+    ui.userName = &addText(header, "Name", "", {.size = 22, .bold = true, .color = Color::white(), .outline = true},
+                           {-370, 0}, {320, 40});
+    addImage(header, "KeyIcon", resources().sprite("UI/icon_key"), {440, 0}, {38, 38}).raycastTarget = false;
+    ui.userChip = &addText(header, "Keys", "", {.size = 26, .bold = true, .color = kGold, .align = kAlignRight, .outline = true},
+                           {530, 0}, {140, 40});
+    auto& freeKeys = addButton(header, "FreeKeys", "freechip", resources().sprite("UI/icon_freekeys"), {300, 0}, {56, 56});
+    freeKeys.onClick.push_back([ref] {
+        if (ref) ref->OnDashboardBtnClick("freechip");
+    });
+
+    if (auto logo = resources().sprite("UI/logo"))
+        addImage(root, "Logo", logo, {0, 150}, {logo->width() / 2.4f, logo->height() / 2.4f}).raycastTarget = false;
+
+    // The three play options, each with its table size drawn as seats.
+    for (int seats = 2; seats <= 4; ++seats) {
+        float x = float(seats - 3) * 280.f;
+        auto& b = addButton(root, "Play" + std::to_string(seats), "play" + std::to_string(seats),
+                            resources().sprite("UI/button_primary"), {x, -60}, {250, 150}, "", {}, 24);
+        addText(b.object(), "Label", std::to_string(seats) + " Players",
+                {.size = 30, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 30}, {240, 44});
+        for (int i = 0; i < seats; ++i)
+            addImage(b.object(), "Seat" + std::to_string(i), resources().sprite("UI/icon_seat"),
+                     {float(i) * 40.f - float(seats - 1) * 20.f, -28}, {36, 36}, kCharcoal)
+                .raycastTarget = false;
+        int index = seats - 2;
+        b.onClick.push_back([ref, index] {
+            if (ref) ref->onPlayingOptionsClick(index);
+        });
+    }
+
+    // The other commands as icon buttons along the bottom.
+    struct Cmd {
+        const char* word;
+        const char* icon;
+        const char* label;
+    };
+    const Cmd cmds[] = {{"profile", "UI/icon_profile", "Profile"},      {"setting", "UI/icon_settings", "Settings"},
+                        {"leaderboard", "UI/icon_leaderboard", "Leaders"}, {"rules", "UI/icon_rules", "Rules"},
+                        {"share", "UI/icon_share", "Share"},          {"rate", "UI/icon_rate", "Rate"},
+                        {"moregame", "UI/icon_moregames", "More Games"}};
+    Object& bar = root.createChild("Commands");
+    bar.setLocalPosition(0, -270);
+    bar.setSize(1000, 110);
+    for (size_t i = 0; i < std::size(cmds); ++i) {
+        float x = (float(i) - 3.f) * 140.f;
+        std::string word = cmds[i].word;
+        auto& b = addButton(bar, std::string("Btn_") + word, word, resources().sprite("UI/button_green"), {x, 10},
+                            {84, 84}, "", {}, 24);
+        addImage(b.object(), "Icon", resources().sprite(cmds[i].icon), {0, 0}, {52, 52}).raycastTarget = false;
+        addText(bar, std::string("Label_") + word, cmds[i].label,
+                {.size = 16, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true}, {x, -48},
+                {130, 24});
+        b.onClick.push_back([ref, word] {
+            if (ref) ref->OnDashboardBtnClick(word);
+        });
+    }
+    addText(root, "Version", std::string("Version ") + MIREL_VERSION,
+            {.size = 16, .color = {1, 1, 1, 0.7f}, .align = kAlignRight}, {460, -340}, {320, 30});
+    root.createChild("TimerController").addComponent<TimerController>();
+    AddPreloader(root);
+}

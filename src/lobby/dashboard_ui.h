@@ -1,0 +1,43 @@
+// DashboardUI: the lobby. The header with the user's picture, name and keys; the play options for
+// 2, 3 and 4 seats with the entry check; the commands to the other screens; and what happens on
+// arrival — the start-of-run checks on the first showing, an offer or advert roll after a game.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/card.h"
+#include "platform/object.h"
+#include "platform/widgets.h"
+
+class DashboardUI : public platform::Component {
+public:
+    static DashboardUI* Inst;
+    ~DashboardUI() override;
+
+    platform::ImageView* profilePic = nullptr;
+    platform::TextView* userName = nullptr;
+    platform::TextView* userChip = nullptr;
+    platform::TextView* IncreaseChipsText = nullptr;
+    int64_t shareAmount = 0;
+    std::vector<int64_t> shareBonus{50, 100, 200, 250, 300, 300, 400, 250, 150, 100};
+
+    // What the arrival roll chose, for the driver's state: "freshInstall", "oops", "interstitial",
+    // "interstitialOnly", "review" or "none".
+    std::string arrival;
+
+    void SetuserDetail();
+    void FreshInstall();
+    void OnDashboardBtnClick(const std::string& str);
+    void onPlayingOptionsClick(int index);
+    void PlayGAME(Varient gameVarient);
+    void ChipsAddAnimation(int64_t chips);
+    void OnCompletedIncrease();
+
+    void awake() override;
+    void start() override;
+    std::string_view typeName() const override { return "DashboardUI"; }
+};
+
+void BuildDashboard(platform::Object& root);

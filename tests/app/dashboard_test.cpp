@@ -1,0 +1,124 @@
+// The lobby: the sign-in invitation's schedule over runs, the entry check, the tap block on the
+// play options, and what each arrival may bring.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/app.h"
+#include "app/script_driver.h"
+#include "lobby/dashboard_ui.h"
+#include "platform/engine.h"
+#include "platform/prefs_store.h"
+#include "screens/alert_ui.h"
+#include "state/gs.h"
+
+namespace {
+
+using namespace platform;
+
+class Lobby : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("mirel-lobby-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+    }
+    void TearDown() override {
+        app_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    void launch() {
+        app_.reset();
+        mirel::AppOptions o;
+        o.headless = true;
+        o.script = "-";
+        o.dataDir = dir_;
+        o.seed = 4;
+        app_ = std::make_unique<mirel::App>(o);
+        ASSERT_TRUE(app_->init());
+        app_->advance(3.3);
+        ASSERT_EQ(app_->engine().currentScreen(), "Dashboard");
+    }
+    std::vector<AlertUI*> alerts() {
+        std::vector<AlertUI*> out;
+        app_->engine().screenRoot().getComponentsInChildren(out);
+        return out;
+    }
+    bool invitationShown() {
+        for (AlertUI* a : alerts())
+            if (a->Title->text == "Leaderboard") return true;
+        return false;
+    }
+    std::filesystem::path dir_;
+    std::unique_ptr<mirel::App> app_;
+};
+
+TEST_F(Lobby, TheSignInInvitationComesInRunsZeroTwoFourFiveTen) {
+    std::vector<int> shownIn;
+    for (int run = 0; run < 11; ++run) {
+        launch();
+        EXPECT_EQ(DashboardUI::Inst->arrival, "freshInstall");
+        if (invitationShown()) shownIn.push_back(run);
+        app_->quit();
+    }
+    EXPECT_EQ(shownIn, (std::vector<int>{0, 2, 4, 5, 10}));
+    EXPECT_EQ(prefs().getInt("playgames_notify"), 11);
+}
+
+TEST_F(Lobby, ASignedInUserIsNotInvited) {
+    launch();
+    app_->quit();
+    {
+        PrefsStore store;
+        ASSERT_TRUE(store.open(dir_ / "data" / "prefs.db"));
+        store.setInt("playgames", 1);
+        store.setInt("playgames_notify", 2);
+        ASSERT_TRUE(store.save());
+    }
+    launch();
+    EXPECT_FALSE(invitationShown());
+}
+
+TEST_F(Lobby, NoKeysRaisesTheAlertAndChargesNothing) {
+    launch();
+    for (AlertUI* a : alerts()) a->CloseScreen();
+    app_->advance(0.1);
+    GS::Inst->myProfile.myInfo->chip = 0;
+    DashboardUI::Inst->onPlayingOptionsClick(2);
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts()[0]->Msg->text, "You does not have key to join table.");
+    EXPECT_TRUE(alerts()[0]->ButtonObjs[3]->activeSelf());
+    EXPECT_TRUE(alerts()[0]->ButtonObjs[1]->activeSelf());
+    EXPECT_EQ(GS::Inst->myProfile.myInfo->chip, 0);
+    app_->advance(2);
+    EXPECT_EQ(app_->engine().currentScreen(), "Dashboard");
+}
+
+TEST_F(Lobby, TwoQuickTapsOnAPlayOptionStartOneGame) {
+    launch();
+    DashboardUI::Inst->onPlayingOptionsClick(0);
+    app_->advance(0.3);
+    if (DashboardUI::Inst) DashboardUI::Inst->onPlayingOptionsClick(0);  // within 0.5 s: ignored
+    EXPECT_EQ(GS::Inst->myProfile.myInfo->chip, 49);
+    EXPECT_EQ(GS::Inst->_totalPlayer, 2);
+    app_->advance(1.5);
+    EXPECT_EQ(app_->engine().currentScreen(), "Play");
+}
+
+TEST_F(Lobby, ArrivingAfterLeavingMidwayNeverOffersTheReview) {
+    launch();
+    for (int i = 0; i < 8; ++i) {
+        // Into a table and straight back, as the leave alert does.
+        DashboardUI::Inst->onPlayingOptionsClick(0);
+        app_->advance(1.5);
+        ASSERT_EQ(app_->engine().currentScreen(), "Play");
+        EXPECT_TRUE(GS::Inst->isGameMidLeft);
+        GS::Inst->LoadNextScene("Dashboard");
+        app_->advance(0.2);
+        ASSERT_TRUE(DashboardUI::Inst);
+        const std::string& a = DashboardUI::Inst->arrival;
+        EXPECT_TRUE(a == "none" || a == "interstitial" || a == "interstitialOnly" || a == "oops") << a;
+        app_->advance(0.6);
+    }
+}
+
+}  // namespace
