@@ -23,6 +23,7 @@
 #include "table/win_ui.h"
 #include "platform/log.h"
 #include "platform/overlay.h"
+#include "platform/share_sheet.h"
 #include "platform/paths.h"
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
@@ -122,6 +123,7 @@ bool App::init() {
     Object& overlayObj = engine_->overlayRoot().createChild("Overlay");
     overlayObj.setSize(kCanvasWidth, kCanvasHeight);
     overlayObj.addComponent<Overlay>();
+    engine_->overlayRoot().createChild("Share").addComponent<ShareSheet>();
     applyTheme();
 
     createGlobalState();
@@ -326,6 +328,7 @@ Json App::stateJson() {
     }
     s["prefs"] = p;
     s["openedUrls"] = openedUrls();
+    if (ShareSheet::Inst) s["shares"] = ShareSheet::Inst->stateJson();
     s["sounds"] = audio_.recentPlays();
     s["music"] = {{"track", audio_.currentMusic()}, {"muted", audio_.musicMuted()}};
     s["vibrations"] = vibrationCount();

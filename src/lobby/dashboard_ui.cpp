@@ -7,6 +7,7 @@
 #include "platform/prefs_store.h"
 #include "platform/random.h"
 #include "platform/resources.h"
+#include "platform/share_sheet.h"
 #include "platform/tween.h"
 #include "screens/alert_ui.h"
 #include "state/gs.h"
@@ -94,8 +95,12 @@ void DashboardUI::OnDashboardBtnClick(const std::string& str) {
         }
     } else if (str == "rate") {
         if (GS::Inst) openUrl(GS::Inst->getShareRateUrl());
-    } else if (str == "profile" || str == "setting" || str == "freechip" || str == "rules" || str == "share" ||
-               str == "moregame") {
+    } else if (str == "share") {
+        // The lobby's share pays nothing; its outcome is not observed.
+        if (ShareSheet::Inst && GS::Inst)
+            ShareSheet::Inst->share(GS::Inst->GameIconPath, std::string("Mirel") + "\t" + appVersion(),
+                                    GS::Inst->_shareTxt + "\t" + GS::Inst->getShareRateUrl(), nullptr);
+    } else if (str == "profile" || str == "setting" || str == "freechip" || str == "rules" || str == "moregame") {
         logInfo("dashboard: '{}' opens its screen once that screen is built", str);
     }
 }

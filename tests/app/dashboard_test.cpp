@@ -9,6 +9,7 @@
 #include "lobby/dashboard_ui.h"
 #include "platform/engine.h"
 #include "platform/prefs_store.h"
+#include "platform/share_sheet.h"
 #include "screens/alert_ui.h"
 #include "state/gs.h"
 
@@ -119,6 +120,28 @@ TEST_F(Lobby, ArrivingAfterLeavingMidwayNeverOffersTheReview) {
         EXPECT_TRUE(a == "none" || a == "interstitial" || a == "interstitialOnly" || a == "oops") << a;
         app_->advance(0.6);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Lobby, ShareOpensTheSheetAndSendReportsShared) {
+    launch();
+    for (AlertUI* a : alerts()) a->CloseScreen();
+    app_->advance(0.1);
+    DashboardUI::Inst->OnDashboardBtnClick("share");
+    ASSERT_TRUE(platform::ShareSheet::Inst);
+    ASSERT_EQ(platform::ShareSheet::Inst->history().size(), 1u);
+    const auto& rec = platform::ShareSheet::Inst->history()[0];
+    EXPECT_EQ(rec.subject, std::string("Mirel\t") + MIREL_VERSION);
+    EXPECT_NE(rec.text.find("\t" + GS::Inst->getShareRateUrl()), std::string::npos);
+    mirel::ScriptDriver d(*app_, false);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(d.execute("press send"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(platform::ShareSheet::Inst->history()[0].outcome, "shared");
+    EXPECT_EQ(GS::Inst->myProfile.myInfo->chip, 50);  // the lobby's share pays nothing
 }
 
 }  // namespace
