@@ -16,6 +16,7 @@
 using namespace platform;
 
 DashboardUI* DashboardUI::Inst = nullptr;
+std::function<int()> DashboardUI::drawPercent;
 
 namespace {
 const char* kSignInInvitation =
@@ -40,10 +41,11 @@ void DashboardUI::start() {
         FreshInstall();
         logInfo("dashboard: update check (the store's update service arrives with the review and update prompts)");
     } else {
-        int r = rng().range(0, 100);
+        auto draw = [] { return drawPercent ? drawPercent() : rng().range(0, 100); };
+        int r = draw();
         arrival = "none";
         if (r < 30 && gs->isGameMidLeft) {
-            int r2 = rng().range(0, 100);
+            int r2 = draw();
             if (r2 > 25) {
                 arrival = "interstitial";
             } else {

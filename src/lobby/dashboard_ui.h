@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     // What the arrival roll chose, for the driver's state: "freshInstall", "oops", "interstitial",
     // "interstitialOnly", "review" or "none".
     std::string arrival;
+    // Where the arrival roll's whole numbers 0..99 come from: the shared generator, or a test's.
+    static std::function<int()> drawPercent;
 
     void SetuserDetail();
     void FreshInstall();

@@ -145,3 +145,34 @@ TEST_F(Lobby, ShareOpensTheSheetAndSendReportsShared) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Lobby, TheArrivalRollByItsDrawnNumbers) {
+    struct Case {
+        bool midLeft;
+        std::vector<int> draws;
+        const char* want;
+    };
+    // No rewarded advert is ever ready yet, so the "Oops!" offer is not made (r2 <= 25).
+    const Case cases[] = {
+        {true, {10, 20}, "none"},  {true, {10, 30}, "interstitial"}, {true, {45}, "interstitialOnly"},
+        {true, {70}, "none"},      {false, {3}, "review"},           {false, {45}, "none"},
+        {false, {10}, "none"},     {true, {3, 99}, "interstitial"},
+    };
+    launch();
+    for (const Case& c : cases) {
+        size_t next = 0;
+        std::vector<int> draws = c.draws;
+        DashboardUI::drawPercent = [&] { return next < draws.size() ? draws[next++] : 99; };
+        GS::Inst->isGameMidLeft = c.midLeft;
+        GS::Inst->LoadNextScene("Dashboard");
+        app_->advance(0.1);
+        ASSERT_TRUE(DashboardUI::Inst);
+        EXPECT_EQ(DashboardUI::Inst->arrival, c.want) << c.draws[0];
+        EXPECT_TRUE(GS::Inst->isGameMidLeft);
+    }
+    DashboardUI::drawPercent = nullptr;
+}
+
+}  // namespace
