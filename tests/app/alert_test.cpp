@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/app.h"
+#include "app_fixture.h"
 #include "app/script_driver.h"
 #include "engine/distribut_ui.h"
 #include "platform/engine.h"
@@ -19,16 +20,8 @@ using namespace platform;
 class LeaveAlert : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("mirel-alert-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        mirel::AppOptions o;
-        o.headless = true;
-        o.script = "-";
-        o.dataDir = dir_;
-        o.seed = 9;
-        o.table = 2;
-        app_ = std::make_unique<mirel::App>(o);
-        ASSERT_TRUE(app_->init());
+        app_ = mirel::testing::makeHeadlessApp(dir_.path, 9, 2);
+        ASSERT_TRUE(app_);
         app_->advance(4);
         ASSERT_EQ(app_->engine().currentScreen(), "Play");
         driver_ = std::make_unique<mirel::ScriptDriver>(*app_, false);
@@ -36,7 +29,6 @@ protected:
     void TearDown() override {
         driver_.reset();
         app_.reset();
-        std::filesystem::remove_all(dir_);
     }
     bool run(const std::string& line) {
         testing::internal::CaptureStdout();
@@ -50,7 +42,7 @@ protected:
         return out;
     }
 
-    std::filesystem::path dir_;
+    mirel::testing::ScratchDir dir_{"mirel-alert"};
     std::unique_ptr<mirel::App> app_;
     std::unique_ptr<mirel::ScriptDriver> driver_;
     std::string last_;

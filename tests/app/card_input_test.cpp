@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/app.h"
+#include "app_fixture.h"
 #include "engine/card_cell.h"
 #include "engine/distribut_ui.h"
 #include "engine/s_player.h"
@@ -24,24 +25,13 @@ using namespace platform;
 class UserCards : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("mirel-cards-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        mirel::AppOptions o;
-        o.headless = true;
-        o.script = "-";
-        o.dataDir = dir_;
-        o.seed = 3;  // the user leads the first bout of this deal
-        o.table = 2;
-        app_ = std::make_unique<mirel::App>(o);
-        ASSERT_TRUE(app_->init());
+        app_ = mirel::testing::makeHeadlessApp(dir_.path, 3, 2);  // the user leads the first bout of this deal
+        ASSERT_TRUE(app_);
         for (int i = 0; i < 60 * 20 && !myLead(); ++i) app_->engine().step(kFrameSeconds);
         ASSERT_TRUE(myLead()) << "the user does not lead with this seed";
         app_->advance(0.5);  // the hand settles into place
     }
-    void TearDown() override {
-        app_.reset();
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { app_.reset(); }
     bool myLead() const {
         return PlayUI::Inst && PlayUI::Inst->isMyTurn && DistributUI::Inst && DistributUI::Inst->tableDeckCardList.empty() &&
                !DistributUI::Inst->isDistribution;
@@ -71,7 +61,7 @@ protected:
     }
     CardCell* card(size_t i) { return DistributUI::Inst->UserCards[i]; }
 
-    std::filesystem::path dir_;
+    mirel::testing::ScratchDir dir_{"mirel-cards"};
     std::unique_ptr<mirel::App> app_;
 };
 

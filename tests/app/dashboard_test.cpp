@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/app.h"
+#include "app_fixture.h"
 #include "app/script_driver.h"
 #include "lobby/dashboard_ui.h"
 #include "platform/engine.h"
@@ -19,23 +20,11 @@ using namespace platform;
 
 class Lobby : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("mirel-lobby-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-    }
-    void TearDown() override {
-        app_.reset();
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { app_.reset(); }
     void launch() {
         app_.reset();
-        mirel::AppOptions o;
-        o.headless = true;
-        o.script = "-";
-        o.dataDir = dir_;
-        o.seed = 4;
-        app_ = std::make_unique<mirel::App>(o);
-        ASSERT_TRUE(app_->init());
+        app_ = mirel::testing::makeHeadlessApp(dir_, 4);
+        ASSERT_TRUE(app_);
         app_->advance(3.3);
         ASSERT_EQ(app_->engine().currentScreen(), "Dashboard");
     }
@@ -49,7 +38,8 @@ protected:
             if (a->Title->text == "Leaderboard") return true;
         return false;
     }
-    std::filesystem::path dir_;
+    mirel::testing::ScratchDir scratch_{"mirel-lobby"};
+    const std::filesystem::path dir_ = scratch_.path;
     std::unique_ptr<mirel::App> app_;
 };
 

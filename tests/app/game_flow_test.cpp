@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/app.h"
+#include "app_fixture.h"
 #include "engine/card_cell.h"
 #include "engine/distribut_ui.h"
 #include "engine/s_player.h"
@@ -32,22 +33,14 @@ struct Stamped {
 class GameFlow : public ::testing::Test {
 protected:
     void start(int seats, uint64_t seed) {
-        dir_ = std::filesystem::temp_directory_path() / ("mirel-flow-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        mirel::AppOptions o;
-        o.headless = true;
-        o.script = "-";
-        o.dataDir = dir_;
-        o.seed = seed;
-        o.table = seats;
-        app_ = std::make_unique<mirel::App>(o);
-        ASSERT_TRUE(app_->init());
+        std::filesystem::remove_all(dir_.path);
+        app_ = mirel::testing::makeHeadlessApp(dir_.path, seed, seats);
+        ASSERT_TRUE(app_);
         DistributUI::onGameEvent = [this](const Json& ev) { events_.push_back({app_->engine().clock().realtime(), ev}); };
     }
     void TearDown() override {
         DistributUI::onGameEvent = nullptr;
         app_.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     // Plays until the result screen is open; records when the user's turns begin.
@@ -95,7 +88,7 @@ protected:
         return out;
     }
 
-    std::filesystem::path dir_;
+    mirel::testing::ScratchDir dir_{"mirel-flow"};
     std::unique_ptr<mirel::App> app_;
     std::vector<Stamped> events_;
     std::vector<double> userTurns_;

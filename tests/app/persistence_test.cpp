@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/app.h"
+#include "app_fixture.h"
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
 #include "state/gs.h"
@@ -24,24 +25,17 @@ protected:
         // Calendar days are local days: fix the zone so that the cases mean the same everywhere.
         ::setenv("TZ", "UTC", 1);
         ::tzset();
-        dir_ = std::filesystem::temp_directory_path() / ("mirel-persist-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
     }
     void TearDown() override {
         app_.reset();
         setNowOverride(std::nullopt);
-        std::filesystem::remove_all(dir_);
     }
     // One run of the app up to its first frame (the global state has loaded everything).
     void launch(sys_days day, int hour = 12) {
         app_.reset();
         setNowOverride(WallClock::time_point(day + hours(hour)));
-        mirel::AppOptions o;
-        o.headless = true;
-        o.script = "-";
-        o.dataDir = dir_;
-        app_ = std::make_unique<mirel::App>(o);
-        ASSERT_TRUE(app_->init());
+        app_ = mirel::testing::makeHeadlessApp(dir_);
+        ASSERT_TRUE(app_);
         app_->stepFrame();
         ASSERT_TRUE(GS::Inst);
     }
@@ -51,7 +45,8 @@ protected:
     }
     std::vector<std::string> counters() const { return GS::Inst->liststr; }
 
-    std::filesystem::path dir_;
+    mirel::testing::ScratchDir scratch_{"mirel-persist"};
+    const std::filesystem::path dir_ = scratch_.path;
     std::unique_ptr<mirel::App> app_;
     const sys_days day1_ = sys_days{2026y / 3 / 10};
 };

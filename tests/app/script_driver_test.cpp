@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/app.h"
+#include "app_fixture.h"
 #include "platform/object.h"
 
 namespace {
@@ -30,24 +31,15 @@ TEST(ScriptDriverWords, SplitsOnBlanksAndKeepsQuotedGroups) {
 
 class InProcessApp : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = std::filesystem::temp_directory_path() / ("mirel-app-" + std::to_string(::getpid())); }
     void open(bool fast) {
         app_.reset();
-        std::filesystem::remove_all(dir_);
-        mirel::AppOptions o;
-        o.headless = true;
-        o.script = "-";
-        o.dataDir = dir_;
-        o.seed = 5;
-        app_ = std::make_unique<mirel::App>(o);
-        ASSERT_TRUE(app_->init());
+        std::filesystem::remove_all(dir_.path);
+        app_ = mirel::testing::makeHeadlessApp(dir_.path, 5);
+        ASSERT_TRUE(app_);
         app_->fastMode = fast;
     }
-    void TearDown() override {
-        app_.reset();
-        std::filesystem::remove_all(dir_);
-    }
-    std::filesystem::path dir_;
+    void TearDown() override { app_.reset(); }
+    mirel::testing::ScratchDir dir_{"mirel-app"};
     std::unique_ptr<mirel::App> app_;
 };
 
