@@ -17,6 +17,8 @@
 #include "lobby/dashboard_ui.h"
 #include "screens/alert_ui.h"
 #include "engine/distribut_ui.h"
+#include "services/ads_manager.h"
+#include "services/analytics_manager.h"
 #include "state/gs.h"
 #include "state/splash_ui.h"
 #include "table/play_ui.h"
@@ -182,6 +184,12 @@ void App::createGlobalState() {
         c.storeListingUrlBase = config_["storeListingUrlBase"].get<std::string>();
     Object& gs = engine_->persistentRoot().createChild("GS");
     gs.addComponent<GS>(std::move(c));
+
+    // Outside services: they live from the first screen on and survive every screen change.
+    engine_->persistentRoot().createChild("AdsManager").addComponent<AdsManager>();
+
+    engine_->persistentRoot().createChild("AnalyticsManager").addComponent<AnalyticsManager>();
+
     if (options_.table) {
         if (options_.table < 2 || options_.table > 4) {
             logError("app: --table takes 2, 3 or 4 seats, not {}", options_.table);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "engine/card.h"
 #include "platform/audio.h"
 #include "platform/event.h"
+#include "platform/json.h"
 #include "platform/object.h"
+#include "platform/sequence.h"
 #include "platform/widgets.h"
 #include "state/records.h"
 #include "state/utilities.h"
@@ -25,6 +28,18 @@ struct GSConfig {
     std::string game_keyword;
     std::string storeListingUrlBase;
 };
+
+// One entry of the more-games catalogue (all texts).
+struct MoreGames {
+    std::string Appname;
+    std::string keyword;
+    std::string AppIconUrl;
+    std::string AppUrl;
+    std::string bundleName;
+};
+
+// An object template: builds a pop-up under the given parent and returns its root.
+using ObjectTemplate = std::function<platform::Object&(platform::Object& parent)>;
 
 // Name of the first screen of the app, on which pausing stores nothing.
 inline constexpr const char* kSplashScreen = "Splash";
@@ -57,6 +72,15 @@ public:
     bool isVibrateOn = false;
     bool isSoundOn = true;
     bool fromSplash = true;
+
+    // --- object templates (set by the app's wiring; empty until their screen exists) ---
+    ObjectTemplate profilePrefeb;
+    ObjectTemplate settingPrefeb;
+    ObjectTemplate rateUsPrefeb;
+    ObjectTemplate rulePrefeb;
+    ObjectTemplate FeedBackPrefeb;
+    ObjectTemplate FreeChips;
+    ObjectTemplate moregameUI;
 
     // --- run-time state ---
     PlayersData myProfile;
@@ -98,6 +122,16 @@ public:
     void LoadGameWithExistingTableInfo(int _index, std::vector<TablePlayerUIInfo> _array);
     platform::Sequence LoadPlayScene();
     void LoadNextScene(const std::string& name);
+
+    // The maker's endpoints (gs_backend.cpp). Each request is a sequence the caller starts on an
+    // object of its own choosing (GS itself for anything that must outlive a screen).
+    std::vector<MoreGames> _moreGames;
+    platform::Sequence submitTrackingQuery(std::vector<std::string> BodyParams);
+    void GetMoreGamesFromServer();
+    void MoreGameClick(const MoreGames& moreGames);
+    void onFeedbackFormSubmission(platform::Json form);
+    std::string getGameRuleUrl() const;
+    void OpenMoreGames(platform::Object& _parent);
 
     // Shared helpers.
     std::string FormatNumber(int64_t num) const { return ::FormatNumber(num); }
