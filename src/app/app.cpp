@@ -19,6 +19,9 @@
 #include "engine/distribut_ui.h"
 #include "services/ads_manager.h"
 #include "services/analytics_manager.h"
+#include "services/in_app_review_manager.h"
+#include "services/in_app_update_manager.h"
+#include "services/leaderboard_manager.h"
 #include "state/gs.h"
 #include "state/splash_ui.h"
 #include "table/play_ui.h"
@@ -189,6 +192,12 @@ void App::createGlobalState() {
     engine_->persistentRoot().createChild("AdsManager").addComponent<AdsManager>();
 
     engine_->persistentRoot().createChild("AnalyticsManager").addComponent<AnalyticsManager>();
+
+    engine_->persistentRoot().createChild("LeaderboardManager").addComponent<LeaderboardManager>();
+
+    engine_->persistentRoot().createChild("InAppReviewManager").addComponent<InAppReviewManager>();
+
+    engine_->persistentRoot().createChild("InAppUpdateManager").addComponent<InAppUpdateManager>();
 
     if (options_.table) {
         if (options_.table < 2 || options_.table > 4) {

@@ -10,6 +10,13 @@
 #include "platform/share_sheet.h"
 #include "platform/tween.h"
 #include "screens/alert_ui.h"
+#include "screens/web_view_ui.h"
+#include "services/ads_manager.h"
+#include "services/analytics_manager.h"
+#include "services/in_app_review_manager.h"
+#include "services/in_app_update_manager.h"
+#include "services/ip_manager.h"
+#include "services/leaderboard_manager.h"
 #include "state/gs.h"
 #include "state/preloader.h"
 
@@ -39,29 +46,34 @@ void DashboardUI::start() {
     if (gs->fromSplash) {
         arrival = "freshInstall";
         FreshInstall();
-        logInfo("dashboard: update check (the store's update service arrives with the review and update prompts)");
+        if (InAppUpdateManager::Inst) InAppUpdateManager::Inst->CheckForAppUpdate();
     } else {
         auto draw = [] { return drawPercent ? drawPercent() : rng().range(0, 100); };
         int r = draw();
         arrival = "none";
+        AdsManager* ads = AdsManager::Inst;
         if (r < 30 && gs->isGameMidLeft) {
             int r2 = draw();
             if (r2 > 25) {
                 arrival = "interstitial";
-            } else {
-                // The offer needs a rewarded advert ready; adverts arrive with their own issue, and
-                // until then none is ever ready, so the offer is not made.
-                arrival = "none";
+                if (ads) ads->showInterstitialAd();
+            } else if (ads && ads->isRewardAdAvailable()) {
+                arrival = "oops";
+                if (Object* root = object().root())
+                    RaiseAlert(*root, "Oops!", "You have lost keys, Now get free keys by watch reward video.", {3, 1});
             }
         } else if (r <= 5 && !gs->isGameMidLeft) {
             arrival = "review";
+            if (InAppReviewManager::Inst) InAppReviewManager::Inst->RATE_GAME();
         } else if (r >= 30 && r <= 60 && gs->isGameMidLeft) {
             arrival = "interstitialOnly";
+            if (ads) ads->showInterstitialOnlyAd();
         }
         logInfo("dashboard: arrival roll {} -> {}", r, arrival);
     }
     gs->fromSplash = false;
     gs->isGameMidLeft = true;
+    if (AdsManager::Inst) AdsManager::Inst->NETA_BannerVisibility(false, true);
 }
 
 void DashboardUI::SetuserDetail() {
@@ -70,28 +82,46 @@ void DashboardUI::SetuserDetail() {
     if (profilePic) profilePic->sprite = gs->profilePic;
     if (userChip) userChip->text = gs->FormatNumber(gs->myProfile.myInfo->chip);
     if (userName) userName->text = gs->myProfile.myInfo->username;
+    if (LeaderboardManager::Inst) LeaderboardManager::Inst->AuthenticateANDReport(double(gs->myProfile.myInfo->chip));
 }
 
 void DashboardUI::FreshInstall() {
     int a = prefs().getInt("playgames_notify", 0);
     int b = prefs().getInt("playgames", 0);
     if (b == 1) {
-        logInfo("dashboard: games-service sign-in at start (the games service arrives with the leaderboard)");
+        if (GS::Inst) GS::Inst->AuthenticateLeaderboardUser();
     } else {
         int d = a < 5 ? 2 : a < 10 ? 5 : 10;
         if (a % d == 0) {
             if (Object* root = object().root()) RaiseAlert(*root, "Leaderboard", kSignInInvitation, {5, 6});
         }
     }
-    logInfo("dashboard: analytics fresh_installs scr_game_fresh={}", prefs().getInt("playgames", 0) == 1 ? "No" : "Yes");
+    if (AnalyticsManager::Inst) {
+        Json obj = Json::object();
+        obj["user_open"] = "Yes";
+        obj["user_open_ipv4"] = IPManager::GetIP(ADDRESSFAM::IPv4);
+        obj["user_open_ipv6"] = IPManager::GetIP(ADDRESSFAM::IPv6);
+        obj["scr_game_fresh"] = prefs().getInt("playgames", 0) == 1 ? "No" : "Yes";
+        AnalyticsManager::Inst->CustomeEvents("fresh_installs", obj);
+    }
     prefs().setInt("playgames_notify", a + 1);
     prefs().save();
 }
 
 void DashboardUI::OnDashboardBtnClick(const std::string& str) {
     if (GS::Inst) GS::Inst->PlaySFX(0);
-    if (str == "leaderboard") {
-        if (Object* root = object().root()) {
+    if (str == "profile" || str == "setting" || str == "freechip") {
+        // Each opens its pop-up as a child of the lobby.
+        GS* gs = GS::Inst;
+        const ObjectTemplate* t = !gs                 ? nullptr
+                                  : str == "profile"  ? &gs->profilePrefeb
+                                  : str == "setting"  ? &gs->settingPrefeb
+                                                      : &gs->FreeChips;
+        if (t && *t) (*t)(object());
+    } else if (str == "leaderboard") {
+        if (LeaderboardManager::Inst && LeaderboardManager::Inst->socialAuthenitcated()) {
+            LeaderboardManager::Inst->AuthenticateANDShowLeaderboard();
+        } else if (Object* root = object().root()) {
             AlertUI& a = RaiseAlert(*root, "Leaderboard", kSignInInvitation, {5, 6});
             a.ButtonObjs[0]->setActive(false);
         }
@@ -102,8 +132,12 @@ void DashboardUI::OnDashboardBtnClick(const std::string& str) {
         if (ShareSheet::Inst && GS::Inst)
             ShareSheet::Inst->share(GS::Inst->GameIconPath, std::string("Mirel") + "\t" + appVersion(),
                                     GS::Inst->_shareTxt + "\t" + GS::Inst->getShareRateUrl(), nullptr);
-    } else if (str == "profile" || str == "setting" || str == "freechip" || str == "rules" || str == "moregame") {
-        logInfo("dashboard: '{}' opens its screen once that screen is built", str);
+    } else if (str == "rules") {
+        if (GS::Inst && GS::Inst->rulePrefeb)
+            if (auto* web = GS::Inst->rulePrefeb(object()).getComponent<WebViewUI>())
+                web->init("GAME RULES", GS::Inst->getGameRuleUrl());
+    } else if (str == "moregame") {
+        if (GS::Inst) GS::Inst->OpenMoreGames(object());
     }
 }
 
@@ -126,7 +160,8 @@ void DashboardUI::PlayGAME(Varient /*gameVarient*/) {
     if (Preloader::Inst) Preloader::Inst->PreloaderOnOff(true);
     gs->LoadGameWithTableInfo(0);
     SetuserDetail();
-    logInfo("dashboard: counters no_of_games_played P{}P", gs->_totalPlayer);
+    gs->startCoroutine(gs->submitTrackingQuery({"no_of_games_played", "P" + std::to_string(gs->_totalPlayer) + "P"}),
+                       "submitTrackingQuery");
 }
 
 void DashboardUI::ChipsAddAnimation(int64_t chips) {

@@ -6,6 +6,7 @@
 #include "platform/prefs_store.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
+#include "lobby/dashboard_ui.h"
 #include "state/gs.h"
 #include "state/preloader.h"
 
@@ -57,15 +58,16 @@ void AlertUI::OnAlertBtnClick(const std::string& str) {
         onCloseScreen();
     } else if (str == "leave") {
         if (Preloader::Inst) Preloader::Inst->PreloaderOnOff(true);
-        // The counter "game_left_midway" goes out with the maker's endpoints; until then it is logged.
-        logInfo("alert: counter game_left_midway");
+        // On GS: the request outlives the play screen that is about to go.
+        if (GS::Inst) GS::Inst->startCoroutine(GS::Inst->submitTrackingQuery({"game_left_midway"}), "submitTrackingQuery");
         invoke("LoadDashboard", 1.0, [this] { LoadDashboard(); });
     } else if (str == "free") {
         onCloseScreen();
-        logInfo("alert: the free-keys screen opens from the lobby");
+        // Always on the lobby, whichever screen raised the alert.
+        if (GS::Inst && GS::Inst->FreeChips && DashboardUI::Inst) GS::Inst->FreeChips(DashboardUI::Inst->object());
     } else if (str == "gsign") {
         if (GS::Inst && !GS::Inst->internetAvail()) GS::Inst->ShowToastMsg("Please check your internet connection!", 2);
-        else logInfo("alert: leaderboard sign-in requested");
+        else if (GS::Inst) GS::Inst->AuthenticateLeaderboardUser();
         onCloseScreen();
     } else if (str == "gcancel") {
         prefs().setInt("playgames", 0);

@@ -66,6 +66,7 @@ void GS::start() {
     ShuffleCardAssign();
     LoadData();
     AddRobot(myProfile);
+    if (!liststr.empty()) startCoroutine(submitTrackingQuery(liststr), "submitTrackingQuery");
     // The user's picture file: the default picture on a fresh install.
     std::error_code ec;
     if (!std::filesystem::exists(tempProfilePath, ec) && defaultPic && defaultPic->image) {
@@ -196,4 +197,26 @@ std::string GS::getShareRateUrl() const { return config.storeListingUrlBase + pa
 
 void GS::ShowToastMsg(const std::string& str, int duration) {
     if (Overlay::Inst) Overlay::Inst->showToast(str, duration);
+}
+
+void GS::OnDialogInfo(const std::string& title, const std::string& msg, const std::string& okBtn,
+                      std::function<void()> okCallback) {
+    if (!Overlay::Inst) return;
+    Overlay::Inst->showDialog(title, msg, {okBtn}, [cb = std::move(okCallback)](const std::string&) {
+        if (cb) cb();
+    });
+}
+
+void GS::OnDialogConfirm(const std::string& title, const std::string& msg, const std::string& yesBtn,
+                         const std::string& noBtn, std::function<void()> yesCallback,
+                         std::function<void()> noCallback) {
+    if (!Overlay::Inst) return;
+    Overlay::Inst->showDialog(title, msg, {yesBtn, noBtn},
+                              [yes = std::move(yesCallback), no = std::move(noCallback)](const std::string& word) {
+                                  if (word == "yes") {
+                                      if (yes) yes();
+                                  } else if (no) {
+                                      no();
+                                  }
+                              });
 }

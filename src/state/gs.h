@@ -132,6 +132,8 @@ public:
     void onFeedbackFormSubmission(platform::Json form);
     std::string getGameRuleUrl() const;
     void OpenMoreGames(platform::Object& _parent);
+    // Signs in to the games service when the device is online (leaderboard_manager.cpp).
+    void AuthenticateLeaderboardUser();
 
     // Shared helpers.
     std::string FormatNumber(int64_t num) const { return ::FormatNumber(num); }
@@ -140,6 +142,12 @@ public:
     // The card tints as colours, parsed once per text (the texts never change during a run).
     platform::Color tint(const std::string& hex);
     void ShowToastMsg(const std::string& str, int duration);
+    // The platform's modal dialogs; a callback may be empty.
+    void OnDialogInfo(const std::string& title, const std::string& msg, const std::string& okBtn,
+                      std::function<void()> okCallback);
+    void OnDialogConfirm(const std::string& title, const std::string& msg, const std::string& yesBtn,
+                         const std::string& noBtn, std::function<void()> yesCallback,
+                         std::function<void()> noCallback);
     // The store listing page of this app (configured base address + package identifier).
     std::string getShareRateUrl() const;
 

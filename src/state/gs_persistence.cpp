@@ -99,6 +99,8 @@ void GS::LoadData() {
         store.setString("LaunchDate", FormatLocalDateTime(now));
         store.save();
     }
+    // 5. The catalogue and the remote advert percentages.
+    GetMoreGamesFromServer();
 }
 
 void GS::SaveData() {

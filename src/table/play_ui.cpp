@@ -10,6 +10,7 @@
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
+#include "services/ads_manager.h"
 #include "state/gs.h"
 #include "screens/alert_ui.h"
 #include "state/preloader.h"
@@ -61,8 +62,13 @@ void PlayUI::GameStart() {
 }
 
 void PlayUI::SetPlayer2Pos() {
-    // Adverts are not shown yet, so the opposite seat keeps its place without a banner.
-    if (player2Pos) player2Pos->setLocalPosition(player2PosRef[0]);
+    // With adverts on, the banner takes the top right and the opposite seat moves clear of it.
+    if (AdsManager::Inst && AdsManager::Inst->isAdsVisible()) {
+        AdsManager::Inst->NETA_ShowBanner(AdPosition::TopRight);
+        if (player2Pos) player2Pos->setLocalPosition(player2PosRef[1]);
+    } else if (player2Pos) {
+        player2Pos->setLocalPosition(player2PosRef[0]);
+    }
 }
 
 void PlayUI::onPlayingScreenButtonclick(const std::string& str) {
@@ -87,7 +93,8 @@ void PlayUI::onPlayingScreenButtonclick(const std::string& str) {
         if (Object* root = object().root())
             RaiseAlert(*root, "Alert", "You will lose the game, Are you sure want to leave?", {1, 2});
     } else if (str == "setting") {
-        logInfo("play: settings are not available on this screen yet");
+        if (GS::Inst && GS::Inst->settingPrefeb)
+            if (Object* root = object().root()) GS::Inst->settingPrefeb(*root);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
+#include "services/ads_manager.h"
 #include "state/gs.h"
 #include "state/preloader.h"
 
@@ -37,22 +38,34 @@ void WinUI::EnableSpark() {
 
 void WinUI::OpenWinUI() {
     isOpen = true;
+    if (AdsManager::Inst) AdsManager::Inst->NETA_BannerVisibility(false, true);
     if (!soloWincell) BuildResultContent(object(), *this);
     object().setActive(true);
     object().setLocalScale(1);
     changeAlpha(0);
     tweenValue(object(), 0, 1, 0.5).onUpdate([this](float v) { changeAlpha(v); });
     if (soloWincell) soloWincell->AddSoloWinCell();
-    // The advert roll; the advert service comes with the adverts, until then the choice is kept.
+    // The advert roll. The rewarded advert pays nothing here, so the receiver is cleared first.
     int r = rng().range(0, 100);
-    if (GS::Inst && GS::Inst->winningProb() >= r)
-        advertChoice = "rewarded";
-    else if (GS::Inst && GS::Inst->dxProb() >= r)
+    AdsManager* ads = AdsManager::Inst;
+    if (GS::Inst && GS::Inst->winningProb() >= r) {
+        // The first branch is taken only when a video can actually be shown; otherwise no advert.
+        if (ads && ads->isRewardAdAvailable() && ads->isAdsVisible()) {
+            advertChoice = "rewarded";
+            ads->onRewardCompletCallback = nullptr;
+            ads->showRewardAd();
+        } else {
+            advertChoice = "none";
+        }
+    } else if (GS::Inst && GS::Inst->dxProb() >= r) {
         advertChoice = "interstitial";
-    else if (GS::Inst && GS::Inst->compulsoryProb() >= r)
+        if (ads) ads->showInterstitialAd();
+    } else if (GS::Inst && GS::Inst->compulsoryProb() >= r) {
         advertChoice = "interstitialOnly";
-    else
+        if (ads) ads->showInterstitialOnlyAd();
+    } else {
         advertChoice = "none";
+    }
     logInfo("result: advert roll {} -> {}", r, advertChoice);
 }
 
