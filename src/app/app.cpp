@@ -142,6 +142,17 @@ bool App::init() {
     return true;
 }
 
+Json App::loadConfigFile(const std::string& name) const {
+    std::filesystem::path p = configDir_ / name;
+    if (auto text = readFile(p, 1 << 20)) {
+        if (auto j = parseJson(*text); j && j->is_object()) return *j;
+        logError("app: configuration {} is not a JSON object; using defaults", p.string());
+    } else {
+        logError("app: cannot read configuration {}; using defaults", p.string());
+    }
+    return Json::object();
+}
+
 void App::applyTheme() {
     if (!Overlay::Inst) return;
     auto& t = Overlay::Inst->theme;

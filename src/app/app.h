@@ -50,6 +50,10 @@ public:
     const platform::Json& config() const { return config_; }
     const AppOptions& options() const { return options_; }
     std::filesystem::path exeDir() const { return exeDir_; }
+    // The folder of the configuration supplied with the build, and one JSON file of it by name
+    // (an empty object, logged, when the file is missing or not a JSON object).
+    const std::filesystem::path& configDir() const { return configDir_; }
+    platform::Json loadConfigFile(const std::string& name) const;
 
     // Renders the current frame into the off-screen canvas (made on first use) and saves it.
     bool screenshot(const std::string& path, std::string* error);

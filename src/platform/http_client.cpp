@@ -234,9 +234,15 @@ struct HttpClient::Worker {
     }
 };
 
-HttpClient::HttpClient() : worker_(std::make_unique<Worker>()) {}
+HttpClient* HttpClient::Inst = nullptr;
 
-HttpClient::~HttpClient() = default;
+HttpClient::HttpClient() : worker_(std::make_unique<Worker>()) {
+    if (!Inst) Inst = this;
+}
+
+HttpClient::~HttpClient() {
+    if (Inst == this) Inst = nullptr;
+}
 
 RequestId HttpClient::send(HttpRequest request, Callback onDone) {
     RequestId id = nextId_++;

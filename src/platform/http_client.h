@@ -40,6 +40,8 @@ using RequestId = std::uint64_t;  // never 0
 class HttpClient {
   public:
     using Callback = std::function<void(const HttpResponse&)>;
+    // The app's client, for code that sends requests from anywhere (null when none exists).
+    static HttpClient* Inst;
 
     HttpClient();   // starts the worker thread
     ~HttpClient();  // cancels everything (no callback runs) and joins the worker
