@@ -79,7 +79,10 @@ Sequence IMGLoader::Load(std::string url) {
     }
     if (_rectLoader) _rectLoader->setActive(false);
     isLoaded = true;
-    if (icon) icon->sprite = Sprite::make(img, "icon:" + url);
+    if (icon) {
+        icon->sprite = Sprite::make(img, "icon:" + url);
+        icon->color = Color::white();
+    }
 }
 
 IMGLoader& MakeIMGLoader(Object& parent, const std::string& name, Vec2 pos, Vec2 size) {

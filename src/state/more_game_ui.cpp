@@ -20,7 +20,7 @@ const Color kFelt = Color::rgba8(0x1f, 0x6b, 0x43);
 
 constexpr float kPanelW = 980, kPanelH = 600;
 constexpr int kColumns = 4;
-constexpr float kTileW = 210, kTileH = 232, kGap = 20;
+constexpr float kTileW = 210, kTileH = 220, kGap = 20;
 // The panel waits below the canvas until the opening move brings it up.
 constexpr float kHiddenY = -720;
 
@@ -35,14 +35,15 @@ MoregameCell& BuildCell(Object& parent) {
 
     Object& tile = o.createChild("IconTile");
     tile.setSize(150, 150);
-    tile.setLocalPosition(0, 26);
+    tile.setLocalPosition(0, 22);
     tile.addComponent<ImageView>(resources().sprite("UI/button_green"), kFelt).sliceBorder = 24;
     cell._img = &MakeIMGLoader(tile, "IMGLoader", {0, 0}, {132, 132});
     if (auto ph = resources().sprite("UI/icon_moregames")) cell._icons.push_back(ph);
     if (!cell._icons.empty()) cell._img->icon->sprite = cell._icons[0];
+    cell._img->icon->color = Color{1, 1, 1, 0.4f};  // the placeholder is muted under its spinner
 
     cell.appName = &addText(o, "AppName", "", {.size = 20, .bold = true, .color = kCharcoal, .align = kAlignCentre},
-                            {0, -84}, {kTileW - 20, 44});
+                            {0, -80}, {kTileW - 20, 40});
     cell.appName->shrinkToFit = true;
 
     // The whole tile is the button.
