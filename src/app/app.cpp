@@ -22,7 +22,10 @@
 #include "services/in_app_review_manager.h"
 #include "services/in_app_update_manager.h"
 #include "services/leaderboard_manager.h"
+#include "state/backend_config.h"
+#include "state/feed_back_script.h"
 #include "state/gs.h"
+#include "state/more_game_ui.h"
 #include "state/splash_ui.h"
 #include "table/play_ui.h"
 #include "table/win_ui.h"
@@ -197,7 +200,55 @@ void App::createGlobalState() {
     if (config_.contains("storeListingUrlBase") && config_["storeListingUrlBase"].is_string())
         c.storeListingUrlBase = config_["storeListingUrlBase"].get<std::string>();
     Object& gs = engine_->persistentRoot().createChild("GS");
-    gs.addComponent<GS>(std::move(c));
+    GS& gsComp = gs.addComponent<GS>(std::move(c));
+
+    // The backend client: endpoint addresses (rebased by --backend), time-outs, the access
+    // token; the feedback form and the more-games list; requests and catalogue in `state`.
+    {
+        BackendConfig bc = ParseBackendConfig(loadConfigFile("backend.json"));
+        if (!options_.backend.empty()) RebaseBackendConfig(bc, options_.backend);
+        gsComp.applyBackendConfig(bc, ReadAccessToken());
+        gsComp.FeedBackPrefeb = BuildFeedBackForm;
+        gsComp.moregameUI = BuildMoreGameUI;
+        addStateContributor([](Json& s) {
+            if (!GS::Inst) return;
+            GS& g = *GS::Inst;
+            Json catalogue = Json::array();
+            for (auto& m : g._moreGames)
+                catalogue.push_back({{"Appname", m.Appname}, {"keyword", m.keyword}, {"AppIconUrl", m.AppIconUrl},
+                                     {"AppUrl", m.AppUrl}, {"bundleName", m.bundleName}});
+            Json b = {{"requests", backendRecorder().toJson()},
+                      {"_moreGames", catalogue},
+                      {"dxProb", g.dxProb()},
+                      {"winningProb", g.winningProb()},
+                      {"compulsoryProb", g.compulsoryProb()},
+                      {"location", prefs().getString("location", "Others")},
+                      {"token", g.token.empty() ? "" : "***"}};
+            if (MoreGameUI::Inst && !MoreGameUI::Inst->gameObject()->destroyed()) {
+                Json cells = Json::array();
+                for (MoregameCell* cell : MoreGameUI::Inst->cells)
+                    cells.push_back({{"name", cell->appName ? cell->appName->text : ""},
+                                     {"keyword", cell->_game.keyword},
+                                     {"iconLoaded", cell->_img && cell->_img->isLoaded},
+                                     {"spinner", cell->_img && cell->_img->_rectLoader &&
+                                                     cell->_img->_rectLoader->activeSelf()}});
+                b["moreGames"] = {{"open", true}, {"cells", cells}};
+            } else {
+                b["moreGames"] = {{"open", false}};
+            }
+            if (FeedBackScript::Inst && !FeedBackScript::Inst->gameObject()->destroyed()) {
+                FeedBackScript& f = *FeedBackScript::Inst;
+                b["feedback"] = {{"open", true},
+                                 {"closing", f.closing()},
+                                 {"email", f.email ? f.email->text() : ""},
+                                 {"subject", f.subject ? f.subject->text() : ""},
+                                 {"message", f.message ? f.message->text() : ""}};
+            } else {
+                b["feedback"] = {{"open", false}};
+            }
+            s["backend"] = b;
+        });
+    }
 
     // Outside services: they live from the first screen on and survive every screen change.
     engine_->persistentRoot().createChild("AdsManager").addComponent<AdsManager>();

@@ -7,16 +7,19 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/card.h"
 #include "platform/audio.h"
 #include "platform/event.h"
+#include "platform/http_client.h"
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
 #include "platform/widgets.h"
+#include "state/backend_config.h"
 #include "state/records.h"
 #include "state/utilities.h"
 
@@ -132,6 +135,37 @@ public:
     void onFeedbackFormSubmission(platform::Json form);
     std::string getGameRuleUrl() const;
     void OpenMoreGames(platform::Object& _parent);
+    // --- the maker's endpoints (configuration from config/backend.json; gs_backend.cpp) ---
+    ChooseSERVER _server = ChooseSERVER::Live;
+    std::vector<std::string> _serverUrls;  // counter endpoint bases, indexed by _server
+    std::string feedbackServerURL;
+    std::string moreGameServerURL;
+    std::string moreGameClickServerURL;
+    std::string moreGamePageUrlBase;
+    std::string gameRuleUrlBase;
+    std::string storeDeveloperPageUrl;
+    std::string token;  // the access token: never logged, shown or stored unmasked
+    std::string game_keyword;
+    BackendConfig backendConfig;  // time-outs and the icon size cap
+    // Takes the endpoint configuration and the access token (registered as a log secret).
+    void applyBackendConfig(const BackendConfig& c, std::string accessToken);
+    // The platform's numeric code, sent as "device_type" and "det".
+    int32_t getDeviceDet() const;
+    // Applies a catalogue reply (absent when the reply was not JSON).
+    void MoreGameDataSplit(const std::optional<platform::Json>& data);
+    // The more-games page shown when the catalogue is empty.
+    std::string getMoreGamePageUrl() const;
+    // The in-app log viewer, switched on by the catalogue reply.
+    void showReporterObj();
+    // Opens this app's page in the store app.
+    void DirectRateApp();
+    // Sends one request of the backend client with the configured time-outs, recorded for
+    // `state`; *out receives the reply. Awaited as a child of the caller's sequence.
+    platform::Sequence backendSend(std::string kind, platform::HttpRequest request, platform::HttpResponse* out);
+    platform::Sequence DataSendToServer(std::string action, platform::Json form);
+    platform::Sequence DataSendToServerMore(std::string action, platform::Json form);
+    platform::Sequence DataFeedbackSendToServer(std::string action, platform::Json form);
+
     // Signs in to the games service when the device is online (leaderboard_manager.cpp).
     void AuthenticateLeaderboardUser();
 

@@ -1,15 +1,300 @@
-// Interface placeholder: the backend client is being written on its own branch.
+// The backend client of GS: usage counters, the more-games catalogue and its remote tuning
+// values, taps on catalogue entries, the feedback form, and the addresses of the rules and
+// more-games pages. Every request is a timed sequence on the platform's HTTP client with the
+// configured connect and total time-outs; nothing is retried, and a reply is applied whenever
+// it arrives, whatever screen is current. Values placed into a query are percent-encoded, so a
+// stored location (which comes from a server's reply) cannot change the address around it.
+#include <cstdio>
+
 #include "platform/log.h"
+#include "platform/overlay.h"
+#include "platform/platform_info.h"
+#include "platform/prefs_store.h"
+#include "platform/random.h"
+#include "platform/web_request.h"
+#include "screens/web_view_ui.h"
+#include "services/ads_manager.h"
 #include "state/gs.h"
 
 using namespace platform;
 
-Sequence GS::submitTrackingQuery(std::vector<std::string> BodyParams) {
-    for (auto& c : BodyParams) logInfo("backend: counter {} (pending)", c);
-    co_return;
+namespace {
+
+constexpr const char* kProductPath = "mirel-card-game";
+constexpr const char* kOs = "Android";
+
+std::string todayText() {
+    LocalDateTime t = localDateTimeNow();
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.year, t.month, t.day);
+    return buf;
 }
-void GS::GetMoreGamesFromServer() {}
-void GS::MoreGameClick(const MoreGames& moreGames) { logInfo("backend: tap {} (pending)", moreGames.keyword); }
-void GS::onFeedbackFormSubmission(Json) {}
-std::string GS::getGameRuleUrl() const { return {}; }
-void GS::OpenMoreGames(Object&) {}
+
+// The where[...] query of the counter endpoint, every value percent-encoded.
+std::string whereQuery(const std::string& D, const std::string& V, const std::string& os, const std::string& L) {
+    return "where[sdate]=" + PercentEncode(D) + "&where[version]=" + PercentEncode(V) +
+           "&where[os]=" + PercentEncode(os) + "&where[location]=" + PercentEncode(L);
+}
+
+// A member's text as the catalogue reader takes it: strings as they are, anything else as its
+// JSON text; surrounding double quotes removed.
+std::string memberText(const Json& obj, const char* key) {
+    if (!obj.contains(key)) return {};
+    const Json& v = obj[key];
+    std::string s = v.is_string() ? v.get<std::string>() : v.dump();
+    size_t a = s.find_first_not_of('"');
+    if (a == std::string::npos) return {};
+    size_t b = s.find_last_not_of('"');
+    return s.substr(a, b - a + 1);
+}
+
+std::string withoutBackslashes(std::string s) {
+    std::erase(s, '\\');
+    return s;
+}
+
+std::string failureText(const HttpResponse& r) {
+    return r.transportOk ? "HTTP status " + std::to_string(r.status) : r.error;
+}
+
+// Marks a record abandoned when its sequence is destroyed before the reply arrives.
+struct PendingRecord {
+    uint64_t id;
+    bool done = false;
+    ~PendingRecord() {
+        if (!done) backendRecorder().finish(id, false, 0, "abandoned");
+    }
+};
+
+}  // namespace
+
+void GS::applyBackendConfig(const BackendConfig& c, std::string accessToken) {
+    backendConfig = c;
+    _server = c._server;
+    _serverUrls = c._serverUrls;
+    feedbackServerURL = c.feedbackServerURL;
+    moreGameServerURL = c.moreGameServerURL;
+    moreGameClickServerURL = c.moreGameClickServerURL;
+    moreGamePageUrlBase = c.moreGamePageUrlBase;
+    gameRuleUrlBase = c.gameRuleUrlBase;
+    storeDeveloperPageUrl = c.storeDeveloperPageUrl;
+    game_keyword = c.game_keyword;
+    config.game_keyword = c.game_keyword;
+    token = std::move(accessToken);
+    registerSecret(token);
+}
+
+int32_t GS::getDeviceDet() const { return platformNumericCode(); }
+
+Sequence GS::backendSend(std::string kind, HttpRequest request, HttpResponse* out) {
+    request.connectTimeoutSeconds = backendConfig.connectTimeoutSeconds;
+    request.totalTimeoutSeconds = backendConfig.totalTimeoutSeconds;
+    PendingRecord rec{backendRecorder().begin(kind, request.method, request.url, request.body)};
+    if (!HttpClient::Inst) {
+        logWarn("backend: no HTTP client; {} request dropped", kind);
+        rec.done = true;
+        backendRecorder().finish(rec.id, false, 0, "no HTTP client");
+        *out = HttpResponse{.error = "no HTTP client"};
+        co_return;
+    }
+    *out = co_await WebRequest(*HttpClient::Inst, std::move(request));
+    rec.done = true;
+    backendRecorder().finish(rec.id, out->transportOk, out->status, out->error);
+}
+
+Sequence GS::submitTrackingQuery(std::vector<std::string> BodyParams) {
+    if (size_t(_server) >= _serverUrls.size()) {
+        logError("backend: no counter endpoint configured for server {}", int(_server));
+        co_return;
+    }
+    const std::string base = _serverUrls[size_t(_server)] + kProductPath;
+    std::string L = prefs().getString("location", "Others");
+    const std::string os = kOs;
+    const std::string V = appVersion();
+
+    HttpRequest lookup;
+    lookup.url = base + "/count?" + whereQuery(todayText(), V, os, L);
+    lookup.headers = {{"X-Access-Token", token}};
+    HttpResponse r;
+    co_await backendSend("count", std::move(lookup), &r);
+    if (!r.success()) {
+        logWarn("backend: counter lookup failed: {}", failureText(r));
+        co_return;
+    }
+    auto reply = parseJson(r.body);
+    if (!reply || !reply->is_object()) {
+        logWarn("backend: counter lookup reply is not a JSON object; counters dropped");
+        co_return;
+    }
+    int32_t count = checkINTParseAndGetValue(*reply, "count", 0);
+    if (reply->contains("location") && (*reply)["location"].is_string()) {
+        std::string loc = (*reply)["location"].get<std::string>();
+        if (loc != L) {
+            L = loc;
+            prefs().setString("location", L);
+            prefs().save();
+        }
+    }
+
+    const std::string D = todayText();
+    Json body = Json::object();
+    HttpRequest post;
+    post.method = "POST";
+    if (count != 0) {
+        for (auto& name : BodyParams) body[name] = 1;
+        post.url = base + "?type=patch&" + whereQuery(D, V, os, L);
+    } else {
+        body["version"] = V;
+        body["os"] = os;
+        body["location"] = L;
+        body["sdate"] = D;
+        for (auto& name : BodyParams) body[name] = 1;
+        post.url = base;
+    }
+    post.body = body.dump();
+    post.headers = {{"Content-Type", "application/json"}, {"X-Access-Token", token}};
+    HttpResponse done;
+    co_await backendSend("counter", std::move(post), &done);
+    if (!done.success()) logInfo("backend: counter request failed: {}", failureText(done));
+}
+
+void GS::GetMoreGamesFromServer() {
+    Json form = Json::object();
+    form["keyword"] = game_keyword;
+    form["device_type"] = getDeviceDet();
+    form["organization"] = "vk";
+    form["token"] = token;
+    startCoroutine(DataSendToServer("", std::move(form)), "DataSendToServer");
+}
+
+Sequence GS::DataSendToServer(std::string /*action*/, Json form) {
+    if (!internetAvail()) {
+        logInfo("backend: offline; the more-games catalogue is not requested");
+        co_return;
+    }
+    HttpRequest req;
+    req.method = "POST";
+    req.url = moreGameServerURL;
+    req.body = form.dump();
+    req.headers = {{"Content-Type", "application/json"}};
+    HttpResponse r;
+    co_await backendSend("catalogue", std::move(req), &r);
+    if (!r.success()) {
+        logInfo("backend: catalogue request failed: {}", failureText(r));
+        co_return;
+    }
+    MoreGameDataSplit(parseJson(r.body));
+}
+
+void GS::MoreGameDataSplit(const std::optional<Json>& data) {
+    if (!data || data->is_null()) {
+        logInfo("backend: catalogue reply is empty or not JSON; ignored");
+        return;
+    }
+    if (!data->is_object() || !data->contains("error") || !(*data)["error"].is_boolean() ||
+        (*data)["error"].get<bool>()) {
+        logInfo("backend: catalogue reply does not say \"error\": false; ignored");
+        return;
+    }
+    const Json& d = *data;
+    int32_t dx = checkINTParseAndGetValue(d, "dxProb", 60);
+    int32_t win = checkINTParseAndGetValue(d, "winningProb", 50);
+    int32_t comp = checkINTParseAndGetValue(d, "compulsoryProb", 80);
+    int32_t frontendLog = checkINTParseAndGetValue(d, "FRONTEND_LOG", 0);
+    prefs().setInt("dxProb", dx);
+    prefs().setInt("winningProb", win);
+    prefs().setInt("compulsoryProb", comp);
+    prefs().save();
+    if (frontendLog == 1) showReporterObj();
+
+    _moreGames.clear();
+    if (d.contains("data") && d["data"].is_array()) {
+        for (const Json& e : d["data"]) {
+            if (!e.is_object()) {
+                logWarn("backend: a catalogue entry is not an object; skipped");
+                continue;
+            }
+            MoreGames g;
+            g.keyword = memberText(e, "keyword");
+            g.Appname = memberText(e, "name");
+            g.AppIconUrl = withoutBackslashes(memberText(e, "icon"));
+            g.AppUrl = withoutBackslashes(memberText(e, "link"));
+            size_t eq = g.AppUrl.find('=');
+            if (eq != std::string::npos && g.AppUrl.find('=', eq + 1) == std::string::npos)
+                g.bundleName = g.AppUrl.substr(eq + 1);
+            _moreGames.push_back(std::move(g));
+        }
+    }
+    logInfo("backend: catalogue of {} games; percentages {}/{}/{}", _moreGames.size(), dx, win, comp);
+}
+
+void GS::showReporterObj() {
+    if (Overlay::Inst && !Overlay::Inst->logViewerOpen()) Overlay::Inst->toggleLogViewer();
+}
+
+void GS::MoreGameClick(const MoreGames& moreGames) {
+    Json form = Json::object();
+    form["keyword"] = moreGames.keyword;
+    form["gameName"] = game_keyword;
+    form["device_type"] = getDeviceDet();
+    form["organization"] = "vk";
+    form["token"] = token;
+    startCoroutine(DataSendToServerMore("", std::move(form)), "DataSendToServerMore");
+}
+
+Sequence GS::DataSendToServerMore(std::string /*action*/, Json form) {
+    if (!internetAvail()) co_return;
+    HttpRequest req;
+    req.method = "POST";
+    req.url = moreGameClickServerURL;
+    req.body = form.dump();
+    req.headers = {{"Content-Type", "application/json"}};
+    HttpResponse r;
+    co_await backendSend("tap", std::move(req), &r);
+    if (!r.success()) logInfo("backend: tap record failed: {}", failureText(r));
+}
+
+void GS::onFeedbackFormSubmission(Json form) {
+    form["token"] = token;
+    form["game_name"] = game_keyword;
+    startCoroutine(DataFeedbackSendToServer("", std::move(form)), "DataFeedbackSendToServer");
+}
+
+Sequence GS::DataFeedbackSendToServer(std::string /*action*/, Json form) {
+    HttpRequest req;
+    req.method = "POST";
+    req.url = feedbackServerURL;
+    req.body = form.dump();
+    req.headers = {{"Content-Type", "application/json"}};
+    HttpResponse r;
+    co_await backendSend("feedback", std::move(req), &r);
+    if (!r.success()) logInfo("backend: feedback request failed: {}", failureText(r));
+    // Shown whatever the outcome.
+    OnDialogInfo("Alert", "Your valuable feedback successfully submitted, Thank you", "Close", {});
+}
+
+std::string GS::getGameRuleUrl() const {
+    return gameRuleUrlBase + PercentEncode(game_keyword) + "?det=" + std::to_string(getDeviceDet());
+}
+
+std::string GS::getMoreGamePageUrl() const {
+    return moreGamePageUrlBase + "?keyword=" + PercentEncode(game_keyword) +
+           "&device_type=" + std::to_string(getDeviceDet()) + "&organization=vk&token=" + PercentEncode(token);
+}
+
+void GS::OpenMoreGames(Object& _parent) {
+    if (_moreGames.size() >= 2) {
+        if (moregameUI) moregameUI(_parent);
+        else logWarn("backend: no more-games template");
+    } else if (_moreGames.empty() && internetAvail()) {
+        if (!rulePrefeb) {
+            logWarn("backend: no web-page template for the more-games page");
+            return;
+        }
+        if (auto* web = rulePrefeb(_parent).getComponent<WebViewUI>()) web->init("More Games", getMoreGamePageUrl());
+    } else {
+        openUrl(storeDeveloperPageUrl);
+    }
+}
+
+void GS::DirectRateApp() { openUrl("market://details?id=" + packageId()); }

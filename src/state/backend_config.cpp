@@ -1,0 +1,180 @@
+// Backend configuration, the access token and the record of requests.
+#include "state/backend_config.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/log.h"
+#include "platform/paths.h"
+
+using namespace platform;
+
+namespace {
+
+void readText(const Json& j, const char* key, std::string& out) {
+    if (!j.contains(key)) return;
+    if (j[key].is_string())
+        out = j[key].get<std::string>();
+    else
+        logWarn("backend: configuration member \"{}\" is not a text; keeping {}", key, out);
+}
+
+void readSeconds(const Json& j, const char* key, double& out) {
+    if (!j.contains(key)) return;
+    if (j[key].is_number() && j[key].get<double>() > 0)
+        out = j[key].get<double>();
+    else
+        logWarn("backend: configuration member \"{}\" is not a positive number; keeping {}", key, out);
+}
+
+std::string trim(const std::string& s) {
+    const char* ws = " \t\r\n";
+    size_t a = s.find_first_not_of(ws);
+    if (a == std::string::npos) return {};
+    size_t b = s.find_last_not_of(ws);
+    return s.substr(a, b - a + 1);
+}
+
+}  // namespace
+
+BackendConfig ParseBackendConfig(const Json& j) {
+    BackendConfig c;
+    if (!j.is_object()) return c;
+    if (j.contains("_server")) {
+        if (j["_server"].is_number_integer() && (j["_server"] == 0 || j["_server"] == 1))
+            c._server = ChooseSERVER(j["_server"].get<int32_t>());
+        else
+            logWarn("backend: configuration member \"_server\" must be 0 (Local) or 1 (Live)");
+    }
+    if (j.contains("_serverUrls")) {
+        std::vector<std::string> urls;
+        if (j["_serverUrls"].is_array())
+            for (auto& u : j["_serverUrls"])
+                if (u.is_string()) urls.push_back(u.get<std::string>());
+        if (urls.size() == j["_serverUrls"].size() && !urls.empty())
+            c._serverUrls = urls;
+        else
+            logWarn("backend: configuration member \"_serverUrls\" must be a list of texts");
+    }
+    readText(j, "moreGameServerURL", c.moreGameServerURL);
+    readText(j, "moreGameClickServerURL", c.moreGameClickServerURL);
+    readText(j, "feedbackServerURL", c.feedbackServerURL);
+    readText(j, "moreGamePageUrlBase", c.moreGamePageUrlBase);
+    readText(j, "gameRuleUrlBase", c.gameRuleUrlBase);
+    readText(j, "storeDeveloperPageUrl", c.storeDeveloperPageUrl);
+    readText(j, "game_keyword", c.game_keyword);
+    readSeconds(j, "connectTimeoutSeconds", c.connectTimeoutSeconds);
+    readSeconds(j, "totalTimeoutSeconds", c.totalTimeoutSeconds);
+    if (j.contains("imageMaxBytes")) {
+        if (j["imageMaxBytes"].is_number_unsigned() && j["imageMaxBytes"].get<uint64_t>() > 0)
+            c.imageMaxBytes = j["imageMaxBytes"].get<size_t>();
+        else
+            logWarn("backend: configuration member \"imageMaxBytes\" is not a positive integer");
+    }
+    return c;
+}
+
+std::string RebaseUrl(const std::string& url, const std::string& base) {
+    size_t scheme = url.find("://");
+    if (scheme == std::string::npos || base.empty()) return url;
+    size_t pathStart = url.find('/', scheme + 3);
+    std::string rest = pathStart == std::string::npos ? "" : url.substr(pathStart + 1);
+    std::string b = base;
+    if (b.back() != '/') b += '/';
+    return b + rest;
+}
+
+void RebaseBackendConfig(BackendConfig& c, const std::string& base) {
+    for (auto& u : c._serverUrls) u = RebaseUrl(u, base);
+    for (std::string* u : {&c.moreGameServerURL, &c.moreGameClickServerURL, &c.feedbackServerURL,
+                           &c.moreGamePageUrlBase, &c.gameRuleUrlBase})
+        *u = RebaseUrl(*u, base);
+}
+
+std::string PercentEncode(const std::string& value) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size());
+    for (unsigned char ch : value) {
+        bool unreserved = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
+                          ch == '-' || ch == '.' || ch == '_' || ch == '~';
+        if (unreserved) {
+            out += char(ch);
+        } else {
+            out += '%';
+            out += hex[ch >> 4];
+            out += hex[ch & 15];
+        }
+    }
+    return out;
+}
+
+std::optional<std::filesystem::path> AccessTokenFile() {
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return std::filesystem::path(x) / "mirel" / "token";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::filesystem::path(h) / ".config" / "mirel" / "token";
+    return std::nullopt;
+}
+
+std::string ReadAccessToken() {
+    std::string token;
+    if (const char* env = std::getenv("MIREL_TOKEN")) {
+        token = trim(env);
+    } else if (auto file = AccessTokenFile(); file && std::filesystem::exists(*file)) {
+        if (auto text = readFile(*file, 4096)) {
+            std::string first = text->substr(0, text->find('\n'));
+            token = trim(first);
+        } else {
+            logWarn("backend: cannot read the access token file {}", file->string());
+        }
+    }
+    if (token.empty()) {
+        logWarn("backend: no access token (MIREL_TOKEN or the user's token file); the endpoints will refuse requests");
+        return token;
+    }
+    registerSecret(token);
+    bool alnum = token.size() == 32;
+    for (unsigned char ch : token) alnum = alnum && std::isalnum(ch);
+    if (!alnum) logWarn("backend: the access token is not 32 letters and digits; sending it anyway");
+    return token;
+}
+
+uint64_t BackendRecorder::begin(std::string kind, const std::string& method, const std::string& url,
+                                const std::string& body) {
+    BackendRequestRecord r;
+    r.id = nextId_++;
+    r.kind = std::move(kind);
+    r.method = method;
+    r.url = maskSecrets(url);
+    r.body = maskSecrets(body);
+    records_.push_back(std::move(r));
+    while (records_.size() > kCapacity) records_.pop_front();
+    return records_.back().id;
+}
+
+void BackendRecorder::finish(uint64_t id, bool transportOk, long status, const std::string& error) {
+    for (auto it = records_.rbegin(); it != records_.rend(); ++it) {
+        if (it->id != id) continue;
+        it->status = status;
+        it->error = maskSecrets(error);
+        it->outcome = !transportOk ? (error == "abandoned" ? "abandoned" : "failed")
+                      : (status >= 200 && status < 300) ? "ok"
+                                                         : "http error";
+        return;
+    }
+}
+
+Json BackendRecorder::toJson() const {
+    Json a = Json::array();
+    for (auto& r : records_) {
+        Json j = {{"kind", r.kind}, {"method", r.method}, {"url", r.url}, {"outcome", r.outcome}, {"status", r.status}};
+        if (!r.body.empty()) j["body"] = r.body;
+        if (!r.error.empty()) j["error"] = r.error;
+        a.push_back(std::move(j));
+    }
+    return a;
+}
+
+BackendRecorder& backendRecorder() {
+    static BackendRecorder r;
+    return r;
+}

@@ -1,0 +1,77 @@
+// What the backend client needs from the build and the user: the endpoint addresses (from
+// config/backend.json, rebased by `--backend URL`), the request time-outs, the icon size cap,
+// the game's catalogue keyword and the access token (MIREL_TOKEN, else the user's token file).
+// Also the bounded record of requests the client made, for the driver's `state`.
+// Relies on platform/json.h and platform/log.h (the token is registered there as a secret).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/json.h"
+#include "state/records.h"
+
+struct BackendConfig {
+    ChooseSERVER _server = ChooseSERVER::Live;
+    std::vector<std::string> _serverUrls{"http://127.0.0.1:8420/", "http://127.0.0.1:8420/"};
+    std::string moreGameServerURL = "http://127.0.0.1:8420/MoreGames";
+    std::string moreGameClickServerURL = "http://127.0.0.1:8420/TrackMGOG";
+    std::string feedbackServerURL = "http://127.0.0.1:8420/gamefeedback";
+    std::string moreGamePageUrlBase = "http://127.0.0.1:8420/PreMoreGames";
+    std::string gameRuleUrlBase = "http://127.0.0.1:8420/rules/";
+    std::string storeDeveloperPageUrl = "https://mirel.example/store/developer?id=Mirel+Games";
+    double connectTimeoutSeconds = 5;
+    double totalTimeoutSeconds = 15;
+    std::size_t imageMaxBytes = 2 * 1024 * 1024;
+    std::string game_keyword = "mirel";
+};
+
+// Reads the members present in `j` over the defaults; a member of the wrong type is logged and
+// keeps its default.
+BackendConfig ParseBackendConfig(const platform::Json& j);
+
+// `base` with or without a trailing "/" replaces the scheme, host and port of every address; the
+// path and query of each stay as configured. An address without "scheme://" is left alone.
+std::string RebaseUrl(const std::string& url, const std::string& base);
+void RebaseBackendConfig(BackendConfig& c, const std::string& base);
+
+// Every byte outside the unreserved set (A-Z a-z 0-9 - . _ ~) as %XX, for values placed into a
+// query.
+std::string PercentEncode(const std::string& value);
+
+// The access token: MIREL_TOKEN when set, else the first line, trimmed, of
+// ${XDG_CONFIG_HOME:-$HOME/.config}/mirel/token; empty when neither exists. Never logged.
+std::string ReadAccessToken();
+std::optional<std::filesystem::path> AccessTokenFile();
+
+// One request of the backend client as the driver's `state` shows it; the address and body are
+// masked of every registered secret when recorded.
+struct BackendRequestRecord {
+    uint64_t id = 0;
+    std::string kind;  // "count", "counter", "catalogue", "tap", "feedback", "icon"
+    std::string method, url, body;
+    std::string outcome = "pending";  // "pending", "ok", "http error", "failed", "abandoned"
+    long status = 0;
+    std::string error;
+};
+
+class BackendRecorder {
+public:
+    static constexpr std::size_t kCapacity = 100;
+    uint64_t begin(std::string kind, const std::string& method, const std::string& url, const std::string& body);
+    void finish(uint64_t id, bool transportOk, long status, const std::string& error);
+    const std::deque<BackendRequestRecord>& records() const { return records_; }
+    void clear() { records_.clear(); }
+    platform::Json toJson() const;
+
+private:
+    std::deque<BackendRequestRecord> records_;
+    uint64_t nextId_ = 1;
+};
+
+BackendRecorder& backendRecorder();  // the app's one record

@@ -1,0 +1,121 @@
+// The feedback form and its template.
+#include "state/feed_back_script.h"
+
+#include "platform/json.h"
+#include "platform/resources.h"
+#include "platform/tween.h"
+#include "state/gs.h"
+
+using namespace platform;
+
+namespace {
+
+const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
+const Color kHint = Color::rgba8(0x8a, 0x86, 0x7e);
+constexpr float kPanelW = 760, kPanelH = 560;
+// Where the panel waits before the opening move brings it to the centre.
+constexpr float kStartY = -500;
+
+InputField& addField(Object& parent, const std::string& name, const std::string& label, const std::string& hint,
+                     float y, float height, size_t limit, bool multiline) {
+    addText(parent, name + "Label", label, {.size = 18, .bold = true, .color = kCharcoal}, {-250, y + height / 2 + 14},
+            {180, 24});
+    Object& o = parent.createChild(name);
+    o.setSize(660, height);
+    o.setLocalPosition(0, y);
+    auto& bg = o.addComponent<ImageView>(resources().sprite("UI/panel"), Color::rgba8(0xe9, 0xe4, 0xd8));
+    bg.sliceBorder = 24;
+    auto& f = o.addComponent<InputField>();
+    f.characterLimit = limit;
+    TextStyle style{.size = 20, .color = kCharcoal, .wrapWidth = multiline ? 630.f : 0.f};
+    f.textView = &addText(o, "Text", "", style, {0, 0}, {636, height - 12});
+    if (multiline) f.textView->verticalAlign = 0;
+    else f.textView->shrinkToFit = true;
+    TextStyle hs = style;
+    hs.color = kHint;
+    f.placeholder = &addText(o, "Placeholder", hint, hs, {0, 0}, {636, height - 12});
+    if (multiline) f.placeholder->verticalAlign = 0;
+    return f;
+}
+
+}  // namespace
+
+FeedBackScript* FeedBackScript::Inst = nullptr;
+
+FeedBackScript::FeedBackScript() { Inst = this; }
+
+FeedBackScript::~FeedBackScript() {
+    if (Inst == this) Inst = nullptr;
+}
+
+void FeedBackScript::start() {
+    tweenValue(object(), 0, 1, 0.4).onUpdate([this](float v) { ValueUpdateAlphaBG(v); });
+    if (popup) tweenMoveLocalY(*popup, 0, 0.5).setEase(Ease::OutBack);
+}
+
+void FeedBackScript::onSendMessage() {
+    if (!email || !subject || !message || !GS::Inst) return;
+    if (email->text().empty() || subject->text().empty() || message->text().empty()) {
+        GS::Inst->ShowToastMsg("Please fill all required fields!", 2);
+        return;
+    }
+    // Exactly as typed: no trimming and no check of the address form.
+    Json form = Json::object();
+    form["email"] = email->text();
+    form["subject"] = subject->text();
+    form["message"] = message->text();
+    GS::Inst->onFeedbackFormSubmission(std::move(form));
+    onClosePopup();
+}
+
+void FeedBackScript::onClosePopup() {
+    if (closing_) return;
+    closing_ = true;
+    if (popup) tweenMoveLocalY(*popup, -500, 0.3).setEase(Ease::InBack);
+    tweenValue(object(), 1, 0, 0.4).setDelay(0.3).onUpdate([this](float v) { ValueUpdateAlphaBG(v); }).onComplete([this] {
+        close();
+    });
+}
+
+void FeedBackScript::close() { destroy(gameObject()); }
+
+Object& BuildFeedBackForm(Object& parent) {
+    Object& o = parent.createChild("FeedBackScript");
+    o.setSize(kCanvasWidth, kCanvasHeight);
+    auto& dim = o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f});
+    dim.raycastTarget = true;
+    auto& fade = o.addComponent<FadeGroup>();
+    fade.alpha = 0;
+    auto& form = o.addComponent<FeedBackScript>();
+    form.BlurBG = &fade;
+
+    Object& panel = o.createChild("popup");
+    panel.setSize(kPanelW, kPanelH);
+    panel.setLocalPosition(0, kStartY);
+    panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
+    form.popup = &panel;
+
+    Object& bar = panel.createChild("TitleBar");
+    bar.setSize(kPanelW, 70);
+    bar.setAnchor({0.5f, 1});
+    bar.setPivot({0.5f, 1});
+    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
+    addText(bar, "Title", "Feedback", {.size = 36, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
+            {0, 0}, {500, 64});
+    Ref<FeedBackScript> ref(&form);
+    auto& close = addButton(bar, "Close", "close", resources().sprite("UI/icon_close"), {kPanelW / 2 - 44, 0}, {52, 52});
+    close.onClick.push_back([ref] {
+        if (ref) ref->onClosePopup();
+    });
+
+    form.email = &addField(panel, "email", "E-mail", "you@example.com", 150, 52, 254, false);
+    form.subject = &addField(panel, "subject", "Subject", "What is it about?", 60, 52, 200, false);
+    form.message = &addField(panel, "message", "Message", "Tell us what you think of the game", -105, 170, 4000, true);
+
+    auto& send = addButton(panel, "Send", "send", resources().sprite("UI/button_primary"), {0, -235}, {240, 62}, "Send",
+                           {.size = 26, .bold = true, .color = kCharcoal}, 24);
+    send.onClick.push_back([ref] {
+        if (ref) ref->onSendMessage();
+    });
+    return o;
+}

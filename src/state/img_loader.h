@@ -1,0 +1,32 @@
+// IMGLoader: an image element that shows a picture downloaded from an address, with a spinner
+// turning over it while it loads. A download that fails, is larger than the configured cap or
+// cannot be decoded changes nothing: the placeholder stays with the spinner turning. Relies on
+// GS's backend client for the request (time-outs, the record for `state`).
+#pragma once
+
+#include <string>
+
+#include "platform/object.h"
+#include "platform/sequence.h"
+#include "platform/widgets.h"
+
+class IMGLoader : public platform::Component {
+public:
+    platform::ImageView* icon = nullptr;       // shows the picture
+    platform::ImageView* preloader = nullptr;  // the spinner
+    platform::Object* _rectLoader = nullptr;   // the spinner's rectangle, turned every frame
+    bool isLoaded = false;
+
+    void LoadIMG(const std::string& url);
+
+    void awake() override;
+    void update() override;
+    void onDisable() override;
+    std::string_view typeName() const override { return "IMGLoader"; }
+
+private:
+    platform::Sequence Load(std::string url);
+};
+
+// An icon of the given size with its spinner, under `parent`; the loader is on the new object.
+IMGLoader& MakeIMGLoader(platform::Object& parent, const std::string& name, platform::Vec2 pos, platform::Vec2 size);

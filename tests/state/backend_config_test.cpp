@@ -1,0 +1,109 @@
+// The backend configuration: percent-encoding of query values, rebasing every address on
+// --backend, lenient reading of config/backend.json, the access token's sources, and the
+// bounded, masked record of requests.
+#include "state/backend_config.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/log.h"
+
+namespace {
+
+using platform::Json;
+
+TEST(BackendConfig, PercentEncodeKeepsOnlyUnreservedBytes) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Others", "Others"},
+        {"2026-01-05", "2026-01-05"},
+        {"a.b_c~d", "a.b_c~d"},
+        {"São Paulo", "S%C3%A3o%20Paulo"},
+        {"x&where[os]=iOS#f", "x%26where%5Bos%5D%3DiOS%23f"},
+        {"100%/+?", "100%25%2F%2B%3F"},
+        {"", ""},
+    };
+    for (auto& c : cases) EXPECT_EQ(PercentEncode(c.in), c.out) << c.in;
+}
+
+TEST(BackendConfig, RebaseReplacesSchemeHostAndPortOnly) {
+    struct Case {
+        const char* url;
+        const char* base;
+        const char* out;
+    } cases[] = {
+        {"http://127.0.0.1:8420/MoreGames", "http://10.0.0.2:9000", "http://10.0.0.2:9000/MoreGames"},
+        {"http://127.0.0.1:8420/MoreGames", "https://h.example/", "https://h.example/MoreGames"},
+        {"http://127.0.0.1:8420/", "http://h:1", "http://h:1/"},
+        {"http://127.0.0.1:8420", "http://h:1/", "http://h:1/"},
+        {"https://a/rules/?x=1", "http://b/api/", "http://b/api/rules/?x=1"},
+        {"not an address", "http://b/", "not an address"},
+    };
+    for (auto& c : cases) EXPECT_EQ(RebaseUrl(c.url, c.base), c.out) << c.url << " on " << c.base;
+}
+
+TEST(BackendConfig, ParseKeepsDefaultsForMissingOrMistypedMembers) {
+    BackendConfig def;
+    BackendConfig c = ParseBackendConfig(Json::parse(R"({
+        "_server": 0, "_serverUrls": ["http://l/", "http://v/"], "moreGameServerURL": 5,
+        "connectTimeoutSeconds": -1, "totalTimeoutSeconds": 9, "imageMaxBytes": "big", "game_keyword": "kw"})"));
+    EXPECT_EQ(c._server, ChooseSERVER::Local);
+    EXPECT_EQ(c._serverUrls, (std::vector<std::string>{"http://l/", "http://v/"}));
+    EXPECT_EQ(c.moreGameServerURL, def.moreGameServerURL);
+    EXPECT_EQ(c.connectTimeoutSeconds, def.connectTimeoutSeconds);
+    EXPECT_EQ(c.totalTimeoutSeconds, 9);
+    EXPECT_EQ(c.imageMaxBytes, def.imageMaxBytes);
+    EXPECT_EQ(c.game_keyword, "kw");
+    EXPECT_EQ(ParseBackendConfig(Json::parse(R"({"_server": 7, "_serverUrls": []})"))._server, def._server);
+}
+
+class AccessToken : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir_ / "mirel");
+        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+        unsetenv("MIREL_TOKEN");
+    }
+    void TearDown() override {
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("MIREL_TOKEN");
+        platform::clearSecrets();
+        std::filesystem::remove_all(dir_);
+    }
+    std::filesystem::path dir_ = std::filesystem::temp_directory_path() / ("mirel-token-" + std::to_string(::getpid()));
+};
+
+TEST_F(AccessToken, EnvironmentFirstThenTheFirstLineOfTheUserFile) {
+    EXPECT_EQ(ReadAccessToken(), "");  // neither: an empty token
+    std::ofstream(dir_ / "mirel" / "token") << "  fileTokenfileTokenfileToken0123 \nsecond line\n";
+    EXPECT_EQ(ReadAccessToken(), "fileTokenfileTokenfileToken0123");
+    setenv("MIREL_TOKEN", "envTokenenvTokenenvTokenenvToken", 1);
+    EXPECT_EQ(ReadAccessToken(), "envTokenenvTokenenvTokenenvToken");
+    // Registered as a secret: the log and every masked record hide it.
+    EXPECT_EQ(platform::maskSecrets("t=envTokenenvTokenenvTokenenvToken"), "t=***");
+}
+
+TEST(BackendRecorder, KeepsTheLastHundredMaskedAndFinishesByIdentity) {
+    platform::registerSecret("s3cr3ts3cr3ts3cr3ts3cr3ts3cr3t00");
+    BackendRecorder r;
+    uint64_t first = r.begin("count", "GET", "http://h/?token=s3cr3ts3cr3ts3cr3ts3cr3ts3cr3t00", "");
+    EXPECT_EQ(r.records().front().url, "http://h/?token=***");
+    for (int i = 0; i < 120; ++i) r.begin("icon", "GET", "http://h/" + std::to_string(i), "");
+    EXPECT_EQ(r.records().size(), BackendRecorder::kCapacity);
+    r.finish(first, true, 200, "");  // evicted: nothing to update, nothing breaks
+    uint64_t last = r.records().back().id;
+    r.finish(last, true, 503, "");
+    EXPECT_EQ(r.records().back().outcome, "http error");
+    EXPECT_EQ(r.records().back().status, 503);
+    r.finish(r.records().front().id, false, 0, "Couldn't connect");
+    EXPECT_EQ(r.records().front().outcome, "failed");
+    platform::clearSecrets();
+}
+
+}  // namespace
