@@ -416,7 +416,7 @@ Object& BuildProfileUI(Object& parent) {
     Object& frame = panel.createChild("Picture");
     frame.setSize(240, 240);
     frame.setLocalPosition(-250, -40);
-    ui.ProfileImage = &addImage(frame, "ProfileImage", nullptr, {0, 0}, {210, 210});
+    ui.ProfileImage = &addImage(frame, "ProfileImage", nullptr, {0, 0}, {196, 196});
     ui.ProfileImage->preserveAspect = true;
     ui.ProfileImage->raycastTarget = false;
     addImage(frame, "Ring", resources().sprite("UI/ring"), {0, 0}, {236, 236}).raycastTarget = false;
