@@ -19,7 +19,10 @@ EarnFreeChips::~EarnFreeChips() {
 }
 
 void EarnFreeChips::start() {
-    if (popup) tweenScale(*popup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] { onAnimCompleted(); });
+    if (popup)
+        tweenScale(*popup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] {
+            onAnimCompleted();
+        });
     tweenValue(object(), 0, 1, 0.2).onUpdate([this](float v) { ValueUpdateAlpha(v); });
 }
 
@@ -45,7 +48,8 @@ void EarnFreeChips::OnFreeChipsBtnClick(const std::string& str) {
         }
         AdsManager* ads = AdsManager::Inst;
         if (!ads || !ads->isRewardAdAvailable()) {
-            gs->ShowToastMsg("We are preparing reward based video ads for you, Please try again later.", 2);
+            gs->ShowToastMsg(
+                "We are preparing reward based video ads for you, Please try again later.", 2);
             return;
         }
         ads->onRewardCompletCallback = rewardReceiver();
@@ -86,7 +90,9 @@ void EarnFreeChips::onCloseScreen() {
     closing_ = true;
     tweenValue(object(), 1, 0, 0.4).onUpdate([this](float v) { ValueUpdateAlpha(v); });
     if (popup)
-        tweenScale(*popup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([this] { CloseFreeChips(); });
+        tweenScale(*popup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([this] {
+            CloseFreeChips();
+        });
     else
         CloseFreeChips();
     if (closeBtn) tweenScale(*closeBtn, {0, 0, 0}, 0.5);
@@ -106,25 +112,33 @@ namespace {
 const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
 
 // One of the two offers: an icon, a heading, the amount line and its button.
-Button& addOffer(Object& panel, const std::string& name, float x, const std::string& icon, const std::string& heading,
-                 const std::string& amounts, const std::string& word, const std::string& caption) {
+Button& addOffer(Object& panel, const std::string& name, float x, const std::string& icon,
+                 const std::string& heading, const std::string& amounts, const std::string& word,
+                 const std::string& caption) {
     Object& card = panel.createChild(name);
     card.setSize(330, 290);
     card.setLocalPosition(x, -38);
-    card.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.18f}).sliceBorder = 20;
-    addImage(card, "Halo", resources().sprite("UI/glow_ring"), {0, 78}, {128, 128}, Color{1, 1, 1, 0.7f})
+    card.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.18f})
+        .sliceBorder = 20;
+    addImage(card, "Halo", resources().sprite("UI/glow_ring"), {0, 78}, {128, 128},
+             Color{1, 1, 1, 0.7f})
         .raycastTarget = false;
     addImage(card, "Icon", resources().sprite(icon), {0, 78}, {84, 84}).raycastTarget = false;
-    addText(card, "Heading", heading, {.size = 24, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, -5},
+    addText(card, "Heading", heading,
+            {.size = 24, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, -5},
             {310, 34});
     Object& row = card.createChild("Amount");
     row.setSize(310, 30);
     row.setLocalPosition(0, -42);
-    addImage(row, "Key", resources().sprite("UI/icon_key"), {-92, 0}, {26, 26}).raycastTarget = false;
-    addText(row, "Text", amounts, {.size = 20, .bold = true, .color = Color::rgba8(0x9a, 0x6b, 0x12), .align = kAlignCentre},
-            {14, 0}, {200, 30});
-    return addButton(card, word == "free" ? "FreeButton" : "ShareButton", word, resources().sprite("UI/button_primary"),
-                     {0, -102}, {230, 62}, caption, {.size = 24, .bold = true, .color = kCharcoal}, 24);
+    addImage(row, "Key", resources().sprite("UI/icon_key"), {-92, 0}, {26, 26}).raycastTarget =
+        false;
+    addText(
+        row, "Text", amounts,
+        {.size = 20, .bold = true, .color = Color::rgba8(0x9a, 0x6b, 0x12), .align = kAlignCentre},
+        {14, 0}, {200, 30});
+    return addButton(card, word == "free" ? "FreeButton" : "ShareButton", word,
+                     resources().sprite("UI/button_primary"), {0, -102}, {230, 62}, caption,
+                     {.size = 24, .bold = true, .color = kCharcoal}, 24);
 }
 
 }  // namespace
@@ -132,7 +146,8 @@ Button& addOffer(Object& panel, const std::string& name, float x, const std::str
 Object& BuildEarnFreeChips(Object& parent) {
     Object& o = parent.createChild("EarnFreeChips");
     o.setSize(kCanvasWidth, kCanvasHeight);
-    o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f}).raycastTarget = true;  // modal backdrop
+    o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f}).raycastTarget =
+        true;  // modal backdrop
     auto& fade = o.addComponent<FadeGroup>();
     fade.alpha = 0;
     auto& ui = o.addComponent<EarnFreeChips>();
@@ -148,8 +163,10 @@ Object& BuildEarnFreeChips(Object& parent) {
     bar.setAnchor({0.5f, 1});
     bar.setPivot({0.5f, 1});
     bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
-    addText(bar, "Title", "Free Keys", {.size = 36, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
-            {0, 0}, {600, 64});
+    addText(
+        bar, "Title", "Free Keys",
+        {.size = 36, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
+        {0, 0}, {600, 64});
     addText(panel, "Intro", "Out of keys? Earn more without paying a thing.",
             {.size = 20, .color = kCharcoal, .align = kAlignCentre}, {0, 132}, {700, 30});
 
@@ -159,12 +176,15 @@ Object& BuildEarnFreeChips(Object& parent) {
             if (ref) ref->OnFreeChipsBtnClick(word);
         };
     };
-    addOffer(panel, "VideoOffer", -180, "UI/icon_freekeys", "Watch a video", "1 to 9 keys", "free", "Watch")
+    addOffer(panel, "VideoOffer", -180, "UI/icon_freekeys", "Watch a video", "1 to 9 keys", "free",
+             "Watch")
         .onClick.push_back(hook("free"));
-    addOffer(panel, "ShareOffer", 180, "UI/icon_share", "Share the game", "50 to 400 keys", "share", "Share")
+    addOffer(panel, "ShareOffer", 180, "UI/icon_share", "Share the game", "50 to 400 keys", "share",
+             "Share")
         .onClick.push_back(hook("share"));
 
-    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"), {362, 192}, {60, 60});
+    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
+                            {362, 192}, {60, 60});
     close.onClick.push_back(hook("close"));
     close.object().setLocalScale(0);
     ui.closeBtn = &close.object();

@@ -11,7 +11,9 @@ namespace lobby {
 std::function<int()> drawPercent;
 std::function<int(int)> drawPosition;
 
-int percent() { return drawPercent ? drawPercent() : platform::rng().range(0, 100); }
+int percent() {
+    return drawPercent ? drawPercent() : platform::rng().range(0, 100);
+}
 
 int position(int count) {
     if (count <= 0) return 0;

@@ -28,14 +28,16 @@ namespace {
 
 const char* kNoInternet = "Please check your internet connection!";
 const char* kNoVideo = "We are preparing reward based video ads for you, Please try again later.";
-const char* kBadPicture = "That file could not be used as a picture. Please choose a PNG or JPEG image.";
+const char* kBadPicture =
+    "That file could not be used as a picture. Please choose a PNG or JPEG image.";
 const char* kNotSaved = "The new picture could not be saved. Your old picture is kept.";
 
 // Larger files are refused before they are read: no photo the app can use comes near this.
 constexpr uintmax_t kMaxPictureFileBytes = 32u << 20;
 
 bool nameCharAllowed(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
+           c == '-';
 }
 
 std::string trimmed(const std::string& s) {
@@ -122,7 +124,8 @@ void ProfileUI::OpenProfileScreen(bool isEnable) {
         SetProfileData();
         if (Popup)
             tweenScale(*Popup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] {
-                if (closeBtn && !closing_) tweenScale(*closeBtn, {1, 1, 1}, 0.5).setEase(Ease::OutBack);
+                if (closeBtn && !closing_)
+                    tweenScale(*closeBtn, {1, 1, 1}, 0.5).setEase(Ease::OutBack);
             });
         tweenValue(object(), 0, 1, 0.2).onUpdate([this](float v) {
             if (profileUI) profileUI->alpha = v;
@@ -135,7 +138,9 @@ void ProfileUI::OpenProfileScreen(bool isEnable) {
         if (profileUI) profileUI->alpha = v;
     });
     if (Popup)
-        tweenScale(*Popup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([this] { CloseScreen(); });
+        tweenScale(*Popup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([this] {
+            CloseScreen();
+        });
     else
         CloseScreen();
     if (closeBtn) tweenScale(*closeBtn, {0, 0, 0}, 0.5);
@@ -201,7 +206,8 @@ void ProfileUI::onUsernameValueChanged() {
 }
 
 bool ProfileUI::chooserOpen() const {
-    return uploadProfileUI && uploadProfileUI->object().activeSelf() && uploadProfileUI->object().localScale().x > 0;
+    return uploadProfileUI && uploadProfileUI->object().activeSelf() &&
+           uploadProfileUI->object().localScale().x > 0;
 }
 
 void ProfileUI::showChooserButtons() {
@@ -221,7 +227,8 @@ void ProfileUI::onEditProfilepicture() {
     uploadProfilePopup->setLocalScale(0);
     if (uploadProfilecloseBtn) uploadProfilecloseBtn->setLocalScale(0);
     tweenScale(*uploadProfilePopup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] {
-        if (uploadProfilecloseBtn) tweenScale(*uploadProfilecloseBtn, {1, 1, 1}, 0.5).setEase(Ease::OutBack);
+        if (uploadProfilecloseBtn)
+            tweenScale(*uploadProfilecloseBtn, {1, 1, 1}, 0.5).setEase(Ease::OutBack);
     });
     tweenValue(chooser, 0, 1, 0.2).onUpdate([this](float v) {
         if (uploadProfileUI) uploadProfileUI->alpha = v;
@@ -246,7 +253,9 @@ void ProfileUI::OnProfileSelectUIClick(const std::string& str) {
             gs->ShowToastMsg(kNoVideo, 2);
         }
     } else if (str == "camera") {
-        if (Gallery::Inst) Gallery::Inst->takePicture(640, [self](const std::string& p) { onPhotoPicked(self, p); });
+        if (Gallery::Inst)
+            Gallery::Inst->takePicture(640,
+                                       [self](const std::string& p) { onPhotoPicked(self, p); });
         onUploadProfileClose();
     } else if (str == "gallery") {
         if (Gallery::Inst) {
@@ -320,7 +329,8 @@ void ProfileUI::TextureSetProfile(std::shared_ptr<Image> _tex) {
     // Written first: the picture on screen and the file must not disagree after a failure.
     std::string why;
     std::string png = _tex->encodePng(&why);
-    if (png.empty() || gs->tempProfilePath.empty() || !replaceFileDurably(gs->tempProfilePath, png, why)) {
+    if (png.empty() || gs->tempProfilePath.empty() ||
+        !replaceFileDurably(gs->tempProfilePath, png, why)) {
         logError("profile: cannot save the picture: {}", why.empty() ? "no picture path" : why);
         gs->ShowToastMsg(kNotSaved, 2);
         return;
@@ -342,7 +352,8 @@ void ProfileUI::CloseScreen() {
 
 Json ProfileUI::stateJson() const {
     Json buttons = Json::array();
-    for (auto [b, w] : {std::pair{btnWatchAds, "ad"}, std::pair{btnCamera, "camera"}, std::pair{btnGallery, "gallery"}})
+    for (auto [b, w] : {std::pair{btnWatchAds, "ad"}, std::pair{btnCamera, "camera"},
+                        std::pair{btnGallery, "gallery"}})
         if (b && b->activeSelf()) buttons.push_back(w);
     return {{"name", txt_ProfileName ? txt_ProfileName->text : ""},
             {"editing", editing_},
@@ -374,8 +385,10 @@ Object& addPanel(Object& parent, const std::string& name, Vec2 size, const std::
     bar.setAnchor({0.5f, 1});
     bar.setPivot({0.5f, 1});
     bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
-    addText(bar, "Title", title, {.size = 36, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
-            {0, 0}, {size.x - 160, 64});
+    addText(
+        bar, "Title", title,
+        {.size = 36, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
+        {0, 0}, {size.x - 160, 64});
     return panel;
 }
 
@@ -384,10 +397,13 @@ TextView& addStat(Object& parent, const std::string& name, float x, const std::s
     Object& tile = parent.createChild(name);
     tile.setSize(160, 120);
     tile.setLocalPosition(x, 0);
-    tile.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.18f}).sliceBorder = 20;
-    TextView& value = addText(tile, "Value", "0", {.size = 36, .bold = true, .color = kCharcoal, .align = kAlignCentre},
+    tile.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.18f})
+        .sliceBorder = 20;
+    TextView& value = addText(tile, "Value", "0",
+                              {.size = 36, .bold = true, .color = kCharcoal, .align = kAlignCentre},
                               {0, 18}, {150, 50});
-    addText(tile, "Label", label, {.size = 16, .bold = true, .color = {0.35f, 0.35f, 0.35f, 1}, .align = kAlignCentre},
+    addText(tile, "Label", label,
+            {.size = 16, .bold = true, .color = {0.35f, 0.35f, 0.35f, 1}, .align = kAlignCentre},
             {0, -32}, {150, 24});
     return value;
 }
@@ -397,7 +413,8 @@ TextView& addStat(Object& parent, const std::string& name, float x, const std::s
 Object& BuildProfileUI(Object& parent) {
     Object& o = parent.createChild("ProfileUI");
     o.setSize(kCanvasWidth, kCanvasHeight);
-    o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f}).raycastTarget = true;  // modal backdrop
+    o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f}).raycastTarget =
+        true;  // modal backdrop
     auto& fade = o.addComponent<FadeGroup>();
     fade.alpha = 0;
     auto& ui = o.addComponent<ProfileUI>();
@@ -419,10 +436,13 @@ Object& BuildProfileUI(Object& parent) {
     ui.ProfileImage = &addImage(frame, "ProfileImage", nullptr, {0, 0}, {196, 196});
     ui.ProfileImage->preserveAspect = true;
     ui.ProfileImage->raycastTarget = false;
-    addImage(frame, "Ring", resources().sprite("UI/ring"), {0, 0}, {236, 236}).raycastTarget = false;
-    auto& editPic = addButton(frame, "EditPicture", "editpicture", resources().sprite("UI/button_green"), {84, -84},
-                              {64, 64}, "", {}, 24);
-    addImage(editPic.object(), "Icon", resources().sprite("UI/icon_camera"), {0, 0}, {40, 40}).raycastTarget = false;
+    addImage(frame, "Ring", resources().sprite("UI/ring"), {0, 0}, {236, 236}).raycastTarget =
+        false;
+    auto& editPic =
+        addButton(frame, "EditPicture", "editpicture", resources().sprite("UI/button_green"),
+                  {84, -84}, {64, 64}, "", {}, 24);
+    addImage(editPic.object(), "Icon", resources().sprite("UI/icon_camera"), {0, 0}, {40, 40})
+        .raycastTarget = false;
     editPic.onClick.push_back(call(&ProfileUI::onEditProfilepicture));
 
     // Name, with its edit / save button and the editor that takes its place while editing.
@@ -432,23 +452,27 @@ Object& BuildProfileUI(Object& parent) {
     Object& nameRow = details.createChild("NameRow");
     nameRow.setSize(520, 60);
     nameRow.setLocalPosition(0, 150);
-    ui.txt_ProfileName = &addText(nameRow, "Name", "", {.size = 32, .bold = true, .color = kCharcoal}, {-40, 0}, {440, 56});
+    ui.txt_ProfileName = &addText(
+        nameRow, "Name", "", {.size = 32, .bold = true, .color = kCharcoal}, {-40, 0}, {440, 56});
     ui.txt_ProfileName->shrinkToFit = true;
     Object& editor = nameRow.createChild("UpdateName");
     editor.setSize(440, 56);
     editor.setLocalPosition(-40, 0);
-    editor.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.35f}).sliceBorder = 20;
+    editor.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.35f})
+        .sliceBorder = 20;
     auto& field = editor.addComponent<InputField>();
     field.characterLimit = 20;
-    field.textView = &addText(editor, "Text", "", {.size = 28, .bold = true, .color = kCharcoal}, {0, 0}, {410, 52});
-    field.placeholder = &addText(editor, "Placeholder", "Your name", {.size = 28, .color = {0.5f, 0.5f, 0.5f, 1}}, {0, 0},
-                                 {410, 52});
+    field.textView = &addText(editor, "Text", "", {.size = 28, .bold = true, .color = kCharcoal},
+                              {0, 0}, {410, 52});
+    field.placeholder = &addText(editor, "Placeholder", "Your name",
+                                 {.size = 28, .color = {0.5f, 0.5f, 0.5f, 1}}, {0, 0}, {410, 52});
     field.onValueChanged.push_back([ref](const std::string&) {
         if (ref) ref->onUsernameValueChanged();
     });
     ui.UpdateName = &field;
-    auto& editNameBtn = addButton(nameRow, "EditName", "editname", resources().sprite("UI/button_green"), {225, 0},
-                                  {60, 60}, "", {}, 24);
+    auto& editNameBtn =
+        addButton(nameRow, "EditName", "editname", resources().sprite("UI/button_green"), {225, 0},
+                  {60, 60}, "", {}, 24);
     ui.editName = {resources().sprite("UI/icon_edit"), resources().sprite("UI/icon_save")};
     ui.editImage = &addImage(editNameBtn.object(), "Icon", ui.editName[0], {0, 0}, {38, 38});
     ui.editImage->raycastTarget = false;
@@ -457,11 +481,13 @@ Object& BuildProfileUI(Object& parent) {
     Object& keysRow = details.createChild("KeysRow");
     keysRow.setSize(520, 50);
     keysRow.setLocalPosition(0, 85);
-    addImage(keysRow, "KeyIcon", resources().sprite("UI/icon_key"), {-240, 0}, {40, 40}).raycastTarget = false;
-    ui.txt_ProfileChips = &addText(keysRow, "Keys", "", {.size = 30, .bold = true, .color = kKeyGold}, {-20, 0}, {400, 46});
+    addImage(keysRow, "KeyIcon", resources().sprite("UI/icon_key"), {-240, 0}, {40, 40})
+        .raycastTarget = false;
+    ui.txt_ProfileChips = &addText(
+        keysRow, "Keys", "", {.size = 30, .bold = true, .color = kKeyGold}, {-20, 0}, {400, 46});
 
-    addText(details, "StatsHeading", "Statistics", {.size = 20, .bold = true, .color = {0.35f, 0.35f, 0.35f, 1}},
-            {0, 20}, {520, 30});
+    addText(details, "StatsHeading", "Statistics",
+            {.size = 20, .bold = true, .color = {0.35f, 0.35f, 0.35f, 1}}, {0, 20}, {520, 30});
     Object& stats = details.createChild("Statistics");
     stats.setSize(520, 120);
     stats.setLocalPosition(0, -65);
@@ -469,7 +495,8 @@ Object& BuildProfileUI(Object& parent) {
     ui.txt_ProfileGamesWon = &addStat(stats, "GamesWon", 0, "GAMES WON");
     ui.txt_Success = &addStat(stats, "SuccessRate", 175, "SUCCESS RATE");
 
-    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"), {422, 202}, {60, 60});
+    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
+                            {422, 202}, {60, 60});
     close.onClick.push_back([ref] {
         if (ref) ref->OpenProfileScreen(false);
     });
@@ -494,31 +521,39 @@ Object& BuildProfileUI(Object& parent) {
         };
     };
     const TextStyle label{.size = 24, .bold = true, .color = kCharcoal};
-    auto& ads = addButton(lockNote, "WatchAds", "ad", resources().sprite("UI/button_primary"), {0, -10}, {420, 72},
-                          "", {}, 24);
-    addImage(ads.object(), "Icon", resources().sprite("UI/icon_freekeys"), {-165, 0}, {44, 44}).raycastTarget = false;
-    addText(ads.object(), "Label", "Watch a video to unlock", {.size = 24, .bold = true, .color = kCharcoal, .align = kAlignCentre},
-            {22, 0}, {330, 60});
+    auto& ads = addButton(lockNote, "WatchAds", "ad", resources().sprite("UI/button_primary"),
+                          {0, -10}, {420, 72}, "", {}, 24);
+    addImage(ads.object(), "Icon", resources().sprite("UI/icon_freekeys"), {-165, 0}, {44, 44})
+        .raycastTarget = false;
+    addText(ads.object(), "Label", "Watch a video to unlock",
+            {.size = 24, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {22, 0},
+            {330, 60});
     addText(ads.object(), "Note", "Photo upload unlocks for this session after one video.",
-            {.size = 16, .color = {0.3f, 0.3f, 0.3f, 1}, .align = kAlignCentre}, {0, 70}, {560, 26});
+            {.size = 16, .color = {0.3f, 0.3f, 0.3f, 1}, .align = kAlignCentre}, {0, 70},
+            {560, 26});
     ads.onClick.push_back(select("ad"));
     ui.btnWatchAds = &ads.object();
-    auto& camera = addButton(lockNote, "Camera", "camera", resources().sprite("UI/button_primary"), {-140, 0},
-                             {240, 110}, "", label, 24);
-    addImage(camera.object(), "Icon", resources().sprite("UI/icon_camera"), {0, 16}, {52, 52}).raycastTarget = false;
-    addText(camera.object(), "Label", "Camera", {.size = 22, .bold = true, .color = kCharcoal, .align = kAlignCentre},
-            {0, -32}, {220, 30});
+    auto& camera = addButton(lockNote, "Camera", "camera", resources().sprite("UI/button_primary"),
+                             {-140, 0}, {240, 110}, "", label, 24);
+    addImage(camera.object(), "Icon", resources().sprite("UI/icon_camera"), {0, 16}, {52, 52})
+        .raycastTarget = false;
+    addText(camera.object(), "Label", "Camera",
+            {.size = 22, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, -32},
+            {220, 30});
     camera.onClick.push_back(select("camera"));
     ui.btnCamera = &camera.object();
-    auto& gallery = addButton(lockNote, "Gallery", "gallery", resources().sprite("UI/button_primary"), {140, 0},
-                              {240, 110}, "", label, 24);
-    addImage(gallery.object(), "Icon", resources().sprite("UI/icon_gallery"), {0, 16}, {52, 52}).raycastTarget = false;
-    addText(gallery.object(), "Label", "Gallery", {.size = 22, .bold = true, .color = kCharcoal, .align = kAlignCentre},
-            {0, -32}, {220, 30});
+    auto& gallery =
+        addButton(lockNote, "Gallery", "gallery", resources().sprite("UI/button_primary"), {140, 0},
+                  {240, 110}, "", label, 24);
+    addImage(gallery.object(), "Icon", resources().sprite("UI/icon_gallery"), {0, 16}, {52, 52})
+        .raycastTarget = false;
+    addText(gallery.object(), "Label", "Gallery",
+            {.size = 22, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, -32},
+            {220, 30});
     gallery.onClick.push_back(select("gallery"));
     ui.btnGallery = &gallery.object();
-    auto& uclose = addButton(cpanel, "CloseButton", "uploadclose", resources().sprite("UI/icon_close"), {292, 142},
-                             {56, 56});
+    auto& uclose = addButton(cpanel, "CloseButton", "uploadclose",
+                             resources().sprite("UI/icon_close"), {292, 142}, {56, 56});
     uclose.onClick.push_back([ref] {
         if (!ref) return;
         if (GS::Inst) GS::Inst->PlaySFX(0);

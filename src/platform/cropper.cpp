@@ -14,7 +14,8 @@ std::shared_ptr<Image> fitLargestSide(const std::shared_ptr<Image>& image, int m
     const int largest = std::max(w, h);
     if (largest <= maxSide) return image;
     const double f = double(maxSide) / largest;
-    return image->scaled(std::max(1, int(std::lround(w * f))), std::max(1, int(std::lround(h * f))));
+    return image->scaled(std::max(1, int(std::lround(w * f))),
+                         std::max(1, int(std::lround(h * f))));
 }
 
 std::shared_ptr<Image> cropToCircle(const Image& image, const CropSettings& settings) {
@@ -29,8 +30,8 @@ std::shared_ptr<Image> cropToCircle(const Image& image, const CropSettings& sett
     if (!out) return nullptr;
     if (!settings.ovalSelection) return out;
     auto to8 = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
-    const Rgba8 bg{to8(settings.background.r), to8(settings.background.g), to8(settings.background.b),
-                   to8(settings.background.a)};
+    const Rgba8 bg{to8(settings.background.r), to8(settings.background.g),
+                   to8(settings.background.b), to8(settings.background.a)};
     const double r = side / 2.0;
     for (int y = 0; y < side; ++y) {
         uint8_t* row = out->pixels() + size_t(y) * size_t(out->pitch());

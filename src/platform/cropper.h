@@ -11,12 +11,12 @@
 namespace platform {
 
 struct CropSettings {
-    bool ovalSelection = true;    // clear everything outside the inscribed ellipse
-    float aspectRatio = 1;        // of the selection; only 1 (a square, so a circle) is supported
-    bool autoZoom = true;         // the selection fills the picture's shorter side
-    Color background{0, 0, 0, 0}; // what lies outside the selection
-    bool keepReadable = true;     // pixels stay in memory (always true here)
-    bool resizeResult = false;    // the cut square keeps its pixel size
+    bool ovalSelection = true;     // clear everything outside the inscribed ellipse
+    float aspectRatio = 1;         // of the selection; only 1 (a square, so a circle) is supported
+    bool autoZoom = true;          // the selection fills the picture's shorter side
+    Color background{0, 0, 0, 0};  // what lies outside the selection
+    bool keepReadable = true;      // pixels stay in memory (always true here)
+    bool resizeResult = false;     // the cut square keeps its pixel size
 };
 
 // The picture itself when both sides fit in maxSide, else a copy scaled down to fit (aspect kept).

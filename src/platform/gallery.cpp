@@ -39,7 +39,8 @@ std::string trimLine(std::string s) {
 // "~/x" as the user means it.
 std::string expandHome(const std::string& p) {
     if (p.size() >= 2 && p[0] == '~' && p[1] == '/')
-        if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + p.substr(1);
+        if (const char* home = std::getenv("HOME"); home && *home)
+            return std::string(home) + p.substr(1);
     return p;
 }
 
@@ -55,7 +56,9 @@ Gallery::~Gallery() {
     if (Inst == this) Inst = nullptr;
 }
 
-void Gallery::onDestroy() { endChooser(); }
+void Gallery::onDestroy() {
+    endChooser();
+}
 
 std::string Gallery::findOnPath(const std::string& program) {
     if (program.empty() || program.find('/') != std::string::npos) return {};
@@ -68,10 +71,12 @@ std::string Gallery::findOnPath(const std::string& program) {
         if (end == std::string::npos) end = all.size();
         std::string dir = all.substr(start, end - start);
         start = end + 1;
-        if (dir.empty() || dir[0] != '/') continue;  // relative entries would depend on the working folder
+        if (dir.empty() || dir[0] != '/')
+            continue;  // relative entries would depend on the working folder
         std::string candidate = dir + "/" + program;
         struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
     return {};
@@ -81,11 +86,14 @@ std::vector<std::string> Gallery::chooserArgs(const std::string& program, const 
                                               const std::string& mimeType) {
     if (program == "kdialog") {
         const char* home = std::getenv("HOME");
-        return {"kdialog", "--title", title, "--getopenfilename", home && *home ? home : ".", mimeType};
+        return {"kdialog", "--title", title, "--getopenfilename", home && *home ? home : ".",
+                mimeType};
     }
     // zenity filters by name pattern; PNG is what the request asks for, JPEG is decoded as well.
-    std::string patterns = mimeType == "image/png" ? "*.png *.PNG" : "*.png *.PNG *.jpg *.jpeg *.JPG *.JPEG";
-    return {"zenity", "--file-selection", "--title=" + title, "--file-filter=Pictures | " + patterns};
+    std::string patterns =
+        mimeType == "image/png" ? "*.png *.PNG" : "*.png *.PNG *.jpg *.jpeg *.JPG *.JPEG";
+    return {"zenity", "--file-selection", "--title=" + title,
+            "--file-filter=Pictures | " + patterns};
 }
 
 void Gallery::pickImage(const std::string& title, const std::string& mimeType, Callback onDone) {
@@ -128,7 +136,8 @@ void Gallery::takePicture(int maxSide, Callback onDone) {
     }
 }
 
-bool Gallery::startChooser(const std::string& program, const std::string& title, const std::string& mimeType) {
+bool Gallery::startChooser(const std::string& program, const std::string& title,
+                           const std::string& mimeType) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         logWarn("gallery: cannot make a pipe: {}", std::strerror(errno));
@@ -238,10 +247,13 @@ void Gallery::openPrompt(const std::string& title) {
     bar.setAnchor({0.5f, 1});
     bar.setPivot({0.5f, 1});
     bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
-    addText(bar, "Title", title, {.size = 30, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
-            {0, 0}, {720, 60});
+    addText(
+        bar, "Title", title,
+        {.size = 30, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
+        {0, 0}, {720, 60});
     addText(panel, "Hint", "Type the path of a PNG or JPEG picture on this computer.",
-            {.size = 20, .color = kCharcoal, .wrapWidth = 680, .align = kAlignCentre}, {0, 72}, {700, 40});
+            {.size = 20, .color = kCharcoal, .wrapWidth = 680, .align = kAlignCentre}, {0, 72},
+            {700, 40});
 
     Object& box = panel.createChild("Path");
     box.setSize(680, 56);
@@ -251,15 +263,16 @@ void Gallery::openPrompt(const std::string& title) {
     field.characterLimit = 4096;
     field.textView = &addText(box, "Text", "", {.size = 20, .color = kCharcoal}, {0, 0}, {660, 50});
     field.textView->shrinkToFit = true;
-    field.placeholder = &addText(box, "Placeholder", "~/Pictures/me.png", {.size = 20, .color = {0.5f, 0.5f, 0.5f, 1}},
-                                 {0, 0}, {660, 50});
+    field.placeholder = &addText(box, "Placeholder", "~/Pictures/me.png",
+                                 {.size = 20, .color = {0.5f, 0.5f, 0.5f, 1}}, {0, 0}, {660, 50});
 
     Ref<Gallery> self(this);
     Ref<InputField> fieldRef(&field);
-    auto& ok = addButton(panel, "ok", "ok", resources().sprite("UI/button_primary"), {130, -105}, {220, 62}, "Open",
-                         {.size = 24, .bold = true, .color = kCharcoal}, 24);
-    auto& cancel = addButton(panel, "cancel", "cancel", resources().sprite("UI/button_secondary"), {-130, -105},
-                             {220, 62}, "Cancel", {.size = 24, .bold = true, .color = kCharcoal}, 24);
+    auto& ok = addButton(panel, "ok", "ok", resources().sprite("UI/button_primary"), {130, -105},
+                         {220, 62}, "Open", {.size = 24, .bold = true, .color = kCharcoal}, 24);
+    auto& cancel = addButton(panel, "cancel", "cancel", resources().sprite("UI/button_secondary"),
+                             {-130, -105}, {220, 62}, "Cancel",
+                             {.size = 24, .bold = true, .color = kCharcoal}, 24);
     ok.onClick.push_back([self, fieldRef] {
         if (!self) return;
         std::string typed = fieldRef ? trimBlanks(fieldRef->text()) : std::string();

@@ -19,8 +19,8 @@ namespace platform {
 struct GalleryRecord {
     std::string source;  // "gallery" or "camera"
     std::string title, mimeType;
-    std::string via;     // "zenity", "kdialog", "prompt" or "none"
-    std::string path;    // what was picked; empty when cancelled
+    std::string via;   // "zenity", "kdialog", "prompt" or "none"
+    std::string path;  // what was picked; empty when cancelled
     bool done = false;
 };
 
@@ -48,7 +48,8 @@ public:
     // The first executable of that name in the directories of PATH; empty when none.
     static std::string findOnPath(const std::string& program);
     // The argument vector a chooser program gets (argv[0] is the program's name).
-    static std::vector<std::string> chooserArgs(const std::string& program, const std::string& title,
+    static std::vector<std::string> chooserArgs(const std::string& program,
+                                                const std::string& title,
                                                 const std::string& mimeType);
 
     const std::vector<GalleryRecord>& history() const { return history_; }
@@ -64,7 +65,8 @@ private:
         int fd = -1;     // its standard output
         std::string output;
     };
-    bool startChooser(const std::string& program, const std::string& title, const std::string& mimeType);
+    bool startChooser(const std::string& program, const std::string& title,
+                      const std::string& mimeType);
     Sequence watchChooser();
     bool pollChooser();  // true once the chooser has ended and its answer was delivered
     void openPrompt(const std::string& title);

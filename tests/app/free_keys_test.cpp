@@ -95,10 +95,12 @@ TEST_F(FreeKeys, AVideoPaysTheAmountAtTheDrawnPositionAndClosesWithoutARoll) {
         EXPECT_EQ(DashboardUI::Inst->userChip->text, GS::Inst->FormatNumber(chip()));
         ASSERT_EQ(alerts().size(), 1u);
         EXPECT_EQ(alerts()[0]->Title->text, "Rewarded");
-        EXPECT_NE(alerts()[0]->Msg->text.find("You got " + std::to_string(table[pos]) + " keys"), std::string::npos);
+        EXPECT_NE(alerts()[0]->Msg->text.find("You got " + std::to_string(table[pos]) + " keys"),
+                  std::string::npos);
         closeAlerts();
     }
-    for (const auto& e : lobby::lobbyEvents()) EXPECT_NE(e.kind, "advert") << "no roll after a watched video";
+    for (const auto& e : lobby::lobbyEvents())
+        EXPECT_NE(e.kind, "advert") << "no roll after a watched video";
 }
 
 TEST_F(FreeKeys, ClosingWithoutAVideoRollsForAnAdvert) {
@@ -106,7 +108,8 @@ TEST_F(FreeKeys, ClosingWithoutAVideoRollsForAnAdvert) {
         int r;
         const char* choice;
     };
-    for (const Case& c : {Case{30, "interstitialOnly"}, Case{31, "interstitial"}, Case{61, "none"}}) {
+    for (const Case& c :
+         {Case{30, "interstitialOnly"}, Case{31, "interstitial"}, Case{61, "none"}}) {
         lobby::drawPercent = [r = c.r] { return r; };
         open();
         EarnFreeChips::Inst->OnFreeChipsBtnClick("close");
@@ -142,7 +145,8 @@ TEST_F(FreeKeys, AShareReportedSharedPaysTheBonusAndAnnouncesItOneSecondLater) {
         app_->advance(1.0);
         ASSERT_EQ(alerts().size(), 1u) << pos;
         EXPECT_EQ(alerts()[0]->Title->text, "Rewarded");
-        EXPECT_NE(alerts()[0]->Msg->text.find(std::to_string(table[pos]) + " keys"), std::string::npos);
+        EXPECT_NE(alerts()[0]->Msg->text.find(std::to_string(table[pos]) + " keys"),
+                  std::string::npos);
         closeAlerts();
     }
 }
@@ -171,9 +175,10 @@ TEST_F(FreeKeys, FreeAnswersWithAToastWhenOfflineOrWhenNoVideoIsReady) {
     EarnFreeChips::Inst->OnFreeChipsBtnClick("free");
     setNetworkOverride(true);
     EarnFreeChips::Inst->OnFreeChipsBtnClick("free");  // no advert is ready on this build
-    EXPECT_EQ(toasts(), (std::vector<std::string>{
-                            "Please check your internet connection!",
-                            "We are preparing reward based video ads for you, Please try again later."}));
+    EXPECT_EQ(toasts(),
+              (std::vector<std::string>{
+                  "Please check your internet connection!",
+                  "We are preparing reward based video ads for you, Please try again later."}));
     EXPECT_TRUE(EarnFreeChips::Inst) << "the pop-up stays open";
     EXPECT_FALSE(AdsManager::Inst->onRewardCompletCallback);
 }
@@ -206,10 +211,16 @@ TEST_F(FreeKeys, TheDriverSeesThePopUpAndItsButtons) {
     Json s = app_->stateJson();
     ASSERT_TRUE(s.contains("freeKeys"));
     EXPECT_EQ(s["freeKeys"]["isadWatched"], false);
-    for (const char* path : {"EarnFreeChips/Popup/VideoOffer/FreeButton", "EarnFreeChips/Popup/ShareOffer/ShareButton",
-                             "EarnFreeChips/Popup/CloseButton"})
+    for (const char* path :
+         {"EarnFreeChips/Popup/VideoOffer/FreeButton", "EarnFreeChips/Popup/ShareOffer/ShareButton",
+          "EarnFreeChips/Popup/CloseButton"})
         EXPECT_TRUE(app_->engine().screenRoot().find(path)) << path;
-    EXPECT_EQ(app_->engine().screenRoot().find("EarnFreeChips/Popup/CloseButton")->getComponent<Button>()->command, "close");
+    EXPECT_EQ(app_->engine()
+                  .screenRoot()
+                  .find("EarnFreeChips/Popup/CloseButton")
+                  ->getComponent<Button>()
+                  ->command,
+              "close");
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ std::string pngClaiming(uint32_t w, uint32_t h) {
     chunk += std::string("\x08\x06\x00\x00\x00", 5);
     putBe32(out, 13);
     out += chunk;
-    putBe32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), uInt(chunk.size()))));
+    putBe32(out,
+            uint32_t(crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), uInt(chunk.size()))));
     out += std::string("\0\0\0\0IDAT\x35\xaf\x06\x1e", 12);
     return out;
 }
@@ -122,7 +123,8 @@ TEST_F(Profile, RenamingFiltersWhatIsTypedAndTrimsWhatIsSaved) {
         ASSERT_TRUE(ui.editing());
         EXPECT_TRUE(ui.UpdateName->object().activeSelf());
         EXPECT_TRUE(ui.UpdateName->focused());
-        EXPECT_EQ(ui.UpdateName->text(), GS::Inst->myProfile.myInfo->username);  // filled with the current name
+        EXPECT_EQ(ui.UpdateName->text(),
+                  GS::Inst->myProfile.myInfo->username);  // filled with the current name
         EXPECT_EQ(ui.editImage->sprite, ui.editName[1]);
         ui.UpdateName->setText("");
         app_->engine().input().textInput(c.typed);
@@ -156,8 +158,10 @@ TEST_F(Profile, PhotoUploadIsLockedUntilOneVideoForTheRestOfTheRunOnly) {
     openChooser();
     EXPECT_TRUE(ProfileUI::Inst->chooserOpen());
     EXPECT_EQ(chooserButtons(), Json::array({"ad"}));
-    ProfileUI::Inst->OnProfileSelectUIClick("ad");  // no video is ready on this build: a toast, still open
-    EXPECT_EQ(toasts().back(), "We are preparing reward based video ads for you, Please try again later.");
+    ProfileUI::Inst->OnProfileSelectUIClick(
+        "ad");  // no video is ready on this build: a toast, still open
+    EXPECT_EQ(toasts().back(),
+              "We are preparing reward based video ads for you, Please try again later.");
     EXPECT_TRUE(ProfileUI::Inst->chooserOpen());
     unlock();
     EXPECT_FALSE(GS::Inst->isProfileLock);
@@ -201,7 +205,8 @@ TEST_F(Profile, PicturesThatCannotBeUsedAreRefusedAndChangeNothing) {
         {"notes.png", "just some words, not a picture\n", "not a PNG or JPEG"},
         {"truncated.png", valid.substr(0, valid.size() / 2), "decode"},
         {"empty.png", "", "empty file"},
-        {"huge.png", pngClaiming(30000, 30000), "too large"},  // refused on its header, never decoded
+        {"huge.png", pngClaiming(30000, 30000),
+         "too large"},  // refused on its header, never decoded
         {"missing.png", "", "no such file"},
     };
     open();
@@ -210,12 +215,14 @@ TEST_F(Profile, PicturesThatCannotBeUsedAreRefusedAndChangeNothing) {
     auto oldPic = GS::Inst->profilePic;
     const std::string oldUrl = GS::Inst->myProfile.myInfo->profileUrl;
     for (const Case& c : cases) {
-        std::string path = std::string(c.name) == "missing.png" ? (scratch_.path / c.name).string() : write(c.name, c.bytes);
+        std::string path = std::string(c.name) == "missing.png" ? (scratch_.path / c.name).string()
+                                                                : write(c.name, c.bytes);
         size_t toastCount = toasts().size();
         clearRecentLogLines();
         ProfileUI::onPhotoPicked(Ref<ProfileUI>(ProfileUI::Inst), path);
         ASSERT_EQ(toasts().size(), toastCount + 1) << c.name;
-        EXPECT_EQ(toasts().back(), "That file could not be used as a picture. Please choose a PNG or JPEG image.");
+        EXPECT_EQ(toasts().back(),
+                  "That file could not be used as a picture. Please choose a PNG or JPEG image.");
         bool logged = false;
         for (auto& l : recentLogLines(20)) logged |= l.find(c.logged) != std::string::npos;
         EXPECT_TRUE(logged) << c.name;
@@ -238,7 +245,8 @@ TEST_F(Profile, APickedPictureIsCroppedSavedAndShownEverywhere) {
     app_->advance(0.5);
     EXPECT_FALSE(ProfileUI::Inst->chooserOpen());
     bool permissionLogged = false;
-    for (auto& l : recentLogLines(50)) permissionLogged |= l.find("Permission result: Granted") != std::string::npos;
+    for (auto& l : recentLogLines(50))
+        permissionLogged |= l.find("Permission result: Granted") != std::string::npos;
     EXPECT_TRUE(permissionLogged);
     Object* field = app_->engine().overlayRoot().find("Gallery/Prompt/Panel/Path");
     ASSERT_TRUE(field);

@@ -24,7 +24,10 @@ TEST(Cropper, CutsTheCentredSquareAndClearsOutsideTheCircle) {
     auto img = Image::create(300, 100);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 300; ++x)
-            img->setPixel(x, y, x < 100 ? Rgba8{0, 0, 255, 255} : x < 200 ? Rgba8{255, 0, 0, 255} : Rgba8{0, 255, 0, 255});
+            img->setPixel(x, y,
+                          x < 100   ? Rgba8{0, 0, 255, 255}
+                          : x < 200 ? Rgba8{255, 0, 0, 255}
+                                    : Rgba8{0, 255, 0, 255});
     auto out = cropToCircle(*img);
     ASSERT_TRUE(out);
     ASSERT_EQ(out->width(), 100);

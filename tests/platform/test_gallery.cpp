@@ -28,8 +28,10 @@ struct EnvVar {
         ::setenv(n, v.c_str(), 1);
     }
     ~EnvVar() {
-        if (before) ::setenv(name, before->c_str(), 1);
-        else ::unsetenv(name);
+        if (before)
+            ::setenv(name, before->c_str(), 1);
+        else
+            ::unsetenv(name);
     }
     const char* name;
     std::optional<std::string> before;
@@ -59,7 +61,8 @@ protected:
     // A stand-in chooser program: records its arguments one per line, prints `answer`, exits `rc`.
     void fakeChooser(const std::string& name, const std::string& answer, int rc) {
         fs::path p = dir_ / "bin" / name;
-        std::ofstream(p) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (dir_ / "args").string() << "'\n"
+        std::ofstream(p) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (dir_ / "args").string()
+                         << "'\n"
                          << "printf '%s\\n' '" << answer << "'\nexit " << rc << "\n";
         fs::permissions(p, fs::perms::owner_all);
     }
@@ -151,7 +154,9 @@ TEST_F(GalleryTest, AChooserOnPathRunsWithoutAShellAndItsAnswerIsTheLine) {
     std::stringstream args;
     args << in.rdbuf();
     // Each argument arrived whole: the title with its blanks is one argument.
-    EXPECT_EQ(args.str(), "--file-selection\n--title=Select a PNG image\n--file-filter=Pictures | *.png *.PNG\n");
+    EXPECT_EQ(
+        args.str(),
+        "--file-selection\n--title=Select a PNG image\n--file-filter=Pictures | *.png *.PNG\n");
 }
 
 TEST_F(GalleryTest, AChooserThatFailsOrIsClosedIsACancel) {
