@@ -15,6 +15,9 @@
 
 #include "app/script_driver.h"
 #include "lobby/dashboard_ui.h"
+#include "lobby/earn_free_chips.h"
+#include "lobby/lobby_rewards.h"
+#include "lobby/profile_ui.h"
 #include "screens/alert_ui.h"
 #include "engine/distribut_ui.h"
 #include "services/ads_manager.h"
@@ -30,6 +33,7 @@
 #include "table/play_ui.h"
 #include "table/win_ui.h"
 #include "platform/log.h"
+#include "platform/gallery.h"
 #include "platform/overlay.h"
 #include "platform/share_sheet.h"
 #include "platform/paths.h"
@@ -132,6 +136,8 @@ bool App::init() {
     overlayObj.setSize(kCanvasWidth, kCanvasHeight);
     overlayObj.addComponent<Overlay>();
     engine_->overlayRoot().createChild("Share").addComponent<ShareSheet>();
+    // Photo sources for the profile; headless runs never open a desktop chooser window.
+    engine_->overlayRoot().createChild("Gallery").addComponent<Gallery>().useDesktopChooser = !options_.headless;
     applyTheme();
 
     createGlobalState();
@@ -260,6 +266,17 @@ void App::createGlobalState() {
     engine_->persistentRoot().createChild("InAppReviewManager").addComponent<InAppReviewManager>();
 
     engine_->persistentRoot().createChild("InAppUpdateManager").addComponent<InAppUpdateManager>();
+
+    // The free-keys and profile pop-ups, and what the driver's state shows of them.
+    GS::Inst->FreeChips = [](Object& parent) -> Object& { return BuildEarnFreeChips(parent); };
+    GS::Inst->profilePrefeb = [](Object& parent) -> Object& { return BuildProfileUI(parent); };
+    addStateContributor([](Json& s) {
+        if (EarnFreeChips::Inst)
+            s["freeKeys"] = {{"isadWatched", EarnFreeChips::Inst->isadWatched}, {"closing", EarnFreeChips::Inst->closing()}};
+        if (ProfileUI::Inst) s["profileScreen"] = ProfileUI::Inst->stateJson();
+        s["lobbyEvents"] = lobby::lobbyEventsJson();
+        if (Gallery::Inst) s["gallery"] = Gallery::Inst->stateJson();
+    });
 
     if (options_.table) {
         if (options_.table < 2 || options_.table > 4) {

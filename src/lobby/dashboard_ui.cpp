@@ -1,6 +1,8 @@
 // The lobby screen: controller and construction.
 #include "lobby/dashboard_ui.h"
 
+#include "lobby/earn_free_chips.h"
+#include "lobby/lobby_rewards.h"
 #include "lobby/timer_controller.h"
 #include "platform/log.h"
 #include "platform/platform_info.h"
@@ -174,6 +176,21 @@ void DashboardUI::OnCompletedIncrease() {
     if (IncreaseChipsText) IncreaseChipsText->object().setActive(false);
     SetuserDetail();
 }
+
+void DashboardUI::nativeShareCallBack(ShareResult result, const std::string& shareTarget) {
+    if (EarnFreeChips::Inst) destroy(EarnFreeChips::Inst->gameObject());
+    logInfo("dashboard: share outcome {} (target '{}')", shareResultName(result), shareTarget);
+    if (result != ShareResult::Shared || !GS::Inst) return;
+    GS* gs = GS::Inst;
+    shareAmount = shareBonus[size_t(lobby::position(int(shareBonus.size())))];
+    gs->myProfile.myInfo->chip += shareAmount;
+    gs->SavePlayerInfo();  // keys paid are kept even if the app dies before its next pause
+    lobby::lobbyEvents().push_back({"reward", "share", shareAmount, -1, ""});
+    SetuserDetail();
+    invoke("RewardAlert", 1.0, [this] { RewardAlert(); });
+}
+
+void DashboardUI::RewardAlert() { ChipsAddAnimation(shareAmount); }
 
 // ---------------- construction ----------------
 

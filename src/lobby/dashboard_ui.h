@@ -10,6 +10,7 @@
 
 #include "engine/card.h"
 #include "platform/object.h"
+#include "platform/share_sheet.h"
 #include "platform/widgets.h"
 
 class DashboardUI : public platform::Component {
@@ -37,6 +38,11 @@ public:
     void PlayGAME(Varient gameVarient);
     void ChipsAddAnimation(int64_t chips);
     void OnCompletedIncrease();
+
+    // The share sheet's outcome for shares started on the free-keys pop-up: the pop-up goes
+    // whatever the outcome; only a completed share pays the bonus, announced 1 s later.
+    void nativeShareCallBack(platform::ShareResult result, const std::string& shareTarget);
+    void RewardAlert();
 
     void awake() override;
     void start() override;

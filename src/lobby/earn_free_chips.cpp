@@ -1,0 +1,192 @@
+// The free-keys pop-up: controller and construction.
+#include "lobby/earn_free_chips.h"
+
+#include "lobby/dashboard_ui.h"
+#include "lobby/lobby_rewards.h"
+#include "platform/log.h"
+#include "platform/platform_info.h"
+#include "platform/resources.h"
+#include "platform/share_sheet.h"
+#include "platform/tween.h"
+#include "state/gs.h"
+
+using namespace platform;
+
+EarnFreeChips* EarnFreeChips::Inst = nullptr;
+
+EarnFreeChips::~EarnFreeChips() {
+    if (Inst == this) Inst = nullptr;
+}
+
+void EarnFreeChips::start() {
+    if (popup)
+        tweenScale(*popup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] {
+            onAnimCompleted();
+        });
+    tweenValue(object(), 0, 1, 0.2).onUpdate([this](float v) { ValueUpdateAlpha(v); });
+}
+
+void EarnFreeChips::onAnimCompleted() {
+    if (closeBtn && !closing_) tweenScale(*closeBtn, {1, 1, 1}, 0.5).setEase(Ease::OutBack);
+}
+
+OnRewardedVideoCOMPLETE EarnFreeChips::rewardReceiver() {
+    Ref<EarnFreeChips> self(this);
+    return [self] {
+        if (self) self->rewardVideoCompleteCallback();
+    };
+}
+
+void EarnFreeChips::OnFreeChipsBtnClick(const std::string& str) {
+    GS* gs = GS::Inst;
+    if (gs) gs->PlaySFX(0);
+    if (!gs || closed_) return;
+    if (str == "free") {
+        if (!gs->internetAvail()) {
+            gs->ShowToastMsg("Please check your internet connection!", 2);
+            return;
+        }
+        AdsManager* ads = AdsManager::Inst;
+        if (!ads || !ads->isRewardAdAvailable()) {
+            gs->ShowToastMsg(
+                "We are preparing reward based video ads for you, Please try again later.", 2);
+            return;
+        }
+        ads->onRewardCompletCallback = rewardReceiver();
+        ads->showRewardAd();
+    } else if (str == "share") {
+        if (!ShareSheet::Inst) return;
+        // No separator between the parts here (the lobby's own share uses a tab).
+        Ref<DashboardUI> lobby(DashboardUI::Inst);
+        ShareSheet::Inst->share(gs->GameIconPath, std::string("Mirel") + appVersion(),
+                                gs->_shareTxt + gs->getShareRateUrl(),
+                                [lobby](ShareResult result, const std::string& target) {
+                                    if (lobby) lobby->nativeShareCallBack(result, target);
+                                });
+    } else if (str == "close") {
+        onCloseScreen();
+    }
+}
+
+void EarnFreeChips::rewardVideoCompleteCallback() {
+    if (closed_) return;  // one reward per overlay, even if the service reports twice
+    GS* gs = GS::Inst;
+    if (!gs) return;
+    isadWatched = true;
+    int32_t amount = _values[size_t(lobby::position(int(_values.size())))];
+    gs->myProfile.myInfo->chip += amount;
+    gs->SavePlayerInfo();  // keys paid are kept even if the app dies before its next pause
+    lobby::lobbyEvents().push_back({"reward", "EarnFreeChips", amount, -1, ""});
+    logInfo("free keys: video reward {}", amount);
+    if (DashboardUI::Inst) {
+        DashboardUI::Inst->SetuserDetail();
+        DashboardUI::Inst->ChipsAddAnimation(amount);
+    }
+    CloseFreeChips();
+}
+
+void EarnFreeChips::onCloseScreen() {
+    if (closing_ || closed_) return;
+    closing_ = true;
+    tweenValue(object(), 1, 0, 0.4).onUpdate([this](float v) { ValueUpdateAlpha(v); });
+    if (popup)
+        tweenScale(*popup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([this] {
+            CloseFreeChips();
+        });
+    else
+        CloseFreeChips();
+    if (closeBtn) tweenScale(*closeBtn, {0, 0, 0}, 0.5);
+}
+
+void EarnFreeChips::CloseFreeChips() {
+    if (closed_) return;
+    closed_ = true;
+    if (!isadWatched) lobby::RollClosingAdvert("EarnFreeChips");
+    destroy(gameObject());
+}
+
+// ---------------- construction ----------------
+
+namespace {
+
+const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
+
+// One of the two offers: an icon, a heading, the amount line and its button.
+Button& addOffer(Object& panel, const std::string& name, float x, const std::string& icon,
+                 const std::string& heading, const std::string& amounts, const std::string& word,
+                 const std::string& caption) {
+    Object& card = panel.createChild(name);
+    card.setSize(330, 290);
+    card.setLocalPosition(x, -38);
+    card.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.18f})
+        .sliceBorder = 20;
+    addImage(card, "Halo", resources().sprite("UI/glow_ring"), {0, 78}, {128, 128},
+             Color{1, 1, 1, 0.7f})
+        .raycastTarget = false;
+    addImage(card, "Icon", resources().sprite(icon), {0, 78}, {84, 84}).raycastTarget = false;
+    addText(card, "Heading", heading,
+            {.size = 24, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, -5},
+            {310, 34});
+    Object& row = card.createChild("Amount");
+    row.setSize(310, 30);
+    row.setLocalPosition(0, -42);
+    addImage(row, "Key", resources().sprite("UI/icon_key"), {-92, 0}, {26, 26}).raycastTarget =
+        false;
+    addText(
+        row, "Text", amounts,
+        {.size = 20, .bold = true, .color = Color::rgba8(0x9a, 0x6b, 0x12), .align = kAlignCentre},
+        {14, 0}, {200, 30});
+    return addButton(card, word == "free" ? "FreeButton" : "ShareButton", word,
+                     resources().sprite("UI/button_primary"), {0, -102}, {230, 62}, caption,
+                     {.size = 24, .bold = true, .color = kCharcoal}, 24);
+}
+
+}  // namespace
+
+Object& BuildEarnFreeChips(Object& parent) {
+    Object& o = parent.createChild("EarnFreeChips");
+    o.setSize(kCanvasWidth, kCanvasHeight);
+    o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f}).raycastTarget =
+        true;  // modal backdrop
+    auto& fade = o.addComponent<FadeGroup>();
+    fade.alpha = 0;
+    auto& ui = o.addComponent<EarnFreeChips>();
+    ui.freeCoinsUI = &fade;
+
+    Object& panel = o.createChild("Popup");
+    panel.setSize(780, 440);
+    panel.setLocalScale(0);
+    panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
+    ui.popup = &panel;
+    Object& bar = panel.createChild("TitleBar");
+    bar.setSize(780, 70);
+    bar.setAnchor({0.5f, 1});
+    bar.setPivot({0.5f, 1});
+    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
+    addText(
+        bar, "Title", "Free Keys",
+        {.size = 36, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
+        {0, 0}, {600, 64});
+    addText(panel, "Intro", "Out of keys? Earn more without paying a thing.",
+            {.size = 20, .color = kCharcoal, .align = kAlignCentre}, {0, 132}, {700, 30});
+
+    Ref<EarnFreeChips> ref(&ui);
+    auto hook = [ref](const std::string& word) {
+        return [ref, word] {
+            if (ref) ref->OnFreeChipsBtnClick(word);
+        };
+    };
+    addOffer(panel, "VideoOffer", -180, "UI/icon_freekeys", "Watch a video", "1 to 9 keys", "free",
+             "Watch")
+        .onClick.push_back(hook("free"));
+    addOffer(panel, "ShareOffer", 180, "UI/icon_share", "Share the game", "50 to 400 keys", "share",
+             "Share")
+        .onClick.push_back(hook("share"));
+
+    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
+                            {362, 192}, {60, 60});
+    close.onClick.push_back(hook("close"));
+    close.object().setLocalScale(0);
+    ui.closeBtn = &close.object();
+    return o;
+}

@@ -1,0 +1,49 @@
+// EarnFreeChips: the free-keys pop-up on the lobby. A rewarded video pays a few keys, sharing the
+// app pays more when the share sheet reports the content as shared (the lobby's
+// nativeShareCallBack pays that); closing without a video rolls for an advert.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/object.h"
+#include "platform/widgets.h"
+#include "services/ads_manager.h"
+
+class EarnFreeChips : public platform::Component {
+public:
+    static EarnFreeChips* Inst;
+    ~EarnFreeChips() override;
+
+    platform::Object* closeBtn = nullptr;
+    platform::Object* popup = nullptr;
+    platform::FadeGroup* freeCoinsUI = nullptr;
+    bool isadWatched = false;
+    std::vector<int32_t> _values{2, 6, 3, 1, 2, 5, 7, 8, 3, 1, 9, 4, 2};  // the video reward table
+
+    void OnFreeChipsBtnClick(const std::string& str);
+    void rewardVideoCompleteCallback();
+    // The reward receiver as the advert service stores it: bound to this overlay through a weak
+    // handle, so a video that ends after the overlay has gone pays nothing.
+    OnRewardedVideoCOMPLETE rewardReceiver();
+    void onCloseScreen();
+    void CloseFreeChips();
+    void ValueUpdateAlpha(float val) {
+        if (freeCoinsUI) freeCoinsUI->alpha = val;
+    }
+    void onAnimCompleted();
+
+    bool closing() const { return closing_; }
+
+    void awake() override { Inst = this; }
+    void start() override;
+    std::string_view typeName() const override { return "EarnFreeChips"; }
+
+private:
+    bool closing_ = false;  // the closing animation has begun
+    bool closed_ = false;   // CloseFreeChips has run; the overlay only waits for its destruction
+};
+
+// The free-keys template: the overlay as the last child of `parent` (the lobby's object).
+platform::Object& BuildEarnFreeChips(platform::Object& parent);

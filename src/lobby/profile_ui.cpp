@@ -1,0 +1,567 @@
+// The profile pop-up: controller, photo handling and construction.
+#include "lobby/profile_ui.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+
+#include "lobby/dashboard_ui.h"
+#include "lobby/lobby_rewards.h"
+#include "platform/cropper.h"
+#include "platform/engine.h"
+#include "platform/gallery.h"
+#include "platform/log.h"
+#include "platform/resources.h"
+#include "platform/tween.h"
+#include "state/gs.h"
+
+using namespace platform;
+
+ProfileUI* ProfileUI::Inst = nullptr;
+
+namespace {
+
+const char* kNoInternet = "Please check your internet connection!";
+const char* kNoVideo = "We are preparing reward based video ads for you, Please try again later.";
+const char* kBadPicture =
+    "That file could not be used as a picture. Please choose a PNG or JPEG image.";
+const char* kNotSaved = "The new picture could not be saved. Your old picture is kept.";
+
+// Larger files are refused before they are read: no photo the app can use comes near this.
+constexpr uintmax_t kMaxPictureFileBytes = 32u << 20;
+
+bool nameCharAllowed(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
+           c == '-';
+}
+
+std::string trimmed(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+    return s.substr(a, b - a);
+}
+
+int64_t wholeNumber(const std::string& text) {
+    int64_t v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return ec == std::errc() && p == text.data() + text.size() ? v : 0;
+}
+
+// Replaces `path` so that a crash at any moment leaves either the old file or the new one, never
+// a part: the bytes go to a file beside it, reach the disk, and only then take its name.
+bool replaceFileDurably(const std::string& path, const std::string& bytes, std::string& why) {
+    const std::string temp = path + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = std::string("cannot create ") + temp + ": " + std::strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            why = std::string("cannot write ") + temp + ": " + std::strerror(errno);
+            ok = false;
+            break;
+        }
+        done += size_t(n);
+    }
+    if (ok && ::fsync(fd) != 0) {
+        why = std::string("cannot flush ") + temp + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        why = std::string("cannot close ") + temp + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+        why = std::string("cannot replace ") + path + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The new name itself must reach the disk too.
+    std::string dir = std::filesystem::path(path).parent_path().string();
+    if (dir.empty()) dir = ".";
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+}  // namespace
+
+ProfileUI::~ProfileUI() {
+    if (Inst == this) Inst = nullptr;
+}
+
+void ProfileUI::start() {
+    if (UpdateName) UpdateName->object().setActive(false);
+    OpenProfileScreen(true);
+    setStatisticsData();
+}
+
+void ProfileUI::update() {
+    Engine* e = object().engine();
+    if (e && e->input().keyPressedThisFrame("escape")) OpenProfileScreen(false);
+}
+
+void ProfileUI::OpenProfileScreen(bool isEnable) {
+    if (GS::Inst) GS::Inst->PlaySFX(0);
+    if (isEnable) {
+        SetProfileData();
+        if (Popup)
+            tweenScale(*Popup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] {
+                if (closeBtn && !closing_)
+                    tweenScale(*closeBtn, {1, 1, 1}, 0.5).setEase(Ease::OutBack);
+            });
+        tweenValue(object(), 0, 1, 0.2).onUpdate([this](float v) {
+            if (profileUI) profileUI->alpha = v;
+        });
+        return;
+    }
+    if (closing_) return;  // one closing animation, one advert roll
+    closing_ = true;
+    tweenValue(object(), 1, 0, 0.4).onUpdate([this](float v) {
+        if (profileUI) profileUI->alpha = v;
+    });
+    if (Popup)
+        tweenScale(*Popup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([this] {
+            CloseScreen();
+        });
+    else
+        CloseScreen();
+    if (closeBtn) tweenScale(*closeBtn, {0, 0, 0}, 0.5);
+}
+
+void ProfileUI::SetProfileData() {
+    GS* gs = GS::Inst;
+    if (!gs) return;
+    if (txt_ProfileName) txt_ProfileName->text = gs->myProfile.myInfo->username;
+    if (txt_ProfileChips) txt_ProfileChips->text = gs->FormatNumber(gs->myProfile.myInfo->chip);
+    if (ProfileImage) ProfileImage->sprite = gs->profilePic;
+}
+
+void ProfileUI::setStatisticsData() {
+    GS* gs = GS::Inst;
+    if (!gs) return;
+    const Statistics& s = gs->myProfile.statistics;
+    if (txt_ProfileGamesPlay) txt_ProfileGamesPlay->text = std::to_string(s.soloGamePlay);
+    if (txt_ProfileGamesWon) txt_ProfileGamesWon->text = std::to_string(s.soloGameWon);
+    if (txt_Success && txt_ProfileGamesWon && txt_ProfileGamesPlay)
+        txt_Success->text = Calculaterate(txt_ProfileGamesWon->text, txt_ProfileGamesPlay->text);
+}
+
+std::string ProfileUI::Calculaterate(const std::string& got, const std::string& from) {
+    int64_t played = wholeNumber(from);
+    if (played == 0) return "0%";
+    return std::to_string(wholeNumber(got) * 100 / played) + "%";
+}
+
+void ProfileUI::onUpdateUserName() {
+    GS* gs = GS::Inst;
+    if (gs) gs->PlaySFX(0);
+    if (!UpdateName || !gs) return;
+    if (!editing_) {
+        editing_ = true;
+        UpdateName->object().setActive(true);
+        UpdateName->setText(gs->myProfile.myInfo->username);
+        UpdateName->activate();
+        if (editImage) editImage->sprite = editName[1];
+        if (txt_ProfileName) txt_ProfileName->object().setActive(false);
+        return;
+    }
+    editing_ = false;
+    std::string name = trimmed(UpdateName->text());
+    if (!name.empty()) {
+        gs->myProfile.myInfo->username = name;
+        if (txt_ProfileName) txt_ProfileName->text = name;
+        if (DashboardUI::Inst) DashboardUI::Inst->SetuserDetail();
+    }
+    UpdateName->deactivate();
+    UpdateName->object().setActive(false);
+    UpdateName->setText("");
+    if (txt_ProfileName) txt_ProfileName->object().setActive(true);
+    if (editImage) editImage->sprite = editName[0];
+}
+
+void ProfileUI::onUsernameValueChanged() {
+    if (!UpdateName) return;
+    std::string kept;
+    for (char c : UpdateName->text())
+        if (nameCharAllowed(static_cast<unsigned char>(c))) kept += c;
+    UpdateName->setText(kept);  // no change: no further notification
+}
+
+bool ProfileUI::chooserOpen() const {
+    return uploadProfileUI && uploadProfileUI->object().activeSelf() &&
+           uploadProfileUI->object().localScale().x > 0;
+}
+
+void ProfileUI::showChooserButtons() {
+    bool locked = !GS::Inst || GS::Inst->isProfileLock;
+    if (btnWatchAds) btnWatchAds->setActive(locked);
+    if (btnCamera) btnCamera->setActive(!locked);
+    if (btnGallery) btnGallery->setActive(!locked);
+}
+
+void ProfileUI::onEditProfilepicture() {
+    if (GS::Inst) GS::Inst->PlaySFX(0);
+    if (!uploadProfileUI || !uploadProfilePopup) return;
+    showChooserButtons();
+    Object& chooser = uploadProfileUI->object();
+    chooser.setActive(true);
+    chooser.setLocalScale(1);
+    uploadProfilePopup->setLocalScale(0);
+    if (uploadProfilecloseBtn) uploadProfilecloseBtn->setLocalScale(0);
+    tweenScale(*uploadProfilePopup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] {
+        if (uploadProfilecloseBtn)
+            tweenScale(*uploadProfilecloseBtn, {1, 1, 1}, 0.5).setEase(Ease::OutBack);
+    });
+    tweenValue(chooser, 0, 1, 0.2).onUpdate([this](float v) {
+        if (uploadProfileUI) uploadProfileUI->alpha = v;
+    });
+}
+
+void ProfileUI::OnProfileSelectUIClick(const std::string& str) {
+    GS* gs = GS::Inst;
+    if (gs) gs->PlaySFX(0);
+    if (!gs) return;
+    Ref<ProfileUI> self(this);
+    if (str == "ad") {
+        if (!gs->internetAvail()) {
+            gs->ShowToastMsg(kNoInternet, 2);
+            return;
+        }
+        AdsManager* ads = AdsManager::Inst;
+        if (ads && ads->isRewardAdAvailable()) {
+            ads->onRewardCompletCallback = rewardReceiver();
+            ads->showRewardAd();
+        } else {
+            gs->ShowToastMsg(kNoVideo, 2);
+        }
+    } else if (str == "camera") {
+        if (Gallery::Inst)
+            Gallery::Inst->takePicture(640,
+                                       [self](const std::string& p) { onPhotoPicked(self, p); });
+        onUploadProfileClose();
+    } else if (str == "gallery") {
+        if (Gallery::Inst) {
+            Gallery::Inst->pickImage("Select a PNG image", "image/png",
+                                     [self](const std::string& p) { onPhotoPicked(self, p); });
+            logInfo("Permission result: {}", Gallery::Inst->permissionState());
+        }
+        onUploadProfileClose();
+    }
+}
+
+void ProfileUI::onUploadProfileClose() {
+    if (!uploadProfileUI || !uploadProfilePopup) return;
+    Object& chooser = uploadProfileUI->object();
+    tweenValue(chooser, 1, 0, 0.4).onUpdate([this](float v) {
+        if (uploadProfileUI) uploadProfileUI->alpha = v;
+    });
+    tweenScale(*uploadProfilePopup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([this] {
+        if (!uploadProfileUI) return;
+        uploadProfileUI->object().setLocalScale(0);
+        uploadProfileUI->object().setActive(false);
+    });
+    if (uploadProfilecloseBtn) tweenScale(*uploadProfilecloseBtn, {0, 0, 0}, 0.5);
+}
+
+OnRewardedVideoCOMPLETE ProfileUI::rewardReceiver() {
+    Ref<ProfileUI> self(this);
+    return [self] {
+        if (self) self->rewardVideoCompleteCallback();
+    };
+}
+
+void ProfileUI::rewardVideoCompleteCallback() {
+    if (GS::Inst) GS::Inst->isProfileLock = false;  // for the rest of the run
+    lobby::lobbyEvents().push_back({"reward", "ProfileUI", 0, -1, ""});
+    logInfo("profile: photo upload unlocked for this run");
+    showChooserButtons();
+}
+
+void ProfileUI::onPhotoPicked(Ref<ProfileUI> self, const std::string& path) {
+    if (path.empty()) return;  // cancelled
+    auto refuse = [](const std::string& why) {
+        logWarn("profile: picture refused: {}", why);
+        if (GS::Inst) GS::Inst->ShowToastMsg(kBadPicture, 2);
+    };
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxPictureFileBytes) {
+        refuse(path + ": file of " + std::to_string(size) + " bytes is too large");
+        return;
+    }
+    std::string why;
+    // The header's size is checked before a pixel is decoded (Image::load's limits).
+    auto image = Image::load(path, &why);
+    if (!image) {
+        refuse(why);
+        return;
+    }
+    auto fitted = fitLargestSide(image, 640);
+    auto cropped = fitted ? cropToCircle(*fitted, CropSettings{}) : nullptr;
+    if (!cropped) {
+        refuse(path + ": the picture could not be cropped");
+        return;
+    }
+    if (self) self->TextureSetProfile(cropped);
+}
+
+void ProfileUI::TextureSetProfile(std::shared_ptr<Image> _tex) {
+    GS* gs = GS::Inst;
+    if (!gs || !_tex) return;
+    // Written first: the picture on screen and the file must not disagree after a failure.
+    std::string why;
+    std::string png = _tex->encodePng(&why);
+    if (png.empty() || gs->tempProfilePath.empty() ||
+        !replaceFileDurably(gs->tempProfilePath, png, why)) {
+        logError("profile: cannot save the picture: {}", why.empty() ? "no picture path" : why);
+        gs->ShowToastMsg(kNotSaved, 2);
+        return;
+    }
+    auto sprite = Sprite::make(_tex, "profilepic");
+    sprite->pivot = {0.5f, 0.5f};
+    if (ProfileImage) ProfileImage->sprite = sprite;
+    gs->profilePic = sprite;
+    gs->myProfile.myInfo->profileUrl = gs->tempProfilePath;
+    gs->SavePlayerInfo();
+    if (DashboardUI::Inst) DashboardUI::Inst->SetuserDetail();
+    logInfo("profile: new picture {}x{}", _tex->width(), _tex->height());
+}
+
+void ProfileUI::CloseScreen() {
+    destroy(gameObject());
+    lobby::RollClosingAdvert("ProfileUI");
+}
+
+Json ProfileUI::stateJson() const {
+    Json buttons = Json::array();
+    for (auto [b, w] : {std::pair{btnWatchAds, "ad"}, std::pair{btnCamera, "camera"},
+                        std::pair{btnGallery, "gallery"}})
+        if (b && b->activeSelf()) buttons.push_back(w);
+    return {{"name", txt_ProfileName ? txt_ProfileName->text : ""},
+            {"editing", editing_},
+            {"nameField", UpdateName ? UpdateName->text() : ""},
+            {"keys", txt_ProfileChips ? txt_ProfileChips->text : ""},
+            {"gamesPlayed", txt_ProfileGamesPlay ? txt_ProfileGamesPlay->text : ""},
+            {"gamesWon", txt_ProfileGamesWon ? txt_ProfileGamesWon->text : ""},
+            {"success", txt_Success ? txt_Success->text : ""},
+            {"picture", ProfileImage && ProfileImage->sprite ? ProfileImage->sprite->name : ""},
+            {"isProfileLock", GS::Inst ? GS::Inst->isProfileLock : true},
+            {"chooser", {{"open", chooserOpen()}, {"buttons", buttons}}},
+            {"closing", closing_}};
+}
+
+// ---------------- construction ----------------
+
+namespace {
+
+const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
+const Color kKeyGold = Color::rgba8(0x9a, 0x6b, 0x12);
+
+Object& addPanel(Object& parent, const std::string& name, Vec2 size, const std::string& title) {
+    Object& panel = parent.createChild(name);
+    panel.setSize(size);
+    panel.setLocalScale(0);
+    panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
+    Object& bar = panel.createChild("TitleBar");
+    bar.setSize(size.x, 70);
+    bar.setAnchor({0.5f, 1});
+    bar.setPivot({0.5f, 1});
+    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
+    addText(
+        bar, "Title", title,
+        {.size = 36, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
+        {0, 0}, {size.x - 160, 64});
+    return panel;
+}
+
+// One statistic: a tile with the number above its label.
+TextView& addStat(Object& parent, const std::string& name, float x, const std::string& label) {
+    Object& tile = parent.createChild(name);
+    tile.setSize(160, 120);
+    tile.setLocalPosition(x, 0);
+    tile.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.18f})
+        .sliceBorder = 20;
+    TextView& value = addText(tile, "Value", "0",
+                              {.size = 36, .bold = true, .color = kCharcoal, .align = kAlignCentre},
+                              {0, 18}, {150, 50});
+    addText(tile, "Label", label,
+            {.size = 16, .bold = true, .color = {0.35f, 0.35f, 0.35f, 1}, .align = kAlignCentre},
+            {0, -32}, {150, 24});
+    return value;
+}
+
+}  // namespace
+
+Object& BuildProfileUI(Object& parent) {
+    Object& o = parent.createChild("ProfileUI");
+    o.setSize(kCanvasWidth, kCanvasHeight);
+    o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f}).raycastTarget =
+        true;  // modal backdrop
+    auto& fade = o.addComponent<FadeGroup>();
+    fade.alpha = 0;
+    auto& ui = o.addComponent<ProfileUI>();
+    ui.profileUI = &fade;
+    Ref<ProfileUI> ref(&ui);
+    auto call = [ref](void (ProfileUI::*fn)()) {
+        return [ref, fn] {
+            if (ref) (ref.get()->*fn)();
+        };
+    };
+
+    Object& panel = addPanel(o, "Popup", {900, 460}, "Profile");
+    ui.Popup = &panel;
+
+    // The picture, in a gold ring, with its edit button.
+    Object& frame = panel.createChild("Picture");
+    frame.setSize(240, 240);
+    frame.setLocalPosition(-250, -40);
+    ui.ProfileImage = &addImage(frame, "ProfileImage", nullptr, {0, 0}, {196, 196});
+    ui.ProfileImage->preserveAspect = true;
+    ui.ProfileImage->raycastTarget = false;
+    addImage(frame, "Ring", resources().sprite("UI/ring"), {0, 0}, {236, 236}).raycastTarget =
+        false;
+    auto& editPic =
+        addButton(frame, "EditPicture", "editpicture", resources().sprite("UI/button_green"),
+                  {84, -84}, {64, 64}, "", {}, 24);
+    addImage(editPic.object(), "Icon", resources().sprite("UI/icon_camera"), {0, 0}, {40, 40})
+        .raycastTarget = false;
+    editPic.onClick.push_back(call(&ProfileUI::onEditProfilepicture));
+
+    // Name, with its edit / save button and the editor that takes its place while editing.
+    Object& details = panel.createChild("Details");
+    details.setSize(520, 420);
+    details.setLocalPosition(170, -45);
+    Object& nameRow = details.createChild("NameRow");
+    nameRow.setSize(520, 60);
+    nameRow.setLocalPosition(0, 150);
+    ui.txt_ProfileName = &addText(
+        nameRow, "Name", "", {.size = 32, .bold = true, .color = kCharcoal}, {-40, 0}, {440, 56});
+    ui.txt_ProfileName->shrinkToFit = true;
+    Object& editor = nameRow.createChild("UpdateName");
+    editor.setSize(440, 56);
+    editor.setLocalPosition(-40, 0);
+    editor.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.35f})
+        .sliceBorder = 20;
+    auto& field = editor.addComponent<InputField>();
+    field.characterLimit = 20;
+    field.textView = &addText(editor, "Text", "", {.size = 28, .bold = true, .color = kCharcoal},
+                              {0, 0}, {410, 52});
+    field.placeholder = &addText(editor, "Placeholder", "Your name",
+                                 {.size = 28, .color = {0.5f, 0.5f, 0.5f, 1}}, {0, 0}, {410, 52});
+    field.onValueChanged.push_back([ref](const std::string&) {
+        if (ref) ref->onUsernameValueChanged();
+    });
+    ui.UpdateName = &field;
+    auto& editNameBtn =
+        addButton(nameRow, "EditName", "editname", resources().sprite("UI/button_green"), {225, 0},
+                  {60, 60}, "", {}, 24);
+    ui.editName = {resources().sprite("UI/icon_edit"), resources().sprite("UI/icon_save")};
+    ui.editImage = &addImage(editNameBtn.object(), "Icon", ui.editName[0], {0, 0}, {38, 38});
+    ui.editImage->raycastTarget = false;
+    editNameBtn.onClick.push_back(call(&ProfileUI::onUpdateUserName));
+
+    Object& keysRow = details.createChild("KeysRow");
+    keysRow.setSize(520, 50);
+    keysRow.setLocalPosition(0, 85);
+    addImage(keysRow, "KeyIcon", resources().sprite("UI/icon_key"), {-240, 0}, {40, 40})
+        .raycastTarget = false;
+    ui.txt_ProfileChips = &addText(
+        keysRow, "Keys", "", {.size = 30, .bold = true, .color = kKeyGold}, {-20, 0}, {400, 46});
+
+    addText(details, "StatsHeading", "Statistics",
+            {.size = 20, .bold = true, .color = {0.35f, 0.35f, 0.35f, 1}}, {0, 20}, {520, 30});
+    Object& stats = details.createChild("Statistics");
+    stats.setSize(520, 120);
+    stats.setLocalPosition(0, -65);
+    ui.txt_ProfileGamesPlay = &addStat(stats, "GamesPlayed", -175, "GAMES PLAYED");
+    ui.txt_ProfileGamesWon = &addStat(stats, "GamesWon", 0, "GAMES WON");
+    ui.txt_Success = &addStat(stats, "SuccessRate", 175, "SUCCESS RATE");
+
+    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
+                            {422, 202}, {60, 60});
+    close.onClick.push_back([ref] {
+        if (ref) ref->OpenProfileScreen(false);
+    });
+    close.object().setLocalScale(0);
+    ui.closeBtn = &close.object();
+
+    // The photo source chooser, hidden until the picture's edit button opens it.
+    Object& chooser = o.createChild("UploadProfile");
+    chooser.setSize(kCanvasWidth, kCanvasHeight);
+    chooser.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.35f}).raycastTarget = true;
+    auto& cfade = chooser.addComponent<FadeGroup>();
+    cfade.alpha = 0;
+    ui.uploadProfileUI = &cfade;
+    Object& cpanel = addPanel(chooser, "Popup", {640, 340}, "Profile Picture");
+    ui.uploadProfilePopup = &cpanel;
+    Object& lockNote = cpanel.createChild("Buttons");
+    lockNote.setSize(600, 200);
+    lockNote.setLocalPosition(0, -45);
+    auto select = [ref](const std::string& word) {
+        return [ref, word] {
+            if (ref) ref->OnProfileSelectUIClick(word);
+        };
+    };
+    const TextStyle label{.size = 24, .bold = true, .color = kCharcoal};
+    auto& ads = addButton(lockNote, "WatchAds", "ad", resources().sprite("UI/button_primary"),
+                          {0, -10}, {420, 72}, "", {}, 24);
+    addImage(ads.object(), "Icon", resources().sprite("UI/icon_freekeys"), {-165, 0}, {44, 44})
+        .raycastTarget = false;
+    addText(ads.object(), "Label", "Watch a video to unlock",
+            {.size = 24, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {22, 0},
+            {330, 60});
+    addText(ads.object(), "Note", "Photo upload unlocks for this session after one video.",
+            {.size = 16, .color = {0.3f, 0.3f, 0.3f, 1}, .align = kAlignCentre}, {0, 70},
+            {560, 26});
+    ads.onClick.push_back(select("ad"));
+    ui.btnWatchAds = &ads.object();
+    auto& camera = addButton(lockNote, "Camera", "camera", resources().sprite("UI/button_primary"),
+                             {-140, 0}, {240, 110}, "", label, 24);
+    addImage(camera.object(), "Icon", resources().sprite("UI/icon_camera"), {0, 16}, {52, 52})
+        .raycastTarget = false;
+    addText(camera.object(), "Label", "Camera",
+            {.size = 22, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, -32},
+            {220, 30});
+    camera.onClick.push_back(select("camera"));
+    ui.btnCamera = &camera.object();
+    auto& gallery =
+        addButton(lockNote, "Gallery", "gallery", resources().sprite("UI/button_primary"), {140, 0},
+                  {240, 110}, "", label, 24);
+    addImage(gallery.object(), "Icon", resources().sprite("UI/icon_gallery"), {0, 16}, {52, 52})
+        .raycastTarget = false;
+    addText(gallery.object(), "Label", "Gallery",
+            {.size = 22, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, -32},
+            {220, 30});
+    gallery.onClick.push_back(select("gallery"));
+    ui.btnGallery = &gallery.object();
+    auto& uclose = addButton(cpanel, "CloseButton", "uploadclose",
+                             resources().sprite("UI/icon_close"), {292, 142}, {56, 56});
+    uclose.onClick.push_back([ref] {
+        if (!ref) return;
+        if (GS::Inst) GS::Inst->PlaySFX(0);
+        ref->onUploadProfileClose();
+    });
+    uclose.object().setLocalScale(0);
+    ui.uploadProfilecloseBtn = &uclose.object();
+    chooser.setLocalScale(0);
+    chooser.setActive(false);
+    return o;
+}
