@@ -170,8 +170,11 @@ bool Gallery::startChooser(const std::string& program, const std::string& title,
 }
 
 Sequence Gallery::watchChooser() {
-    // Real time: the chooser is a person picking a file, whatever the game's time scale is.
-    while (!pollChooser()) co_await WaitForSecondsRealtime(0.1);
+    // Real time: the chooser is a person picking a file, whatever the game's time scale is. The
+    // first look comes after a wait, so the answer never arrives inside pickImage itself.
+    do {
+        co_await WaitForSecondsRealtime(0.1);
+    } while (!pollChooser());
 }
 
 bool Gallery::pollChooser() {
