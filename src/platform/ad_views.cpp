@@ -169,13 +169,13 @@ AdvertView& showFullScreenAdvert(Engine& engine, AdViewSpec spec) {
     art.setLocalPosition(-250, 40);
     art.addComponent<ImageView>(resources().sprite("UI/panel"), darker(c.colour, 0.7f)).sliceBorder = 24;
     addImage(art, "Icon", resources().sprite(c.icon), {0, 0}, {170, 170}).raycastTarget = false;
-    addText(card, "Title", c.title, {.size = 44, .bold = true, .color = Color::white(), .outline = true}, {130, 130},
-            {500, 60});
-    addText(card, "Tagline", c.tagline, {.size = 22, .color = Color::white(), .wrapWidth = 480}, {130, 50}, {500, 90});
-    addStars(card, {-105, -20}, c.rating);
-    addText(card, "Free", "Free  -  no account needed", {.size = 18, .color = Color{1, 1, 1, 0.85f}}, {130, -70},
-            {500, 30});
-    addInstall(card, c, {130, -150}, {260, 70}, 28);
+    addText(card, "Title", c.title, {.size = 44, .bold = true, .color = Color::white(), .outline = true}, {150, 130},
+            {480, 60});
+    addText(card, "Tagline", c.tagline, {.size = 22, .color = Color::white(), .wrapWidth = 460}, {150, 50}, {480, 90});
+    addStars(card, {-75, -20}, c.rating);
+    addText(card, "Free", "Free  -  no account needed", {.size = 18, .color = Color{1, 1, 1, 0.85f}}, {150, -70},
+            {480, 30});
+    addInstall(card, c, {150, -150}, {260, 70}, 28);
     addText(card, "By", std::string("by ") + kAdvertiser, {.size = 16, .color = Color{1, 1, 1, 0.8f}}, {-250, -150},
             {260, 30})
         .style.align = kAlignCentre;

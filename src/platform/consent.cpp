@@ -139,7 +139,8 @@ void ConsentService::showForm(std::function<void(std::optional<FormError>)> onDi
     bar.setSize(780, 70);
     bar.setLocalPosition(0, 200);
     bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
-    addText(bar, "Title", "Your privacy matters", {.size = 32, .bold = true, .color = kCharcoal, .align = kAlignCentre},
+    addText(bar, "Title", "Your privacy matters",
+            {.size = 32, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
             {0, 0}, {700, 50});
     addText(panel, "Body",
             "Mirel is free because it shows adverts. With your consent, our advertising partners may use "
