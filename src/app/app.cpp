@@ -20,7 +20,10 @@
 #include "lobby/profile_ui.h"
 #include "screens/alert_ui.h"
 #include "engine/distribut_ui.h"
+#include "services/ad_network_a_manager.h"
+#include "services/ad_network_b_manager.h"
 #include "services/ads_manager.h"
+#include "services/gdpr_script.h"
 #include "services/analytics_manager.h"
 #include "services/in_app_review_manager.h"
 #include "services/in_app_update_manager.h"
@@ -32,6 +35,8 @@
 #include "state/splash_ui.h"
 #include "table/play_ui.h"
 #include "table/win_ui.h"
+#include "platform/ad_views.h"
+#include "platform/consent.h"
 #include "platform/log.h"
 #include "platform/gallery.h"
 #include "platform/overlay.h"
@@ -257,7 +262,39 @@ void App::createGlobalState() {
     }
 
     // Outside services: they live from the first screen on and survive every screen change.
-    engine_->persistentRoot().createChild("AdsManager").addComponent<AdsManager>();
+    // Adverts (config/ads.json): the mediation, its two network adapters and the consent step.
+    // Headless runs apply the file's "headless" overrides on top.
+    {
+        Json ads = loadConfigFile("ads.json");
+        if (options_.headless && ads.contains("headless") && ads["headless"].is_object()) ads.merge_patch(ads["headless"]);
+        GDPRScript::TestDeviceIds.clear();
+        if (ads.contains("testDeviceIds") && ads["testDeviceIds"].is_array())
+            for (auto& id : ads["testDeviceIds"])
+                if (id.is_string()) GDPRScript::TestDeviceIds.push_back(id.get<std::string>());
+        Object& root = engine_->persistentRoot();
+        auto& mgr = root.createChild("AdsManager").addComponent<AdsManager>();
+        mgr.configure(ads);
+        Object& aObj = root.createChild("AdNetworkAManager");
+        auto& a = aObj.addComponent<AdNetworkAManager>(ads.value("networkA", Json::object()));
+        // The cover under the app-open advert: the felt with the logo, as at start-up.
+        Object& cover = aObj.createChild("OpenAdCover");
+        cover.setSize(kCanvasWidth, kCanvasHeight);
+        cover.addComponent<ImageView>(resources().sprite("UI/felt"));
+        addImage(cover, "Logo", resources().sprite("UI/logo"), {0, 40}, {220, 220}).raycastTarget = false;
+        cover.setActive(false);
+        a.openAdDummy = &cover;
+        auto& b = root.createChild("AdNetworkBManager").addComponent<AdNetworkBManager>(ads.value("networkB", Json::object()));
+        mgr._neta_manager = &a;
+        mgr._netb_manager = &b;
+        root.createChild("GDPRScript").addComponent<GDPRScript>(ConsentSettings::fromJson(ads.value("consent", Json::object())));
+        addStateContributor([this](Json& s) {
+            if (!AdsManager::Inst) return;
+            Json ads = AdsManager::Inst->stateJson();
+            if (GDPRScript::Inst) ads["consent"] = GDPRScript::Inst->stateJson();
+            ads["open"] = openAdvertsJson(*engine_);
+            s["ads"] = ads;
+        });
+    }
 
     engine_->persistentRoot().createChild("AnalyticsManager").addComponent<AnalyticsManager>();
 

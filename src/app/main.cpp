@@ -10,6 +10,7 @@
 #include "app/simulate.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/consent.h"
 #include "platform/prefs_store.h"
 
 namespace {
@@ -98,6 +99,11 @@ int main(int argc, char** argv) {
     delCmd->add_option("KEY", key)->required();
     prefsCmd->require_subcommand(1);
 
+    // The advertising-consent answer: forgetting it brings the consent form back next start.
+    auto* consentCmd = cli.add_subcommand("consent", "The advertising-consent answer");
+    consentCmd->add_subcommand("reset", "Forget the answer, so the consent form is shown again");
+    consentCmd->require_subcommand(1);
+
     mirel::SimulateOptions sim;
     uint64_t simSeed = 0;
     auto* simCmd = cli.add_subcommand("simulate", "Play whole games on the fast virtual clock, every seat by the robot strategy");
@@ -119,6 +125,20 @@ int main(int argc, char** argv) {
         for (auto* sub : prefsCmd->get_subcommands())
             if (sub->parsed()) action = sub->get_name();
         return runPrefs(opt, action, key, value, asInt);
+    }
+
+    if (consentCmd->parsed()) {
+        using namespace platform;
+        if (!Paths::init(opt.dataDir)) return 2;
+        if (!prefs().open(Paths::persistentDataPath() / "prefs.db")) {
+            std::cerr << "mirel: the preference store cannot be used (see the log above)\n";
+            return 2;
+        }
+        bool had = prefs().hasKey(ConsentService::kAnswerKey);
+        ConsentService::resetAnswer();
+        std::cout << (had ? "consent: answer forgotten; the form is shown at the next start\n"
+                          : "consent: no answer was stored\n");
+        return 0;
     }
 
     if (simCmd->parsed()) {

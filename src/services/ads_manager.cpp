@@ -1,8 +1,13 @@
-// Interface placeholder: the mediation itself is being written on its own branch.
+// Advert mediation between the two networks.
 #include "services/ads_manager.h"
 
 #include "platform/log.h"
 #include "platform/platform_info.h"
+#include "services/ad_network_a_manager.h"
+#include "services/ad_network_b_manager.h"
+#include "state/gs.h"
+
+using namespace platform;
 
 AdsManager* AdsManager::Inst = nullptr;
 
@@ -10,11 +15,109 @@ AdsManager::AdsManager() { Inst = this; }
 AdsManager::~AdsManager() {
     if (Inst == this) Inst = nullptr;
 }
-bool AdsManager::isAdsVisible() const { return true; }
-bool AdsManager::internetAvail() const { return platform::isNetworkReachable(); }
-void AdsManager::NETA_ShowBanner(AdPosition) { platform::logInfo("ads: banner (pending)"); }
-void AdsManager::NETA_BannerVisibility(bool, bool) {}
-void AdsManager::showInterstitialAd() { platform::logInfo("ads: interstitial (pending)"); }
-void AdsManager::showInterstitialOnlyAd() { platform::logInfo("ads: interstitial-only (pending)"); }
-bool AdsManager::isRewardAdAvailable() const { return false; }
-void AdsManager::showRewardAd() { platform::logInfo("ads: rewarded (pending)"); }
+
+void AdsManager::configure(const Json& c) {
+    if (!c.is_object()) return;
+    auto flag = [&](const char* key, bool& out) {
+        if (!c.contains(key)) return;
+        if (c[key].is_boolean())
+            out = c[key].get<bool>();
+        else
+            logWarn("ads: {} is not true or false; keeping {}", key, out);
+    };
+    auto priority = [&](const char* key, AdsPriority& out) {
+        if (!c.contains(key)) return;
+        if (c[key].is_number_integer())
+            out = AdsPriority(c[key].get<int32_t>());
+        else
+            logWarn("ads: {} is not a whole number; keeping {}", key, int32_t(out));
+    };
+    flag("adsTestMode", adsTestMode);
+    flag("adsHideMode", adsHideMode);
+    priority("interstitialPriority", _interstitialPriority);
+    priority("rewardPriority", _rewardPriority);
+}
+
+bool AdsManager::isAdsVisible() const { return !adsHideMode; }
+bool AdsManager::internetAvail() const { return isNetworkReachable(); }
+
+void AdsManager::NETA_ShowBanner(AdPosition _position) {
+    if (isAdsVisible() && internetAvail() && _neta_manager) _neta_manager->ShowBanner(_position);
+}
+
+void AdsManager::NETA_BannerVisibility(bool isVisible, bool destroy) {
+    if (!_neta_manager) return;
+    _neta_manager->BannerVisibility(isVisible);
+    if (destroy) _neta_manager->Destroybanner();
+}
+
+void AdsManager::showInterstitialAd() { showInterstitialWith(false); }
+void AdsManager::showInterstitialOnlyAd() { showInterstitialWith(true); }
+
+void AdsManager::showInterstitialWith(bool only) {
+    if (!isAdsVisible() || !internetAvail()) return;
+    logInfo("showInterstitialAd>>>>>");
+    auto askA = [&] {
+        if (!_neta_manager) return false;
+        return only ? _neta_manager->ShowInterstialOnly() : _neta_manager->ShowInterstial();
+    };
+    auto askB = [&] { return _netb_manager && _netb_manager->ShowInterstial(); };
+    switch (_interstitialPriority) {
+        case AdsPriority::NetworkA:
+            if (!askA()) askB();
+            break;
+        case AdsPriority::NetworkB:
+            if (!askB()) askA();
+            break;
+        default: break;
+    }
+}
+
+bool AdsManager::isRewardAdAvailable() const {
+    if (_neta_manager && _neta_manager->_isInitialized && _neta_manager->isRewardedAdReady()) return true;
+    return _netb_manager && _netb_manager->is_reward_ready;
+}
+
+void AdsManager::showRewardAd() {
+    // A fresh receiver per attempt, bound weakly: a hand-over after this object is gone does nothing.
+    Ref<AdsManager> self(this);
+    auto bound = [self] {
+        if (self) self->OnReward_CompleteCallback();
+    };
+    auto askA = [&] { return _neta_manager && _neta_manager->ShowRewardBasedVideo(bound); };
+    auto askB = [&] { return _netb_manager && _netb_manager->ShowRewardBasedVideo(bound); };
+    switch (_rewardPriority) {
+        case AdsPriority::NetworkA:
+            if (!askA()) askB();
+            break;
+        case AdsPriority::NetworkB:
+            if (!askB()) askA();
+            break;
+        default: break;
+    }
+}
+
+void AdsManager::OnReward_CompleteCallback() {
+    ++rewardCompletions;
+    if (onRewardCompletCallback) {
+        ++receiverCalls;
+        // A copy: the receiver may replace itself while it runs.
+        OnRewardedVideoCOMPLETE receiver = onRewardCompletCallback;
+        receiver();
+    }
+    if (GS::Inst) startCoroutine(GS::Inst->submitTrackingQuery({"no_of_time_rewarded_ad_click"}), "submitTrackingQuery");
+}
+
+Json AdsManager::stateJson() const {
+    Json s = {{"adsTestMode", adsTestMode},
+              {"adsHideMode", adsHideMode},
+              {"_interstitialPriority", int32_t(_interstitialPriority)},
+              {"_rewardPriority", int32_t(_rewardPriority)},
+              {"isRewardAdAvailable", isRewardAdAvailable()},
+              {"rewardCompletions", rewardCompletions},
+              {"receiverCalls", receiverCalls},
+              {"receiverSet", bool(onRewardCompletCallback)}};
+    if (_neta_manager) s["networkA"] = _neta_manager->stateJson();
+    if (_netb_manager) s["networkB"] = _netb_manager->stateJson();
+    return s;
+}

@@ -134,6 +134,15 @@ TEST_P(WholeGame, PlaysToTheResultAndBackToTheLobby) {
     EXPECT_EQ(s["statistics"]["soloGamePlay"], 1);
 
     ASSERT_TRUE(app.send("wait 1")["ok"].get<bool>());
+    // The result screen may have put an advert up: the player closes it once it lets them.
+    for (int i = 0; i < 20; ++i) {
+        platform::Json open = app.send("state")["result"]["ads"]["open"];
+        if (open.empty()) break;
+        if (open.back()["closable"].get<bool>())
+            ASSERT_TRUE(app.send("press close")["ok"].get<bool>());
+        else
+            ASSERT_TRUE(app.send("wait 1")["ok"].get<bool>());
+    }
     ASSERT_TRUE(app.send("press exit")["ok"].get<bool>());
     ASSERT_TRUE(app.send("wait 1.5")["ok"].get<bool>());
     EXPECT_EQ(app.send("state")["result"]["screen"], "Dashboard");

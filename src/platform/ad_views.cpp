@@ -1,0 +1,249 @@
+// The advert overlays, drawn with the ordinary widgets.
+#include "platform/ad_views.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/platform_info.h"
+#include "platform/resources.h"
+#include "platform/tween.h"
+#include "platform/widgets.h"
+
+namespace platform {
+
+namespace {
+
+const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
+const Color kGold = Color::rgba8(0xe8, 0xb6, 0x4c);
+
+// A house advert of the studio that sponsors the adverts.
+struct Creative {
+    const char* title;
+    const char* tagline;
+    const char* icon;
+    Color colour;
+    const char* rating;
+    const char* storeId;
+};
+
+const char* const kAdvertiser = "Lanternfold Studio";
+
+const Creative kCreatives[] = {
+    {"Solitaire Grove", "250 calm deals under the old oaks. No timers, no rush.", "UI/card_back",
+     Color::rgba8(0x2e, 0x7d, 0x5b), "4.8", "org.lanternfold.grove"},
+    {"Harbour Mahjong", "Match tiles by the sea. A new harbour board every day.", "UI/icon_moregames",
+     Color::rgba8(0x1f, 0x5f, 0x8b), "4.6", "org.lanternfold.harbour"},
+    {"Word Lantern", "Light up the night sky, one word at a time.", "UI/star_full",
+     Color::rgba8(0x6a, 0x3d, 0x8f), "4.7", "org.lanternfold.lantern"},
+    {"Bridge Club Evenings", "Find a partner, bid boldly and win the rubber.", "UI/icon_profile",
+     Color::rgba8(0x8b, 0x3a, 0x2e), "4.5", "org.lanternfold.bridge"},
+};
+
+const Creative& creativeAt(int i) {
+    int n = int(std::size(kCreatives));
+    return kCreatives[((i % n) + n) % n];
+}
+
+Color darker(Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
+
+void addStars(Object& parent, Vec2 at, const char* rating) {
+    for (int i = 0; i < 5; ++i) {
+        auto& s = addImage(parent, "Star" + std::to_string(i), resources().sprite("UI/star_full"),
+                           {at.x + 30.f * float(i), at.y}, {26, 26});
+        s.raycastTarget = false;
+    }
+    addText(parent, "Rating", rating, {.size = 20, .bold = true, .color = Color::white()}, {at.x + 190, at.y}, {60, 30});
+}
+
+// Opens the advertised game's store page; the advert stays open.
+void addInstall(Object& parent, const Creative& c, Vec2 pos, Vec2 size, int fontSize) {
+    auto& b = addButton(parent, "Install", "install", resources().sprite("UI/button_primary"), pos, size, "Install",
+                        {.size = fontSize, .bold = true, .color = kCharcoal}, 24);
+    std::string url = std::string("market://details?id=") + c.storeId;
+    b.onClick.push_back([url] { openUrl(url); });
+}
+
+Vec2 bannerCentre(BannerAnchor a) {
+    const float w = 320, h = 50, margin = 6;
+    const float top = kCanvasHeight / 2 - h / 2 - margin, bottom = -top;
+    const float left = -kCanvasWidth / 2 + w / 2 + margin;
+    // Top-right: left of the 56-unit corner buttons, so they stay free.
+    const float right = kCanvasWidth / 2 - w / 2 - 84;
+    switch (a) {
+        case BannerAnchor::Top: return {0, top};
+        case BannerAnchor::Bottom: return {0, bottom};
+        case BannerAnchor::TopLeft: return {left + 78, top};
+        case BannerAnchor::TopRight: return {right, top};
+        case BannerAnchor::BottomLeft: return {left, bottom};
+        case BannerAnchor::BottomRight: return {kCanvasWidth / 2 - w / 2 - margin, bottom};
+        case BannerAnchor::Center: return {0, 0};
+    }
+    return {0, top};
+}
+
+}  // namespace
+
+int adCreativeCount() { return int(std::size(kCreatives)); }
+
+void AdvertView::awake() { shownAt_ = object().engine() ? object().engine()->clock().realtime() : 0; }
+
+double AdvertView::remaining() const {
+    double now = object().engine() ? object().engine()->clock().realtime() : shownAt_;
+    double total = spec_.format == AdFormat::Rewarded ? spec_.videoSeconds : spec_.closeAfter;
+    return std::max(0.0, total - (now - shownAt_));
+}
+
+Sequence AdvertView::run() {
+    if (spec_.format == AdFormat::Rewarded) {
+        closable_ = true;  // at any time; before the end it pays nothing
+        refresh();
+        co_await WaitForSecondsRealtime(spec_.videoSeconds);
+        finished_ = true;
+    } else {
+        refresh();
+        if (spec_.closeAfter > 0) co_await WaitForSecondsRealtime(spec_.closeAfter);
+        closable_ = true;
+    }
+    refresh();
+}
+
+void AdvertView::update() { refresh(); }
+
+void AdvertView::refresh() {
+    double left = remaining();
+    int secs = int(std::ceil(left - 1e-6));
+    if (closeButton) {
+        closeButton->interactable = closable_;
+        closeButton->object().setActive(closable_);
+    }
+    if (!countdown) return;
+    if (spec_.format == AdFormat::Rewarded) {
+        countdown->text = finished_ ? "Reward earned - close the video to collect it"
+                                    : "Reward in " + std::to_string(secs) + " s";
+        if (progress && spec_.videoSeconds > 0)
+            progress->fillAmount = float(std::clamp(1.0 - left / spec_.videoSeconds, 0.0, 1.0));
+    } else {
+        countdown->text = closable_ ? "" : "Close in " + std::to_string(secs);
+    }
+}
+
+void AdvertView::close() {
+    if (!closable_ || closed_) return;
+    closed_ = true;
+    destroy(object());
+    logInfo("ads: {} {} closed{}", spec_.network, adFormatName(spec_.format),
+            spec_.format == AdFormat::Rewarded ? (finished_ ? " after the whole video" : " early") : "");
+    if (spec_.onClosed) spec_.onClosed(finished_);
+}
+
+Json AdvertView::stateJson() const {
+    return {{"network", spec_.network},
+            {"format", adFormatName(spec_.format)},
+            {"path", object().path()},
+            {"closable", closable_},
+            {"finished", finished_},
+            {"remaining", std::round(remaining() * 100) / 100},
+            {"testAd", spec_.testAd},
+            {"advertiser", kAdvertiser},
+            {"title", creativeAt(spec_.creative).title}};
+}
+
+AdvertView& showFullScreenAdvert(Engine& engine, AdViewSpec spec) {
+    const Creative& c = creativeAt(spec.creative);
+    Object& o = engine.overlayRoot().createChild("Advert");
+    o.setSize(kCanvasWidth, kCanvasHeight);
+    o.addComponent<ImageView>(nullptr, Color::rgba8(0x10, 0x14, 0x18)).raycastTarget = true;
+    auto& fade = o.addComponent<FadeGroup>();
+    fade.alpha = 0;
+    tweenValue(o, 0, 1, 0.25).setIgnoreTimeScale().onUpdate([&fade](float v) { fade.alpha = v; });
+
+    // The creative: a coloured card with the game's picture, name, tagline, rating and button.
+    Object& card = o.createChild("Creative");
+    card.setSize(820, 460);
+    card.setLocalPosition(0, -10);
+    card.addComponent<ImageView>(resources().sprite("UI/panel"), c.colour).sliceBorder = 24;
+    Object& art = card.createChild("Art");
+    art.setSize(260, 260);
+    art.setLocalPosition(-250, 40);
+    art.addComponent<ImageView>(resources().sprite("UI/panel"), darker(c.colour, 0.7f)).sliceBorder = 24;
+    addImage(art, "Icon", resources().sprite(c.icon), {0, 0}, {170, 170}).raycastTarget = false;
+    addText(card, "Title", c.title, {.size = 44, .bold = true, .color = Color::white(), .outline = true}, {150, 130},
+            {480, 60});
+    addText(card, "Tagline", c.tagline, {.size = 22, .color = Color::white(), .wrapWidth = 460}, {150, 50}, {480, 90});
+    addStars(card, {-75, -20}, c.rating);
+    addText(card, "Free", "Free  -  no account needed", {.size = 18, .color = Color{1, 1, 1, 0.85f}}, {150, -70},
+            {480, 30});
+    addInstall(card, c, {150, -150}, {260, 70}, 28);
+    addText(card, "By", std::string("by ") + kAdvertiser, {.size = 16, .color = Color{1, 1, 1, 0.8f}}, {-250, -150},
+            {260, 30})
+        .style.align = kAlignCentre;
+
+    // The advert's chrome: the "Ad" tag, who pays for it, the countdown and the close button.
+    Object& tag = o.createChild("AdTag");
+    tag.setSize(54, 30);
+    tag.setLocalPosition(-595, 330);
+    tag.addComponent<ImageView>(resources().sprite("UI/panel"), kGold).sliceBorder = 12;
+    addText(tag, "Text", "Ad", {.size = 18, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 0}, {54, 30});
+    addText(o, "Sponsor", std::string("Sponsored - ") + kAdvertiser + "  (" + spec.network + ")",
+            {.size = 16, .color = Color{1, 1, 1, 0.7f}}, {-330, 330}, {460, 30});
+    if (spec.testAd) {
+        addText(o, "TestAd", "Test Ad", {.size = 22, .bold = true, .color = kGold, .align = kAlignCentre}, {0, 290},
+                {300, 34});
+    }
+
+    auto& view = o.addComponent<AdvertView>(std::move(spec));
+    view.countdown = &addText(o, "Countdown", "", {.size = 20, .bold = true, .color = Color::white(), .align = kAlignRight},
+                              {380, 330}, {380, 30});
+    if (view.spec().format == AdFormat::Rewarded) {
+        Object& bar = o.createChild("Progress");
+        bar.setSize(820, 10);
+        bar.setLocalPosition(0, -290);
+        bar.addComponent<ImageView>(nullptr, Color{1, 1, 1, 0.15f}).raycastTarget = false;
+        view.progress = &addImage(bar, "Fill", nullptr, {0, 0}, {820, 10}, kGold);
+        view.progress->raycastTarget = false;
+        view.progress->fillAmount = 0;
+    }
+    auto& closeBtn = addButton(o, "Close", "close", resources().sprite("UI/icon_close"), {600, 320}, {56, 56});
+    Ref<AdvertView> ref(&view);
+    closeBtn.onClick.push_back([ref] {
+        if (ref) ref->close();
+    });
+    view.closeButton = &closeBtn;
+    view.startCoroutine(view.run(), "advert");
+    return view;
+}
+
+Object& showBannerView(Engine& engine, BannerAnchor anchor, int creative, bool testAd) {
+    const Creative& c = creativeAt(creative);
+    Object& o = engine.overlayRoot().createChild("AdBanner");
+    o.setSize(320, 50);
+    Vec2 at = bannerCentre(anchor);
+    o.setLocalPosition(at.x, at.y);
+    o.addComponent<ImageView>(resources().sprite("UI/panel"), c.colour).sliceBorder = 12;
+    addImage(o, "Icon", resources().sprite(c.icon), {-134, 0}, {38, 38}).raycastTarget = false;
+    addText(o, "Title", testAd ? std::string("Test Ad - ") + c.title : c.title,
+            {.size = 17, .bold = true, .color = Color::white()}, {-18, 9}, {190, 24})
+        .shrinkToFit = true;
+    addText(o, "Tagline", std::string("by ") + kAdvertiser, {.size = 14, .color = Color{1, 1, 1, 0.8f}}, {-18, -11},
+            {190, 20});
+    addInstall(o, c, {112, 0}, {84, 34}, 16);
+    Object& tag = o.createChild("AdTag");
+    tag.setSize(24, 16);
+    tag.setLocalPosition(-148, 17);
+    tag.addComponent<ImageView>(nullptr, kGold).raycastTarget = false;
+    addText(tag, "Text", "Ad", {.size = 14, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 0}, {24, 16});
+    return o;
+}
+
+Json openAdvertsJson(Engine& engine) {
+    Json a = Json::array();
+    for (auto& ch : engine.overlayRoot().children()) {
+        if (ch->destroyed() || !ch->activeInHierarchy()) continue;
+        if (auto* v = ch->getComponent<AdvertView>()) a.push_back(v->stateJson());
+    }
+    return a;
+}
+
+}  // namespace platform

@@ -1,0 +1,188 @@
+// The consent service and its in-app form.
+#include "platform/consent.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/prefs_store.h"
+#include "platform/resources.h"
+#include "platform/tween.h"
+#include "platform/widgets.h"
+
+namespace platform {
+
+namespace {
+const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
+
+void readText(const Json& j, const char* key, std::string& out) {
+    if (!j.contains(key)) return;
+    if (j[key].is_string())
+        out = j[key].get<std::string>();
+    else
+        logWarn("consent: setting {} is not text; keeping '{}'", key, out);
+}
+void readSeconds(const Json& j, const char* key, double& out) {
+    if (!j.contains(key)) return;
+    if (j[key].is_number())
+        out = std::max(0.0, j[key].get<double>());
+    else
+        logWarn("consent: setting {} is not a number; keeping {}", key, out);
+}
+}  // namespace
+
+const char* consentStatusName(ConsentStatus s) {
+    switch (s) {
+        case ConsentStatus::Unknown: return "unknown";
+        case ConsentStatus::Required: return "required";
+        case ConsentStatus::NotRequired: return "notRequired";
+        case ConsentStatus::Obtained: return "obtained";
+    }
+    return "unknown";
+}
+
+ConsentSettings ConsentSettings::fromJson(const Json& j, ConsentSettings d) {
+    if (!j.is_object()) return d;
+    readText(j, "region", d.region);
+    if (j.contains("regionsRequiringConsent") && j["regionsRequiringConsent"].is_array()) {
+        d.regionsRequiringConsent.clear();
+        for (auto& r : j["regionsRequiringConsent"])
+            if (r.is_string()) d.regionsRequiringConsent.push_back(r.get<std::string>());
+    }
+    if (j.contains("formAvailable") && j["formAvailable"].is_boolean()) d.formAvailable = j["formAvailable"].get<bool>();
+    readSeconds(j, "updateSeconds", d.updateSeconds);
+    readSeconds(j, "loadSeconds", d.loadSeconds);
+    readText(j, "updateError", d.updateError);
+    readText(j, "loadError", d.loadError);
+    readText(j, "dismissError", d.dismissError);
+    return d;
+}
+
+std::shared_ptr<ConsentService> ConsentService::create(Engine& engine, ConsentSettings settings) {
+    return std::make_shared<ConsentService>(engine, std::move(settings));
+}
+
+void ConsentService::after(double seconds, std::function<void()> fn) {
+    std::weak_ptr<ConsentService> self = weak_from_this();
+    auto guarded = [self, fn = std::move(fn)] {
+        if (self.lock()) fn();
+    };
+    if (seconds <= 0)
+        engine_.scheduler().nextFrame(std::move(guarded));
+    else
+        engine_.scheduler().at(TimeBase::Real, engine_.clock().realtime() + seconds, std::move(guarded));
+}
+
+std::string ConsentService::answer() const { return prefs().getString(kAnswerKey, ""); }
+
+void ConsentService::resetAnswer() {
+    prefs().deleteKey(kAnswerKey);
+    prefs().save();
+}
+
+ConsentStatus ConsentService::statusNow() const {
+    const auto& r = settings_.regionsRequiringConsent;
+    bool required = debugGeography_ || std::find(r.begin(), r.end(), settings_.region) != r.end();
+    if (!required) return ConsentStatus::NotRequired;
+    return answer().empty() ? ConsentStatus::Required : ConsentStatus::Obtained;
+}
+
+void ConsentService::requestConsentInfoUpdate(const ConsentRequestParameters& params,
+                                              std::function<void(std::optional<FormError>)> done) {
+    debugGeography_ = params.debugGeographyEnabled;
+    testDevices_ = params.testDeviceHashedIds;
+    after(settings_.updateSeconds, [this, done] {
+        if (!settings_.updateError.empty()) {
+            if (done) done(FormError{settings_.updateError});
+            return;
+        }
+        updated_ = true;
+        status_ = statusNow();
+        logInfo("consent: information updated for region {}: {}", settings_.region, consentStatusName(status_));
+        if (done) done(std::nullopt);
+    });
+}
+
+void ConsentService::loadForm(std::function<void(std::shared_ptr<ConsentForm>, std::optional<FormError>)> done) {
+    after(settings_.loadSeconds, [this, done] {
+        if (!settings_.loadError.empty() || !isConsentFormAvailable()) {
+            std::string why = settings_.loadError.empty() ? "No consent form is available" : settings_.loadError;
+            if (done) done(nullptr, FormError{why});
+            return;
+        }
+        auto form = std::make_shared<ConsentForm>();
+        form->service_ = weak_from_this();
+        if (done) done(form, std::nullopt);
+    });
+}
+
+void ConsentForm::show(std::function<void(std::optional<FormError>)> onDismissed) {
+    if (auto s = service_.lock()) s->showForm(std::move(onDismissed));
+}
+
+bool ConsentService::formOpen() const {
+    for (auto& ch : engine_.overlayRoot().children())
+        if (ch->name() == "ConsentForm" && !ch->destroyed()) return true;
+    return false;
+}
+
+void ConsentService::showForm(std::function<void(std::optional<FormError>)> onDismissed) {
+    if (formShown_) return;
+    formShown_ = true;
+    Object& o = engine_.overlayRoot().createChild("ConsentForm");
+    o.setSize(kCanvasWidth, kCanvasHeight);
+    o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.6f}).raycastTarget = true;
+    Object& panel = o.createChild("Panel");
+    panel.setSize(780, 470);
+    panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
+    Object& bar = panel.createChild("TitleBar");
+    bar.setSize(780, 70);
+    bar.setLocalPosition(0, 200);
+    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
+    addText(bar, "Title", "Your privacy matters",
+            {.size = 32, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
+            {0, 0}, {700, 50});
+    addText(panel, "Body",
+            "Mirel is free because it shows adverts. With your consent, our advertising partners may use "
+            "an identifier of this device and the adverts you see to show you adverts that suit you "
+            "and to measure how they perform.\n\nWithout it you still see adverts, but they are not "
+            "chosen for you. Nothing about the game changes either way.",
+            {.size = 20, .color = kCharcoal, .wrapWidth = 680}, {0, 30}, {700, 260});
+    std::weak_ptr<ConsentService> self = weak_from_this();
+    auto& accept = addButton(panel, "accept", "accept", resources().sprite("UI/button_primary"), {170, -170}, {300, 66},
+                             "Consent", {.size = 24, .bold = true, .color = kCharcoal}, 24);
+    auto& decline = addButton(panel, "decline", "decline", resources().sprite("UI/button_secondary"), {-170, -170},
+                              {300, 66}, "Do not consent", {.size = 24, .bold = true, .color = kCharcoal}, 24);
+    Ref<Object> form(&o);
+    auto answerWith = [self, form, onDismissed](const std::string& a) {
+        if (form) destroy(form.get());
+        if (auto s = self.lock()) s->answerWith(a, onDismissed);
+    };
+    accept.onClick.push_back([answerWith] { answerWith("accepted"); });
+    decline.onClick.push_back([answerWith] { answerWith("declined"); });
+    panel.setLocalScale(0.9f);
+    tweenScale(panel, {1, 1, 1}, 0.25).setEase(Ease::OutBack).setIgnoreTimeScale();
+    logInfo("consent: form shown");
+}
+
+void ConsentService::answerWith(const std::string& a, std::function<void(std::optional<FormError>)> onDismissed) {
+    prefs().setString(kAnswerKey, a);
+    prefs().save();
+    status_ = ConsentStatus::Obtained;
+    formShown_ = false;
+    logInfo("consent: the user answered {}", a);
+    if (!onDismissed) return;
+    if (!settings_.dismissError.empty())
+        onDismissed(FormError{settings_.dismissError});
+    else
+        onDismissed(std::nullopt);
+}
+
+Json ConsentService::stateJson() const {
+    return {{"region", settings_.region},
+            {"status", consentStatusName(status_)},
+            {"answer", answer()},
+            {"formOpen", formOpen()}};
+}
+
+}  // namespace platform
