@@ -154,7 +154,7 @@ TEST_F(BackendPopups, TenGamesComeInOneByOneAndBadIconsKeepThePlaceholderAndSpin
     ASSERT_TRUE(run("press close")) << last_;
     ASSERT_TRUE(run("wait 0.7")) << last_;
     EXPECT_EQ(MoreGameUI::Inst, nullptr);
-    EXPECT_TRUE(logHas("ads: interstitial"));
+    EXPECT_TRUE(logHas("showInterstitialAd>>>>>"));
 }
 
 TEST_F(BackendPopups, ShortCataloguesFallBackToThePageOrTheDeveloperPage) {

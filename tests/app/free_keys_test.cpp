@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/app.h"
+#include "ads_helpers.h"
 #include "app_fixture.h"
 #include "lobby/dashboard_ui.h"
 #include "lobby/earn_free_chips.h"
@@ -174,13 +175,40 @@ TEST_F(FreeKeys, FreeAnswersWithAToastWhenOfflineOrWhenNoVideoIsReady) {
     setNetworkOverride(false);
     EarnFreeChips::Inst->OnFreeChipsBtnClick("free");
     setNetworkOverride(true);
-    EarnFreeChips::Inst->OnFreeChipsBtnClick("free");  // no advert is ready on this build
+    mirel::testing::emptyRewardedSlots();
+    EarnFreeChips::Inst->OnFreeChipsBtnClick("free");
     EXPECT_EQ(toasts(),
               (std::vector<std::string>{
                   "Please check your internet connection!",
                   "We are preparing reward based video ads for you, Please try again later."}));
     EXPECT_TRUE(EarnFreeChips::Inst) << "the pop-up stays open";
     EXPECT_FALSE(AdsManager::Inst->onRewardCompletCallback);
+}
+
+// Through the simulated networks: a video closed early pays nothing and leaves the pop-up open;
+// the next one, watched to its end, pays, closes the pop-up and is stored at once.
+TEST_F(FreeKeys, ARealVideoPaysOnlyWhenWatchedToTheEnd) {
+    open();
+    ASSERT_TRUE(mirel::testing::waitForRewardedVideo(*app_));
+    const int64_t before = chip();
+    EarnFreeChips::Inst->OnFreeChipsBtnClick("free");
+    app_->advance(0.1);
+    auto views = mirel::testing::openAdverts(*app_);
+    ASSERT_EQ(views.size(), 1u);
+    app_->advance(5.5);
+    mirel::testing::openAdverts(*app_).front()->close();
+    app_->advance(0.2);
+    EXPECT_EQ(chip(), before);
+    ASSERT_TRUE(EarnFreeChips::Inst) << "an unfinished video keeps the pop-up";
+
+    ASSERT_TRUE(mirel::testing::waitForRewardedVideo(*app_));
+    EarnFreeChips::Inst->OnFreeChipsBtnClick("free");
+    app_->advance(0.1);
+    ASSERT_TRUE(mirel::testing::watchAndClose(*app_, 15.5));
+    EXPECT_GT(chip(), before);
+    EXPECT_LE(chip(), before + 9);
+    EXPECT_FALSE(EarnFreeChips::Inst);
+    EXPECT_EQ(prefs().getString("chip", ""), std::to_string(chip()));
 }
 
 TEST_F(FreeKeys, AReceiverBoundToAClosedPopUpPaysNothing) {

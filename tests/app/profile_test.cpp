@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/app.h"
+#include "ads_helpers.h"
 #include "app_fixture.h"
 #include "lobby/dashboard_ui.h"
 #include "lobby/lobby_rewards.h"
@@ -158,8 +159,8 @@ TEST_F(Profile, PhotoUploadIsLockedUntilOneVideoForTheRestOfTheRunOnly) {
     openChooser();
     EXPECT_TRUE(ProfileUI::Inst->chooserOpen());
     EXPECT_EQ(chooserButtons(), Json::array({"ad"}));
-    ProfileUI::Inst->OnProfileSelectUIClick(
-        "ad");  // no video is ready on this build: a toast, still open
+    mirel::testing::emptyRewardedSlots();
+    ProfileUI::Inst->OnProfileSelectUIClick("ad");  // no video is ready: a toast, still open
     EXPECT_EQ(toasts().back(),
               "We are preparing reward based video ads for you, Please try again later.");
     EXPECT_TRUE(ProfileUI::Inst->chooserOpen());
