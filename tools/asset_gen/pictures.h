@@ -24,6 +24,7 @@ std::vector<Picture> tablePictures();  // UI/: felt, buttons, panels, rings, tag
 std::vector<Picture> iconPictures();   // UI/icon_*.png
 std::vector<Picture> brandPictures();  // UI/logo.png, UI/discard_stack.png, icon.png
 std::vector<Picture> avatarPictures(const std::vector<Robot>& roster);  // Avatar/, default picture
+std::vector<Picture> catalogueArtPictures();  // MoreGames/<keyword>.png of the games catalogue
 
 // A robot face for `id`, round, size x size; the id picks palette and features.
 Canvas drawAvatar(int id, int size = 192);

@@ -1,0 +1,183 @@
+// The catalogue (POST /MoreGames), catalogue taps (POST /TrackMGOG), feedback (POST
+// /gamefeedback), the more-games page (GET /PreMoreGames) and the files served from the pages
+// and icons folders. File names come only from keywords that pass isKeyword, so no request can
+// reach a file outside those folders.
+#include <spdlog/spdlog.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "server/routes.h"
+#include "server/validate.h"
+
+namespace mirel::server {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kNameLimit = 200;  // characters of a keyword, game name or organisation
+
+// The catalogue's entries other than `own`, icons starting with "/" made absolute on host.
+Json catalogueEntries(const Json& catalogue, const std::string& own, const std::string& host) {
+    Json data = Json::array();
+    for (const auto& e : catalogue["data"]) {
+        if (e["keyword"] == own) continue;
+        std::string icon = e["icon"];
+        if (!icon.empty() && icon.front() == '/') icon = "http://" + host + icon;
+        data.push_back(
+            Json{{"keyword", e["keyword"]}, {"name", e["name"]}, {"icon", icon}, {"link", e["link"]}});
+    }
+    return data;
+}
+
+int intOr(const Json& j, const char* name, int fallback) {
+    return j.contains(name) ? j[name].get<int>() : fallback;
+}
+
+// The Host header when it is a plain host; the server's own address otherwise.
+std::string replyHost(const RouteContext& ctx, const httplib::Request& req) {
+    if (auto h = safeHost(req.get_header_value("Host"))) return *h;
+    return ctx.options.address + ":" + std::to_string(req.local_port);
+}
+
+void serveFile(httplib::Response& res, const fs::path& file, const char* type) {
+    std::ifstream in(file, std::ios::binary);
+    std::error_code ec;
+    if (!in || !fs::is_regular_file(file, ec)) return replyError(res, 404, "not found");
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    res.status = 200;
+    res.set_content(bytes.str(), type);
+}
+
+const char* kPageStyle = R"css(
+body{margin:0;background:radial-gradient(circle at 50% 35%,#1f6b43,#0d3b24);min-height:100vh;
+font-family:"DejaVu Sans",Verdana,sans-serif;color:#2b2b2b}
+main{max-width:640px;margin:0 auto;padding:32px 16px}
+h1{color:#e8b64c;font-size:36px;text-align:center;margin:8px 0 24px;text-shadow:0 2px 2px #0008}
+ul{list-style:none;padding:0;margin:0}
+li{background:#f7f3ea;border-radius:12px;margin:0 0 12px;box-shadow:0 2px 4px #0006}
+a{display:flex;align-items:center;gap:16px;padding:12px 16px;color:#2b2b2b;text-decoration:none;
+font-size:20px;font-weight:bold}
+img{width:64px;height:64px;border-radius:14px;flex:none}
+span.go{margin-left:auto;color:#e8b64c;font-size:26px}
+p{color:#f7f3ea;text-align:center;font-size:20px}
+)css";
+
+std::string moreGamesPage(const Json& entries) {
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+        "<title>More Games</title><style>";
+    html += kPageStyle;
+    html += "</style></head><body><main><h1>More Games</h1>\n";
+    if (entries.empty()) {
+        html += "<p>No other games yet.</p>\n";
+    } else {
+        html += "<ul>\n";
+        for (const auto& e : entries) {
+            html += "<li><a href=\"" + htmlEscape(e["link"].get<std::string>()) + "\"><img src=\"" +
+                    htmlEscape(e["icon"].get<std::string>()) + "\" alt=\"\">" +
+                    htmlEscape(e["name"].get<std::string>()) +
+                    "<span class=\"go\">&#x203A;</span></a></li>\n";
+        }
+        html += "</ul>\n";
+    }
+    html += "</main></body></html>\n";
+    return html;
+}
+
+}  // namespace
+
+void addCatalogueRoutes(const RouteContext& ctx) {
+    ctx.http.Post("/MoreGames", [ctx](const httplib::Request& req, httplib::Response& res) {
+        auto body = jsonObjectBody(req, res, kSmallBodyLimit);
+        if (!body) return;
+        bool bad = false;
+        const auto token = textMember(*body, "token", 256, false, &bad);
+        if (!checkToken(ctx, token.value_or(""), res)) return;
+        const auto keyword = textMember(*body, "keyword", kNameLimit, false, &bad);
+        if (bad) return replyError(res, 400, "\"keyword\" must be a text");
+        Json reply{{"error", false},
+                   {"dxProb", intOr(ctx.catalogue, "dxProb", 60)},
+                   {"winningProb", intOr(ctx.catalogue, "winningProb", 50)},
+                   {"compulsoryProb", intOr(ctx.catalogue, "compulsoryProb", 80)},
+                   {"FRONTEND_LOG", intOr(ctx.catalogue, "FRONTEND_LOG", 0)},
+                   {"data", catalogueEntries(ctx.catalogue, keyword.value_or(""), replyHost(ctx, req))}};
+        replyJson(res, 200, reply);
+    });
+
+    ctx.http.Post("/TrackMGOG", [ctx](const httplib::Request& req, httplib::Response& res) {
+        auto body = jsonObjectBody(req, res, kSmallBodyLimit);
+        if (!body) return;
+        bool bad = false;
+        const auto token = textMember(*body, "token", 256, false, &bad);
+        if (!checkToken(ctx, token.value_or(""), res)) return;
+        Tap tap;
+        tap.keyword = textMember(*body, "keyword", kNameLimit, true, &bad).value_or("");
+        tap.gameName = textMember(*body, "gameName", kNameLimit, true, &bad).value_or("");
+        tap.organization = textMember(*body, "organization", kNameLimit, false, &bad).value_or("");
+        if (auto it = body->find("device_type"); it != body->end()) {
+            if (it->is_number_integer() && !it->is_number_unsigned())
+                tap.deviceType = it->get<std::int64_t>();
+            else if (it->is_number_unsigned() && it->get<std::uint64_t>() <= INT64_MAX)
+                tap.deviceType = static_cast<std::int64_t>(it->get<std::uint64_t>());
+            else
+                bad = true;
+        }
+        if (bad || tap.keyword.empty())
+            return replyError(res, 400, "\"keyword\" and \"gameName\" texts are needed; "
+                                        "\"device_type\" is a number");
+        if (!ctx.store.addTap(tap)) return replyError(res, 500, "database failure");
+        replyJson(res, 200, Json{{"error", false}});
+    });
+
+    ctx.http.Post("/gamefeedback", [ctx](const httplib::Request& req, httplib::Response& res) {
+        auto body = jsonObjectBody(req, res, kFeedbackBodyLimit);
+        if (!body) return;
+        bool bad = false;
+        const auto token = textMember(*body, "token", 256, false, &bad);
+        if (!checkToken(ctx, token.value_or(""), res)) return;
+        Feedback f;
+        f.email = textMember(*body, "email", kTextLimit, true, &bad).value_or("");
+        f.subject = textMember(*body, "subject", kTextLimit, true, &bad).value_or("");
+        f.message = textMember(*body, "message", kTextLimit, true, &bad).value_or("");
+        f.gameName = textMember(*body, "game_name", kTextLimit, false, &bad).value_or("");
+        if (bad)
+            return replyError(res, 400, "\"email\", \"subject\" and \"message\" are texts of at "
+                                        "most 4000 characters");
+        if (!ctx.store.addFeedback(f)) return replyError(res, 500, "database failure");
+        replyJson(res, 200, Json{{"error", false}});
+    });
+
+    ctx.http.Get("/PreMoreGames", [ctx](const httplib::Request& req, httplib::Response& res) {
+        if (!checkToken(ctx, req.get_param_value("token"), res)) return;
+        const Json entries =
+            catalogueEntries(ctx.catalogue, req.get_param_value("keyword"), replyHost(ctx, req));
+        res.status = 200;
+        res.set_content(moreGamesPage(entries), "text/html; charset=utf-8");
+    });
+
+    ctx.http.Get("/rules/([^/]*)", [ctx](const httplib::Request& req, httplib::Response& res) {
+        const std::string keyword = req.matches[1];
+        if (!isKeyword(keyword)) return replyError(res, 404, "not found");
+        serveFile(res, ctx.options.pages / "rules" / (keyword + ".html"), "text/html; charset=utf-8");
+    });
+
+    ctx.http.Get("/home/privacy", [ctx](const httplib::Request&, httplib::Response& res) {
+        serveFile(res, ctx.options.pages / "privacy.html", "text/html; charset=utf-8");
+    });
+
+    ctx.http.Get("/icons/([^/]*)", [ctx](const httplib::Request& req, httplib::Response& res) {
+        const std::string name = req.matches[1];
+        const std::string ext = ".png";
+        if (name.size() <= ext.size() || name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+            return replyError(res, 404, "not found");
+        const std::string keyword = name.substr(0, name.size() - ext.size());
+        if (!isKeyword(keyword)) return replyError(res, 404, "not found");
+        serveFile(res, ctx.options.icons / name, "image/png");
+    });
+}
+
+}  // namespace mirel::server

@@ -1,0 +1,142 @@
+// The access token and the player secrets' randomness and hashes (see secrets.h).
+#include "server/secrets.h"
+
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "server/validate.h"
+
+namespace mirel::server {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void randomBytes(unsigned char* out, std::size_t n) {
+    // Without entropy no secret can be made safely; nothing sensible can go on.
+    if (RAND_bytes(out, static_cast<int>(n)) != 1) {
+        spdlog::critical("secrets: the system's random generator failed");
+        std::abort();
+    }
+}
+
+bool writeNewFile(const fs::path& file, const std::string& text, std::string* error) {
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    ::chmod(file.parent_path().c_str(), 0700);
+    // A fresh temporary file that nobody else can read, then renamed into place; O_EXCL and
+    // O_NOFOLLOW keep a planted link from redirecting the write.
+    const fs::path tmp = file.string() + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error) *error = tmp.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                         ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(tmp.c_str(), file.c_str()) != 0) {
+        if (error) *error = file.string() + ": " + std::strerror(errno);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+fs::path defaultTokenFile() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg) return fs::path(xdg) / "mirel" / "token";
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : ".") / ".config" / "mirel" / "token";
+}
+
+std::optional<std::string> loadOrCreateToken(const std::optional<std::string>& envValue,
+                                             const fs::path& file, std::string* error) {
+    if (envValue && !trim(*envValue).empty()) {
+        std::string t = trim(*envValue);
+        if (!isWellFormedToken(t))
+            spdlog::warn("token: MIREL_TOKEN is not 32 letters and digits; using it as it is");
+        return t;
+    }
+    {
+        std::ifstream in(file);
+        std::string line;
+        if (in && std::getline(in, line) && !trim(line).empty()) {
+            std::string t = trim(line);
+            if (!isWellFormedToken(t))
+                spdlog::warn("token: {} does not hold 32 letters and digits; using it as it is",
+                             file.string());
+            return t;
+        }
+    }
+    std::string t = randomAlnum(32);
+    if (!writeNewFile(file, t + "\n", error)) return std::nullopt;
+    spdlog::info("token: generated a new access token in {}", file.string());
+    return t;
+}
+
+bool isWellFormedToken(std::string_view token) {
+    if (token.size() != 32) return false;
+    for (char c : token)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+std::string randomAlnum(std::size_t length) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string out;
+    unsigned char buf[64];
+    while (out.size() < length) {
+        randomBytes(buf, sizeof buf);
+        for (unsigned char b : buf) {
+            // 248 = 4 * 62: rejecting the rest keeps every letter equally likely.
+            if (b < 248 && out.size() < length) out += kAlphabet[b % 62];
+        }
+    }
+    return out;
+}
+
+std::string randomHex(std::size_t bytes) {
+    std::vector<unsigned char> buf(bytes);
+    randomBytes(buf.data(), bytes);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : buf) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+
+std::string sha256(std::string_view data) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr) != 1) {
+        spdlog::critical("secrets: SHA-256 failed");
+        std::abort();
+    }
+    return std::string(reinterpret_cast<const char*>(md), len);
+}
+
+bool constantTimeEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace mirel::server

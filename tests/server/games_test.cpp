@@ -1,0 +1,129 @@
+// The games service over HTTP: sign-in and returning players, score reports guarded by the
+// player's secret, and the top list with the caller's own rank.
+#include <vector>
+
+#include "server_fixture.h"
+
+namespace mirel::server::testing {
+namespace {
+
+class Games : public ServerTest {
+  protected:
+    Json signin(const Json& body, int expectStatus = 200) {
+        auto r = http().Post("/games/signin", body.dump(), "application/json");
+        EXPECT_TRUE(r);
+        if (!r) return nullptr;
+        EXPECT_EQ(r->status, expectStatus) << body.dump() << " -> " << r->body;
+        return Json::parse(r->body, nullptr, false);
+    }
+    // Status and body of a score report with the given secret header (none when empty).
+    std::pair<int, Json> score(const std::string& id, const std::string& secret, const std::string& scoreJson) {
+        httplib::Headers h;
+        if (!secret.empty()) h.emplace("X-Player-Secret", secret);
+        auto r = http().Post("/games/score", h, R"({"playerId":")" + id + R"(","score":)" + scoreJson + "}",
+                             "application/json");
+        if (!r) return {-1, nullptr};
+        return {r->status, Json::parse(r->body, nullptr, false)};
+    }
+    Json top(const std::string& query, int expectStatus = 200) {
+        auto r = http().Get(("/games/top" + query).c_str());
+        EXPECT_TRUE(r);
+        if (!r) return nullptr;
+        EXPECT_EQ(r->status, expectStatus) << query << " -> " << r->body;
+        return Json::parse(r->body, nullptr, false);
+    }
+};
+
+bool isHex32(const std::string& s) {
+    return s.size() == 32 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+TEST_F(Games, SigninMakesAPlayerAndTheSecretBringsTheSamePlayerBack) {
+    const Json ann = signin({{"deviceId", "dev-1"}, {"name", "  Ann  "}});
+    EXPECT_EQ(ann["name"], "Ann");
+    EXPECT_TRUE(isHex32(ann["secret"])) << ann.dump();
+    const std::string id = ann["playerId"];
+
+    const Json again = signin({{"deviceId", "dev-1"}, {"name", "Annie"}, {"playerId", id}, {"secret", ann["secret"]}});
+    EXPECT_EQ(again["playerId"], id);
+    EXPECT_EQ(again["name"], "Annie");
+    EXPECT_EQ(again["secret"], ann["secret"]);
+    EXPECT_EQ(store().findPlayer(id)->name, "Annie");
+    // The secret is kept only as its hash.
+    EXPECT_NE(store().findPlayer(id)->secretHash, ann["secret"].get<std::string>());
+
+    // Someone else's id without its secret is a new player, not a take-over.
+    const Json thief = signin({{"deviceId", "dev-2"}, {"name", "Eve"}, {"playerId", id}, {"secret", std::string(32, '0')}});
+    EXPECT_NE(thief["playerId"], id);
+    EXPECT_EQ(store().findPlayer(id)->name, "Annie");
+
+    std::string forty;
+    for (int i = 0; i < 40; ++i) forty += "\xc3\xa9";  // 40 characters, 80 bytes
+    EXPECT_EQ(signin({{"deviceId", "d"}, {"name", forty}})["name"], forty);
+    for (const Json& bad : {Json{{"deviceId", "d"}, {"name", "   "}}, Json{{"deviceId", "d"}, {"name", std::string(41, 'n')}},
+                            Json{{"deviceId", "d"}}, Json{{"name", "Bob"}}, Json{{"deviceId", "d"}, {"name", 7}}})
+        signin(bad, 400);
+    EXPECT_EQ(store().playerCount(), 3);
+}
+
+TEST_F(Games, ScoresNeedThePlayersOwnSecretAndKeepTheBest) {
+    const Json ann = signin({{"deviceId", "a"}, {"name", "Ann"}});
+    const Json bob = signin({{"deviceId", "b"}, {"name", "Bob"}});
+    const std::string annId = ann["playerId"], annSecret = ann["secret"];
+
+    auto [status, body] = score(annId, annSecret, "1234");
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(body, Json::parse(R"({"error":false,"best":1234})"));
+    EXPECT_EQ(score(annId, annSecret, "50").second["best"], 1234);  // a lower score keeps the best
+    EXPECT_EQ(score(annId, annSecret, "9223372036854775807").second["best"], INT64_MAX);
+
+    struct Refused {
+        const char* what;
+        std::string id, secret, score;
+        int status;
+    };
+    const std::vector<Refused> refused = {
+        {"no secret", annId, "", "5", 401},
+        {"a wrong secret", annId, std::string(32, 'a'), "5", 401},
+        {"another player's id with my secret", bob["playerId"], annSecret, "5", 401},
+        {"an unknown player", "nobody", annSecret, "5", 401},
+        {"a fraction", annId, annSecret, "1.5", 400},
+        {"beyond 64 bits", annId, annSecret, "9223372036854775808", 400},
+        {"below 64 bits", annId, annSecret, "-9223372036854775809", 400},
+        {"a text", annId, annSecret, "\"100\"", 400},
+        {"no number", annId, annSecret, "null", 400},
+    };
+    for (const auto& r : refused) EXPECT_EQ(score(r.id, r.secret, r.score).first, r.status) << r.what;
+    EXPECT_FALSE(store().findPlayer(bob["playerId"])->best.has_value());
+}
+
+TEST_F(Games, TopListRanksBestScoresAndShowsTheCallersOwnRank) {
+    std::vector<std::string> ids;
+    const std::pair<const char*, int> players[] = {{"Ann", 300}, {"Bob", 500}, {"Cid", 300}, {"Dee", 100}};
+    for (const auto& [name, points] : players) {
+        const Json p = signin({{"deviceId", name}, {"name", name}});
+        ids.push_back(p["playerId"]);
+        ASSERT_EQ(score(p["playerId"], p["secret"], std::to_string(points)).first, 200);
+    }
+    const Json unscored = signin({{"deviceId", "e"}, {"name", "Eve"}});
+
+    const Json all = top("?playerId=" + ids[3]);
+    ASSERT_EQ(all["top"].size(), 4u);  // players without a score are not listed
+    const std::vector<std::pair<std::string, std::int64_t>> expected = {{"Bob", 1}, {"Ann", 2}, {"Cid", 2}, {"Dee", 4}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(all["top"][i]["name"], expected[i].first);
+        EXPECT_EQ(all["top"][i]["rank"], expected[i].second);
+    }
+    EXPECT_EQ(all["top"][0], Json::parse(R"({"rank":1,"playerId":")" + ids[1] + R"(","name":"Bob","score":500})"));
+    EXPECT_EQ(all["me"], Json::parse(R"({"rank":4,"score":100})"));
+
+    const Json two = top("?limit=2&playerId=" + ids[2]);
+    EXPECT_EQ(two["top"].size(), 2u);
+    EXPECT_EQ(two["me"], Json::parse(R"({"rank":2,"score":300})"));  // outside the list still ranked
+    EXPECT_TRUE(top("?playerId=" + unscored["playerId"].get<std::string>())["me"].is_null());
+    EXPECT_TRUE(top("")["me"].is_null());
+    for (const char* bad : {"?limit=0", "?limit=101", "?limit=ten", "?limit=5x"}) top(bad, 400);
+}
+
+}  // namespace
+}  // namespace mirel::server::testing
