@@ -22,6 +22,8 @@
 #include "services/in_app_review_manager.h"
 #include "services/in_app_update_manager.h"
 #include "services/leaderboard_manager.h"
+#include "services/services_config.h"
+#include "services/social_event_manager.h"
 #include "state/gs.h"
 #include "state/splash_ui.h"
 #include "table/play_ui.h"
@@ -202,13 +204,24 @@ void App::createGlobalState() {
     // Outside services: they live from the first screen on and survive every screen change.
     engine_->persistentRoot().createChild("AdsManager").addComponent<AdsManager>();
 
-    engine_->persistentRoot().createChild("AnalyticsManager").addComponent<AnalyticsManager>();
+    // Analytics, social events, the games service and the update check (config/services.json;
+    // --backend points the games service and the update check at one server).
+    ServicesConfig services = ServicesConfig::fromJson(loadConfigFile("services.json"), options_.backend);
+    engine_->persistentRoot().createChild("AnalyticsManager").addComponent<AnalyticsManager>(services);
+    engine_->persistentRoot().createChild("SocialEventManager").addComponent<SocialEventManager>(services);
 
-    engine_->persistentRoot().createChild("LeaderboardManager").addComponent<LeaderboardManager>();
+    engine_->persistentRoot().createChild("LeaderboardManager").addComponent<LeaderboardManager>(services);
 
     engine_->persistentRoot().createChild("InAppReviewManager").addComponent<InAppReviewManager>();
 
-    engine_->persistentRoot().createChild("InAppUpdateManager").addComponent<InAppUpdateManager>();
+    engine_->persistentRoot().createChild("InAppUpdateManager").addComponent<InAppUpdateManager>(services.updateCheckBase);
+    addStateContributor([](Json& s) {
+        if (AnalyticsManager::Inst) s["analytics"] = AnalyticsManager::Inst->stateJson();
+        if (SocialEventManager::Inst) s["social"] = SocialEventManager::Inst->stateJson();
+        if (LeaderboardManager::Inst) s["leaderboard"] = LeaderboardManager::Inst->stateJson();
+        if (InAppReviewManager::Inst) s["review"] = InAppReviewManager::Inst->stateJson();
+        if (InAppUpdateManager::Inst) s["update"] = InAppUpdateManager::Inst->stateJson();
+    });
 
     if (options_.table) {
         if (options_.table < 2 || options_.table > 4) {
