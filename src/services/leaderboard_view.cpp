@@ -205,7 +205,7 @@ LeaderboardView& OpenLeaderboardView(Object& parent, const std::string& leaderBo
             {200, 40});
     addText(me, "Rank", "", {.size = 28, .bold = true, .color = kGold, .align = kAlignCentre, .outline = true}, {-40, 0},
             {160, 44});
-    addImage(me, "KeyIcon", resources().sprite("UI/icon_key"), {150, 0}, {32, 32}).raycastTarget = false;
+    addImage(me, "KeyIcon", resources().sprite("UI/icon_key"), {130, 0}, {32, 32}).raycastTarget = false;
     addText(me, "Keys", "", {.size = 26, .bold = true, .color = kGold, .align = kAlignRight, .outline = true}, {265, 0},
             {170, 44});
     me.setActive(false);
