@@ -45,8 +45,10 @@ bool EventSink::append(const Json& record) {
     while (ok && done < line.size()) {
         ssize_t n = ::write(f.fd, line.data() + done, line.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += size_t(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += size_t(n);
     }
     if (!ok && !failureLogged_) {
         failureLogged_ = true;

@@ -14,7 +14,8 @@ constexpr size_t kMaxReplyBytes = 1 << 20;
 // The failure text of a reply that is not a success.
 std::string failureText(const HttpResponse& r) {
     if (!r.transportOk) return r.error.empty() ? "The games service cannot be reached." : r.error;
-    if (auto j = parseJson(r.body); j && j->is_object() && j->contains("message") && (*j)["message"].is_string())
+    if (auto j = parseJson(r.body);
+        j && j->is_object() && j->contains("message") && (*j)["message"].is_string())
         return (*j)["message"].get<std::string>();
     return "The games service answered with status " + std::to_string(r.status) + ".";
 }
@@ -32,8 +33,12 @@ std::optional<Json> successBody(const HttpResponse& r, std::string* error) {
     return j;
 }
 
-bool isString(const Json& j, const char* key) { return j.contains(key) && j[key].is_string(); }
-bool isInteger(const Json& j, const char* key) { return j.contains(key) && j[key].is_number_integer(); }
+bool isString(const Json& j, const char* key) {
+    return j.contains(key) && j[key].is_string();
+}
+bool isInteger(const Json& j, const char* key) {
+    return j.contains(key) && j[key].is_number_integer();
+}
 
 }  // namespace
 
@@ -89,14 +94,15 @@ HttpRequest GamesService::scoreRequest(const GamesPlayer& player, int64_t score)
 HttpRequest GamesService::topRequest(const std::string& playerId, int limit) const {
     if (limit < 1) limit = 1;
     if (limit > 100) limit = 100;
-    return make("GET", "games/top?playerId=" + percentEncode(playerId) + "&limit=" + std::to_string(limit));
+    return make(
+        "GET", "games/top?playerId=" + percentEncode(playerId) + "&limit=" + std::to_string(limit));
 }
 
 std::optional<GamesPlayer> GamesService::parseSignIn(const HttpResponse& r, std::string* error) {
     auto j = successBody(r, error);
     if (!j) return std::nullopt;
-    if (!isString(*j, "playerId") || !isString(*j, "secret") || (*j)["playerId"].get<std::string>().empty() ||
-        (*j)["secret"].get<std::string>().empty()) {
+    if (!isString(*j, "playerId") || !isString(*j, "secret") ||
+        (*j)["playerId"].get<std::string>().empty() || (*j)["secret"].get<std::string>().empty()) {
         if (error) *error = "The games service did not issue a player.";
         return std::nullopt;
     }
@@ -134,7 +140,8 @@ std::optional<GamesTop> GamesService::parseTop(const HttpResponse& r, std::strin
         t.name = isString(e, "name") ? e["name"].get<std::string>() : "";
         out.top.push_back(std::move(t));
     }
-    if (j->contains("me") && (*j)["me"].is_object() && isInteger((*j)["me"], "rank") && isInteger((*j)["me"], "score")) {
+    if (j->contains("me") && (*j)["me"].is_object() && isInteger((*j)["me"], "rank") &&
+        isInteger((*j)["me"], "score")) {
         GamesTopEntry me;
         me.rank = (*j)["me"]["rank"].get<int64_t>();
         me.score = (*j)["me"]["score"].get<int64_t>();

@@ -47,7 +47,8 @@ public:
     // Nothing on failure, with *error set to the server's message ("message" of an error reply),
     // else the transport's failure, else a description of the status or of the malformed reply.
     static std::optional<GamesPlayer> parseSignIn(const HttpResponse& r, std::string* error);
-    static std::optional<int64_t> parseScore(const HttpResponse& r, std::string* error);  // the best score
+    static std::optional<int64_t> parseScore(const HttpResponse& r,
+                                             std::string* error);  // the best score
     static std::optional<GamesTop> parseTop(const HttpResponse& r, std::string* error);
 
     double connectTimeoutSeconds = 5;

@@ -39,7 +39,8 @@ Sequence AnalyticsManager::CheckAndFixDependencies() {
     dependencyStatus = sink_->writable() ? "Available" : "UnavailableOther";
     logInfo("analytics: dependency status {}", dependencyStatus);
     if (dependencyStatus != "Available") {
-        logError("analytics: dependencies not available ({}); analytics is off for this run", dependencyStatus);
+        logError("analytics: dependencies not available ({}); analytics is off for this run",
+                 dependencyStatus);
         co_return;
     }
     pushSubscribed = true;
@@ -73,16 +74,20 @@ void AnalyticsManager::OnMessageReceived(const std::string& sender, const Json&)
 
 void AnalyticsManager::CustomeEvents(const std::string& ename, const Json& objIn) {
     Json obj = objIn.is_object() ? objIn : Json::object();
-    if (!objIn.is_null() && !objIn.is_object()) logWarn("analytics: parameters of {} are not an object; none sent", ename);
+    if (!objIn.is_null() && !objIn.is_object())
+        logWarn("analytics: parameters of {} are not an object; none sent", ename);
     bool online = GS::Inst && GS::Inst->internetAvail();
     if (!online || !analyticsInitialized) {
-        logInfo("analytics: {} dropped ({})", ename, !online ? "offline" : "analytics not initialised");
+        logInfo("analytics: {} dropped ({})", ename,
+                !online ? "offline" : "analytics not initialised");
         return;
     }
     Json params = Json::object();
     for (auto it = obj.begin(); it != obj.end(); ++it)
         params[it.key()] = it.value().dump(-1, ' ', false, Json::error_handler_t::replace);
-    Json record = {{"type", "event"}, {"time", FormatLocalDateTime(localDateTimeNow())}, {"userId", userId_},
+    Json record = {{"type", "event"},
+                   {"time", FormatLocalDateTime(localDateTimeNow())},
+                   {"userId", userId_},
                    {"name", ename}};
     if (!params.empty()) record["params"] = params;
     sink_->append(record);
@@ -99,8 +104,10 @@ void AnalyticsManager::CustomeEvents(const std::string& ename, const Json& objIn
         else if (v.is_number() || v.is_boolean())
             map.emplace_back(it.key(), v.dump());
         else
-            logWarn("analytics: field {} of {} is neither text, number nor boolean; not sent to the social service",
-                    it.key(), ename);
+            logWarn(
+                "analytics: field {} of {} is neither text, number nor boolean; not sent to the "
+                "social service",
+                it.key(), ename);
     }
     SocialEventManager::Inst->sendCustomEvent(ename, map);
 }
@@ -110,7 +117,10 @@ Json AnalyticsManager::stateJson() const {
     for (auto& e : sent) events.push_back(e);
     return {{"initialized", analyticsInitialized},
             {"dependencyStatus", dependencyStatus},
-            {"push", {{"subscribed", pushSubscribed}, {"initialisations", pushInitCount}, {"appId", pushInitAppId}}},
+            {"push",
+             {{"subscribed", pushSubscribed},
+              {"initialisations", pushInitCount},
+              {"appId", pushInitAppId}}},
             {"sink", sink_ ? sink_->path().string() : ""},
             {"events", events}};
 }

@@ -36,11 +36,11 @@ public:
     void OnMessageReceived(const std::string& sender, const platform::Json& e);
 
     // --- the desktop services, for the state answer and tests ---
-    std::string dependencyStatus;    // empty while the check runs, then "Available" or the failure
-    bool pushSubscribed = false;     // OnTokenReceived / OnMessageReceived are subscribed
-    int pushInitCount = 0;           // push-notification service initialisations (one per token)
-    std::string pushInitAppId;       // the app id it was last initialised with
-    std::deque<platform::Json> sent; // the last events logged, oldest first
+    std::string dependencyStatus;     // empty while the check runs, then "Available" or the failure
+    bool pushSubscribed = false;      // OnTokenReceived / OnMessageReceived are subscribed
+    int pushInitCount = 0;            // push-notification service initialisations (one per token)
+    std::string pushInitAppId;        // the app id it was last initialised with
+    std::deque<platform::Json> sent;  // the last events logged, oldest first
     static constexpr size_t kSentKept = 50;
     platform::Json stateJson() const;
     const platform::EventSink* sink() const { return sink_.get(); }

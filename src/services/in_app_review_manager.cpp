@@ -23,7 +23,9 @@ Sequence NoReviewService::LaunchReviewFlow(const ReviewInfo&, ReviewAnswer& out)
     out = {true, "NoReviewService", std::nullopt};
 }
 
-InAppReviewManager::InAppReviewManager() { Inst = this; }
+InAppReviewManager::InAppReviewManager() {
+    Inst = this;
+}
 
 InAppReviewManager::~InAppReviewManager() {
     // Sequences wait inside the service: they go before it does.
@@ -31,10 +33,13 @@ InAppReviewManager::~InAppReviewManager() {
     if (Inst == this) Inst = nullptr;
 }
 
-void InAppReviewManager::start() { _prepSequence = startCoroutine(InitReview(false), "InitReview"); }
+void InAppReviewManager::start() {
+    _prepSequence = startCoroutine(InitReview(false), "InitReview");
+}
 
 Sequence InAppReviewManager::InitReview(bool force) {
-    if (!_reviewManager) _reviewManager = serviceFactory ? serviceFactory() : std::make_unique<NoReviewService>();
+    if (!_reviewManager)
+        _reviewManager = serviceFactory ? serviceFactory() : std::make_unique<NoReviewService>();
     ReviewAnswer answer;
     co_await _reviewManager->RequestReviewFlow(answer);
     if (answer.error) {
@@ -58,7 +63,9 @@ void InAppReviewManager::RATE_GAME() {
     prefs().save();
 }
 
-void InAppReviewManager::RateAndReview() { startCoroutine(LaunchReview(), "LaunchReview"); }
+void InAppReviewManager::RateAndReview() {
+    startCoroutine(LaunchReview(), "LaunchReview");
+}
 
 Sequence InAppReviewManager::LaunchReview() {
     if (!_playReviewInfo) {
@@ -93,8 +100,12 @@ void InAppReviewManager::record(std::string outcome) {
 Json InAppReviewManager::stateJson() const {
     Json o = Json::array();
     for (auto& s : outcomes) o.push_back(s);
-    return {{"prepared", _playReviewInfo.has_value()}, {"preparing", _prepSequence.running()}, {"outcomes", o}};
+    return {{"prepared", _playReviewInfo.has_value()},
+            {"preparing", _prepSequence.running()},
+            {"outcomes", o}};
 }
 
 // The desktop has no store app: this app's page opens at its web listing address.
-void GS::DirectRateApp() { openUrl(getShareRateUrl()); }
+void GS::DirectRateApp() {
+    openUrl(getShareRateUrl());
+}

@@ -47,9 +47,9 @@ public:
     InAppReviewManager();
     ~InAppReviewManager() override;
 
-    std::unique_ptr<ReviewService> _reviewManager;   // created on first use
-    std::optional<ReviewInfo> _playReviewInfo;       // prepared in advance; used once
-    platform::SequenceHandle _prepSequence;          // the preparation started when first shown
+    std::unique_ptr<ReviewService> _reviewManager;  // created on first use
+    std::optional<ReviewInfo> _playReviewInfo;      // prepared in advance; used once
+    platform::SequenceHandle _prepSequence;         // the preparation started when first shown
 
     void RATE_GAME();
     void RateAndReview();

@@ -17,20 +17,29 @@ std::function<std::unique_ptr<UpdateService>()> InAppUpdateManager::serviceFacto
 
 const char* ToText(UpdateAvailability a) {
     switch (a) {
-        case UpdateAvailability::UpdateNotAvailable: return "UpdateNotAvailable";
-        case UpdateAvailability::UpdateAvailable: return "UpdateAvailable";
-        case UpdateAvailability::DeveloperTriggeredUpdateInProgress: return "DeveloperTriggeredUpdateInProgress";
-        default: return "Unknown";
+        case UpdateAvailability::UpdateNotAvailable:
+            return "UpdateNotAvailable";
+        case UpdateAvailability::UpdateAvailable:
+            return "UpdateAvailable";
+        case UpdateAvailability::DeveloperTriggeredUpdateInProgress:
+            return "DeveloperTriggeredUpdateInProgress";
+        default:
+            return "Unknown";
     }
 }
 
 const char* ToText(AppUpdateErrorCode e) {
     switch (e) {
-        case AppUpdateErrorCode::NoError: return "NoError";
-        case AppUpdateErrorCode::ErrorApiNotAvailable: return "ErrorApiNotAvailable";
-        case AppUpdateErrorCode::ErrorNoNetwork: return "ErrorNoNetwork";
-        case AppUpdateErrorCode::ErrorUpdateFailed: return "ErrorUpdateFailed";
-        default: return "ErrorUnknown";
+        case AppUpdateErrorCode::NoError:
+            return "NoError";
+        case AppUpdateErrorCode::ErrorApiNotAvailable:
+            return "ErrorApiNotAvailable";
+        case AppUpdateErrorCode::ErrorNoNetwork:
+            return "ErrorNoNetwork";
+        case AppUpdateErrorCode::ErrorUpdateFailed:
+            return "ErrorUpdateFailed";
+        default:
+            return "ErrorUnknown";
     }
 }
 
@@ -69,7 +78,8 @@ ServerUpdateService::ServerUpdateService(std::string base) : base_(std::move(bas
     if (base_.empty() || base_.back() != '/') base_ += '/';
 }
 
-AppUpdateAnswer ServerUpdateService::ReadReply(const HttpResponse& r, const std::string& appVersion) {
+AppUpdateAnswer ServerUpdateService::ReadReply(const HttpResponse& r,
+                                               const std::string& appVersion) {
     AppUpdateAnswer a;
     if (!r.transportOk) {
         a.error = AppUpdateErrorCode::ErrorUnknown;
@@ -80,7 +90,8 @@ AppUpdateAnswer ServerUpdateService::ReadReply(const HttpResponse& r, const std:
         return a;
     }
     auto j = parseJson(r.body);
-    if (!r.success() || !j || !j->is_object() || !j->contains("version") || !(*j)["version"].is_string()) {
+    if (!r.success() || !j || !j->is_object() || !j->contains("version") ||
+        !(*j)["version"].is_string()) {
         a.error = AppUpdateErrorCode::ErrorUnknown;
         return a;
     }
@@ -92,7 +103,8 @@ AppUpdateAnswer ServerUpdateService::ReadReply(const HttpResponse& r, const std:
         logWarn("update: cannot compare versions {} and {}", appVersion, info.version);
         info.availability = UpdateAvailability::Unknown;
     } else {
-        info.availability = *cmp < 0 ? UpdateAvailability::UpdateAvailable : UpdateAvailability::UpdateNotAvailable;
+        info.availability =
+            *cmp < 0 ? UpdateAvailability::UpdateAvailable : UpdateAvailability::UpdateNotAvailable;
     }
     // The desktop's update flow is a pointer to the download page: it needs one to offer.
     bool web = info.url.rfind("https://", 0) == 0 || info.url.rfind("http://", 0) == 0;
@@ -116,7 +128,8 @@ Sequence ServerUpdateService::GetAppUpdateInfo(AppUpdateAnswer& out) {
     out = ReadReply(r, appVersion());
 }
 
-Sequence ServerUpdateService::StartUpdate(const AppUpdateInfo& info, const AppUpdateOptions&, AppUpdateErrorCode& out) {
+Sequence ServerUpdateService::StartUpdate(const AppUpdateInfo& info, const AppUpdateOptions&,
+                                          AppUpdateErrorCode& out) {
     if (!GS::Inst) {
         out = AppUpdateErrorCode::ErrorUpdateFailed;
         co_return;
@@ -128,7 +141,8 @@ Sequence ServerUpdateService::StartUpdate(const AppUpdateInfo& info, const AppUp
     std::string url = info.url;
     GS::Inst->OnDialogConfirm(
         "Update available",
-        "Mirel " + info.version + " is available (you have " + appVersion() + "). Download the new version now?",
+        "Mirel " + info.version + " is available (you have " + appVersion() +
+            "). Download the new version now?",
         "Download", "Later",
         [answer, url] {
             answer->done = true;
@@ -145,7 +159,9 @@ InAppUpdateManager::InAppUpdateManager() : InAppUpdateManager("http://127.0.0.1:
 
 InAppUpdateManager::InAppUpdateManager(std::string updateCheckBase) {
     Inst = this;
-    appUpdateManager = serviceFactory ? serviceFactory() : std::make_unique<ServerUpdateService>(std::move(updateCheckBase));
+    appUpdateManager = serviceFactory
+                           ? serviceFactory()
+                           : std::make_unique<ServerUpdateService>(std::move(updateCheckBase));
 }
 
 InAppUpdateManager::~InAppUpdateManager() {
@@ -163,11 +179,13 @@ Sequence InAppUpdateManager::CheckForUpdate() {
     AppUpdateAnswer answer;
     co_await appUpdateManager->GetAppUpdateInfo(answer);
     lastCheck = Json{{"error", ToText(answer.error)}};
-    if (answer.error == AppUpdateErrorCode::ErrorUnknown) logInfo("#### 0 APP UPDATE ERROR >>>>{}", ToText(answer.error));
+    if (answer.error == AppUpdateErrorCode::ErrorUnknown)
+        logInfo("#### 0 APP UPDATE ERROR >>>>{}", ToText(answer.error));
     if (answer.info) {
         const AppUpdateInfo& info = *answer.info;
         AppUpdateOptions options{.immediate = true, .allowAssetPackDeletion = false};
-        bool start = info.availability == UpdateAvailability::UpdateAvailable && info.IsUpdateTypeAllowed(options);
+        bool start = info.availability == UpdateAvailability::UpdateAvailable &&
+                     info.IsUpdateTypeAllowed(options);
         lastCheck["availability"] = ToText(info.availability);
         lastCheck["version"] = info.version;
         lastCheck["immediate"] = start;
@@ -178,11 +196,14 @@ Sequence InAppUpdateManager::CheckForUpdate() {
     }
 }
 
-Sequence InAppUpdateManager::StartImmediateUpdate(AppUpdateInfo appUpdateInfo_i, AppUpdateOptions appUpdateOptions_i) {
+Sequence InAppUpdateManager::StartImmediateUpdate(AppUpdateInfo appUpdateInfo_i,
+                                                  AppUpdateOptions appUpdateOptions_i) {
     logInfo("#### 3 StartImmediateUpdate APP UPDATE SUCCESS >>>>");
     AppUpdateErrorCode result = AppUpdateErrorCode::NoError;
     co_await appUpdateManager->StartUpdate(appUpdateInfo_i, appUpdateOptions_i, result);
     lastCheck["updateFlow"] = ToText(result);
 }
 
-Json InAppUpdateManager::stateJson() const { return {{"lastCheck", lastCheck}}; }
+Json InAppUpdateManager::stateJson() const {
+    return {{"lastCheck", lastCheck}};
+}

@@ -16,8 +16,19 @@
 #include "platform/object.h"
 #include "platform/sequence.h"
 
-enum class UpdateAvailability { Unknown, UpdateNotAvailable, UpdateAvailable, DeveloperTriggeredUpdateInProgress };
-enum class AppUpdateErrorCode { NoError, ErrorUnknown, ErrorApiNotAvailable, ErrorNoNetwork, ErrorUpdateFailed };
+enum class UpdateAvailability {
+    Unknown,
+    UpdateNotAvailable,
+    UpdateAvailable,
+    DeveloperTriggeredUpdateInProgress
+};
+enum class AppUpdateErrorCode {
+    NoError,
+    ErrorUnknown,
+    ErrorApiNotAvailable,
+    ErrorNoNetwork,
+    ErrorUpdateFailed
+};
 const char* ToText(UpdateAvailability a);
 const char* ToText(AppUpdateErrorCode e);
 
@@ -28,10 +39,12 @@ struct AppUpdateOptions {
 
 struct AppUpdateInfo {
     UpdateAvailability availability = UpdateAvailability::Unknown;
-    std::string version;        // the newest version on offer
-    std::string url;            // where to get it
+    std::string version;            // the newest version on offer
+    std::string url;                // where to get it
     bool immediateAllowed = false;  // for options that keep asset packs
-    bool IsUpdateTypeAllowed(const AppUpdateOptions& o) const { return o.immediate && !o.allowAssetPackDeletion && immediateAllowed; }
+    bool IsUpdateTypeAllowed(const AppUpdateOptions& o) const {
+        return o.immediate && !o.allowAssetPackDeletion && immediateAllowed;
+    }
 };
 
 struct AppUpdateAnswer {
@@ -44,7 +57,8 @@ public:
     virtual ~UpdateService() = default;
     // Each runs on the caller's sequence until the service has answered into `out`.
     virtual platform::Sequence GetAppUpdateInfo(AppUpdateAnswer& out) = 0;
-    virtual platform::Sequence StartUpdate(const AppUpdateInfo& info, const AppUpdateOptions& options,
+    virtual platform::Sequence StartUpdate(const AppUpdateInfo& info,
+                                           const AppUpdateOptions& options,
                                            AppUpdateErrorCode& out) = 0;
 };
 
@@ -56,7 +70,8 @@ public:
     platform::Sequence StartUpdate(const AppUpdateInfo& info, const AppUpdateOptions& options,
                                    AppUpdateErrorCode& out) override;
     // The answer to a reply of the release endpoint, for the app's own version.
-    static AppUpdateAnswer ReadReply(const platform::HttpResponse& r, const std::string& appVersion);
+    static AppUpdateAnswer ReadReply(const platform::HttpResponse& r,
+                                     const std::string& appVersion);
 
 private:
     std::string base_;
@@ -77,7 +92,8 @@ public:
 
     void CheckForAppUpdate();
     platform::Sequence CheckForUpdate();
-    platform::Sequence StartImmediateUpdate(AppUpdateInfo appUpdateInfo_i, AppUpdateOptions appUpdateOptions_i);
+    platform::Sequence StartImmediateUpdate(AppUpdateInfo appUpdateInfo_i,
+                                            AppUpdateOptions appUpdateOptions_i);
 
     // Makes the update-service client; tests put a scripted service here (empty: the desktop's).
     static std::function<std::unique_ptr<UpdateService>()> serviceFactory;

@@ -18,7 +18,8 @@ std::string IPManager::GetIP(ADDRESSFAM family) {
     return PickAddress(addressSource ? addressSource() : DeviceAddresses(), family);
 }
 
-std::string IPManager::PickAddress(const std::vector<InterfaceAddress>& addresses, ADDRESSFAM family) {
+std::string IPManager::PickAddress(const std::vector<InterfaceAddress>& addresses,
+                                   ADDRESSFAM family) {
     std::string found;
     for (auto& a : addresses)
         if (a.family == family) found = a.text;
@@ -46,7 +47,8 @@ std::vector<InterfaceAddress> IPManager::DeviceAddresses() {
             a.family = ADDRESSFAM::IPv6;
             a.text = buf;
             // A link-local address names its interface, as the system's text form does.
-            if (IN6_IS_ADDR_LINKLOCAL(&sin6->sin6_addr) && sin6->sin6_scope_id != 0 && !a.interfaceName.empty())
+            if (IN6_IS_ADDR_LINKLOCAL(&sin6->sin6_addr) && sin6->sin6_scope_id != 0 &&
+                !a.interfaceName.empty())
                 a.text += "%" + a.interfaceName;
             out.push_back(std::move(a));
             continue;

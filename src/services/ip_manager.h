@@ -20,7 +20,8 @@ public:
     static std::string GetIP(ADDRESSFAM family);
 
     // The last address of the family in walking order, or the empty text.
-    static std::string PickAddress(const std::vector<InterfaceAddress>& addresses, ADDRESSFAM family);
+    static std::string PickAddress(const std::vector<InterfaceAddress>& addresses,
+                                   ADDRESSFAM family);
     // The device's unicast addresses in the system's order (getifaddrs).
     static std::vector<InterfaceAddress> DeviceAddresses();
     static bool SupportsIPv6();

@@ -49,7 +49,9 @@ void LeaderboardManager::start() {
             isDebugLogEnabled ? "on" : "off");
 }
 
-bool LeaderboardManager::socialAuthenitcated() const { return player_.has_value(); }
+bool LeaderboardManager::socialAuthenitcated() const {
+    return player_.has_value();
+}
 
 void LeaderboardManager::AuthenticateGamesService() {
     if (socialAuthenitcated()) return;
@@ -99,7 +101,8 @@ Sequence LeaderboardManager::SignIn() {
         signInFailed("The games service is not available.");
         co_return;
     }
-    HttpResponse r = co_await WebRequest(*HttpClient::Inst, service_.signInRequest(deviceId(), name, known));
+    HttpResponse r =
+        co_await WebRequest(*HttpClient::Inst, service_.signInRequest(deviceId(), name, known));
     std::string err;
     auto p = GamesService::parseSignIn(r, &err);
     if (!p) {
@@ -175,5 +178,6 @@ Json LeaderboardManager::stateJson() const {
 }
 
 void GS::AuthenticateLeaderboardUser() {
-    if (internetAvail() && LeaderboardManager::Inst) LeaderboardManager::Inst->AuthenticateGamesService();
+    if (internetAvail() && LeaderboardManager::Inst)
+        LeaderboardManager::Inst->AuthenticateGamesService();
 }

@@ -18,7 +18,9 @@ const Color kGold = Color::rgba8(0xe8, 0xb6, 0x4c);
 const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
 const Color kMuted = Color::rgba8(0x6b, 0x6b, 0x6b);
 
-std::string keysText(int64_t n) { return GS::Inst ? GS::Inst->FormatNumber(n) : std::to_string(n); }
+std::string keysText(int64_t n) {
+    return GS::Inst ? GS::Inst->FormatNumber(n) : std::to_string(n);
+}
 
 bool backPressed(const Component& c) {
     Engine* e = c.object().engine();
@@ -26,7 +28,8 @@ bool backPressed(const Component& c) {
 }
 
 // Backdrop, panel with a title bar, and a close button when a command is given.
-Object& buildFrame(Object& o, FadeGroup*& fadeOut, Object*& panelOut, Vec2 size, const std::string& title) {
+Object& buildFrame(Object& o, FadeGroup*& fadeOut, Object*& panelOut, Vec2 size,
+                   const std::string& title) {
     o.setSize(kCanvasWidth, kCanvasHeight);
     auto& dim = o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f});
     dim.raycastTarget = true;
@@ -43,8 +46,10 @@ Object& buildFrame(Object& o, FadeGroup*& fadeOut, Object*& panelOut, Vec2 size,
     bar.setAnchor({0.5f, 1});
     bar.setPivot({0.5f, 1});
     bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
-    addText(bar, "Title", title, {.size = 34, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
-            {0, 0}, {size.x - 140, 60});
+    addText(
+        bar, "Title", title,
+        {.size = 34, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
+        {0, 0}, {size.x - 140, 60});
     return panel;
 }
 
@@ -61,7 +66,9 @@ void openMotion(Object& panel, FadeGroup& fade) {
 
 LeaderboardView* LeaderboardView::Inst = nullptr;
 
-LeaderboardView::LeaderboardView() { Inst = this; }
+LeaderboardView::LeaderboardView() {
+    Inst = this;
+}
 LeaderboardView::~LeaderboardView() {
     if (Inst == this) Inst = nullptr;
 }
@@ -96,7 +103,7 @@ Sequence LeaderboardView::Fetch(HttpClient& client, HttpRequest request) {
 
 void LeaderboardView::fill() {
     if (statusText) {
-        statusText->text = status == "failed"  ? "The leaderboard cannot be shown now.\n" + error
+        statusText->text = status == "failed" ? "The leaderboard cannot be shown now.\n" + error
                            : data.top.empty() ? "No scores yet. Play a game to be the first!"
                                               : "";
         statusText->object().setActive(!statusText->text.empty());
@@ -109,7 +116,8 @@ void LeaderboardView::fill() {
         const GamesTopEntry& e = data.top[i];
         bool mine = !ownPlayerId.empty() && e.playerId == ownPlayerId;
         if (auto* t = row->find("Rank")->getComponent<TextView>()) t->text = std::to_string(e.rank);
-        if (auto* t = row->find("Name")->getComponent<TextView>()) t->text = e.name + (mine ? "  (you)" : "");
+        if (auto* t = row->find("Name")->getComponent<TextView>())
+            t->text = e.name + (mine ? "  (you)" : "");
         if (auto* t = row->find("Keys")->getComponent<TextView>()) t->text = keysText(e.score);
         row->find("Glow")->setActive(mine);
     }
@@ -141,21 +149,29 @@ void LeaderboardView::onCloseScreen() {
     tweenValue(object(), 1, 0, 0.4).onUpdate([f = Ref<FadeGroup>(fade)](float v) {
         if (f) f->alpha = v;
     });
-    tweenScale(*panel, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([o = Ref<Object>(&object())] {
-        if (o) destroy(o.get());
-    });
+    tweenScale(*panel, {0, 0, 0}, 0.2)
+        .setEase(Ease::InBack)
+        .onComplete([o = Ref<Object>(&object())] {
+            if (o) destroy(o.get());
+        });
 }
 
 Json LeaderboardView::stateJson() const {
     Json top = Json::array();
     for (auto& e : data.top)
-        top.push_back({{"rank", e.rank}, {"playerId", e.playerId}, {"name", e.name}, {"score", e.score}});
+        top.push_back(
+            {{"rank", e.rank}, {"playerId", e.playerId}, {"name", e.name}, {"score", e.score}});
     Json me = data.me ? Json{{"rank", data.me->rank}, {"score", data.me->score}} : Json();
-    return {{"leaderBoardID", leaderBoardID}, {"status", status}, {"error", error}, {"top", top}, {"me", me},
+    return {{"leaderBoardID", leaderBoardID},
+            {"status", status},
+            {"error", error},
+            {"top", top},
+            {"me", me},
             {"closing", closing_}};
 }
 
-LeaderboardView& OpenLeaderboardView(Object& parent, const std::string& leaderBoardID, const std::string& ownPlayerId) {
+LeaderboardView& OpenLeaderboardView(Object& parent, const std::string& leaderBoardID,
+                                     const std::string& ownPlayerId) {
     Object& o = parent.createChild("LeaderboardView");
     auto& view = o.addComponent<LeaderboardView>();
     view.leaderBoardID = leaderBoardID;
@@ -163,8 +179,8 @@ LeaderboardView& OpenLeaderboardView(Object& parent, const std::string& leaderBo
     const Vec2 size{800, 620};
     Object& panel = buildFrame(o, view.fade, view.panel, size, "LEADERBOARD");
     Ref<LeaderboardView> ref(&view);
-    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"), {size.x / 2 - 44, size.y / 2 - 33},
-                            {56, 56});
+    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
+                            {size.x / 2 - 44, size.y / 2 - 33}, {56, 56});
     close.onClick.push_back([ref] {
         if (ref) ref->onCloseScreen();
     });
@@ -173,9 +189,13 @@ LeaderboardView& OpenLeaderboardView(Object& parent, const std::string& leaderBo
     Object& head = panel.createChild("Heads");
     head.setLocalPosition(0, 222);
     head.setSize(700, 32);
-    addText(head, "Rank", "RANK", {.size = 16, .bold = true, .color = kMuted, .align = kAlignCentre}, {-300, 0}, {80, 28});
-    addText(head, "Name", "PLAYER", {.size = 16, .bold = true, .color = kMuted}, {-50, 0}, {380, 28});
-    addText(head, "Keys", "KEYS", {.size = 16, .bold = true, .color = kMuted, .align = kAlignRight}, {280, 0}, {120, 28});
+    addText(head, "Rank", "RANK",
+            {.size = 16, .bold = true, .color = kMuted, .align = kAlignCentre}, {-300, 0},
+            {80, 28});
+    addText(head, "Name", "PLAYER", {.size = 16, .bold = true, .color = kMuted}, {-50, 0},
+            {380, 28});
+    addText(head, "Keys", "KEYS", {.size = 16, .bold = true, .color = kMuted, .align = kAlignRight},
+            {280, 0}, {120, 28});
     for (int i = 0; i < LeaderboardView::kRows; ++i) {
         Object& row = panel.createChild("Row" + std::to_string(i));
         row.setLocalPosition(0, 184.f - 38.f * float(i));
@@ -184,14 +204,21 @@ LeaderboardView& OpenLeaderboardView(Object& parent, const std::string& leaderBo
         glow.sliceBorder = 30;
         glow.raycastTarget = false;
         glow.object().setActive(false);
-        addImage(row, "Back", nullptr, {0, 0}, {700, 34}, Color{0.13f, 0.32f, 0.21f, i % 2 ? 0.05f : 0.11f}).raycastTarget =
-            false;
+        addImage(row, "Back", nullptr, {0, 0}, {700, 34},
+                 Color{0.13f, 0.32f, 0.21f, i % 2 ? 0.05f : 0.11f})
+            .raycastTarget = false;
         Color rankColour = i < 3 ? Color::rgba8(0xb8, 0x86, 0x1c) : kCharcoal;
-        addText(row, "Rank", "", {.size = 22, .bold = true, .color = rankColour, .align = kAlignCentre}, {-300, 0}, {80, 32});
-        auto& name = addText(row, "Name", "", {.size = 20, .color = kCharcoal}, {-50, 0}, {380, 32});
+        addText(row, "Rank", "",
+                {.size = 22, .bold = true, .color = rankColour, .align = kAlignCentre}, {-300, 0},
+                {80, 32});
+        auto& name =
+            addText(row, "Name", "", {.size = 20, .color = kCharcoal}, {-50, 0}, {380, 32});
         name.shrinkToFit = true;
-        addImage(row, "KeyIcon", resources().sprite("UI/icon_key"), {180, 0}, {26, 26}).raycastTarget = false;
-        addText(row, "Keys", "", {.size = 22, .bold = true, .color = kCharcoal, .align = kAlignRight}, {280, 0}, {120, 32});
+        addImage(row, "KeyIcon", resources().sprite("UI/icon_key"), {180, 0}, {26, 26})
+            .raycastTarget = false;
+        addText(row, "Keys", "",
+                {.size = 22, .bold = true, .color = kCharcoal, .align = kAlignRight}, {280, 0},
+                {120, 32});
         row.setActive(false);
         view.rows.push_back(&row);
     }
@@ -201,17 +228,22 @@ LeaderboardView& OpenLeaderboardView(Object& parent, const std::string& leaderBo
     auto& meBack = addImage(me, "Back", resources().sprite("UI/nameplate"), {0, 0}, {700, 60});
     meBack.sliceBorder = 20;
     meBack.raycastTarget = false;
-    addText(me, "Label", "YOUR RANK", {.size = 18, .bold = true, .color = Color::white(), .outline = true}, {-230, 0},
+    addText(me, "Label", "YOUR RANK",
+            {.size = 18, .bold = true, .color = Color::white(), .outline = true}, {-230, 0},
             {200, 40});
-    addText(me, "Rank", "", {.size = 28, .bold = true, .color = kGold, .align = kAlignCentre, .outline = true}, {-40, 0},
-            {160, 44});
-    addImage(me, "KeyIcon", resources().sprite("UI/icon_key"), {130, 0}, {32, 32}).raycastTarget = false;
-    addText(me, "Keys", "", {.size = 26, .bold = true, .color = kGold, .align = kAlignRight, .outline = true}, {265, 0},
-            {170, 44});
+    addText(me, "Rank", "",
+            {.size = 28, .bold = true, .color = kGold, .align = kAlignCentre, .outline = true},
+            {-40, 0}, {160, 44});
+    addImage(me, "KeyIcon", resources().sprite("UI/icon_key"), {130, 0}, {32, 32}).raycastTarget =
+        false;
+    addText(me, "Keys", "",
+            {.size = 26, .bold = true, .color = kGold, .align = kAlignRight, .outline = true},
+            {250, 0}, {170, 44});
     me.setActive(false);
     view.meRow = &me;
     view.statusText =
-        &addText(panel, "Status", "", {.size = 22, .color = kCharcoal, .wrapWidth = 640, .align = kAlignCentre}, {0, 20},
+        &addText(panel, "Status", "",
+                 {.size = 22, .color = kCharcoal, .wrapWidth = 640, .align = kAlignCentre}, {0, 20},
                  {660, 200});
     return view;
 }
@@ -220,7 +252,9 @@ LeaderboardView& OpenLeaderboardView(Object& parent, const std::string& leaderBo
 
 GamesSignInPrompt* GamesSignInPrompt::Inst = nullptr;
 
-GamesSignInPrompt::GamesSignInPrompt() { Inst = this; }
+GamesSignInPrompt::GamesSignInPrompt() {
+    Inst = this;
+}
 GamesSignInPrompt::~GamesSignInPrompt() {
     if (Inst == this) Inst = nullptr;
 }
@@ -240,9 +274,11 @@ void GamesSignInPrompt::answer(bool ok) {
         tweenValue(object(), 1, 0, 0.4).onUpdate([f = Ref<FadeGroup>(fade)](float v) {
             if (f) f->alpha = v;
         });
-        tweenScale(*panel, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([o = Ref<Object>(&object())] {
-            if (o) destroy(o.get());
-        });
+        tweenScale(*panel, {0, 0, 0}, 0.2)
+            .setEase(Ease::InBack)
+            .onComplete([o = Ref<Object>(&object())] {
+                if (o) destroy(o.get());
+            });
     } else {
         destroy(gameObject());
     }
@@ -255,8 +291,10 @@ GamesSignInPrompt& OpenGamesSignInPrompt(Object& parent, const std::string& name
     FadeGroup* fade = nullptr;
     const Vec2 size{620, 360};
     Object& panel = buildFrame(o, fade, prompt.panel, size, "Games Service");
-    addText(panel, "Msg", "Sign in to the games service to put your keys on the leaderboard. Your name there:",
-            {.size = 20, .color = kCharcoal, .wrapWidth = 540, .align = kAlignCentre}, {0, 70}, {560, 80});
+    addText(panel, "Msg",
+            "Sign in to the games service to put your keys on the leaderboard. Your name there:",
+            {.size = 20, .color = kCharcoal, .wrapWidth = 540, .align = kAlignCentre}, {0, 70},
+            {560, 80});
 
     Object& fieldObj = panel.createChild("NameField");
     fieldObj.setLocalPosition(0, -10);
@@ -265,19 +303,23 @@ GamesSignInPrompt& OpenGamesSignInPrompt(Object& parent, const std::string& name
     fieldBg.raycastTarget = true;
     auto& field = fieldObj.addComponent<InputField>();
     field.characterLimit = 40;
-    field.textView = &addText(fieldObj, "Text", "", {.size = 22, .bold = true, .color = kCharcoal}, {0, 0}, {410, 44});
-    field.placeholder = &addText(fieldObj, "Placeholder", "Your name", {.size = 22, .color = kMuted}, {0, 0}, {410, 44});
+    field.textView = &addText(fieldObj, "Text", "", {.size = 22, .bold = true, .color = kCharcoal},
+                              {0, 0}, {410, 44});
+    field.placeholder = &addText(fieldObj, "Placeholder", "Your name",
+                                 {.size = 22, .color = kMuted}, {0, 0}, {410, 44});
     field.setText(name);
     prompt.nameField = &field;
 
     Ref<GamesSignInPrompt> ref(&prompt);
-    auto& cancel = addButton(panel, "CancelButton", "cancel", resources().sprite("UI/button_secondary"), {-130, -115},
-                             {220, 62}, "Cancel", {.size = 24, .bold = true, .color = kCharcoal}, 24);
+    auto& cancel = addButton(panel, "CancelButton", "cancel",
+                             resources().sprite("UI/button_secondary"), {-130, -115}, {220, 62},
+                             "Cancel", {.size = 24, .bold = true, .color = kCharcoal}, 24);
     cancel.onClick.push_back([ref] {
         if (ref) ref->answer(false);
     });
-    auto& ok = addButton(panel, "OkButton", "ok", resources().sprite("UI/button_primary"), {130, -115}, {220, 62},
-                         "Sign in", {.size = 24, .bold = true, .color = kCharcoal}, 24);
+    auto& ok =
+        addButton(panel, "OkButton", "ok", resources().sprite("UI/button_primary"), {130, -115},
+                  {220, 62}, "Sign in", {.size = 24, .bold = true, .color = kCharcoal}, 24);
     ok.onClick.push_back([ref] {
         if (ref) ref->answer(true);
     });

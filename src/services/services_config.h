@@ -13,7 +13,7 @@ struct ServicesConfig {
     bool isDebugLogEnabled = false;
     std::string gamesServiceBase = "http://127.0.0.1:8420/";
     std::string updateCheckBase = "http://127.0.0.1:8420/";
-    std::string analyticsSink = "analytics.jsonl";   // file names in the persistent data folder
+    std::string analyticsSink = "analytics.jsonl";  // file names in the persistent data folder
     std::string socialSink = "social_events.jsonl";
 
     // Members of the wrong type, and sink names that are not plain file names, keep their

@@ -15,7 +15,9 @@ SocialEventManager* SocialEventManager::Inst = nullptr;
 
 SocialEventManager::SocialEventManager() : SocialEventManager(ServicesConfig{}) {}
 
-SocialEventManager::SocialEventManager(ServicesConfig config) : config_(std::move(config)) { Inst = this; }
+SocialEventManager::SocialEventManager(ServicesConfig config) : config_(std::move(config)) {
+    Inst = this;
+}
 
 SocialEventManager::~SocialEventManager() {
     if (Inst == this) Inst = nullptr;
@@ -54,7 +56,8 @@ Sequence SocialEventManager::FetchDeferredAppLink() {
 
 void SocialEventManager::logActivation() {
     ++activations;
-    sink_->append(Json{{"type", "activate_app"}, {"time", FormatLocalDateTime(localDateTimeNow())}});
+    sink_->append(
+        Json{{"type", "activate_app"}, {"time", FormatLocalDateTime(localDateTimeNow())}});
     logInfo("social: app activated");
 }
 
@@ -72,7 +75,8 @@ void SocialEventManager::OnHideApp(bool isGameShown) {
     if (Engine* e = object().engine()) e->clock().setTimeScale(isGameShown ? 1.f : 0.f);
 }
 
-void SocialEventManager::sendCustomEvent(const std::string& eventName, const std::optional<SocialParams>& obj) {
+void SocialEventManager::sendCustomEvent(const std::string& eventName,
+                                         const std::optional<SocialParams>& obj) {
     Json params = Json::object();
     if (obj)
         for (auto& [k, v] : *obj) params[k] = v;
@@ -99,7 +103,8 @@ Json SocialEventManager::stateJson() const {
 std::optional<std::string> AppLinkQuery(const std::string& url) {
     // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":"
     size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0])))
+    if (colon == std::string::npos || colon == 0 ||
+        !std::isalpha(static_cast<unsigned char>(url[0])))
         return std::nullopt;
     for (size_t i = 1; i < colon; ++i) {
         unsigned char c = static_cast<unsigned char>(url[i]);

@@ -29,7 +29,8 @@ public:
     ~SocialEventManager() override;
 
     // Logs an app event with no value to sum and obj as its parameters (none: no parameters).
-    void sendCustomEvent(const std::string& eventName, const std::optional<SocialParams>& obj = std::nullopt);
+    void sendCustomEvent(const std::string& eventName,
+                         const std::optional<SocialParams>& obj = std::nullopt);
 
     // The service's callbacks.
     void InitCallback();

@@ -57,7 +57,8 @@ protected:
 TEST_F(ServiceEvents, FreshInstallsReachesBothServicesOnEveryRunInTheirOwnValueForms) {
     IPManager::ipv6Support = [] { return true; };
     IPManager::addressSource = [] {
-        return std::vector<InterfaceAddress>{{"lo", ADDRESSFAM::IPv4, "127.0.0.1"}, {"eth0", ADDRESSFAM::IPv4, "192.0.2.9"}};
+        return std::vector<InterfaceAddress>{{"lo", ADDRESSFAM::IPv4, "127.0.0.1"},
+                                             {"eth0", ADDRESSFAM::IPv4, "192.0.2.9"}};
     };
     start();
     app_->advance(4);
@@ -66,12 +67,14 @@ TEST_F(ServiceEvents, FreshInstallsReachesBothServicesOnEveryRunInTheirOwnValueF
     auto s = records("social_events.jsonl", "fresh_installs");
     ASSERT_EQ(a.size(), 1u);
     ASSERT_EQ(s.size(), 1u);
-    EXPECT_EQ(a[0]["params"].dump(),
-              R"({"user_open":"\"Yes\"","user_open_ipv4":"\"192.0.2.9\"","user_open_ipv6":"\"\"","scr_game_fresh":"\"Yes\""})");
+    EXPECT_EQ(
+        a[0]["params"].dump(),
+        R"({"user_open":"\"Yes\"","user_open_ipv4":"\"192.0.2.9\"","user_open_ipv6":"\"\"","scr_game_fresh":"\"Yes\""})");
     EXPECT_EQ(a[0]["params"]["user_open"].get<std::string>().size(), 5u);
     EXPECT_EQ(a[0]["userId"], deviceId());
-    EXPECT_EQ(s[0]["params"].dump(),
-              R"({"user_open":"Yes","user_open_ipv4":"192.0.2.9","user_open_ipv6":"","scr_game_fresh":"Yes"})");
+    EXPECT_EQ(
+        s[0]["params"].dump(),
+        R"({"user_open":"Yes","user_open_ipv4":"192.0.2.9","user_open_ipv6":"","scr_game_fresh":"Yes"})");
     EXPECT_EQ(app_->stateJson()["analytics"]["events"].size(), 1u);
 
     // The next run, signed in to the leaderboard service: sent again, and no longer "fresh".
@@ -111,12 +114,14 @@ TEST_F(ServiceEvents, EventsOfflineOrBeforeTheServiceIsReadyAreLostForBothServic
 TEST_F(ServiceEvents, TheSocialForwardKeepsTextNumbersAndBooleansOnly) {
     start();
     app_->advance(0.1);
-    AnalyticsManager::Inst->CustomeEvents("mixed", Json{{"t", "x"}, {"n", 3}, {"f", 1.5}, {"b", true}, {"o", {{"k", 1}}}});
+    AnalyticsManager::Inst->CustomeEvents(
+        "mixed", Json{{"t", "x"}, {"n", 3}, {"f", 1.5}, {"b", true}, {"o", {{"k", 1}}}});
     auto a = records("analytics.jsonl", "mixed");
     auto s = records("social_events.jsonl", "mixed");
     ASSERT_EQ(a.size(), 1u);
     ASSERT_EQ(s.size(), 1u);
-    EXPECT_EQ(a[0]["params"].dump(), R"({"t":"\"x\"","n":"3","f":"1.5","b":"true","o":"{\"k\":1}"})");
+    EXPECT_EQ(a[0]["params"].dump(),
+              R"({"t":"\"x\"","n":"3","f":"1.5","b":"true","o":"{\"k\":1}"})");
     EXPECT_EQ(s[0]["params"].dump(), R"({"t":"x","n":"3","f":"1.5","b":"true"})");
 }
 
@@ -184,7 +189,9 @@ struct ScriptedReview : ReviewService {
 
 TEST_F(ServiceEvents, TheFirstRatePromptShowsTheReviewDialogAndLaterOnesTheStorePage) {
     auto script = std::make_shared<ScriptedReview::Script>();
-    InAppReviewManager::serviceFactory = [script] { return std::make_unique<ScriptedReview>(script); };
+    InAppReviewManager::serviceFactory = [script] {
+        return std::make_unique<ScriptedReview>(script);
+    };
     start();
     app_->advance(4);
     clearOpenedUrls();
@@ -208,7 +215,9 @@ TEST_F(ServiceEvents, TheFirstRatePromptShowsTheReviewDialogAndLaterOnesTheStore
 TEST_F(ServiceEvents, ARatePromptDuringThePreparationStopsItAndPreparesAgainForced) {
     auto script = std::make_shared<ScriptedReview::Script>();
     script->holdFirst = true;
-    InAppReviewManager::serviceFactory = [script] { return std::make_unique<ScriptedReview>(script); };
+    InAppReviewManager::serviceFactory = [script] {
+        return std::make_unique<ScriptedReview>(script);
+    };
     start();
     app_->advance(4);
     ASSERT_EQ(script->requests, 1);

@@ -39,24 +39,33 @@ public:
             note(q);
             std::lock_guard l(m_);
             r.status = signInStatus;
-            r.set_content(signInStatus == 200 ? Json{{"playerId", "p1"}, {"name", parseJson(q.body).value()["name"]}, {"secret", kSecret}}.dump()
-                                              : Json{{"error", true}, {"message", signInMessage}}.dump(),
+            r.set_content(signInStatus == 200
+                              ? Json{{"playerId", "p1"},
+                                     {"name", parseJson(q.body).value()["name"]},
+                                     {"secret", kSecret}}
+                                    .dump()
+                              : Json{{"error", true}, {"message", signInMessage}}.dump(),
                           "application/json");
         });
         server_.Post("/games/score", [this](const httplib::Request& q, httplib::Response& r) {
             note(q);
-            r.set_content(Json{{"error", false}, {"best", parseJson(q.body).value()["score"]}}.dump(), "application/json");
+            r.set_content(
+                Json{{"error", false}, {"best", parseJson(q.body).value()["score"]}}.dump(),
+                "application/json");
         });
         server_.Get("/games/top", [this](const httplib::Request& q, httplib::Response& r) {
             note(q);
-            r.set_content(R"({"top":[{"rank":1,"playerId":"p9","name":"Ada","score":5000},)"
-                          R"({"rank":2,"playerId":"p1","name":"Guest","score":1234}],"me":{"rank":2,"score":1234}})",
-                          "application/json");
+            r.set_content(
+                R"({"top":[{"rank":1,"playerId":"p9","name":"Ada","score":5000},)"
+                R"({"rank":2,"playerId":"p1","name":"Guest","score":1234}],"me":{"rank":2,"score":1234}})",
+                "application/json");
         });
         server_.Get("/app/latest", [this](const httplib::Request& q, httplib::Response& r) {
             note(q);
             std::lock_guard l(m_);
-            r.set_content(Json{{"version", latest}, {"url", "https://mirel.example/download"}}.dump(), "application/json");
+            r.set_content(
+                Json{{"version", latest}, {"url", "https://mirel.example/download"}}.dump(),
+                "application/json");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -270,7 +279,8 @@ struct NoImmediateUpdate : UpdateService {
         info.immediateAllowed = false;
         out = {AppUpdateErrorCode::NoError, info};
     }
-    Sequence StartUpdate(const AppUpdateInfo&, const AppUpdateOptions&, AppUpdateErrorCode& out) override {
+    Sequence StartUpdate(const AppUpdateInfo&, const AppUpdateOptions&,
+                         AppUpdateErrorCode& out) override {
         ++starts;
         out = AppUpdateErrorCode::NoError;
         co_return;
@@ -289,7 +299,8 @@ TEST_F(GamesService, AnUpdateWithoutImmediatePermissionIsOnlyLogged) {
     EXPECT_EQ(service->starts, 0);
     EXPECT_TRUE(Overlay::Inst->dialogHistory().empty());
     bool logged = false;
-    for (auto& l : recentLogLines(200)) logged |= l.find("#### 1 APP UPDATE SUCCESS >>>>UpdateAvailable") != std::string::npos;
+    for (auto& l : recentLogLines(200))
+        logged |= l.find("#### 1 APP UPDATE SUCCESS >>>>UpdateAvailable") != std::string::npos;
     EXPECT_TRUE(logged);
 }
 

@@ -23,7 +23,8 @@ std::vector<std::string> lines(const std::filesystem::path& p) {
 }
 
 struct TempDir {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / ("mirel-sink-" + std::to_string(::getpid()));
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("mirel-sink-" + std::to_string(::getpid()));
     TempDir() { std::filesystem::create_directories(path); }
     ~TempDir() { std::filesystem::remove_all(path); }
 };
@@ -61,7 +62,7 @@ TEST(EventSink, OnlyPlainFileNamesAreAcceptedAsSinkNames) {
     struct Case {
         const char* name;
         bool plain;
-    } cases[] = {{"analytics.jsonl", true}, {"", false},       {".", false},     {"..", false},
-                 {"../x.jsonl", false},     {"/tmp/x", false}, {"a/b", false},   {"..hidden", true}};
+    } cases[] = {{"analytics.jsonl", true}, {"", false},       {".", false},   {"..", false},
+                 {"../x.jsonl", false},     {"/tmp/x", false}, {"a/b", false}, {"..hidden", true}};
     for (auto& c : cases) EXPECT_EQ(isPlainFileName(c.name), c.plain) << c.name;
 }

@@ -48,7 +48,8 @@ TEST(IPManager, KeepsTheLastAddressOfTheFamilyAndIsEmptyWithoutOne) {
 TEST(IPManager, ASystemWithoutIPv6ReportsNoneEvenWithAddresses) {
     AddressSourceGuard guard;
     IPManager::addressSource = [] {
-        return std::vector<InterfaceAddress>{{"eth0", ADDRESSFAM::IPv6, "2001:db8::5"}, {"eth0", ADDRESSFAM::IPv4, "192.0.2.1"}};
+        return std::vector<InterfaceAddress>{{"eth0", ADDRESSFAM::IPv6, "2001:db8::5"},
+                                             {"eth0", ADDRESSFAM::IPv4, "192.0.2.1"}};
     };
     IPManager::ipv6Support = [] { return true; };
     EXPECT_EQ(IPManager::GetIP(ADDRESSFAM::IPv6), "2001:db8::5");
@@ -60,7 +61,8 @@ TEST(IPManager, ASystemWithoutIPv6ReportsNoneEvenWithAddresses) {
 TEST(IPManager, TheDevicesOwnAddressesAreReadableText) {
     for (auto& a : IPManager::DeviceAddresses()) {
         EXPECT_FALSE(a.text.empty());
-        EXPECT_NE(a.text.find(a.family == ADDRESSFAM::IPv4 ? '.' : ':'), std::string::npos) << a.text;
+        EXPECT_NE(a.text.find(a.family == ADDRESSFAM::IPv4 ? '.' : ':'), std::string::npos)
+            << a.text;
     }
 }
 
@@ -81,12 +83,19 @@ TEST(AppLinkQuery, FindsTheQueryOfValidAddressesOnly) {
 }
 
 TEST(LeaderboardScore, DropsTheFractionAndStaysInTheSigned64BitRange) {
-    const int64_t max = std::numeric_limits<int64_t>::max(), min = std::numeric_limits<int64_t>::min();
+    const int64_t max = std::numeric_limits<int64_t>::max(),
+                  min = std::numeric_limits<int64_t>::min();
     struct Case {
         double in;
         int64_t out;
-    } cases[] = {{1234.0, 1234}, {1234.99, 1234}, {-1.5, -1}, {0.0, 0}, {1e19, max}, {-1e19, min},
-                 {std::numeric_limits<double>::quiet_NaN(), 0}, {std::numeric_limits<double>::infinity(), max}};
+    } cases[] = {{1234.0, 1234},
+                 {1234.99, 1234},
+                 {-1.5, -1},
+                 {0.0, 0},
+                 {1e19, max},
+                 {-1e19, min},
+                 {std::numeric_limits<double>::quiet_NaN(), 0},
+                 {std::numeric_limits<double>::infinity(), max}};
     for (auto& c : cases) EXPECT_EQ(LeaderboardManager::ScoreFromDouble(c.in), c.out) << c.in;
 }
 
@@ -94,35 +103,47 @@ TEST(CompareVersions, ComparesDottedNumbersPartByPart) {
     struct Case {
         const char *a, *b;
         std::optional<int> cmp;
-    } cases[] = {{"1.0.0", "1.0.1", -1}, {"1.2.10", "1.2.9", 1}, {"1.0", "1.0.0", 0}, {"2.0.0", "10.0.0", -1},
-                 {"1.0.0", "1.0.0-beta", std::nullopt}, {"", "1.0.0", std::nullopt}, {"1..0", "1.0", std::nullopt}};
+    } cases[] = {{"1.0.0", "1.0.1", -1},
+                 {"1.2.10", "1.2.9", 1},
+                 {"1.0", "1.0.0", 0},
+                 {"2.0.0", "10.0.0", -1},
+                 {"1.0.0", "1.0.0-beta", std::nullopt},
+                 {"", "1.0.0", std::nullopt},
+                 {"1..0", "1.0", std::nullopt}};
     for (auto& c : cases) EXPECT_EQ(CompareVersions(c.a, c.b), c.cmp) << c.a << " vs " << c.b;
 }
 
 TEST(ServerUpdateService, ANewerReleaseIsAnUpdateThatCanBeOffered) {
-    auto newer = ServerUpdateService::ReadReply(reply(200, R"({"version":"1.1.0","url":"https://mirel.example/dl"})"), "1.0.0");
+    auto newer = ServerUpdateService::ReadReply(
+        reply(200, R"({"version":"1.1.0","url":"https://mirel.example/dl"})"), "1.0.0");
     ASSERT_TRUE(newer.info);
     EXPECT_EQ(newer.error, AppUpdateErrorCode::NoError);
     EXPECT_EQ(newer.info->availability, UpdateAvailability::UpdateAvailable);
     EXPECT_TRUE(newer.info->IsUpdateTypeAllowed({}));
-    EXPECT_FALSE(newer.info->IsUpdateTypeAllowed({.immediate = true, .allowAssetPackDeletion = true}));
+    EXPECT_FALSE(
+        newer.info->IsUpdateTypeAllowed({.immediate = true, .allowAssetPackDeletion = true}));
 
-    auto same = ServerUpdateService::ReadReply(reply(200, R"({"version":"1.0.0","url":"https://mirel.example/dl"})"), "1.0.0");
+    auto same = ServerUpdateService::ReadReply(
+        reply(200, R"({"version":"1.0.0","url":"https://mirel.example/dl"})"), "1.0.0");
     ASSERT_TRUE(same.info);
     EXPECT_EQ(same.info->availability, UpdateAvailability::UpdateNotAvailable);
     EXPECT_FALSE(same.info->IsUpdateTypeAllowed({}));
 
     // Without a web address to send the user to there is nothing to offer.
-    auto noLink = ServerUpdateService::ReadReply(reply(200, R"({"version":"9.0.0","url":"file:///etc/passwd"})"), "1.0.0");
+    auto noLink = ServerUpdateService::ReadReply(
+        reply(200, R"({"version":"9.0.0","url":"file:///etc/passwd"})"), "1.0.0");
     ASSERT_TRUE(noLink.info);
     EXPECT_EQ(noLink.info->availability, UpdateAvailability::UpdateAvailable);
     EXPECT_FALSE(noLink.info->IsUpdateTypeAllowed({}));
 }
 
 TEST(ServerUpdateService, FailedChecksCarryTheirErrorCode) {
-    EXPECT_EQ(ServerUpdateService::ReadReply(reply(404, "{}"), "1.0.0").error, AppUpdateErrorCode::ErrorApiNotAvailable);
-    EXPECT_EQ(ServerUpdateService::ReadReply(reply(500, "oops"), "1.0.0").error, AppUpdateErrorCode::ErrorUnknown);
-    EXPECT_EQ(ServerUpdateService::ReadReply(reply(200, R"({"url":"x"})"), "1.0.0").error, AppUpdateErrorCode::ErrorUnknown);
+    EXPECT_EQ(ServerUpdateService::ReadReply(reply(404, "{}"), "1.0.0").error,
+              AppUpdateErrorCode::ErrorApiNotAvailable);
+    EXPECT_EQ(ServerUpdateService::ReadReply(reply(500, "oops"), "1.0.0").error,
+              AppUpdateErrorCode::ErrorUnknown);
+    EXPECT_EQ(ServerUpdateService::ReadReply(reply(200, R"({"url":"x"})"), "1.0.0").error,
+              AppUpdateErrorCode::ErrorUnknown);
     HttpResponse down;
     down.error = "Couldn't connect to server";
     auto a = ServerUpdateService::ReadReply(down, "1.0.0");
@@ -136,7 +157,8 @@ TEST(GamesService, RequestsFollowTheServersContract) {
     EXPECT_EQ(in.method, "POST");
     EXPECT_EQ(in.url, "http://127.0.0.1:9/games/signin");
     EXPECT_EQ(parseJson(in.body).value(), (Json{{"deviceId", "dev1"}, {"name", "Ann"}}));
-    HttpRequest again = GamesService("http://127.0.0.1:9").signInRequest("dev1", "Ann", GamesPlayer{"p7", "Ann", "s3cr3t"});
+    HttpRequest again = GamesService("http://127.0.0.1:9")
+                            .signInRequest("dev1", "Ann", GamesPlayer{"p7", "Ann", "s3cr3t"});
     EXPECT_EQ(again.url, "http://127.0.0.1:9/games/signin");
     EXPECT_EQ(parseJson(again.body).value()["playerId"], "p7");
     EXPECT_EQ(parseJson(again.body).value()["secret"], "s3cr3t");
@@ -147,22 +169,29 @@ TEST(GamesService, RequestsFollowTheServersContract) {
     for (auto& [k, v] : score.headers) header |= k == "X-Player-Secret" && v == "s3cr3t";
     EXPECT_TRUE(header);
 
-    EXPECT_EQ(s.topRequest("a b&c", 500).url, "http://127.0.0.1:9/games/top?playerId=a%20b%26c&limit=100");
+    EXPECT_EQ(s.topRequest("a b&c", 500).url,
+              "http://127.0.0.1:9/games/top?playerId=a%20b%26c&limit=100");
 }
 
 TEST(GamesService, RepliesAreReadOrGiveTheServicesMessage) {
     std::string err;
-    auto p = GamesService::parseSignIn(reply(200, R"({"playerId":"p1","name":"Ann","secret":"0123456789abcdef0123456789abcdef"})"), &err);
+    auto p = GamesService::parseSignIn(
+        reply(200, R"({"playerId":"p1","name":"Ann","secret":"0123456789abcdef0123456789abcdef"})"),
+        &err);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->playerId, "p1");
-    EXPECT_FALSE(GamesService::parseSignIn(reply(400, R"({"error":true,"message":"name must be 1-40 characters"})"), &err));
+    EXPECT_FALSE(GamesService::parseSignIn(
+        reply(400, R"({"error":true,"message":"name must be 1-40 characters"})"), &err));
     EXPECT_EQ(err, "name must be 1-40 characters");
     EXPECT_FALSE(GamesService::parseSignIn(reply(200, R"({"playerId":"p1"})"), &err));
     EXPECT_FALSE(GamesService::parseSignIn(reply(502, "<html>"), &err));
     EXPECT_NE(err.find("502"), std::string::npos);
 
     auto top = GamesService::parseTop(
-        reply(200, R"({"top":[{"rank":1,"playerId":"p2","name":"Bo","score":9000000000},{"rank":"x"}],"me":null})"), &err);
+        reply(
+            200,
+            R"({"top":[{"rank":1,"playerId":"p2","name":"Bo","score":9000000000},{"rank":"x"}],"me":null})"),
+        &err);
     ASSERT_TRUE(top);
     ASSERT_EQ(top->top.size(), 1u);  // the malformed entry is left out
     EXPECT_EQ(top->top[0].score, 9000000000);
@@ -171,7 +200,10 @@ TEST(GamesService, RepliesAreReadOrGiveTheServicesMessage) {
 }
 
 TEST(ServicesConfig, BadMembersKeepTheirDefaultsAndTheBackendReplacesTheServerBases) {
-    auto j = parseJson(R"({"pushAppId":"id","leaderBoardID":7,"analyticsSink":"../../etc/x","socialSink":"s.jsonl"})").value();
+    auto j =
+        parseJson(
+            R"({"pushAppId":"id","leaderBoardID":7,"analyticsSink":"../../etc/x","socialSink":"s.jsonl"})")
+            .value();
     ServicesConfig c = ServicesConfig::fromJson(j, "http://10.0.0.2:9000");
     EXPECT_EQ(c.pushAppId, "id");
     EXPECT_EQ(c.leaderBoardID, "");
