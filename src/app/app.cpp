@@ -30,6 +30,8 @@
 #include "services/leaderboard_manager.h"
 #include "state/backend_config.h"
 #include "state/feed_back_script.h"
+#include "services/services_config.h"
+#include "services/social_event_manager.h"
 #include "state/gs.h"
 #include "state/more_game_ui.h"
 #include "state/splash_ui.h"
@@ -296,13 +298,24 @@ void App::createGlobalState() {
         });
     }
 
-    engine_->persistentRoot().createChild("AnalyticsManager").addComponent<AnalyticsManager>();
+    // Analytics, social events, the games service and the update check (config/services.json;
+    // --backend points the games service and the update check at one server).
+    ServicesConfig services = ServicesConfig::fromJson(loadConfigFile("services.json"), options_.backend);
+    engine_->persistentRoot().createChild("AnalyticsManager").addComponent<AnalyticsManager>(services);
+    engine_->persistentRoot().createChild("SocialEventManager").addComponent<SocialEventManager>(services);
 
-    engine_->persistentRoot().createChild("LeaderboardManager").addComponent<LeaderboardManager>();
+    engine_->persistentRoot().createChild("LeaderboardManager").addComponent<LeaderboardManager>(services);
 
     engine_->persistentRoot().createChild("InAppReviewManager").addComponent<InAppReviewManager>();
 
-    engine_->persistentRoot().createChild("InAppUpdateManager").addComponent<InAppUpdateManager>();
+    engine_->persistentRoot().createChild("InAppUpdateManager").addComponent<InAppUpdateManager>(services.updateCheckBase);
+    addStateContributor([](Json& s) {
+        if (AnalyticsManager::Inst) s["analytics"] = AnalyticsManager::Inst->stateJson();
+        if (SocialEventManager::Inst) s["social"] = SocialEventManager::Inst->stateJson();
+        if (LeaderboardManager::Inst) s["leaderboard"] = LeaderboardManager::Inst->stateJson();
+        if (InAppReviewManager::Inst) s["review"] = InAppReviewManager::Inst->stateJson();
+        if (InAppUpdateManager::Inst) s["update"] = InAppUpdateManager::Inst->stateJson();
+    });
 
     // The free-keys and profile pop-ups, and what the driver's state shows of them.
     GS::Inst->FreeChips = [](Object& parent) -> Object& { return BuildEarnFreeChips(parent); };

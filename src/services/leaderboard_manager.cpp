@@ -1,20 +1,183 @@
-// Interface placeholder: the games-service client is being written on its own branch.
+// The games service: sign-in (silent with a stored player, else through the name prompt), score
+// reports and the leaderboard view. Requests are sequences on the manager; nothing is retried.
 #include "services/leaderboard_manager.h"
 
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "platform/engine.h"
+#include "platform/http_client.h"
 #include "platform/log.h"
+#include "platform/platform_info.h"
+#include "platform/prefs_store.h"
+#include "platform/web_request.h"
+#include "services/leaderboard_view.h"
 #include "state/gs.h"
+
+using namespace platform;
 
 LeaderboardManager* LeaderboardManager::Inst = nullptr;
 
-LeaderboardManager::LeaderboardManager() { Inst = this; }
+namespace {
+const char* kPlayerIdKey = "gs_playerId";
+const char* kSecretKey = "gs_secret";
+const char* kNameKey = "gs_name";
+}  // namespace
+
+LeaderboardManager::LeaderboardManager() : LeaderboardManager(ServicesConfig{}) {}
+
+LeaderboardManager::LeaderboardManager(ServicesConfig config)
+    : config_(std::move(config)), service_(config_.gamesServiceBase) {
+    Inst = this;
+    leaderBoardID = config_.leaderBoardID;
+    isDebugLogEnabled = config_.isDebugLogEnabled;
+}
+
 LeaderboardManager::~LeaderboardManager() {
     if (Inst == this) Inst = nullptr;
 }
-bool LeaderboardManager::socialAuthenitcated() const { return false; }
-void LeaderboardManager::AuthenticateGamesService() { platform::logInfo("leaderboard: sign-in (pending)"); }
-void LeaderboardManager::AuthenticateANDShowLeaderboard() {}
-void LeaderboardManager::AuthenticateANDReport(double) {}
+
+void LeaderboardManager::awake() {
+    // A stored secret is masked from the first log line on, signed in or not.
+    registerSecret(prefs().getString(kSecretKey));
+}
+
+void LeaderboardManager::start() {
+    clientReady = true;
+    logInfo("leaderboard: games service client set up at {} (debug log {})", service_.base(),
+            isDebugLogEnabled ? "on" : "off");
+}
+
+bool LeaderboardManager::socialAuthenitcated() const {
+    return player_.has_value();
+}
+
+void LeaderboardManager::AuthenticateGamesService() {
+    if (socialAuthenitcated()) return;
+    if (signingIn_) {
+        logInfo("leaderboard: a sign-in is already under way");
+        return;
+    }
+    signingIn_ = true;
+    startCoroutine(SignIn(), "SignIn");
+}
+
+Sequence LeaderboardManager::SignIn() {
+    std::optional<GamesPlayer> known;
+    std::string name = prefs().getString(kNameKey);
+    if (prefs().hasKey(kPlayerIdKey) && prefs().hasKey(kSecretKey)) {
+        known = GamesPlayer{prefs().getString(kPlayerIdKey), name, prefs().getString(kSecretKey)};
+        if (known->playerId.empty() || known->secret.empty()) known.reset();
+    }
+    if (name.empty() && GS::Inst) name = GS::Inst->myProfile.myInfo->username;
+    if (!known) {
+        // The service's own sign-in interface: the name to play as.
+        struct Answer {
+            bool done = false, ok = false;
+            std::string name;
+        };
+        auto answer = std::make_shared<Answer>();
+        Engine* e = object().engine();
+        if (!e) {
+            signInFailed("The games service is not available.");
+            co_return;
+        }
+        auto& prompt = OpenGamesSignInPrompt(e->persistentRoot(), name);
+        prompt.onAnswer = [answer](bool ok, const std::string& n) {
+            answer->done = true;
+            answer->ok = ok;
+            answer->name = n;
+        };
+        Ref<Object> shown(&prompt.object());
+        while (!answer->done && shown) co_await NextFrame();
+        if (!answer->ok) {
+            signInFailed("Sign-in was cancelled.");
+            co_return;
+        }
+        name = answer->name;
+    }
+    if (!HttpClient::Inst) {
+        signInFailed("The games service is not available.");
+        co_return;
+    }
+    HttpResponse r =
+        co_await WebRequest(*HttpClient::Inst, service_.signInRequest(deviceId(), name, known));
+    std::string err;
+    auto p = GamesService::parseSignIn(r, &err);
+    if (!p) {
+        signInFailed(err);
+        co_return;
+    }
+    registerSecret(p->secret);
+    if (p->name.empty()) p->name = name;
+    prefs().setString(kPlayerIdKey, p->playerId);
+    prefs().setString(kSecretKey, p->secret);
+    prefs().setString(kNameKey, p->name);
+    player_ = *p;
+    signingIn_ = false;
+    lastSignInError.clear();
+    logInfo("leaderboard: signed in as {} ({})", p->name, p->playerId);
+    prefs().setInt("playgames", 1);
+    prefs().save();
+}
+
+void LeaderboardManager::signInFailed(const std::string& message) {
+    signingIn_ = false;
+    lastSignInError = message;
+    logWarn("leaderboard: sign-in failed: {}", message);
+    if (GS::Inst) GS::Inst->OnDialogInfo("Error", message, "Ok", nullptr);
+}
+
+void LeaderboardManager::AuthenticateANDShowLeaderboard() {
+    if (!socialAuthenitcated()) return;
+    if (LeaderboardView::Inst && !LeaderboardView::Inst->closing()) return;  // already open
+    Engine* e = object().engine();
+    if (!e || !HttpClient::Inst) return;
+    auto& view = OpenLeaderboardView(e->persistentRoot(), leaderBoardID, player_->playerId);
+    view.Load(*HttpClient::Inst, service_.topRequest(player_->playerId, LeaderboardView::kRows));
+}
+
+int64_t LeaderboardManager::ScoreFromDouble(double score) {
+    if (std::isnan(score)) return 0;
+    // 2^63 is exactly representable; anything at or beyond it does not fit.
+    if (score >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+    if (score <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    return int64_t(std::trunc(score));
+}
+
+void LeaderboardManager::AuthenticateANDReport(double score) {
+    if (!socialAuthenitcated() || !HttpClient::Inst) return;
+    startCoroutine(Report(ScoreFromDouble(score)), "Report");
+}
+
+Sequence LeaderboardManager::Report(int64_t score) {
+    HttpResponse r = co_await WebRequest(*HttpClient::Inst, service_.scoreRequest(*player_, score));
+    std::string err;
+    auto best = GamesService::parseScore(r, &err);
+    lastReport = Json{{"leaderBoardID", leaderBoardID}, {"score", score}, {"ok", best.has_value()}};
+    if (best)
+        lastReport["best"] = *best;
+    else
+        lastReport["error"] = err;
+    if (!best) logInfo("leaderboard: score report not taken: {}", err);
+}
+
+Json LeaderboardManager::stateJson() const {
+    Json s = {{"leaderBoardID", leaderBoardID},
+              {"clientReady", clientReady},
+              {"socialAuthenitcated", socialAuthenitcated()},
+              {"signingIn", signingIn_},
+              {"playerId", player_ ? player_->playerId : ""},
+              {"name", player_ ? player_->name : ""},
+              {"lastSignInError", lastSignInError},
+              {"lastReport", lastReport},
+              {"prompt", GamesSignInPrompt::Inst != nullptr}};
+    s["view"] = LeaderboardView::Inst ? LeaderboardView::Inst->stateJson() : Json();
+    return s;
+}
 
 void GS::AuthenticateLeaderboardUser() {
-    if (internetAvail() && LeaderboardManager::Inst) LeaderboardManager::Inst->AuthenticateGamesService();
+    if (internetAvail() && LeaderboardManager::Inst)
+        LeaderboardManager::Inst->AuthenticateGamesService();
 }

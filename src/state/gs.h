@@ -184,6 +184,9 @@ public:
                          std::function<void()> noCallback);
     // The store listing page of this app (configured base address + package identifier).
     std::string getShareRateUrl() const;
+    // Opens this app's page in the store app; the desktop has none, so the store listing page
+    // opens in the browser (in_app_review_manager.cpp).
+    void DirectRateApp();
 
     // The sprite of robot n ("U_" + n), or null.
     std::shared_ptr<platform::Sprite> robotPicture(int32_t userId) const;

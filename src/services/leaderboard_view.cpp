@@ -1,0 +1,336 @@
+// The leaderboard view and the sign-in prompt: built in code, opened and closed with the pop-up
+// motion of the app (grow 0.4 s ease-out-back with a 0.2 s fade in; fade 0.4 s with a 0.2 s
+// ease-in-back shrink out).
+#include "services/leaderboard_view.h"
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/resources.h"
+#include "platform/tween.h"
+#include "platform/web_request.h"
+#include "state/gs.h"
+
+using namespace platform;
+
+namespace {
+
+const Color kGold = Color::rgba8(0xe8, 0xb6, 0x4c);
+const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
+const Color kMuted = Color::rgba8(0x6b, 0x6b, 0x6b);
+
+std::string keysText(int64_t n) {
+    return GS::Inst ? GS::Inst->FormatNumber(n) : std::to_string(n);
+}
+
+bool backPressed(const Component& c) {
+    Engine* e = c.object().engine();
+    return e && e->input().keyPressedThisFrame("escape");
+}
+
+// Backdrop, panel with a title bar, and a close button when a command is given.
+Object& buildFrame(Object& o, FadeGroup*& fadeOut, Object*& panelOut, Vec2 size,
+                   const std::string& title) {
+    o.setSize(kCanvasWidth, kCanvasHeight);
+    auto& dim = o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f});
+    dim.raycastTarget = true;
+    auto& fade = o.addComponent<FadeGroup>();
+    fade.alpha = 0;
+    fadeOut = &fade;
+    Object& panel = o.createChild("Panel");
+    panel.setSize(size);
+    panel.setLocalScale(0.6f);
+    panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
+    panelOut = &panel;
+    Object& bar = panel.createChild("TitleBar");
+    bar.setSize(size.x, 66);
+    bar.setAnchor({0.5f, 1});
+    bar.setPivot({0.5f, 1});
+    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
+    addText(
+        bar, "Title", title,
+        {.size = 34, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
+        {0, 0}, {size.x - 140, 60});
+    return panel;
+}
+
+void openMotion(Object& panel, FadeGroup& fade) {
+    tweenScale(panel, {1, 1, 1}, 0.4).setEase(Ease::OutBack);
+    tweenValue(panel, 0, 1, 0.2).onUpdate([f = Ref<FadeGroup>(&fade)](float v) {
+        if (f) f->alpha = v;
+    });
+}
+
+}  // namespace
+
+// ---------------- leaderboard view ----------------
+
+LeaderboardView* LeaderboardView::Inst = nullptr;
+
+LeaderboardView::LeaderboardView() {
+    Inst = this;
+}
+LeaderboardView::~LeaderboardView() {
+    if (Inst == this) Inst = nullptr;
+}
+
+void LeaderboardView::start() {
+    if (panel && fade) openMotion(*panel, *fade);
+}
+
+void LeaderboardView::update() {
+    if (!closing_ && backPressed(*this)) onCloseScreen();
+}
+
+void LeaderboardView::Load(HttpClient& client, HttpRequest request) {
+    status = "loading";
+    if (statusText) statusText->text = "Loading the leaderboard...";
+    startCoroutine(Fetch(client, std::move(request)), "Fetch");
+}
+
+Sequence LeaderboardView::Fetch(HttpClient& client, HttpRequest request) {
+    HttpResponse r = co_await WebRequest(client, std::move(request));
+    std::string err;
+    if (auto top = GamesService::parseTop(r, &err)) {
+        data = std::move(*top);
+        status = "shown";
+    } else {
+        status = "failed";
+        error = err;
+        logWarn("leaderboard: cannot load the top players: {}", err);
+    }
+    fill();
+}
+
+void LeaderboardView::fill() {
+    if (statusText) {
+        statusText->text = status == "failed" ? "The leaderboard cannot be shown now.\n" + error
+                           : data.top.empty() ? "No scores yet. Play a game to be the first!"
+                                              : "";
+        statusText->object().setActive(!statusText->text.empty());
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        Object* row = rows[i];
+        bool on = status == "shown" && i < data.top.size();
+        row->setActive(on);
+        if (!on) continue;
+        const GamesTopEntry& e = data.top[i];
+        bool mine = !ownPlayerId.empty() && e.playerId == ownPlayerId;
+        if (auto* t = row->find("Rank")->getComponent<TextView>()) t->text = std::to_string(e.rank);
+        if (auto* t = row->find("Name")->getComponent<TextView>())
+            t->text = e.name + (mine ? "  (you)" : "");
+        if (auto* t = row->find("Keys")->getComponent<TextView>()) t->text = keysText(e.score);
+        row->find("Glow")->setActive(mine);
+    }
+    if (meRow) {
+        bool on = status == "shown";
+        meRow->setActive(on);
+        if (on) {
+            auto* rank = meRow->find("Rank")->getComponent<TextView>();
+            auto* keys = meRow->find("Keys")->getComponent<TextView>();
+            if (data.me) {
+                rank->text = "#" + std::to_string(data.me->rank);
+                keys->text = keysText(data.me->score);
+            } else {
+                rank->text = "-";
+                keys->text = "no score yet";
+            }
+        }
+    }
+}
+
+void LeaderboardView::onCloseScreen() {
+    if (closing_) return;
+    closing_ = true;
+    if (GS::Inst) GS::Inst->PlaySFX(0);
+    if (!panel || !fade) {
+        destroy(gameObject());
+        return;
+    }
+    tweenValue(object(), 1, 0, 0.4).onUpdate([f = Ref<FadeGroup>(fade)](float v) {
+        if (f) f->alpha = v;
+    });
+    tweenScale(*panel, {0, 0, 0}, 0.2)
+        .setEase(Ease::InBack)
+        .onComplete([o = Ref<Object>(&object())] {
+            if (o) destroy(o.get());
+        });
+}
+
+Json LeaderboardView::stateJson() const {
+    Json top = Json::array();
+    for (auto& e : data.top)
+        top.push_back(
+            {{"rank", e.rank}, {"playerId", e.playerId}, {"name", e.name}, {"score", e.score}});
+    Json me = data.me ? Json{{"rank", data.me->rank}, {"score", data.me->score}} : Json();
+    return {{"leaderBoardID", leaderBoardID},
+            {"status", status},
+            {"error", error},
+            {"top", top},
+            {"me", me},
+            {"closing", closing_}};
+}
+
+LeaderboardView& OpenLeaderboardView(Object& parent, const std::string& leaderBoardID,
+                                     const std::string& ownPlayerId) {
+    Object& o = parent.createChild("LeaderboardView");
+    auto& view = o.addComponent<LeaderboardView>();
+    view.leaderBoardID = leaderBoardID;
+    view.ownPlayerId = ownPlayerId;
+    const Vec2 size{800, 620};
+    Object& panel = buildFrame(o, view.fade, view.panel, size, "LEADERBOARD");
+    Ref<LeaderboardView> ref(&view);
+    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
+                            {size.x / 2 - 44, size.y / 2 - 33}, {56, 56});
+    close.onClick.push_back([ref] {
+        if (ref) ref->onCloseScreen();
+    });
+
+    // Column heads, then the rows (rank, name, keys), then the user's own standing.
+    Object& head = panel.createChild("Heads");
+    head.setLocalPosition(0, 222);
+    head.setSize(700, 32);
+    addText(head, "Rank", "RANK",
+            {.size = 16, .bold = true, .color = kMuted, .align = kAlignCentre}, {-300, 0},
+            {80, 28});
+    addText(head, "Name", "PLAYER", {.size = 16, .bold = true, .color = kMuted}, {-50, 0},
+            {380, 28});
+    addText(head, "Keys", "KEYS", {.size = 16, .bold = true, .color = kMuted, .align = kAlignRight},
+            {280, 0}, {120, 28});
+    for (int i = 0; i < LeaderboardView::kRows; ++i) {
+        Object& row = panel.createChild("Row" + std::to_string(i));
+        row.setLocalPosition(0, 184.f - 38.f * float(i));
+        row.setSize(700, 36);
+        auto& glow = addImage(row, "Glow", resources().sprite("UI/row_glow"), {0, 0}, {720, 44});
+        glow.sliceBorder = 30;
+        glow.raycastTarget = false;
+        glow.object().setActive(false);
+        addImage(row, "Back", nullptr, {0, 0}, {700, 34},
+                 Color{0.13f, 0.32f, 0.21f, i % 2 ? 0.05f : 0.11f})
+            .raycastTarget = false;
+        Color rankColour = i < 3 ? Color::rgba8(0xb8, 0x86, 0x1c) : kCharcoal;
+        addText(row, "Rank", "",
+                {.size = 22, .bold = true, .color = rankColour, .align = kAlignCentre}, {-300, 0},
+                {80, 32});
+        auto& name =
+            addText(row, "Name", "", {.size = 20, .color = kCharcoal}, {-50, 0}, {380, 32});
+        name.shrinkToFit = true;
+        addImage(row, "KeyIcon", resources().sprite("UI/icon_key"), {180, 0}, {26, 26})
+            .raycastTarget = false;
+        addText(row, "Keys", "",
+                {.size = 22, .bold = true, .color = kCharcoal, .align = kAlignRight}, {280, 0},
+                {120, 32});
+        row.setActive(false);
+        view.rows.push_back(&row);
+    }
+    Object& me = panel.createChild("Me");
+    me.setLocalPosition(0, -236);
+    me.setSize(700, 60);
+    auto& meBack = addImage(me, "Back", resources().sprite("UI/nameplate"), {0, 0}, {700, 60});
+    meBack.sliceBorder = 20;
+    meBack.raycastTarget = false;
+    addText(me, "Label", "YOUR RANK",
+            {.size = 18, .bold = true, .color = Color::white(), .outline = true}, {-230, 0},
+            {200, 40});
+    addText(me, "Rank", "",
+            {.size = 28, .bold = true, .color = kGold, .align = kAlignCentre, .outline = true},
+            {-40, 0}, {160, 44});
+    addImage(me, "KeyIcon", resources().sprite("UI/icon_key"), {130, 0}, {32, 32}).raycastTarget =
+        false;
+    addText(me, "Keys", "",
+            {.size = 26, .bold = true, .color = kGold, .align = kAlignRight, .outline = true},
+            {250, 0}, {170, 44});
+    me.setActive(false);
+    view.meRow = &me;
+    view.statusText =
+        &addText(panel, "Status", "",
+                 {.size = 22, .color = kCharcoal, .wrapWidth = 640, .align = kAlignCentre}, {0, 20},
+                 {660, 200});
+    return view;
+}
+
+// ---------------- sign-in prompt ----------------
+
+GamesSignInPrompt* GamesSignInPrompt::Inst = nullptr;
+
+GamesSignInPrompt::GamesSignInPrompt() {
+    Inst = this;
+}
+GamesSignInPrompt::~GamesSignInPrompt() {
+    if (Inst == this) Inst = nullptr;
+}
+
+void GamesSignInPrompt::update() {
+    if (!answered_ && backPressed(*this)) answer(false);
+}
+
+void GamesSignInPrompt::answer(bool ok) {
+    if (answered_) return;
+    answered_ = true;
+    if (GS::Inst) GS::Inst->PlaySFX(0);
+    std::string name = nameField ? TrimName(nameField->text()) : std::string();
+    auto* fade = object().getComponent<FadeGroup>();
+    if (fade) fade->interactable = false;
+    if (panel && fade) {
+        tweenValue(object(), 1, 0, 0.4).onUpdate([f = Ref<FadeGroup>(fade)](float v) {
+            if (f) f->alpha = v;
+        });
+        tweenScale(*panel, {0, 0, 0}, 0.2)
+            .setEase(Ease::InBack)
+            .onComplete([o = Ref<Object>(&object())] {
+                if (o) destroy(o.get());
+            });
+    } else {
+        destroy(gameObject());
+    }
+    if (auto cb = std::move(onAnswer)) cb(ok, name);
+}
+
+GamesSignInPrompt& OpenGamesSignInPrompt(Object& parent, const std::string& name) {
+    Object& o = parent.createChild("GamesSignIn");
+    auto& prompt = o.addComponent<GamesSignInPrompt>();
+    FadeGroup* fade = nullptr;
+    const Vec2 size{620, 360};
+    Object& panel = buildFrame(o, fade, prompt.panel, size, "Games Service");
+    addText(panel, "Msg",
+            "Sign in to the games service to put your keys on the leaderboard. Your name there:",
+            {.size = 20, .color = kCharcoal, .wrapWidth = 540, .align = kAlignCentre}, {0, 70},
+            {560, 80});
+
+    Object& fieldObj = panel.createChild("NameField");
+    fieldObj.setLocalPosition(0, -10);
+    fieldObj.setSize(440, 56);
+    auto& fieldBg = fieldObj.addComponent<ImageView>(nullptr, Color{1, 1, 1, 1});
+    fieldBg.raycastTarget = true;
+    auto& field = fieldObj.addComponent<InputField>();
+    field.characterLimit = 40;
+    field.textView = &addText(fieldObj, "Text", "", {.size = 22, .bold = true, .color = kCharcoal},
+                              {0, 0}, {410, 44});
+    field.placeholder = &addText(fieldObj, "Placeholder", "Your name",
+                                 {.size = 22, .color = kMuted}, {0, 0}, {410, 44});
+    field.setText(name);
+    prompt.nameField = &field;
+
+    Ref<GamesSignInPrompt> ref(&prompt);
+    auto& cancel = addButton(panel, "CancelButton", "cancel",
+                             resources().sprite("UI/button_secondary"), {-130, -115}, {220, 62},
+                             "Cancel", {.size = 24, .bold = true, .color = kCharcoal}, 24);
+    cancel.onClick.push_back([ref] {
+        if (ref) ref->answer(false);
+    });
+    auto& ok =
+        addButton(panel, "OkButton", "ok", resources().sprite("UI/button_primary"), {130, -115},
+                  {220, 62}, "Sign in", {.size = 24, .bold = true, .color = kCharcoal}, 24);
+    ok.onClick.push_back([ref] {
+        if (ref) ref->answer(true);
+    });
+    openMotion(panel, *fade);
+    return prompt;
+}
+
+std::string TrimName(const std::string& s) {
+    const char* ws = " \t\r\n";
+    size_t b = s.find_first_not_of(ws);
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(ws);
+    return s.substr(b, e - b + 1);
+}

@@ -1,0 +1,83 @@
+// The games service's own interface on the desktop, drawn by the app above every screen (in the
+// persistent layer, under dialogs and toasts): the leaderboard view (the top players and the
+// user's own rank, closed with "close" or the back key) and the sign-in prompt (the name to
+// play as, answered with "ok" or "cancel"). Relies on platform widgets and games_service.h.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/games_service.h"
+#include "platform/http_client.h"
+#include "platform/json.h"
+#include "platform/object.h"
+#include "platform/sequence.h"
+#include "platform/widgets.h"
+
+class LeaderboardView : public platform::Component {
+public:
+    static LeaderboardView* Inst;
+    LeaderboardView();
+    ~LeaderboardView() override;
+
+    static constexpr int kRows = 10;  // players shown
+
+    std::string leaderBoardID;
+    std::string ownPlayerId;
+    std::string status = "loading";  // "loading", "shown", "failed"
+    std::string error;               // the service's message when failed
+    platform::GamesTop data;
+
+    // Asks the service for the top players and fills the rows when the answer arrives.
+    void Load(platform::HttpClient& client, platform::HttpRequest request);
+    void onCloseScreen();  // fades out, then destroys the view
+    bool closing() const { return closing_; }
+    platform::Json stateJson() const;
+
+    // Widgets, set by the builder.
+    platform::FadeGroup* fade = nullptr;
+    platform::Object* panel = nullptr;
+    platform::TextView* statusText = nullptr;
+    std::vector<platform::Object*> rows;
+    platform::Object* meRow = nullptr;
+
+    void start() override;
+    void update() override;  // the back key closes the view
+    std::string_view typeName() const override { return "LeaderboardView"; }
+
+private:
+    platform::Sequence Fetch(platform::HttpClient& client, platform::HttpRequest request);
+    void fill();
+    bool closing_ = false;
+};
+
+// Builds the view under parent (named "LeaderboardView"); it opens itself with the pop-up motion.
+LeaderboardView& OpenLeaderboardView(platform::Object& parent, const std::string& leaderBoardID,
+                                     const std::string& ownPlayerId);
+
+class GamesSignInPrompt : public platform::Component {
+public:
+    static GamesSignInPrompt* Inst;
+    GamesSignInPrompt();
+    ~GamesSignInPrompt() override;
+
+    // Called once with the answer: true and the trimmed name for "ok", false for "cancel" or the
+    // back key. The prompt closes itself first.
+    std::function<void(bool ok, const std::string& name)> onAnswer;
+    platform::InputField* nameField = nullptr;
+    platform::Object* panel = nullptr;
+
+    void answer(bool ok);
+    void update() override;
+    std::string_view typeName() const override { return "GamesSignInPrompt"; }
+
+private:
+    bool answered_ = false;
+};
+
+// Builds the prompt under parent (named "GamesSignIn") with the name filled in.
+GamesSignInPrompt& OpenGamesSignInPrompt(platform::Object& parent, const std::string& name);
+
+// Leading and trailing white space removed.
+std::string TrimName(const std::string& s);

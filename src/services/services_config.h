@@ -1,0 +1,22 @@
+// Configuration of the outside-service controllers, read from config/services.json (supplied
+// with the build) and handed to each controller at creation. `--backend URL` replaces the base
+// of the games service and of the update check.
+#pragma once
+
+#include <string>
+
+#include "platform/json.h"
+
+struct ServicesConfig {
+    std::string pushAppId;
+    std::string leaderBoardID;
+    bool isDebugLogEnabled = false;
+    std::string gamesServiceBase = "http://127.0.0.1:8420/";
+    std::string updateCheckBase = "http://127.0.0.1:8420/";
+    std::string analyticsSink = "analytics.jsonl";  // file names in the persistent data folder
+    std::string socialSink = "social_events.jsonl";
+
+    // Members of the wrong type, and sink names that are not plain file names, keep their
+    // defaults (logged). A non-empty backend replaces both server bases.
+    static ServicesConfig fromJson(const platform::Json& j, const std::string& backend = {});
+};

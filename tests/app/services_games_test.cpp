@@ -1,0 +1,307 @@
+// The games service and the update check against a loopback server scripted by the test: sign-in
+// through the prompt and silently with a stored player, score reports, the leaderboard view, the
+// failure dialogs, and the update dialog.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/app.h"
+#include "app/script_driver.h"
+#include "app_fixture.h"
+#include "lobby/dashboard_ui.h"
+#include "platform/log.h"
+#include "platform/overlay.h"
+#include "platform/platform_info.h"
+#include "platform/prefs_store.h"
+#include "services/in_app_update_manager.h"
+#include "services/leaderboard_manager.h"
+#include "services/leaderboard_view.h"
+#include "state/gs.h"
+
+namespace {
+
+using namespace platform;
+
+const std::string kSecret = "0123456789abcdef0123456789abcdef";
+
+struct Seen {
+    std::string path, body, secretHeader;
+};
+
+class GamesServer {
+public:
+    GamesServer() {
+        server_.Post("/games/signin", [this](const httplib::Request& q, httplib::Response& r) {
+            note(q);
+            std::lock_guard l(m_);
+            r.status = signInStatus;
+            r.set_content(signInStatus == 200
+                              ? Json{{"playerId", "p1"},
+                                     {"name", parseJson(q.body).value()["name"]},
+                                     {"secret", kSecret}}
+                                    .dump()
+                              : Json{{"error", true}, {"message", signInMessage}}.dump(),
+                          "application/json");
+        });
+        server_.Post("/games/score", [this](const httplib::Request& q, httplib::Response& r) {
+            note(q);
+            r.set_content(
+                Json{{"error", false}, {"best", parseJson(q.body).value()["score"]}}.dump(),
+                "application/json");
+        });
+        server_.Get("/games/top", [this](const httplib::Request& q, httplib::Response& r) {
+            note(q);
+            r.set_content(
+                R"({"top":[{"rank":1,"playerId":"p9","name":"Ada","score":5000},)"
+                R"({"rank":2,"playerId":"p1","name":"Guest","score":1234}],"me":{"rank":2,"score":1234}})",
+                "application/json");
+        });
+        server_.Get("/app/latest", [this](const httplib::Request& q, httplib::Response& r) {
+            note(q);
+            std::lock_guard l(m_);
+            r.set_content(
+                Json{{"version", latest}, {"url", "https://mirel.example/download"}}.dump(),
+                "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::yield();
+    }
+    ~GamesServer() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::vector<Seen> seen(const std::string& path) {
+        std::lock_guard l(m_);
+        std::vector<Seen> out;
+        for (auto& s : seen_)
+            if (s.path == path) out.push_back(s);
+        return out;
+    }
+    // Set before the app starts, or under lock.
+    int signInStatus = 200;
+    std::string signInMessage;
+    std::string latest = "1.0.0";
+
+private:
+    void note(const httplib::Request& q) {
+        std::lock_guard l(m_);
+        seen_.push_back({q.path, q.body, q.get_header_value("X-Player-Secret")});
+    }
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex m_;
+    std::vector<Seen> seen_;
+};
+
+class GamesService : public ::testing::Test {
+protected:
+    void SetUp() override { setNetworkOverride(true); }
+    void TearDown() override {
+        driver_.reset();
+        app_.reset();
+        setNetworkOverride(std::nullopt);
+        InAppUpdateManager::serviceFactory = nullptr;
+        clearOpenedUrls();
+    }
+    // The app on the test's server, in the lobby.
+    void start(int playgames = -1) {
+        driver_.reset();
+        app_.reset();
+        mirel::AppOptions o;
+        o.headless = true;
+        o.script = "-";
+        o.dataDir = dir_.path;
+        o.seed = 5;
+        o.backend = server_.base();
+        app_ = std::make_unique<mirel::App>(o);
+        ASSERT_TRUE(app_->init());
+        if (playgames >= 0) prefs().setInt("playgames", playgames);
+        prefs().setInt("playgames_notify", 1);  // a run without the lobby's own invitation
+        driver_ = std::make_unique<mirel::ScriptDriver>(*app_, false);
+        app_->advance(4);
+        ASSERT_EQ(app_->engine().currentScreen(), "Dashboard");
+    }
+    bool run(const std::string& line) {
+        ::testing::internal::CaptureStdout();
+        bool ok = driver_->execute(line);
+        last_ = ::testing::internal::GetCapturedStdout();
+        return ok && last_.find("\"ok\":true") != std::string::npos;
+    }
+    // The lobby's sign-in invitation, then "gsign", then the prompt's answer.
+    void signInThroughThePrompt(const std::string& answer) {
+        ASSERT_TRUE(run("press leaderboard")) << last_;
+        ASSERT_TRUE(run("wait 0.7")) << last_;
+        ASSERT_TRUE(run("press gsign")) << last_;
+        ASSERT_TRUE(run("wait 0.5")) << last_;
+        ASSERT_TRUE(GamesSignInPrompt::Inst);
+        ASSERT_TRUE(run("press " + answer)) << last_;
+        ASSERT_TRUE(run("wait 0.5")) << last_;
+    }
+    const DialogRecord* lastDialog() const {
+        auto& h = Overlay::Inst->dialogHistory();
+        return h.empty() ? nullptr : &h.back();
+    }
+
+    GamesServer server_;
+    mirel::testing::ScratchDir dir_{"mirel-svc-games"};
+    std::unique_ptr<mirel::App> app_;
+    std::unique_ptr<mirel::ScriptDriver> driver_;
+    std::string last_;
+};
+
+TEST_F(GamesService, SignedOutTheLeaderboardAndTheReportDoNothing) {
+    start();
+    LeaderboardManager& lb = *LeaderboardManager::Inst;
+    ASSERT_FALSE(lb.socialAuthenitcated());
+    lb.AuthenticateANDShowLeaderboard();
+    lb.AuthenticateANDReport(50);
+    app_->advance(0.5);
+    EXPECT_EQ(LeaderboardView::Inst, nullptr);
+    EXPECT_TRUE(server_.seen("/games/top").empty());
+    EXPECT_TRUE(server_.seen("/games/score").empty());
+}
+
+TEST_F(GamesService, SigningInSetsPlaygamesAndKeepsTheSecretOutOfLogsAndState) {
+    start(0);
+    signInThroughThePrompt("ok");
+    ASSERT_TRUE(LeaderboardManager::Inst->socialAuthenitcated());
+    EXPECT_EQ(prefs().getInt("playgames", 0), 1);
+    auto in = server_.seen("/games/signin");
+    ASSERT_EQ(in.size(), 1u);
+    Json body = parseJson(in[0].body).value();
+    EXPECT_EQ(body["deviceId"], deviceId());
+    EXPECT_EQ(body["name"], GS::Inst->myProfile.myInfo->username);
+    EXPECT_FALSE(body.contains("secret"));
+    EXPECT_EQ(prefs().getString("gs_secret"), kSecret);
+    EXPECT_EQ(app_->stateJson().dump().find(kSecret), std::string::npos);
+    for (auto& l : recentLogLines(200)) EXPECT_EQ(l.find(kSecret), std::string::npos) << l;
+
+    // 1,234 keys go to the service as the integer 1234, with the player's secret.
+    GS::Inst->myProfile.myInfo->chip = 1234;
+    DashboardUI::Inst->SetuserDetail();
+    app_->advance(0.5);
+    auto scores = server_.seen("/games/score");
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_EQ(scores[0].body, R"({"playerId":"p1","score":1234})");
+    EXPECT_EQ(scores[0].secretHeader, kSecret);
+    EXPECT_EQ(LeaderboardManager::Inst->lastReport["best"], 1234);
+
+    // The next run signs in silently as the same player when the lobby first shows.
+    start();
+    EXPECT_EQ(GamesSignInPrompt::Inst, nullptr);
+    ASSERT_TRUE(LeaderboardManager::Inst->socialAuthenitcated());
+    in = server_.seen("/games/signin");
+    ASSERT_EQ(in.size(), 2u);
+    body = parseJson(in[1].body).value();
+    EXPECT_EQ(body["playerId"], "p1");
+    EXPECT_EQ(body["secret"], kSecret);
+}
+
+TEST_F(GamesService, TheLeaderboardViewShowsTheTopPlayersAndClosesOnClose) {
+    start(0);
+    signInThroughThePrompt("ok");
+    ASSERT_TRUE(run("press leaderboard")) << last_;
+    ASSERT_TRUE(run("wait 0.6")) << last_;
+    ASSERT_TRUE(LeaderboardView::Inst);
+    Json view = app_->stateJson()["leaderboard"]["view"];
+    EXPECT_EQ(view["status"], "shown");
+    ASSERT_EQ(view["top"].size(), 2u);
+    EXPECT_EQ(view["me"]["rank"], 2);
+    Object* row = LeaderboardView::Inst->rows[1];
+    EXPECT_TRUE(row->activeSelf());
+    EXPECT_TRUE(row->find("Glow")->activeSelf());  // the user's own row
+    EXPECT_FALSE(LeaderboardView::Inst->rows[2]->activeSelf());
+    ASSERT_TRUE(run("press close")) << last_;
+    ASSERT_TRUE(run("wait 0.5")) << last_;
+    EXPECT_EQ(LeaderboardView::Inst, nullptr);
+}
+
+TEST_F(GamesService, AFailedOrCancelledSignInShowsTheErrorDialogAndChangesNothing) {
+    server_.signInStatus = 400;
+    server_.signInMessage = "name must be 1-40 characters";
+    start(0);
+    signInThroughThePrompt("ok");
+    const DialogRecord* d = lastDialog();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->title, "Error");
+    EXPECT_EQ(d->message, "name must be 1-40 characters");
+    EXPECT_EQ(d->buttons, std::vector<std::string>{"ok"});
+    EXPECT_FALSE(LeaderboardManager::Inst->socialAuthenitcated());
+    EXPECT_EQ(prefs().getInt("playgames", -1), 0);
+    ASSERT_TRUE(run("press ok")) << last_;
+
+    signInThroughThePrompt("cancel");
+    d = lastDialog();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->title, "Error");
+    EXPECT_EQ(d->message, "Sign-in was cancelled.");
+    EXPECT_EQ(server_.seen("/games/signin").size(), 1u);  // the cancelled one asked nothing
+    EXPECT_EQ(prefs().getInt("playgames", -1), 0);
+}
+
+TEST_F(GamesService, ANewerReleaseIsOfferedInADialogThatLinksToItsDownload) {
+    server_.latest = "99.0.0";
+    start();
+    ASSERT_EQ(server_.seen("/app/latest").size(), 1u);
+    const DialogRecord* d = lastDialog();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->title, "Update available");
+    EXPECT_NE(d->message.find("99.0.0"), std::string::npos);
+    clearOpenedUrls();
+    ASSERT_TRUE(run("press yes")) << last_;
+    ASSERT_EQ(openedUrls().size(), 1u);
+    EXPECT_EQ(openedUrls()[0], "https://mirel.example/download");
+}
+
+TEST_F(GamesService, TheSameVersionIsNoUpdate) {
+    server_.latest = appVersion();
+    start();
+    ASSERT_EQ(server_.seen("/app/latest").size(), 1u);
+    EXPECT_TRUE(Overlay::Inst->dialogHistory().empty());
+    EXPECT_EQ(InAppUpdateManager::Inst->lastCheck["availability"], "UpdateNotAvailable");
+}
+
+// An update service whose available update may not be installed immediately.
+struct NoImmediateUpdate : UpdateService {
+    int starts = 0;
+    Sequence GetAppUpdateInfo(AppUpdateAnswer& out) override {
+        co_await NextFrame();
+        AppUpdateInfo info;
+        info.availability = UpdateAvailability::UpdateAvailable;
+        info.version = "2.0.0";
+        info.immediateAllowed = false;
+        out = {AppUpdateErrorCode::NoError, info};
+    }
+    Sequence StartUpdate(const AppUpdateInfo&, const AppUpdateOptions&,
+                         AppUpdateErrorCode& out) override {
+        ++starts;
+        out = AppUpdateErrorCode::NoError;
+        co_return;
+    }
+};
+
+TEST_F(GamesService, AnUpdateWithoutImmediatePermissionIsOnlyLogged) {
+    NoImmediateUpdate* service = nullptr;
+    InAppUpdateManager::serviceFactory = [&service] {
+        auto s = std::make_unique<NoImmediateUpdate>();
+        service = s.get();
+        return s;
+    };
+    start();
+    ASSERT_TRUE(service);
+    EXPECT_EQ(service->starts, 0);
+    EXPECT_TRUE(Overlay::Inst->dialogHistory().empty());
+    bool logged = false;
+    for (auto& l : recentLogLines(200))
+        logged |= l.find("#### 1 APP UPDATE SUCCESS >>>>UpdateAvailable") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+}  // namespace
