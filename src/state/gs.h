@@ -157,8 +157,6 @@ public:
     std::string getMoreGamePageUrl() const;
     // The in-app log viewer, switched on by the catalogue reply.
     void showReporterObj();
-    // Opens this app's page in the store app.
-    void DirectRateApp();
     // Sends one request of the backend client with the configured time-outs, recorded for
     // `state`; *out receives the reply. Awaited as a child of the caller's sequence.
     platform::Sequence backendSend(std::string kind, platform::HttpRequest request, platform::HttpResponse* out);

@@ -297,4 +297,3 @@ void GS::OpenMoreGames(Object& _parent) {
     }
 }
 
-void GS::DirectRateApp() { openUrl("market://details?id=" + packageId()); }

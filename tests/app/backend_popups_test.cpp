@@ -10,6 +10,7 @@
 #include "platform/image.h"
 #include "platform/overlay.h"
 #include "screens/web_view_ui.h"
+#include "services/analytics_manager.h"
 #include "state/feed_back_script.h"
 #include "state/gs.h"
 #include "state/more_game_ui.h"
@@ -143,7 +144,7 @@ TEST_F(BackendPopups, TenGamesComeInOneByOneAndBadIconsKeepThePlaceholderAndSpin
                                 std::to_string(GS::Inst->getDeviceDet()) + R"(,"organization":"vk","token":")" +
                                 kTestToken + "\"}");
     int reported = 0;
-    for (auto& l : recentLogLines(500)) reported += l.find("more_game_cell") != std::string::npos;
+    for (auto& e : AnalyticsManager::Inst->sent) reported += e.value("name", "") == "more_game_cell";
     EXPECT_EQ(reported, 1);
     auto opened = openedUrls();
     ASSERT_GE(opened.size(), 2u);
