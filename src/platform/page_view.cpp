@@ -466,7 +466,19 @@ struct Flow {
     bool lineEmpty = true;
     int lastSegOnLine = -1;
 
+    size_t lineStart = 0;  // first segment of the current line
+
+    // Smaller text (code) sits on the line's bottom, near the larger text's baseline.
+    void settleLine() {
+        for (size_t k = lineStart; k < out.segments.size(); ++k) {
+            PageSegment& s = out.segments[k];
+            if (s.box.h < lineH) s.box.y += (lineH - s.box.h) * 0.8f;
+        }
+        lineStart = out.segments.size();
+    }
+
     void newLine(float minHeight) {
+        settleLine();
         y += lineEmpty ? minHeight : lineH;
         lineH = 0;
         x = left;
@@ -550,6 +562,7 @@ PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& the
         f.lineH = 0;
         f.lineEmpty = true;
         f.lastSegOnLine = -1;
+        f.lineStart = out.segments.size();
         if (b.kind == PageBlockKind::ListItem && !b.marker.empty()) {
             TextStyle ms = base;
             ms.bold = true;
@@ -561,8 +574,10 @@ PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& the
             m.box = {f.left - 10 - mw, f.y, mw, lineHeight(ms)};
             out.segments.push_back(std::move(m));
         }
+        bool pendingSpace = false;
         for (const PageRun& r : b.runs) {
             if (r.text == "\n") {
+                pendingSpace = false;
                 f.newLine(lineHeight(base));
                 continue;
             }
@@ -576,8 +591,10 @@ PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& the
                 f.word(r.text, st, href, false);
                 continue;
             }
-            // Words, remembering whether a space separated each from what came before.
-            bool space = !r.text.empty() && r.text.front() == ' ';
+            // Words, remembering whether a space separated each from what came before (also
+            // across runs: "under <code>x</code>" keeps its space).
+            bool space = pendingSpace || (!r.text.empty() && r.text.front() == ' ');
+            pendingSpace = !r.text.empty() && r.text.back() == ' ';
             size_t k = 0;
             while (k < r.text.size()) {
                 while (k < r.text.size() && r.text[k] == ' ') {
@@ -591,6 +608,7 @@ PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& the
                 k = e;
             }
         }
+        f.settleLine();
         f.y += f.lineEmpty ? 0 : f.lineH;
         f.lineH = 0;
         f.y += after;

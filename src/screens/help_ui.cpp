@@ -187,7 +187,7 @@ HelpUI& MakeHelpUI(Object& parent) {
     dots.setSize(200, 24);
     dots.setLocalPosition(0, -205);
     for (int i = 0; i < pages; ++i) {
-        auto& d = addImage(dots, "Dot" + std::to_string(i), resources().sprite("UI/dot_off"),
+        auto& d = addImage(dots, "Dot" + std::to_string(i), resources().sprite("UI/dot_on"),
                            {(float(i) - float(pages - 1) / 2) * 34.f, 0}, {20, 20});
         d.raycastTarget = false;
         help.Rounds.push_back(&d);

@@ -119,7 +119,7 @@ SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
     };
 
     Object& panel = o.createChild("Popup");
-    panel.setSize(860, 600);
+    panel.setSize(860, 560);
     panel.setLocalScale(0.6f);
     panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
     ui.Popup = &panel;
@@ -130,7 +130,7 @@ SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
     bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
     addText(bar, "Title", "Settings", {.size = 36, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
             {0, 0}, {600, 64});
-    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"), {400, 270}, {64, 64});
+    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"), {400, 244}, {64, 64});
     close.object().setLocalScale(0.4f);
     bind(close, "close");
     ui.closeBtn = &close.object();
@@ -149,7 +149,7 @@ SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
                                {"haptic", "UI/icon_haptic", "Haptics", &ui.HapticOnOff, "HapticOnOff"}};
     Object& rows = panel.createChild("Switches");
     rows.setSize(800, 200);
-    rows.setLocalPosition(0, 125);
+    rows.setLocalPosition(0, 100);
     for (size_t i = 0; i < std::size(switches); ++i) {
         const Switch& s = switches[i];
         float x = i % 2 == 0 ? -205.f : 205.f;
@@ -183,7 +183,7 @@ SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
                           {"privacy", "UI/icon_privacy", "Privacy Policy"}};
     Object& more = panel.createChild("Links");
     more.setSize(800, 150);
-    more.setLocalPosition(0, -105);
+    more.setLocalPosition(0, -95);
     for (size_t i = 0; i < std::size(links); ++i) {
         float x = (float(i) - 2.f) * 150.f;
         auto& b = addButton(more, std::string("Btn_") + links[i].word, links[i].word, resources().sprite("UI/button_green"),
@@ -194,7 +194,7 @@ SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
         bind(b, links[i].word);
     }
     ui.versionNumber = &addText(panel, "versionNumber", "Version " + appVersion(),
-                                {.size = 18, .color = Color::rgba8(0x6b, 0x66, 0x5c), .align = kAlignCentre}, {0, -262},
+                                {.size = 18, .color = Color::rgba8(0x6b, 0x66, 0x5c), .align = kAlignCentre}, {0, -240},
                                 {400, 28});
     return ui;
 }
