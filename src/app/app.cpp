@@ -19,6 +19,11 @@
 #include "lobby/lobby_rewards.h"
 #include "lobby/profile_ui.h"
 #include "screens/alert_ui.h"
+#include "screens/close_advert.h"
+#include "screens/help_ui.h"
+#include "screens/rate_us.h"
+#include "screens/setting_ui.h"
+#include "screens/web_view_ui.h"
 #include "engine/distribut_ui.h"
 #include "services/ad_network_a_manager.h"
 #include "services/ad_network_b_manager.h"
@@ -327,6 +332,56 @@ void App::createGlobalState() {
         s["lobbyEvents"] = lobby::lobbyEventsJson();
         if (Gallery::Inst) s["gallery"] = Gallery::Inst->stateJson();
     });
+
+    // Settings, help, the web-page screen and rate-us (docs/screens.md). The privacy page follows
+    // --backend like every other address of the maker's server.
+    {
+        Json sc = loadConfigFile("screens.json");
+        std::string privacy = "http://127.0.0.1:8420/home/privacy";
+        if (sc.contains("privacyPolicyUrl") && sc["privacyPolicyUrl"].is_string())
+            privacy = sc["privacyPolicyUrl"].get<std::string>();
+        if (!options_.backend.empty()) {
+            std::string base = options_.backend;
+            if (base.back() != '/') base += '/';
+            privacy = base + "home/privacy";
+        }
+        std::filesystem::path pages = configDir_ / "pages";
+        GS& g = *GS::Inst;
+        g.settingPrefeb = [privacy](Object& parent) -> Object& { return MakeSettingUI(parent, privacy).object(); };
+        g.rulePrefeb = [pages](Object& parent) -> Object& { return MakeWebViewUI(parent, pages).object(); };
+        g.rateUsPrefeb = [](Object& parent) -> Object& { return MakeRateUs(parent).object(); };
+        addStateContributor([](Json& s) {
+            if (SettingUI* st = SettingUI::Inst) {
+                auto shown = [](Object* m) { return m && m->activeSelf(); };
+                s["settingsScreen"] = {{"SoundOnOff", shown(st->SoundOnOff)},
+                                       {"musicOnOff", shown(st->musicOnOff)},
+                                       {"VibrateOnOff", shown(st->VibrateOnOff)},
+                                       {"HapticOnOff", shown(st->HapticOnOff)},
+                                       {"versionNumber", st->versionNumber ? st->versionNumber->text : ""},
+                                       {"privacyPolicyUrl", st->privacyPolicyUrl}};
+            }
+            if (HelpUI* h = HelpUI::Inst) {
+                int white = -1;
+                for (size_t i = 0; i < h->Rounds.size(); ++i)
+                    if (h->Rounds[i] && h->Rounds[i]->color == Color::white()) white = int(i);
+                s["help"] = {{"page", h->page},
+                             {"noOfPage", h->noOfPage},
+                             {"scroll", h->_scrolbar ? h->_scrolbar->value : 0.f},
+                             {"whiteDot", white},
+                             {"closing", h->closing()}};
+            }
+            if (WebViewUI* w = WebViewUI::Inst) {
+                Json web = {{"title", w->title ? w->title->text : ""},
+                            {"url", w->requestedUrl()},
+                            {"loadedUrl", w->loadedUrl()}};
+                if (w->pageView()) web["page"] = w->pageView()->stateJson();
+                s["webView"] = web;
+            }
+            if (RateUs* r = RateUs::Inst) s["rateUs"] = {{"stars", r->chosenStars()}};
+            s["rateUsAsked"] = RateUs::askedThisRun;
+            s["closeAdverts"] = CloseAdvert::History();
+        });
+    }
 
     if (options_.table) {
         if (options_.table < 2 || options_.table > 4) {

@@ -185,6 +185,8 @@ void InputRouter::deliverDown(Vec2 pos) {
     down_ = true;
     dragging_ = false;
     pressPos_ = pos;
+    downThisFrame_ = true;
+    lastDown_ = pos;
     Object* hit = hitAt(pos);
     pressTarget_ = hit;
     eligibleForClick_ = hit != nullptr;
@@ -205,6 +207,8 @@ void InputRouter::deliverUp(Vec2 pos) {
     if (pos != pointer_) deliverMove(pos);
     if (!down_) return;
     down_ = false;
+    upThisFrame_ = true;
+    lastUp_ = pos;
     PointerEvent ev = makeEvent(pos);
     Object* press = pressTarget_.get();
     Object* upOwner = nullptr;

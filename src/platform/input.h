@@ -88,8 +88,16 @@ public:
     // Delivers the queued events; the engine calls it at the start of every frame.
     void process();
     // Ends the frame's key state (keys pressed this frame are forgotten).
-    void endFrame() { keysThisFrame_.clear(); }
+    void endFrame() {
+        keysThisFrame_.clear();
+        downThisFrame_ = upThisFrame_ = false;
+    }
     bool keyPressedThisFrame(const std::string& name) const { return keysThisFrame_.count(name) != 0; }
+    // The primary pointer's press and release in this frame, for code that polls (swipes).
+    bool pointerWentDownThisFrame() const { return downThisFrame_; }
+    bool pointerWentUpThisFrame() const { return upThisFrame_; }
+    Vec2 lastDownPosition() const { return lastDown_; }
+    Vec2 lastUpPosition() const { return lastUp_; }
     bool hasQueuedEvents() const { return !queue_.empty(); }
 
     // Topmost object under the point that takes raycasts (active, enabled graphic, not faded out).
@@ -125,6 +133,8 @@ private:
     Engine& engine_;
     std::vector<Queued> queue_;
     std::unordered_set<std::string> keysThisFrame_;
+    bool downThisFrame_ = false, upThisFrame_ = false;
+    Vec2 lastDown_{}, lastUp_{};
     Object* hitAt(Vec2 pos);  // hitTest, remembered within one delivery pass
     bool cacheValid_ = false;
     Vec2 cachePos_{};

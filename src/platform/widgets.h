@@ -191,7 +191,8 @@ public:
     float offset() const { return offset_; }
     void setOffset(float y);
     unsigned handledEvents() const override { return kAllDrag | kScroll; }
-    void onDrag(const PointerEvent& e) override { setOffset(offset_ - e.delta.y * -1); }
+    // The content follows the pointer: dragging up (screen y falling) shows what lies below.
+    void onDrag(const PointerEvent& e) override { setOffset(offset_ - e.delta.y); }
     void onScroll(const PointerEvent& e) override { setOffset(offset_ - e.scrollDelta * wheelStep); }
     void lateUpdate() override;
     std::string_view typeName() const override { return "ScrollView"; }

@@ -1,7 +1,17 @@
-// Interface placeholder: the page view is being written on its own branch.
+// The web-page pop-up: controller and template.
 #include "screens/web_view_ui.h"
 
+#include <regex>
+
+#include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/platform_info.h"
+#include "platform/resources.h"
+#include "platform/tween.h"
+#include "state/gs.h"
+
+using namespace platform;
 
 WebViewUI* WebViewUI::Inst = nullptr;
 
@@ -9,6 +19,145 @@ WebViewUI::WebViewUI() { Inst = this; }
 WebViewUI::~WebViewUI() {
     if (Inst == this) Inst = nullptr;
 }
-void WebViewUI::init(const std::string& titleVal, const std::string&) {
-    platform::logInfo("web view: {} (pending)", titleVal);
+
+void WebViewUI::init(const std::string& titleVal, const std::string& URL) {
+    tweenValue(object(), 0, 1, 0.2).onUpdate([this](float v) { ValueUpdateAlpha(v); });
+    if (title) title->text = titleVal;
+    requested_ = URL;
+    startCoroutine(ShowWeb(URL), "ShowWeb");
+}
+
+Sequence WebViewUI::ShowWeb(std::string webUrl) {
+    if (webViewObject) destroy(webViewObject);
+    // The page view lies above the frame, like a native layer, and stays while the frame fades.
+    Object& holder = object().createChild("WebViewObject");
+    holder.setSize(kCanvasWidth, kCanvasHeight);
+    webViewObject = &holder;
+    // Margins: left 0, top a fifth of the screen height (fractions dropped), right 0, bottom 0.
+    const float top = float(int(kCanvasHeight) / 5);
+    Object& view = holder.createChild("PageView");
+    view.setSize(kCanvasWidth, kCanvasHeight - top);
+    view.setLocalPosition(0, -top / 2);
+    PageView& pv = view.addComponent<PageView>();
+    page_ = &pv;
+    pv.onMessage = [](const std::string& m) { logInfo("CallFromJS[{}]", m); };
+    pv.onError = [ref = Ref<WebViewUI>(this)](const std::string& e) {
+        if (ref) ref->onPageError(e);
+    };
+    pv.onStarted = [](const std::string& u) { logInfo("CallOnStarted[{}]", u); };
+    pv.onLoaded = [ref = Ref<PageView>(&pv)](const std::string& u) {
+        logInfo("CallOnLoaded[{}]", u);
+        if (ref) ref->postMessage("ua=" + ref->userAgent);
+    };
+    holder.setActive(true);
+    pv.setBackground(Color::white());
+    if (webUrl.rfind("http", 0) == 0) {
+        std::string u;
+        for (char c : webUrl) u += c == ' ' ? std::string("%20") : std::string(1, c);
+        loaded_ = u;
+        pv.loadUrl(u);
+    } else {
+        logWarn("web view: not a web address: {}", webUrl);
+        pv.showMessage("This page could not be loaded.", "No address was given for this page.");
+    }
+    co_return;
+}
+
+std::filesystem::path WebViewUI::shippedCopyFor(const std::string& url) const {
+    if (shippedPages.empty()) return {};
+    // The path of the address: after "scheme://host", before any query or fragment.
+    size_t s = url.find("://");
+    if (s == std::string::npos) return {};
+    size_t p = url.find('/', s + 3);
+    if (p == std::string::npos) return {};
+    std::string path = url.substr(p, url.find_first_of("?#", p) - p);
+    static const std::regex kRules("^/rules/([A-Za-z0-9_-]{1,64})/?$");
+    std::smatch m;
+    if (std::regex_match(path, m, kRules)) return shippedPages / "rules" / (m[1].str() + ".html");
+    if (path == "/home/privacy" || path == "/home/privacy/") return shippedPages / "privacy.html";
+    return {};
+}
+
+void WebViewUI::onPageError(const std::string& error) {
+    logInfo("CallOnError[{}]", error);
+    if (!page_) return;
+    std::filesystem::path copy = shippedCopyFor(page_->url());
+    if (copy.empty()) return;
+    if (auto html = readFile(copy, 1 << 20)) {
+        page_->showHtml(*html, page_->url(),
+                        "Offline copy: this page could not be fetched, so the copy that came with the game is shown.");
+        logInfo("web view: showing the offline copy {}", copy.string());
+    } else {
+        logWarn("web view: no offline copy at {}", copy.string());
+    }
+}
+
+void WebViewUI::update() {
+    Engine* e = object().engine();
+    if (e && e->input().keyPressedThisFrame("escape") && object().localScale().x == 1.f) closeWebView();
+}
+
+void WebViewUI::closeWebView() {
+    if (GS::Inst) GS::Inst->PlaySFX(0);
+    if (closing_) return;
+    closing_ = true;
+    tweenValue(object(), webViewRuleUI ? webViewRuleUI->alpha : 1, 0, 0.4)
+        .onUpdate([this](float v) { ValueUpdateAlpha(v); })
+        .onComplete([this] { CloseScreen(); });
+}
+
+void WebViewUI::openInBrowser() {
+    if (GS::Inst) GS::Inst->PlaySFX(0);
+    std::string u = loaded_.empty() ? requested_ : loaded_;
+    if (!u.empty()) openUrl(u);
+}
+
+void WebViewUI::CloseScreen() {
+    if (webViewObject && !webViewObject->destroyed()) destroy(webViewObject);
+    webViewObject = nullptr;
+    page_ = nullptr;
+    destroy(gameObject());
+}
+
+// ---------------- template ----------------
+
+WebViewUI& MakeWebViewUI(Object& parent, const std::filesystem::path& shippedPages) {
+    const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
+    Object& o = parent.createChild("WebViewUI");
+    o.setSize(kCanvasWidth, kCanvasHeight);
+    auto& ui = o.addComponent<WebViewUI>();
+    ui.shippedPages = shippedPages;
+    Ref<WebViewUI> ref(&ui);
+
+    // The frame: backdrop and title bar over the top fifth; it fades, the page view does not.
+    Object& frame = o.createChild("Frame");
+    frame.setSize(kCanvasWidth, kCanvasHeight);
+    frame.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f}).raycastTarget = true;
+    auto& fade = frame.addComponent<FadeGroup>();
+    fade.alpha = 0;
+    ui.webViewRuleUI = &fade;
+    const float top = float(int(kCanvasHeight) / 5);
+    Object& bar = frame.createChild("TitleBar");
+    bar.setSize(kCanvasWidth, top);
+    bar.setAnchor({0.5f, 1});
+    bar.setPivot({0.5f, 1});
+    bar.addComponent<ImageView>(resources().sprite("UI/felt_lobby")).raycastTarget = true;
+    Object& strip = bar.createChild("Strip");
+    strip.setSize(kCanvasWidth, 6);
+    strip.setAnchor({0.5f, 0});
+    strip.setPivot({0.5f, 0});
+    strip.addComponent<ImageView>(nullptr, Color::rgba8(0xe8, 0xb6, 0x4c)).raycastTarget = false;
+    ui.title = &addText(bar, "Title", "", {.size = 36, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
+                        {0, 0}, {760, 60});
+    ui.title->shrinkToFit = true;
+    auto& back = addButton(bar, "CloseButton", "close", resources().sprite("UI/icon_close"), {590, 0}, {64, 64});
+    back.onClick.push_back([ref] {
+        if (ref) ref->closeWebView();
+    });
+    auto& browser = addButton(bar, "BrowserButton", "browser", resources().sprite("UI/button_secondary"), {-500, 0},
+                              {230, 56}, "Open in Browser", {.size = 20, .bold = true, .color = kCharcoal}, 24);
+    browser.onClick.push_back([ref] {
+        if (ref) ref->openInBrowser();
+    });
+    return ui;
 }

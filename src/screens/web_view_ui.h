@@ -1,10 +1,16 @@
-// WebViewUI: the web-page pop-up with its title bar, used for the rules, the privacy page and the
-// more-games page.
+// WebViewUI: the web-page pop-up used for the rules, the privacy page and the more-games page: a
+// title bar with the close button and a button that opens the address in the system browser,
+// and below the top fifth of the screen the in-app page view. Pages that cannot be fetched show
+// a plain error message; the rules and the privacy page then show the copy shipped with the game.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "platform/object.h"
+#include "platform/page_view.h"
+#include "platform/sequence.h"
+#include "platform/widgets.h"
 
 class WebViewUI : public platform::Component {
 public:
@@ -12,7 +18,38 @@ public:
     WebViewUI();
     ~WebViewUI() override;
 
-    void init(const std::string& titleVal, const std::string& URL);
+    platform::FadeGroup* webViewRuleUI = nullptr;
+    platform::TextView* title = nullptr;
+    platform::Object* webViewObject = nullptr;  // made by ShowWeb, removed by CloseScreen
+    // The shipped pages (config/pages beside the program): rules/<keyword>.html and privacy.html.
+    std::filesystem::path shippedPages;
 
+    void init(const std::string& titleVal, const std::string& URL);
+    void closeWebView();
+    void openInBrowser();
+    void ValueUpdateAlpha(float val) {
+        if (webViewRuleUI) webViewRuleUI->alpha = val;
+    }
+    void CloseScreen();
+
+    // The address given to init and the one loaded (spaces as "%20").
+    const std::string& requestedUrl() const { return requested_; }
+    const std::string& loadedUrl() const { return loaded_; }
+    platform::PageView* pageView() const { return page_; }
+    // The shipped copy that stands in for `url` ("" when none): the rules and the privacy page,
+    // recognised by their paths whatever the server.
+    std::filesystem::path shippedCopyFor(const std::string& url) const;
+
+    void update() override;
     std::string_view typeName() const override { return "WebViewUI"; }
+
+private:
+    platform::Sequence ShowWeb(std::string webUrl);
+    void onPageError(const std::string& error);
+    std::string requested_, loaded_;
+    platform::PageView* page_ = nullptr;
+    bool closing_ = false;
 };
+
+// The web-page template: the pop-up as the last child of `parent`.
+WebViewUI& MakeWebViewUI(platform::Object& parent, const std::filesystem::path& shippedPages);

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
 
     std::vector<Picture> pictures;
     for (auto&& group : {cardPictures(), suitPictures(), tablePictures(), iconPictures(),
-                         brandPictures(), avatarPictures(*roster),
+                         brandPictures(), helpPictures(), avatarPictures(*roster),
                          catalogueArtPictures()}) {
         pictures.insert(pictures.end(), group.begin(), group.end());
     }

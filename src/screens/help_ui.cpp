@@ -1,0 +1,202 @@
+// The help pop-up: controller and template.
+#include "screens/help_ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "lobby/dashboard_ui.h"
+#include "platform/engine.h"
+#include "platform/resources.h"
+#include "platform/tween.h"
+#include "screens/close_advert.h"
+#include "state/gs.h"
+
+using namespace platform;
+
+HelpUI* HelpUI::Inst = nullptr;
+
+HelpUI::HelpUI() { Inst = this; }
+HelpUI::~HelpUI() {
+    if (Inst == this) Inst = nullptr;
+}
+
+void HelpUI::start() {
+    tweenValue(object(), 0, 1, 0.6).setDelay(0.1).setEase(Ease::OutExpo).onUpdate([this](float v) { ValueUpdateAlphaBG(v); });
+    if (helpOBJ)
+        tweenValue(helpOBJ->object(), 0, 1, 0.6).setDelay(0.5).setEase(Ease::OutExpo).onUpdate([this](float v) {
+            ValueUpdateAlphaOBJ(v);
+        });
+    refreshDots();
+}
+
+void HelpUI::update() {
+    Engine* e = object().engine();
+    if (!e) return;
+    InputRouter& in = e->input();
+    if (in.keyPressedThisFrame("escape")) onHelpClose();
+    if (in.pointerWentDownThisFrame()) touchPos = in.lastDownPosition();
+    // A press and its release can both arrive in one frame (a quick tap): the press came first.
+    if (in.pointerWentUpThisFrame()) {
+        if (noOfPage == 0) return;
+        float d = in.lastUpPosition().x - touchPos.x;
+        touchPos.x = d;
+        if (d < -200 && page < noOfPage)
+            page += 1;
+        else if (d > 200 && page > 0)
+            page -= 1;
+        float from = _scrolbar ? _scrolbar->value : 0;
+        tweenValue(object(), from, std::min(1.f, page / noOfPage), 0.2).onUpdate([this](float v) { scrollValue(v); });
+    }
+    refreshDots();
+}
+
+void HelpUI::refreshDots() {
+    int p = int(page);
+    for (size_t i = 0; i < Rounds.size(); ++i)
+        if (Rounds[i]) Rounds[i]->color = int(i) == p ? Color{1, 1, 1, 1} : Color{0, 0, 0, 1};
+}
+
+void HelpUI::scrollValue(float newVal) {
+    if (_scrolbar) _scrolbar->setValue(newVal);
+}
+
+void HelpUI::OnPlaynowBtnClick() {
+    if (GS::Inst) GS::Inst->PlaySFX(0);
+    // The help stays until the screen change removes it.
+    if (DashboardUI::Inst) DashboardUI::Inst->PlayGAME(Varient::Classic);
+}
+
+void HelpUI::onHelpClose() {
+    if (GS::Inst) GS::Inst->PlaySFX(0);
+    // A second press while closing changes nothing: one close, one advert roll.
+    if (closing_) return;
+    closing_ = true;
+    if (helpOBJ)
+        tweenValue(helpOBJ->object(), helpOBJ->alpha, 0, 0.4).setEase(Ease::OutExpo).onUpdate([this](float v) {
+            ValueUpdateAlphaOBJ(v);
+        });
+    invoke("CloseScreen", 0.3, [this] { CloseScreen(); });
+}
+
+void HelpUI::CloseScreen() {
+    destroy(gameObject());
+    CloseAdvert::Roll("help");
+}
+
+// ---------------- template ----------------
+
+namespace {
+
+struct HelpPage {
+    const char* title;
+    const char* text;
+};
+
+const HelpPage kPages[] = {
+    {"The deal and the trump",
+     "Everyone gets six cards from a deck of 36 (six to ace). The bottom card of the talon is turned up: its "
+     "suit is trump and beats every other suit. The player holding the lowest trump attacks first."},
+    {"Attacking and beating",
+     "The attacker leads a card; the next player defends by beating it with a higher card of the same suit or "
+     "with any trump. The attacker may add cards of ranks already on the table. Five beaten cards end the bout."},
+    {"Taking and throwing in",
+     "A defender who cannot or will not beat takes every table card into the hand. Before the take, with three "
+     "or more players, the others throw in cards of the ranks on the table, up to six attack cards in all."},
+    {"Refilling and the end",
+     "After each bout the attackers, then the defender, draw back up to six cards; the trump is drawn last. With "
+     "the talon empty, a player without cards is out. The first one out wins two keys; the last one holding cards "
+     "loses the game."},
+};
+
+}  // namespace
+
+HelpUI& MakeHelpUI(Object& parent) {
+    const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
+    Object& o = parent.createChild("HelpUI");
+    o.setSize(kCanvasWidth, kCanvasHeight);
+    auto& help = o.addComponent<HelpUI>();
+    Ref<HelpUI> ref(&help);
+
+    Object& bg = o.createChild("BlurBG");
+    bg.setSize(kCanvasWidth, kCanvasHeight);
+    bg.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.55f}).raycastTarget = true;
+    auto& bgFade = bg.addComponent<FadeGroup>();
+    bgFade.alpha = 0;
+    help._blurBG = &bgFade;
+
+    Object& panel = o.createChild("HelpPanel");
+    panel.setSize(1000, 640);
+    panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
+    auto& fade = panel.addComponent<FadeGroup>();
+    fade.alpha = 0;
+    help.helpOBJ = &fade;
+    Object& bar = panel.createChild("TitleBar");
+    bar.setSize(1000, 72);
+    bar.setAnchor({0.5f, 1});
+    bar.setPivot({0.5f, 1});
+    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
+    addText(bar, "Title", "How to Play", {.size = 36, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
+            {0, 0}, {600, 64});
+    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"), {470, 290}, {64, 64});
+    close.onClick.push_back([ref] {
+        if (ref) ref->onHelpClose();
+    });
+
+    // The page strip behind a clipped window; the scroll bar's value moves it.
+    const float pageW = 920, pageH = 420;
+    Object& window = panel.createChild("Pages");
+    window.setSize(pageW, pageH);
+    window.setLocalPosition(0, 40);
+    window.addComponent<Mask>();
+    Object& strip = window.createChild("Strip");
+    int pages = int(std::size(kPages));
+    strip.setSize(pageW * float(pages), pageH);
+    strip.setAnchor({0, 0.5f});
+    strip.setPivot({0, 0.5f});
+    help.pageStrip = &strip;
+    help.pageWidth = pageW;
+    help.noOfPage = float(pages - 1);
+    for (int i = 0; i < pages; ++i) {
+        Object& pg = strip.createChild("Page" + std::to_string(i));
+        pg.setSize(pageW, pageH);
+        pg.setAnchor({0, 0.5f});
+        pg.setPivot({0, 0.5f});
+        pg.setLocalPosition(float(i) * pageW, 0);
+        addImage(pg, "Picture", resources().sprite("Help/page_" + std::to_string(i)), {0, 70}, {800, 280})
+            .raycastTarget = false;
+        addText(pg, "Heading", std::to_string(i + 1) + ". " + kPages[i].title,
+                {.size = 26, .bold = true, .color = Color::rgba8(0x14, 0x4d, 0x30), .align = kAlignCentre}, {0, -100},
+                {880, 36});
+        addText(pg, "Text", kPages[i].text, {.size = 20, .color = kCharcoal, .wrapWidth = 860, .align = kAlignCentre},
+                {0, -165}, {880, 84});
+    }
+    Object& sb = panel.createChild("ScrollBar");
+    sb.setSize(pageW, 6);
+    sb.setLocalPosition(0, -178);
+    auto& bar2 = sb.addComponent<ScrollBar>();
+    bar2.vertical = false;
+    bar2.handleSize = 1.f / float(pages);
+    help._scrolbar = &bar2;
+    Object* stripPtr = &strip;
+    float span = pageW * float(pages - 1);
+    bar2.onValueChanged.push_back([stripPtr, span, ref](float v) {
+        if (ref) stripPtr->setLocalPosition(-v * span, 0);
+    });
+
+    Object& dots = panel.createChild("Dots");
+    dots.setSize(200, 24);
+    dots.setLocalPosition(0, -205);
+    for (int i = 0; i < pages; ++i) {
+        auto& d = addImage(dots, "Dot" + std::to_string(i), resources().sprite("UI/dot_on"),
+                           {(float(i) - float(pages - 1) / 2) * 34.f, 0}, {20, 20});
+        d.raycastTarget = false;
+        help.Rounds.push_back(&d);
+    }
+    auto& play = addButton(panel, "PlayNowButton", "playnow", resources().sprite("UI/button_primary"), {0, -268},
+                           {260, 66}, "Play Now", {.size = 26, .bold = true, .color = kCharcoal}, 24);
+    play.onClick.push_back([ref] {
+        if (ref) ref->OnPlaynowBtnClick();
+    });
+    play.object().setActive(DashboardUI::Inst != nullptr);
+    return help;
+}

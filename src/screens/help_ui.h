@@ -1,0 +1,54 @@
+// HelpUI: the help pop-up — four illustrated pages that teach the game, turned by swiping
+// sideways (more than 200 pixels), a row of page dots, a play-now button that starts a game
+// from the lobby, and a close button (also the back key).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/widgets.h"
+
+class HelpUI : public platform::Component {
+public:
+    static HelpUI* Inst;
+    HelpUI();
+    ~HelpUI() override;
+
+    platform::ScrollBar* _scrolbar = nullptr;
+    std::vector<platform::ImageView*> Rounds;
+    platform::FadeGroup* _blurBG = nullptr;
+    platform::FadeGroup* helpOBJ = nullptr;
+    platform::Vec2 touchPos{};
+    float noOfPage = 3;
+    float page = 0;
+
+    void OnPlaynowBtnClick();
+    void onHelpClose();
+    void scrollValue(float newVal);
+    void ValueUpdateAlphaBG(float val) {
+        if (_blurBG) _blurBG->alpha = val;
+    }
+    void ValueUpdateAlphaOBJ(float val) {
+        if (helpOBJ) helpOBJ->alpha = val;
+    }
+    void CloseScreen();
+
+    // The page strip that the scroll bar moves, and the width of one page.
+    platform::Object* pageStrip = nullptr;
+    float pageWidth = 0;
+    bool closing() const { return closing_; }
+
+    void start() override;
+    void update() override;
+    std::string_view typeName() const override { return "HelpUI"; }
+
+private:
+    void refreshDots();
+    bool closing_ = false;
+};
+
+// The help template: the pop-up as the last child of `parent`. The play-now button shows only
+// where there is a lobby to start the game from.
+HelpUI& MakeHelpUI(platform::Object& parent);

@@ -1,0 +1,137 @@
+// The rate-us prompt: controller, template and the lobby's moment to ask.
+#include "screens/rate_us.h"
+
+#include <algorithm>
+
+#include "lobby/dashboard_ui.h"
+#include "platform/log.h"
+#include "platform/platform_info.h"
+#include "platform/prefs_store.h"
+#include "platform/resources.h"
+#include "platform/tween.h"
+#include "state/date_text.h"
+#include "state/gs.h"
+
+using namespace platform;
+
+RateUs* RateUs::Inst = nullptr;
+bool RateUs::askedThisRun = false;
+
+RateUs::RateUs() { Inst = this; }
+RateUs::~RateUs() {
+    if (Inst == this) Inst = nullptr;
+}
+
+void RateUs::start() {
+    if (popup) tweenScale(*popup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] { onAnimCompleted(); });
+    tweenValue(object(), 0, 1, 0.2).onUpdate([this](float v) { ValueUpdateAlpha(v); });
+}
+
+void RateUs::onAnimCompleted() {
+    if (closeBtn && !closing_) tweenScale(*closeBtn, {1, 1, 1}, 0.5).setEase(Ease::OutBack);
+}
+
+void RateUs::OnStarClick(int _star) {
+    // Only shown: the choice is neither stored nor changes what "submit" does.
+    for (int i = 0; i < 5; ++i)
+        if (star[size_t(i)]) star[size_t(i)]->sprite = Stars[i <= _star ? 0 : 1];
+    chosen_ = std::clamp(_star + 1, 0, 5);
+}
+
+void RateUs::OnrateUsClick(const std::string& str) {
+    if (str == "submit") {
+        PrefsStore& p = prefs();
+        p.setInt("rate", 1);
+        p.setString("rateDate", FormatLocalDateTime(localDateTimeNow()));
+        p.save();
+        if (GS::Inst) openUrl(GS::Inst->getShareRateUrl());
+    } else if (str == "close") {
+        onCloseScreen();
+    }
+}
+
+void RateUs::onCloseScreen() {
+    if (GS::Inst) GS::Inst->PlaySFX(0);
+    if (closing_) return;
+    closing_ = true;
+    tweenValue(object(), 1, 0, 0.4).onUpdate([this](float v) { ValueUpdateAlpha(v); });
+    if (closeBtn) tweenScale(*closeBtn, {0, 0, 0}, 0.5).setEase(Ease::OutBack);
+    if (popup)
+        tweenScale(*popup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([this] { CloseScreen(); });
+    else
+        CloseScreen();
+}
+
+void RateUs::CloseScreen() { destroy(gameObject()); }
+
+bool RateUs::MaybeAskFromLobby(Object& lobbyRoot) {
+    // Games finished when the lobby was last shown; the first showing of a run only records it.
+    static int lastSeen = -1;
+    GS* gs = GS::Inst;
+    if (!gs) return false;
+    int played = gs->myProfile.statistics.soloGamePlay;
+    bool finishedOne = lastSeen >= 0 && played > lastSeen;
+    lastSeen = played;
+    if (askedThisRun || !finishedOne || played < kGamesBeforeAsking) return false;
+    if (prefs().hasKey("rate")) return false;
+    // Not on top of what the lobby's arrival already brought (an advert, an offer).
+    if (DashboardUI::Inst && DashboardUI::Inst->arrival != "none") return false;
+    if (!gs->rateUsPrefeb) return false;
+    askedThisRun = true;
+    gs->rateUsPrefeb(lobbyRoot);
+    logInfo("rate-us: asking after {} finished games", played);
+    return true;
+}
+
+// ---------------- template ----------------
+
+RateUs& MakeRateUs(Object& parent) {
+    const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
+    Object& o = parent.createChild("RateUs");
+    o.setSize(kCanvasWidth, kCanvasHeight);
+    o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f}).raycastTarget = true;
+    auto& fade = o.addComponent<FadeGroup>();
+    fade.alpha = 0;
+    auto& ui = o.addComponent<RateUs>();
+    ui.rateUI = &fade;
+    ui.Stars = {resources().sprite("UI/star_full"), resources().sprite("UI/star_empty")};
+    Ref<RateUs> ref(&ui);
+
+    Object& panel = o.createChild("Popup");
+    panel.setSize(640, 400);
+    panel.setLocalScale(0.6f);
+    panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
+    ui.popup = &panel;
+    Object& bar = panel.createChild("TitleBar");
+    bar.setSize(640, 72);
+    bar.setAnchor({0.5f, 1});
+    bar.setPivot({0.5f, 1});
+    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
+    addText(bar, "Title", "Enjoying Mirel?", {.size = 34, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
+            {0, 0}, {520, 64});
+    addText(panel, "Msg", "Tap the stars and tell others what you think of the game.",
+            {.size = 22, .color = kCharcoal, .wrapWidth = 540, .align = kAlignCentre}, {0, 70}, {560, 70});
+    Object& row = panel.createChild("Stars");
+    row.setSize(460, 90);
+    row.setLocalPosition(0, -20);
+    for (int i = 0; i < 5; ++i) {
+        auto& b = addButton(row, "Star" + std::to_string(i), "star" + std::to_string(i + 1), ui.Stars[1],
+                            {(float(i) - 2) * 88.f, 0}, {76, 76});
+        ui.star[size_t(i)] = b.object().getComponent<ImageView>();
+        b.onClick.push_back([ref, i] {
+            if (ref) ref->OnStarClick(i);
+        });
+    }
+    auto& submit = addButton(panel, "SubmitButton", "submit", resources().sprite("UI/button_primary"), {0, -135},
+                             {240, 64}, "Rate Now", {.size = 26, .bold = true, .color = kCharcoal}, 24);
+    submit.onClick.push_back([ref] {
+        if (ref) ref->OnrateUsClick("submit");
+    });
+    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"), {290, 170}, {60, 60});
+    close.object().setLocalScale(0.4f);
+    close.onClick.push_back([ref] {
+        if (ref) ref->OnrateUsClick("close");
+    });
+    ui.closeBtn = &close.object();
+    return ui;
+}

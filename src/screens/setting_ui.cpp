@@ -1,0 +1,200 @@
+// The settings pop-up: controller and template.
+#include "screens/setting_ui.h"
+
+#include "platform/log.h"
+#include "platform/platform_info.h"
+#include "platform/resources.h"
+#include "platform/tween.h"
+#include "screens/close_advert.h"
+#include "screens/help_ui.h"
+#include "screens/web_view_ui.h"
+#include "state/gs.h"
+#include "table/play_ui.h"
+
+using namespace platform;
+
+SettingUI* SettingUI::Inst = nullptr;
+
+SettingUI::SettingUI() { Inst = this; }
+SettingUI::~SettingUI() {
+    if (Inst == this) Inst = nullptr;
+}
+
+
+void SettingUI::start() {
+    if (versionNumber) versionNumber->text = "Version " + appVersion();
+    CloseAdvert::Banner("settings", false);
+    if (Popup) tweenScale(*Popup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] { onAnimCompleted(); });
+    tweenValue(object(), 0, 1, 0.2).onUpdate([this](float v) { ValueUpdateAlpha(v); });
+    showMarkers();
+}
+
+void SettingUI::showMarkers() {
+    GS* gs = GS::Inst;
+    if (!gs) return;
+    if (SoundOnOff) SoundOnOff->setActive(gs->isSoundOn);
+    if (VibrateOnOff) VibrateOnOff->setActive(gs->isVibrateOn);
+    if (HapticOnOff) HapticOnOff->setActive(gs->isHaptic);
+    if (musicOnOff) musicOnOff->setActive(gs->isMusic);
+}
+
+void SettingUI::onAnimCompleted() {
+    if (closeBtn && !closing_) tweenScale(*closeBtn, {1, 1, 1}, 0.5).setEase(Ease::OutBack);
+}
+
+void SettingUI::OnSettingBtnClick(const std::string& str) {
+    GS* gs = GS::Inst;
+    if (!gs) return;
+    // Under the sound setting as it was before this click.
+    gs->PlaySFX(0);
+    if (str == "sound") {
+        gs->isSoundOn = !gs->isSoundOn;
+        if (SoundOnOff) SoundOnOff->setActive(gs->isSoundOn);
+        if (gs->SFX) gs->SFX->mute = !gs->isSoundOn;
+    } else if (str == "music") {
+        gs->isMusic = !gs->isMusic;
+        if (musicOnOff) musicOnOff->setActive(gs->isMusic);
+        // The lobby applies the flag itself each time it is entered.
+        if (PlayUI::Inst) gs->setBgMute(!gs->isMusic);
+        if (gs->isMusic) gs->startMusic();
+    } else if (str == "vibrate") {
+        gs->isVibrateOn = !gs->isVibrateOn;
+        if (VibrateOnOff) VibrateOnOff->setActive(gs->isVibrateOn);
+        if (gs->isVibrateOn) vibrate();  // a sample of what the user's turn will feel like
+    } else if (str == "haptic") {
+        gs->isHaptic = !gs->isHaptic;
+        if (HapticOnOff) HapticOnOff->setActive(gs->isHaptic);
+        if (gs->isHaptic) hapticImpulse();
+    } else if (str == "feedback") {
+        if (gs->FeedBackPrefeb) gs->FeedBackPrefeb(object());
+    } else if (str == "moregames") {
+        gs->OpenMoreGames(object());
+    } else if (str == "privacy" || str == "rules") {
+        if (gs->rulePrefeb)
+            if (auto* web = gs->rulePrefeb(object()).getComponent<WebViewUI>())
+                web->init(str == "privacy" ? "Privacy Policy" : "Game Rules",
+                          str == "privacy" ? privacyPolicyUrl : gs->getGameRuleUrl());
+    } else if (str == "help") {
+        MakeHelpUI(object());
+    } else if (str == "close") {
+        onCloseScreen();
+    }
+}
+
+void SettingUI::onCloseScreen() {
+    if (GS::Inst) GS::Inst->PlaySFX(0);
+    if (closing_) return;
+    closing_ = true;
+    tweenValue(object(), 1, 0, 0.4).onUpdate([this](float v) { ValueUpdateAlpha(v); });
+    if (closeBtn) tweenScale(*closeBtn, {0, 0, 0}, 0.5).setEase(Ease::OutBack);
+    if (Popup)
+        tweenScale(*Popup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([this] { CloseScreen(); });
+    else
+        CloseScreen();
+}
+
+void SettingUI::CloseScreen() {
+    if (PlayUI::Inst) CloseAdvert::Banner("settings", true);
+    CloseAdvert::Roll("settings");
+    destroy(gameObject());
+}
+
+// ---------------- template ----------------
+
+SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
+    const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
+    Object& o = parent.createChild("SettingUI");
+    o.setSize(kCanvasWidth, kCanvasHeight);
+    o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f}).raycastTarget = true;
+    auto& fade = o.addComponent<FadeGroup>();
+    fade.alpha = 0;
+    auto& ui = o.addComponent<SettingUI>();
+    ui.settingUI = &fade;
+    ui.privacyPolicyUrl = privacyPolicyUrl;
+    Ref<SettingUI> ref(&ui);
+    auto bind = [ref](Button& b, const std::string& word) {
+        b.onClick.push_back([ref, word] {
+            if (ref) ref->OnSettingBtnClick(word);
+        });
+    };
+
+    Object& panel = o.createChild("Popup");
+    panel.setSize(860, 560);
+    panel.setLocalScale(0.6f);
+    panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
+    ui.Popup = &panel;
+    Object& bar = panel.createChild("TitleBar");
+    bar.setSize(860, 72);
+    bar.setAnchor({0.5f, 1});
+    bar.setPivot({0.5f, 1});
+    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
+    addText(bar, "Title", "Settings", {.size = 36, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
+            {0, 0}, {600, 64});
+    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"), {400, 244}, {64, 64});
+    close.object().setLocalScale(0.4f);
+    bind(close, "close");
+    ui.closeBtn = &close.object();
+
+    // The four switches, two by two: icon, name, switch with its "on" marker above the "off" art.
+    struct Switch {
+        const char* word;
+        const char* icon;
+        const char* label;
+        Object** marker;
+        const char* markerName;
+    };
+    const Switch switches[] = {{"sound", "UI/icon_sound", "Sound Effects", &ui.SoundOnOff, "SoundOnOff"},
+                               {"music", "UI/icon_music", "Music", &ui.musicOnOff, "musicOnOff"},
+                               {"vibrate", "UI/icon_vibrate", "Vibration", &ui.VibrateOnOff, "VibrateOnOff"},
+                               {"haptic", "UI/icon_haptic", "Haptics", &ui.HapticOnOff, "HapticOnOff"}};
+    Object& rows = panel.createChild("Switches");
+    rows.setSize(800, 200);
+    rows.setLocalPosition(0, 100);
+    for (size_t i = 0; i < std::size(switches); ++i) {
+        const Switch& s = switches[i];
+        float x = i % 2 == 0 ? -205.f : 205.f;
+        float y = i < 2 ? 50.f : -50.f;
+        Object& row = rows.createChild(std::string("Row_") + s.word);
+        row.setSize(380, 84);
+        row.setLocalPosition(x, y);
+        row.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.9f}).sliceBorder = 20;
+        addImage(row, "Icon", resources().sprite(s.icon), {-150, 0}, {52, 52}, kCharcoal).raycastTarget = false;
+        addText(row, "Label", s.label, {.size = 22, .bold = true, .color = Color::white(), .outline = true}, {-20, 0},
+                {200, 40});
+        auto& sw = addButton(row, std::string("Switch_") + s.word, s.word, resources().sprite("UI/switch_off"), {130, 0},
+                             {96, 51});
+        bind(sw, s.word);
+        Object& marker = sw.object().createChild(s.markerName);
+        marker.setSize(96, 51);
+        marker.addComponent<ImageView>(resources().sprite("UI/switch_on")).raycastTarget = false;
+        *s.marker = &marker;
+    }
+
+    // The ways out to the other pages.
+    struct Link {
+        const char* word;
+        const char* icon;
+        const char* label;
+    };
+    const Link links[] = {{"help", "UI/icon_help", "How to Play"},
+                          {"rules", "UI/icon_rules", "Game Rules"},
+                          {"feedback", "UI/icon_feedback", "Feedback"},
+                          {"moregames", "UI/icon_moregames", "More Games"},
+                          {"privacy", "UI/icon_privacy", "Privacy Policy"}};
+    Object& more = panel.createChild("Links");
+    more.setSize(800, 150);
+    more.setLocalPosition(0, -95);
+    for (size_t i = 0; i < std::size(links); ++i) {
+        float x = (float(i) - 2.f) * 150.f;
+        auto& b = addButton(more, std::string("Btn_") + links[i].word, links[i].word, resources().sprite("UI/button_green"),
+                            {x, 18}, {88, 88}, "", {}, 24);
+        addImage(b.object(), "Icon", resources().sprite(links[i].icon), {0, 0}, {54, 54}).raycastTarget = false;
+        addText(more, std::string("Label_") + links[i].word, links[i].label,
+                {.size = 18, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {x, -48}, {150, 26});
+        bind(b, links[i].word);
+    }
+    ui.versionNumber = &addText(panel, "versionNumber", "Version " + appVersion(),
+                                {.size = 18, .color = Color::rgba8(0x6b, 0x66, 0x5c), .align = kAlignCentre}, {0, -240},
+                                {400, 28});
+    return ui;
+}

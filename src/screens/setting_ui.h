@@ -1,0 +1,46 @@
+// SettingUI: the settings pop-up over the lobby or the play screen. Four switches of the global
+// state (sound effects, music, vibration, haptics) that take effect at once and are saved with
+// the rest of the settings when the app pauses or quits; the version; and the ways to the
+// feedback form, the more-games list, the privacy page, the game rules and the help pages.
+#pragma once
+
+#include <string>
+
+#include "platform/object.h"
+#include "platform/widgets.h"
+
+class SettingUI : public platform::Component {
+public:
+    static SettingUI* Inst;
+    SettingUI();
+    ~SettingUI() override;
+
+    platform::Object* closeBtn = nullptr;
+    platform::FadeGroup* settingUI = nullptr;
+    platform::Object* Popup = nullptr;
+    platform::Object* SoundOnOff = nullptr;
+    platform::Object* VibrateOnOff = nullptr;
+    platform::Object* HapticOnOff = nullptr;
+    platform::Object* musicOnOff = nullptr;
+    platform::TextView* versionNumber = nullptr;
+    // The maker's privacy page (configuration; its path is "/home/privacy").
+    std::string privacyPolicyUrl;
+
+    void OnSettingBtnClick(const std::string& str);
+    void onCloseScreen();
+    void CloseScreen();
+    void ValueUpdateAlpha(float val) {
+        if (settingUI) settingUI->alpha = val;
+    }
+    void onAnimCompleted();
+
+    void start() override;
+    std::string_view typeName() const override { return "SettingUI"; }
+
+private:
+    void showMarkers();
+    bool closing_ = false;
+};
+
+// The settings template: the pop-up as the last child of `parent`.
+SettingUI& MakeSettingUI(platform::Object& parent, const std::string& privacyPolicyUrl);

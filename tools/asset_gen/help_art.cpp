@@ -1,0 +1,201 @@
+// The help pages' pictures: four table scenes drawn with the deck's own cards that show the deal
+// and the trump, attacking and beating, taking and throwing in, and refilling and the end.
+// Relies on deck.h for the cards and shapes.h for the lettering, arrows' heads and keys.
+#include <cmath>
+
+#include "asset_gen/pictures.h"
+#include "asset_gen/shapes.h"
+
+namespace assetgen {
+
+namespace {
+
+constexpr int kW = 1600, kH = 560;  // drawn at 2x the 800x280 the help page shows
+constexpr double kCardH = 200;
+const char kTrump = 'S';
+
+// The scene's felt with a gold rim.
+void felt(cairo_t* cr) {
+    roundedRect(cr, 6, 6, kW - 12, kH - 12, 36);
+    PatternPtr g(cairo_pattern_create_radial(kW / 2.0, kH / 2.0, 40, kW / 2.0, kH / 2.0, kW * 0.6));
+    const Rgb c = shade(palette::kFeltCentre, 1.1);
+    cairo_pattern_add_color_stop_rgb(g.get(), 0, c.r, c.g, c.b);
+    cairo_pattern_add_color_stop_rgb(g.get(), 1, palette::kFeltEdge.r, palette::kFeltEdge.g, palette::kFeltEdge.b);
+    cairo_set_source(cr, g.get());
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, 6);
+    setColor(cr, palette::kGold, 0.9);
+    cairo_stroke(cr);
+}
+
+// One card centred on (cx, cy), turned by `angle` degrees, with a soft shadow; `glow` rings it.
+void card(cairo_t* cr, const Deck& deck, GridCell cell, double cx, double cy, double angle = 0,
+          bool glow = false, double h = kCardH) {
+    const Canvas face = deck.renderAtHeight(cell, int(h));
+    const double w = face.width();
+    Canvas shadow(kW, kH);
+    cairo_t* sc = shadow.cr();
+    cairo_translate(sc, cx + 4, cy + 6);
+    cairo_rotate(sc, angle * M_PI / 180);
+    roundedRect(sc, -w / 2, -h / 2, w, h, 10);
+    setColor(sc, glow ? palette::kGold : hex(0x000000), glow ? 0.95 : 0.4);
+    cairo_fill(sc);
+    paintBlurred(cr, shadow, glow ? 16 : 8);
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_rotate(cr, angle * M_PI / 180);
+    cairo_set_source_surface(cr, face.surface(), -w / 2, -h / 2);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+GridCell of(char suit, int rank) { return *cellOf(suit, rank); }
+
+// A curved gold arrow from (x0, y0) to (x1, y1), bending by `bend` pixels.
+void arrow(cairo_t* cr, double x0, double y0, double x1, double y1, double bend = 40) {
+    const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+    const double dx = x1 - x0, dy = y1 - y0, len = std::hypot(dx, dy);
+    const double nx = -dy / len, ny = dx / len;
+    const double cx = mx + nx * bend, cy = my + ny * bend;
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, x0, y0);
+    cairo_curve_to(cr, cx, cy, cx, cy, x1, y1);
+    cairo_set_line_width(cr, 14);
+    setColor(cr, hex(0x000000), 0.35);
+    cairo_stroke_preserve(cr);
+    cairo_set_line_width(cr, 8);
+    setColor(cr, palette::kGold);
+    cairo_stroke(cr);
+    // The head points along the last part of the curve.
+    const double ax = x1 - cx, ay = y1 - cy, al = std::hypot(ax, ay);
+    const double ux = ax / al, uy = ay / al;
+    cairo_move_to(cr, x1 + ux * 14, y1 + uy * 14);
+    cairo_line_to(cr, x1 - ux * 22 - uy * 18, y1 - uy * 22 + ux * 18);
+    cairo_line_to(cr, x1 - ux * 22 + uy * 18, y1 - uy * 22 - ux * 18);
+    cairo_close_path(cr);
+    setColor(cr, palette::kGold);
+    cairo_fill(cr);
+}
+
+// A short label in bold letters, white with a dark outline.
+void label(cairo_t* cr, const char* text, double cx, double cy, double size = 40, Rgb fill = palette::kWhite) {
+    boldTextPath(cr, text, cx, cy, size);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, 7);
+    setColor(cr, hex(0x0b2e1c));
+    cairo_stroke_preserve(cr);
+    setColor(cr, fill);
+    cairo_fill(cr);
+}
+
+// A fan of face-down cards (a robot's hand).
+void backFan(cairo_t* cr, const Deck& deck, double cx, double cy, int n, double h = 120) {
+    for (int i = 0; i < n; ++i) {
+        double a = (i - (n - 1) / 2.0) * 9;
+        double x = cx + (i - (n - 1) / 2.0) * 22;
+        card(cr, deck, kBackCell, x, cy + std::fabs(a) * 0.8, a, false, h);
+    }
+}
+
+Canvas dealAndTrump(const Deck& deck) {
+    Canvas c(kW, kH);
+    cairo_t* cr = c.cr();
+    felt(cr);
+    // The talon with the trump turned across under it.
+    card(cr, deck, of(kTrump, 10), 250, 290, 90, true);
+    for (int i = 0; i < 4; ++i) card(cr, deck, kBackCell, 210 - i * 3, 290 - i * 3);
+    label(cr, "TRUMP", 250, 470, 38, palette::kGold);
+    // Two robots' hands and the user's six cards with the lowest trump lifted.
+    backFan(cr, deck, 720, 120, 6);
+    backFan(cr, deck, 1320, 120, 6);
+    const GridCell hand[6] = {of('L', 7), of('L', 12), of('F', 9), of('K', 13), of(kTrump, 6), of(kTrump, 11)};
+    for (int i = 0; i < 6; ++i) {
+        double x = 760 + i * 110;
+        bool low = i == 4;
+        card(cr, deck, hand[i], x, low ? 370 : 400, (i - 2.5) * 4, low);
+    }
+    label(cr, "6 CARDS EACH", 1040, 230, 40);
+    label(cr, "LOWEST TRUMP LEADS", 1040, 530, 34, palette::kGold);
+    return c;
+}
+
+Canvas attackAndBeat(const Deck& deck) {
+    Canvas c(kW, kH);
+    cairo_t* cr = c.cr();
+    felt(cr);
+    // Two attacks, each beaten: a higher card of the suit, and a trump over a plain suit.
+    card(cr, deck, of('L', 9), 300, 260, -4);
+    card(cr, deck, of('L', 12), 345, 300, 14);
+    label(cr, "HIGHER, SAME SUIT", 330, 500, 34);
+    card(cr, deck, of('K', 14), 800, 260, -4);
+    card(cr, deck, of(kTrump, 7), 845, 300, 14, true);
+    label(cr, "ANY TRUMP", 820, 500, 34, palette::kGold);
+    // The attacker adds a card of a rank already on the table.
+    card(cr, deck, of('F', 9), 1300, 260, -4);
+    arrow(cr, 1130, 150, 1230, 200, -30);
+    label(cr, "ADD SAME RANK", 1300, 500, 34);
+    label(cr, "ATTACK", 180, 60, 34);
+    label(cr, "DEFEND", 470, 60, 34);
+    arrow(cr, 260, 90, 300, 140, 20);
+    arrow(cr, 440, 90, 360, 180, -20);
+    return c;
+}
+
+Canvas takeAndThrowIn(const Deck& deck) {
+    Canvas c(kW, kH);
+    cairo_t* cr = c.cr();
+    felt(cr);
+    // Unbeaten cards on the table, a card thrown in, and all of them going to the defender.
+    card(cr, deck, of('F', 8), 300, 230, -4);
+    card(cr, deck, of('F', 11), 340, 270, 14);
+    card(cr, deck, of('K', 11), 560, 230, -4);
+    card(cr, deck, of('L', 11), 780, 230, -4, true);
+    label(cr, "+ THROW IN", 780, 440, 38, palette::kGold);
+    backFan(cr, deck, 220, 470, 4, 100);
+    arrow(cr, 240, 400, 700, 260, 60);
+    backFan(cr, deck, 1320, 300, 7);
+    arrow(cr, 900, 230, 1200, 280, -50);
+    label(cr, "TAKE ALL", 1320, 470, 42);
+    label(cr, "UP TO 6 ATTACK CARDS", 560, 70, 34);
+    return c;
+}
+
+Canvas refillAndEnd(const Deck& deck) {
+    Canvas c(kW, kH);
+    cairo_t* cr = c.cr();
+    felt(cr);
+    // The talon refills the hands to six; the first player out wins keys, the last one loses.
+    card(cr, deck, of(kTrump, 10), 230, 280, 90);
+    for (int i = 0; i < 3; ++i) card(cr, deck, kBackCell, 190 - i * 3, 280 - i * 3);
+    arrow(cr, 320, 200, 520, 140, -40);
+    arrow(cr, 320, 360, 520, 420, 40);
+    backFan(cr, deck, 640, 130, 6, 110);
+    backFan(cr, deck, 640, 410, 6, 110);
+    label(cr, "REFILL TO 6", 640, 280, 38);
+    // The winner's keys and the loser's last cards.
+    for (int i = 0; i < 2; ++i) {
+        keyPath(cr, 1020 + i * 10, 170 + i * 70, 34, 120);
+        setColor(cr, palette::kGold);
+        cairo_fill_preserve(cr);
+        cairo_set_line_width(cr, 4);
+        setColor(cr, hex(0x7a5a14));
+        cairo_stroke(cr);
+    }
+    label(cr, "FIRST OUT WINS", 1110, 370, 40, palette::kGold);
+    card(cr, deck, of('L', 6), 1420, 200, -8);
+    card(cr, deck, of('K', 7), 1460, 215, 8);
+    label(cr, "LAST LOSES", 1440, 370, 36, hex(0xf0a39d));
+    label(cr, "TALON EMPTY + NO CARDS = OUT", 1000, 500, 32);
+    return c;
+}
+
+}  // namespace
+
+std::vector<Picture> helpPictures() {
+    return {{"Help/page_0.png", dealAndTrump},
+            {"Help/page_1.png", attackAndBeat},
+            {"Help/page_2.png", takeAndThrowIn},
+            {"Help/page_3.png", refillAndEnd}};
+}
+
+}  // namespace assetgen
