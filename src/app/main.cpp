@@ -15,6 +15,10 @@
 
 namespace {
 
+// Stored secrets (the games-service player secret) are never printed.
+bool isSecretKey(const std::string& key) { return key.ends_with("secret"); }
+std::string shown(const platform::PrefsStore::Entry& e) { return isSecretKey(e.key) ? "***" : e.valueText(); }
+
 int runPrefs(const mirel::AppOptions& opt, const std::string& action, const std::string& key,
              const std::string& value, bool asInt) {
     using namespace platform;
@@ -27,13 +31,13 @@ int runPrefs(const mirel::AppOptions& opt, const std::string& action, const std:
     if (action == "list") {
         for (auto& e : store.list())
             std::cout << e.key << '\t' << (e.kind == PrefsStore::Kind::Int ? "int" : "text") << '\t'
-                      << e.valueText() << '\n';
+                      << shown(e) << '\n';
         return 0;
     }
     if (action == "get") {
         for (auto& e : store.list())
             if (e.key == key) {
-                std::cout << e.valueText() << '\n';
+                std::cout << shown(e) << '\n';
                 return 0;
             }
         std::cerr << "mirel: no key " << key << "\n";

@@ -12,6 +12,7 @@
 #include "platform/share_sheet.h"
 #include "platform/tween.h"
 #include "screens/alert_ui.h"
+#include "screens/rate_us.h"
 #include "screens/web_view_ui.h"
 #include "services/ads_manager.h"
 #include "services/analytics_manager.h"
@@ -76,6 +77,8 @@ void DashboardUI::start() {
     gs->fromSplash = false;
     gs->isGameMidLeft = true;
     if (AdsManager::Inst) AdsManager::Inst->NETA_BannerVisibility(false, true);
+    // The rate-us prompt: only after a finished game, when the arrival brought nothing else.
+    RateUs::MaybeAskFromLobby(object());
 }
 
 void DashboardUI::SetuserDetail() {
@@ -161,7 +164,6 @@ void DashboardUI::PlayGAME(Varient /*gameVarient*/) {
     }
     if (Preloader::Inst) Preloader::Inst->PreloaderOnOff(true);
     gs->LoadGameWithTableInfo(0);
-    SetuserDetail();
     gs->startCoroutine(gs->submitTrackingQuery({"no_of_games_played", "P" + std::to_string(gs->_totalPlayer) + "P"}),
                        "submitTrackingQuery");
 }

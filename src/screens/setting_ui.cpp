@@ -54,8 +54,9 @@ void SettingUI::OnSettingBtnClick(const std::string& str) {
     } else if (str == "music") {
         gs->isMusic = !gs->isMusic;
         if (musicOnOff) musicOnOff->setActive(gs->isMusic);
-        // The lobby applies the flag itself each time it is entered.
-        if (PlayUI::Inst) gs->setBgMute(!gs->isMusic);
+        // Heard at once on every screen: on the lobby too, a switch that only took effect at the
+        // next visit would read as broken.
+        gs->setBgMute(!gs->isMusic);
         if (gs->isMusic) gs->startMusic();
     } else if (str == "vibrate") {
         gs->isVibrateOn = !gs->isVibrateOn;

@@ -113,16 +113,15 @@ TEST_F(SettingsScreen, MusicFollowsTheSwitchOnThePlayScreen) {
     EXPECT_FALSE(s.musicOnOff->activeSelf());
 }
 
-TEST_F(SettingsScreen, OnTheLobbyMusicIsOnlyStartedTheLobbyMutesItWhenEntered) {
+TEST_F(SettingsScreen, OnTheLobbyMusicFollowsTheSwitchAtOnce) {
     startOn("Dashboard");
     Audio& a = app_->audio();
     ASSERT_TRUE(a.musicMuted());  // the lobby muted it: music is off on a fresh install
     SettingUI& s = open();
     s.OnSettingBtnClick("music");
     EXPECT_TRUE(a.musicPlaying());
-    EXPECT_TRUE(a.musicMuted());
+    EXPECT_FALSE(a.musicMuted());
     s.OnSettingBtnClick("music");
-    EXPECT_TRUE(a.musicPlaying());
     EXPECT_TRUE(a.musicMuted());
 }
 
