@@ -378,7 +378,7 @@ void App::createGlobalState() {
                 s["webView"] = web;
             }
             if (RateUs* r = RateUs::Inst) s["rateUs"] = {{"stars", r->chosenStars()}};
-            s["rateUsAsked"] = RateUs::askedThisRun;
+            if (GS::Inst) s["rateUsAsked"] = GS::Inst->rateUsAsked;
             s["closeAdverts"] = CloseAdvert::History();
         });
     }

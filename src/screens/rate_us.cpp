@@ -15,7 +15,6 @@
 using namespace platform;
 
 RateUs* RateUs::Inst = nullptr;
-bool RateUs::askedThisRun = false;
 
 RateUs::RateUs() { Inst = this; }
 RateUs::~RateUs() {
@@ -66,18 +65,17 @@ void RateUs::CloseScreen() { destroy(gameObject()); }
 
 bool RateUs::MaybeAskFromLobby(Object& lobbyRoot) {
     // Games finished when the lobby was last shown; the first showing of a run only records it.
-    static int lastSeen = -1;
     GS* gs = GS::Inst;
     if (!gs) return false;
     int played = gs->myProfile.statistics.soloGamePlay;
-    bool finishedOne = lastSeen >= 0 && played > lastSeen;
-    lastSeen = played;
-    if (askedThisRun || !finishedOne || played < kGamesBeforeAsking) return false;
+    bool finishedOne = gs->gamesAtLastLobby >= 0 && played > gs->gamesAtLastLobby;
+    gs->gamesAtLastLobby = played;
+    if (gs->rateUsAsked || !finishedOne || played < kGamesBeforeAsking) return false;
     if (prefs().hasKey("rate")) return false;
     // Not on top of what the lobby's arrival already brought (an advert, an offer).
     if (DashboardUI::Inst && DashboardUI::Inst->arrival != "none") return false;
     if (!gs->rateUsPrefeb) return false;
-    askedThisRun = true;
+    gs->rateUsAsked = true;
     gs->rateUsPrefeb(lobbyRoot);
     logInfo("rate-us: asking after {} finished games", played);
     return true;

@@ -43,7 +43,6 @@ public:
     // `lobbyRoot` and returns true when it did.
     static constexpr int kGamesBeforeAsking = 3;
     static bool MaybeAskFromLobby(platform::Object& lobbyRoot);
-    static bool askedThisRun;
 
 private:
     int chosen_ = 0;

@@ -120,6 +120,9 @@ Sequence LeaderboardManager::SignIn() {
     logInfo("leaderboard: signed in as {} ({})", p->name, p->playerId);
     prefs().setInt("playgames", 1);
     prefs().save();
+    // The lobby reports on every visit; reporting now puts a newly signed-in user on the board at
+    // once instead of after the next game.
+    if (GS::Inst) AuthenticateANDReport(double(GS::Inst->myProfile.myInfo->chip));
 }
 
 void LeaderboardManager::signInFailed(const std::string& message) {

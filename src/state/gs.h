@@ -75,6 +75,9 @@ public:
     bool isVibrateOn = false;
     bool isSoundOn = true;
     bool fromSplash = true;
+    // The rate-us prompt's memory of this run: asked yet, and games finished at the last lobby.
+    bool rateUsAsked = false;
+    int32_t gamesAtLastLobby = -1;
 
     // --- object templates (set by the app's wiring; empty until their screen exists) ---
     ObjectTemplate profilePrefeb;

@@ -4,6 +4,8 @@
 // checks, its send and the confirmation dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "backend_fixture.h"
 #include "lobby/dashboard_ui.h"
 #include "platform/engine.h"
@@ -140,6 +142,8 @@ TEST_F(BackendPopups, TenGamesComeInOneByOneAndBadIconsKeepThePlaceholderAndSpin
     ASSERT_TRUE(run("click " + cells[1]->object().path())) << last_;
     ASSERT_TRUE(advanceUntil(*app_, 3, [&] { return server.seen("/TrackMGOG").size() == 2; }));
     auto taps = server.seen("/TrackMGOG");
+    // Two requests in flight at once may arrive in either order.
+    std::sort(taps.begin(), taps.end(), [](auto& a, auto& b) { return a.body < b.body; });
     EXPECT_EQ(taps[0].body, R"({"keyword":"game0","gameName":"mirel","device_type":)" +
                                 std::to_string(GS::Inst->getDeviceDet()) + R"(,"organization":"vk","token":")" +
                                 kTestToken + "\"}");

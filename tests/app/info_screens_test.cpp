@@ -213,9 +213,10 @@ TEST_F(InfoScreens, SubmitRemembersTheLatestTimeAndOpensTheStore) {
 }
 
 TEST_F(InfoScreens, TheLobbyAsksOnceAfterAFinishedGameAndNeverAfterRating) {
-    // This lobby visit is the run's first: it only records the games so far.
-    RateUs::askedThisRun = false;
+    // As if this lobby visit were the run's first: it only records the games so far.
     GS& g = *GS::Inst;
+    g.rateUsAsked = false;
+    g.gamesAtLastLobby = -1;
     g.myProfile.statistics.soloGamePlay = 5;
     DashboardUI::Inst->arrival = "none";
     EXPECT_FALSE(RateUs::MaybeAskFromLobby(lobby()));

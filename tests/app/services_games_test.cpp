@@ -183,14 +183,16 @@ TEST_F(GamesService, SigningInSetsPlaygamesAndKeepsTheSecretOutOfLogsAndState) {
     EXPECT_EQ(app_->stateJson().dump().find(kSecret), std::string::npos);
     for (auto& l : recentLogLines(200)) EXPECT_EQ(l.find(kSecret), std::string::npos) << l;
 
-    // 1,234 keys go to the service as the integer 1234, with the player's secret.
+    // A new sign-in reports the keys at once; later 1,234 keys go as the integer 1234, with the
+    // player's secret.
+    ASSERT_EQ(server_.seen("/games/score").size(), 1u);
     GS::Inst->myProfile.myInfo->chip = 1234;
     DashboardUI::Inst->SetuserDetail();
     app_->advance(0.5);
     auto scores = server_.seen("/games/score");
-    ASSERT_EQ(scores.size(), 1u);
-    EXPECT_EQ(scores[0].body, R"({"playerId":"p1","score":1234})");
-    EXPECT_EQ(scores[0].secretHeader, kSecret);
+    ASSERT_EQ(scores.size(), 2u);
+    EXPECT_EQ(scores[1].body, R"({"playerId":"p1","score":1234})");
+    EXPECT_EQ(scores[1].secretHeader, kSecret);
     EXPECT_EQ(LeaderboardManager::Inst->lastReport["best"], 1234);
 
     // The next run signs in silently as the same player when the lobby first shows.

@@ -9,66 +9,14 @@
 #include <filesystem>
 #include <string>
 
+#include "driven.h"
 #include "platform/json.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The program with its standard input and output connected to this test.
-class Driven {
-public:
-    explicit Driven(const std::vector<std::string>& args) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::close(in[1]);
-            ::close(out[0]);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        to_ = ::fdopen(in[1], "w");
-        from_ = ::fdopen(out[0], "r");
-    }
-    ~Driven() {
-        if (to_) std::fclose(to_);
-        if (from_) std::fclose(from_);
-        if (pid_ > 0) ::waitpid(pid_, &status_, 0);
-    }
-    platform::Json send(const std::string& line) {
-        std::fputs((line + "\n").c_str(), to_);
-        std::fflush(to_);
-        std::string answer;
-        char buf[65536];
-        while (std::fgets(buf, sizeof buf, from_)) {
-            answer += buf;
-            if (!answer.empty() && answer.back() == '\n') break;
-        }
-        auto j = platform::parseJson(answer);
-        return j ? *j : platform::Json();
-    }
-    int finish() {
-        std::fclose(to_);
-        to_ = nullptr;
-        ::waitpid(pid_, &status_, 0);
-        pid_ = -1;
-        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int status_ = 0;
-    FILE* to_ = nullptr;
-    FILE* from_ = nullptr;
-};
+using mirel::e2e::Driven;
 
 class WholeGame : public ::testing::TestWithParam<int> {};
 
@@ -135,14 +83,7 @@ TEST_P(WholeGame, PlaysToTheResultAndBackToTheLobby) {
 
     ASSERT_TRUE(app.send("wait 1")["ok"].get<bool>());
     // The result screen may have put an advert up: the player closes it once it lets them.
-    for (int i = 0; i < 20; ++i) {
-        platform::Json open = app.send("state")["result"]["ads"]["open"];
-        if (open.empty()) break;
-        if (open.back()["closable"].get<bool>())
-            ASSERT_TRUE(app.send("press close")["ok"].get<bool>());
-        else
-            ASSERT_TRUE(app.send("wait 1")["ok"].get<bool>());
-    }
+    ASSERT_TRUE(app.closeAdverts());
     ASSERT_TRUE(app.send("press exit")["ok"].get<bool>());
     ASSERT_TRUE(app.send("wait 1.5")["ok"].get<bool>());
     EXPECT_EQ(app.send("state")["result"]["screen"], "Dashboard");

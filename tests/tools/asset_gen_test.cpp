@@ -4,6 +4,7 @@
 // music loop's seam directly.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -41,7 +42,7 @@ RunResult runGenerator(const std::string& args) {
 }
 
 fs::path freshDir(const std::string& name) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("mirel_assetgen_" + name);
+    const fs::path dir = fs::path(::testing::TempDir()) / ("mirel_assetgen_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

@@ -1,0 +1,104 @@
+// The real program with its standard input and output connected to the test: one script line
+// in, one JSON answer out.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/json.h"
+
+extern char** environ;
+
+namespace mirel::e2e {
+
+class Driven {
+public:
+    // `env` entries ("NAME=value") are added to, or replace, the test's own environment.
+    explicit Driven(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        std::vector<std::string> envText = env;
+        for (char** e = environ; *e; ++e) {
+            std::string v = *e;
+            bool replaced = false;
+            for (auto& o : env) replaced |= v.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0;
+            if (!replaced) envText.push_back(v);
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::close(in[1]);
+            ::close(out[0]);
+            std::vector<char*> argv, envp;
+            for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            for (auto& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
+            envp.push_back(nullptr);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        to_ = ::fdopen(in[1], "w");
+        from_ = ::fdopen(out[0], "r");
+    }
+    ~Driven() {
+        if (to_) std::fclose(to_);
+        if (from_) std::fclose(from_);
+        if (pid_ > 0) ::waitpid(pid_, &status_, 0);
+    }
+    Driven(const Driven&) = delete;
+    Driven& operator=(const Driven&) = delete;
+
+    platform::Json send(const std::string& line) {
+        std::fputs((line + "\n").c_str(), to_);
+        std::fflush(to_);
+        std::string answer;
+        char buf[65536];
+        while (std::fgets(buf, sizeof buf, from_)) {
+            answer += buf;
+            if (!answer.empty() && answer.back() == '\n') break;
+        }
+        auto j = platform::parseJson(answer);
+        return j ? *j : platform::Json();
+    }
+    bool ok(const std::string& line) {
+        platform::Json a = send(line);
+        return a.is_object() && a.value("ok", false);
+    }
+    // Closes every full-screen advert on screen, waiting for each to let the player close it.
+    bool closeAdverts(int maxSeconds = 20) {
+        for (int i = 0; i < maxSeconds * 2; ++i) {
+            platform::Json open = send("state")["result"]["ads"]["open"];
+            if (!open.is_array() || open.empty()) return true;
+            if (open.back().value("closable", false)) {
+                if (!ok("press close")) return false;
+                ok("wait 0.2");
+            } else if (!ok("wait 0.5")) {
+                return false;
+            }
+        }
+        return false;
+    }
+    pid_t pid() const { return pid_; }
+    int finish() {
+        std::fclose(to_);
+        to_ = nullptr;
+        ::waitpid(pid_, &status_, 0);
+        pid_ = -1;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = 0;
+    FILE* to_ = nullptr;
+    FILE* from_ = nullptr;
+};
+
+}  // namespace mirel::e2e
