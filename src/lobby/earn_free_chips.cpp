@@ -1,5 +1,6 @@
 // The free-keys pop-up: controller and construction.
 #include "lobby/earn_free_chips.h"
+#include "screens/popup_frame.h"
 
 #include "lobby/dashboard_ui.h"
 #include "lobby/lobby_rewards.h"
@@ -145,28 +146,14 @@ Button& addOffer(Object& panel, const std::string& name, float x, const std::str
 
 Object& BuildEarnFreeChips(Object& parent) {
     Object& o = parent.createChild("EarnFreeChips");
-    o.setSize(kCanvasWidth, kCanvasHeight);
-    o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f}).raycastTarget =
-        true;  // modal backdrop
-    auto& fade = o.addComponent<FadeGroup>();
-    fade.alpha = 0;
+    auto& fade = addModalBackdrop(o);
     auto& ui = o.addComponent<EarnFreeChips>();
     ui.freeCoinsUI = &fade;
 
-    Object& panel = o.createChild("Popup");
-    panel.setSize(780, 440);
+    Object& panel = addPopupPanel(o, "Popup", {780, 440});
     panel.setLocalScale(0);
-    panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
     ui.popup = &panel;
-    Object& bar = panel.createChild("TitleBar");
-    bar.setSize(780, 70);
-    bar.setAnchor({0.5f, 1});
-    bar.setPivot({0.5f, 1});
-    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
-    addText(
-        bar, "Title", "Free Keys",
-        {.size = 36, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
-        {0, 0}, {600, 64});
+    addTitleBar(panel, "Free Keys");
     addText(panel, "Intro", "Out of keys? Earn more without paying a thing.",
             {.size = 20, .color = kCharcoal, .align = kAlignCentre}, {0, 132}, {700, 30});
 

@@ -1,5 +1,6 @@
 // The profile pop-up: controller, photo handling and construction.
 #include "lobby/profile_ui.h"
+#include "screens/popup_frame.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -376,19 +377,9 @@ const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
 const Color kKeyGold = Color::rgba8(0x9a, 0x6b, 0x12);
 
 Object& addPanel(Object& parent, const std::string& name, Vec2 size, const std::string& title) {
-    Object& panel = parent.createChild(name);
-    panel.setSize(size);
+    Object& panel = addPopupPanel(parent, name, size);
     panel.setLocalScale(0);
-    panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
-    Object& bar = panel.createChild("TitleBar");
-    bar.setSize(size.x, 70);
-    bar.setAnchor({0.5f, 1});
-    bar.setPivot({0.5f, 1});
-    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
-    addText(
-        bar, "Title", title,
-        {.size = 36, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
-        {0, 0}, {size.x - 160, 64});
+    addTitleBar(panel, title, {.textWidth = size.x - 160});
     return panel;
 }
 
@@ -412,11 +403,7 @@ TextView& addStat(Object& parent, const std::string& name, float x, const std::s
 
 Object& BuildProfileUI(Object& parent) {
     Object& o = parent.createChild("ProfileUI");
-    o.setSize(kCanvasWidth, kCanvasHeight);
-    o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f}).raycastTarget =
-        true;  // modal backdrop
-    auto& fade = o.addComponent<FadeGroup>();
-    fade.alpha = 0;
+    auto& fade = addModalBackdrop(o);
     auto& ui = o.addComponent<ProfileUI>();
     ui.profileUI = &fade;
     Ref<ProfileUI> ref(&ui);

@@ -1,5 +1,6 @@
 // The alert box, its template and its commands.
 #include "screens/alert_ui.h"
+#include "screens/popup_frame.h"
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -94,28 +95,14 @@ void AlertUI::LoadDashboard() {
 AlertUI& MakeAlert(Object& parent) {
     const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
     Object& o = parent.createChild("AlertUI");
-    o.setSize(kCanvasWidth, kCanvasHeight);
-    auto& dim = o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f});
-    dim.raycastTarget = true;
-    auto& fade = o.addComponent<FadeGroup>();
-    fade.alpha = 0;
+    auto& fade = addModalBackdrop(o);
     auto& alert = o.addComponent<AlertUI>();
     alert.alertUI = &fade;
 
-    Object& panel = o.createChild("Popup");
-    panel.setSize(640, 340);
+    Object& panel = addPopupPanel(o, "Popup", {640, 340});
     panel.setLocalScale(0.6f);
-    auto& pimg = panel.addComponent<ImageView>(resources().sprite("UI/panel"));
-    pimg.sliceBorder = 24;
     alert.Popup = &panel;
-    Object& bar = panel.createChild("TitleBar");
-    bar.setSize(640, 66);
-    bar.setAnchor({0.5f, 1});
-    bar.setPivot({0.5f, 1});
-    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
-    alert.Title = &addText(bar, "Title", "",
-                           {.size = 30, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
-                           {0, 0}, {600, 60});
+    alert.Title = &addTitleBar(panel, "", {.height = 66, .textSize = 30});
     alert.Msg = &addText(panel, "Msg", "", {.size = 22, .color = kCharcoal, .wrapWidth = 560, .align = kAlignCentre},
                          {0, 20}, {560, 160});
     Object& row = panel.createChild("Buttons");

@@ -1,5 +1,6 @@
 // The help pop-up: controller and template.
 #include "screens/help_ui.h"
+#include "screens/popup_frame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,19 +125,11 @@ HelpUI& MakeHelpUI(Object& parent) {
     bgFade.alpha = 0;
     help._blurBG = &bgFade;
 
-    Object& panel = o.createChild("HelpPanel");
-    panel.setSize(1000, 640);
-    panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
+    Object& panel = addPopupPanel(o, "HelpPanel", {1000, 640});
     auto& fade = panel.addComponent<FadeGroup>();
     fade.alpha = 0;
     help.helpOBJ = &fade;
-    Object& bar = panel.createChild("TitleBar");
-    bar.setSize(1000, 72);
-    bar.setAnchor({0.5f, 1});
-    bar.setPivot({0.5f, 1});
-    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
-    addText(bar, "Title", "How to Play", {.size = 36, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
-            {0, 0}, {600, 64});
+    addTitleBar(panel, "How to Play", {.height = 72});
     auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"), {470, 290}, {64, 64});
     close.onClick.push_back([ref] {
         if (ref) ref->onHelpClose();

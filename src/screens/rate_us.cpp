@@ -1,5 +1,6 @@
 // The rate-us prompt: controller, template and the lobby's moment to ask.
 #include "screens/rate_us.h"
+#include "screens/popup_frame.h"
 
 #include <algorithm>
 
@@ -86,27 +87,16 @@ bool RateUs::MaybeAskFromLobby(Object& lobbyRoot) {
 RateUs& MakeRateUs(Object& parent) {
     const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
     Object& o = parent.createChild("RateUs");
-    o.setSize(kCanvasWidth, kCanvasHeight);
-    o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f}).raycastTarget = true;
-    auto& fade = o.addComponent<FadeGroup>();
-    fade.alpha = 0;
+    auto& fade = addModalBackdrop(o);
     auto& ui = o.addComponent<RateUs>();
     ui.rateUI = &fade;
     ui.Stars = {resources().sprite("UI/star_full"), resources().sprite("UI/star_empty")};
     Ref<RateUs> ref(&ui);
 
-    Object& panel = o.createChild("Popup");
-    panel.setSize(640, 400);
+    Object& panel = addPopupPanel(o, "Popup", {640, 400});
     panel.setLocalScale(0.6f);
-    panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
     ui.popup = &panel;
-    Object& bar = panel.createChild("TitleBar");
-    bar.setSize(640, 72);
-    bar.setAnchor({0.5f, 1});
-    bar.setPivot({0.5f, 1});
-    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
-    addText(bar, "Title", "Enjoying Mirel?", {.size = 34, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
-            {0, 0}, {520, 64});
+    addTitleBar(panel, "Enjoying Mirel?", {.height = 72, .textSize = 34, .textWidth = 520});
     addText(panel, "Msg", "Tap the stars and tell others what you think of the game.",
             {.size = 22, .color = kCharcoal, .wrapWidth = 540, .align = kAlignCentre}, {0, 70}, {560, 70});
     Object& row = panel.createChild("Stars");

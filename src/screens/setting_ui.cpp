@@ -1,5 +1,6 @@
 // The settings pop-up: controller and template.
 #include "screens/setting_ui.h"
+#include "screens/popup_frame.h"
 
 #include "platform/log.h"
 #include "platform/platform_info.h"
@@ -105,10 +106,7 @@ void SettingUI::CloseScreen() {
 SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
     const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
     Object& o = parent.createChild("SettingUI");
-    o.setSize(kCanvasWidth, kCanvasHeight);
-    o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f}).raycastTarget = true;
-    auto& fade = o.addComponent<FadeGroup>();
-    fade.alpha = 0;
+    auto& fade = addModalBackdrop(o);
     auto& ui = o.addComponent<SettingUI>();
     ui.settingUI = &fade;
     ui.privacyPolicyUrl = privacyPolicyUrl;
@@ -119,18 +117,10 @@ SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
         });
     };
 
-    Object& panel = o.createChild("Popup");
-    panel.setSize(860, 560);
+    Object& panel = addPopupPanel(o, "Popup", {860, 560});
     panel.setLocalScale(0.6f);
-    panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
     ui.Popup = &panel;
-    Object& bar = panel.createChild("TitleBar");
-    bar.setSize(860, 72);
-    bar.setAnchor({0.5f, 1});
-    bar.setPivot({0.5f, 1});
-    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
-    addText(bar, "Title", "Settings", {.size = 36, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
-            {0, 0}, {600, 64});
+    addTitleBar(panel, "Settings", {.height = 72});
     auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"), {400, 244}, {64, 64});
     close.object().setLocalScale(0.4f);
     bind(close, "close");

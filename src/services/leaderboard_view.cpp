@@ -2,6 +2,7 @@
 // motion of the app (grow 0.4 s ease-out-back with a 0.2 s fade in; fade 0.4 s with a 0.2 s
 // ease-in-back shrink out).
 #include "services/leaderboard_view.h"
+#include "screens/popup_frame.h"
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -30,26 +31,11 @@ bool backPressed(const Component& c) {
 // Backdrop, panel with a title bar, and a close button when a command is given.
 Object& buildFrame(Object& o, FadeGroup*& fadeOut, Object*& panelOut, Vec2 size,
                    const std::string& title) {
-    o.setSize(kCanvasWidth, kCanvasHeight);
-    auto& dim = o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f});
-    dim.raycastTarget = true;
-    auto& fade = o.addComponent<FadeGroup>();
-    fade.alpha = 0;
-    fadeOut = &fade;
-    Object& panel = o.createChild("Panel");
-    panel.setSize(size);
+    fadeOut = &addModalBackdrop(o);
+    Object& panel = addPopupPanel(o, "Panel", size);
     panel.setLocalScale(0.6f);
-    panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
     panelOut = &panel;
-    Object& bar = panel.createChild("TitleBar");
-    bar.setSize(size.x, 66);
-    bar.setAnchor({0.5f, 1});
-    bar.setPivot({0.5f, 1});
-    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
-    addText(
-        bar, "Title", title,
-        {.size = 34, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
-        {0, 0}, {size.x - 140, 60});
+    addTitleBar(panel, title, {.height = 66, .textSize = 34, .textWidth = size.x - 140});
     return panel;
 }
 

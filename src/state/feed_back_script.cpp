@@ -1,5 +1,6 @@
 // The feedback form and its template.
 #include "state/feed_back_script.h"
+#include "screens/popup_frame.h"
 
 #include "platform/json.h"
 #include "platform/resources.h"
@@ -81,27 +82,15 @@ void FeedBackScript::close() { destroy(gameObject()); }
 
 Object& BuildFeedBackForm(Object& parent) {
     Object& o = parent.createChild("FeedBackScript");
-    o.setSize(kCanvasWidth, kCanvasHeight);
-    auto& dim = o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f});
-    dim.raycastTarget = true;
-    auto& fade = o.addComponent<FadeGroup>();
-    fade.alpha = 0;
+    auto& fade = addModalBackdrop(o);
     auto& form = o.addComponent<FeedBackScript>();
     form.BlurBG = &fade;
 
-    Object& panel = o.createChild("popup");
-    panel.setSize(kPanelW, kPanelH);
+    Object& panel = addPopupPanel(o, "popup", {kPanelW, kPanelH});
     panel.setLocalPosition(0, kStartY);
-    panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
     form.popup = &panel;
 
-    Object& bar = panel.createChild("TitleBar");
-    bar.setSize(kPanelW, 70);
-    bar.setAnchor({0.5f, 1});
-    bar.setPivot({0.5f, 1});
-    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
-    addText(bar, "Title", "Feedback", {.size = 36, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
-            {0, 0}, {500, 64});
+    Object& bar = *addTitleBar(panel, "Feedback", {.textWidth = 500}).object().parent();
     Ref<FeedBackScript> ref(&form);
     auto& close = addButton(bar, "Close", "close", resources().sprite("UI/icon_close"), {kPanelW / 2 - 44, 0}, {52, 52});
     close.onClick.push_back([ref] {

@@ -1,5 +1,6 @@
 // The more-games pop-up and its tiles.
 #include "state/more_game_ui.h"
+#include "screens/popup_frame.h"
 
 #include <cmath>
 
@@ -145,28 +146,16 @@ void MoreGameUI::CloseScreen() {
 
 Object& BuildMoreGameUI(Object& parent) {
     Object& o = parent.createChild("MoreGameUI");
-    o.setSize(kCanvasWidth, kCanvasHeight);
-    auto& dim = o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f});
-    dim.raycastTarget = true;
-    auto& fade = o.addComponent<FadeGroup>();
-    fade.alpha = 0;
+    auto& fade = addModalBackdrop(o);
     auto& ui = o.addComponent<MoreGameUI>();
     ui._BG = &fade;
     ui.prefeb = BuildCell;
 
-    Object& panel = o.createChild("Popup");
-    panel.setSize(kPanelW, kPanelH);
+    Object& panel = addPopupPanel(o, "Popup", {kPanelW, kPanelH});
     panel.setLocalPosition(0, kHiddenY);
-    panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
     ui.Popup = &panel;
 
-    Object& bar = panel.createChild("TitleBar");
-    bar.setSize(kPanelW, 70);
-    bar.setAnchor({0.5f, 1});
-    bar.setPivot({0.5f, 1});
-    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
-    addText(bar, "Title", "More Games", {.size = 36, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
-            {0, 0}, {600, 64});
+    Object& bar = *addTitleBar(panel, "More Games").object().parent();
     auto& close = addButton(bar, "Close", "close", resources().sprite("UI/icon_close"), {kPanelW / 2 - 44, 0}, {52, 52});
     Ref<MoreGameUI> ref(&ui);
     close.onClick.push_back([ref] {
