@@ -11,6 +11,25 @@ using namespace platform;
 
 AdsManager* AdsManager::Inst = nullptr;
 
+namespace {
+
+// The network the priority names first, the other when it did not show; any other value of the
+// priority turns the format off.
+template <class AskA, class AskB>
+void askInOrder(AdsPriority priority, AskA askA, AskB askB) {
+    switch (priority) {
+        case AdsPriority::NetworkA:
+            if (!askA()) askB();
+            break;
+        case AdsPriority::NetworkB:
+            if (!askB()) askA();
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
 AdsManager::AdsManager() { Inst = this; }
 AdsManager::~AdsManager() {
     if (Inst == this) Inst = nullptr;
@@ -62,15 +81,7 @@ void AdsManager::showInterstitialWith(bool only) {
         return only ? _neta_manager->ShowInterstialOnly() : _neta_manager->ShowInterstial();
     };
     auto askB = [&] { return _netb_manager && _netb_manager->ShowInterstial(); };
-    switch (_interstitialPriority) {
-        case AdsPriority::NetworkA:
-            if (!askA()) askB();
-            break;
-        case AdsPriority::NetworkB:
-            if (!askB()) askA();
-            break;
-        default: break;
-    }
+    askInOrder(_interstitialPriority, askA, askB);
 }
 
 bool AdsManager::isRewardAdAvailable() const {
@@ -86,15 +97,7 @@ void AdsManager::showRewardAd() {
     };
     auto askA = [&] { return _neta_manager && _neta_manager->ShowRewardBasedVideo(bound); };
     auto askB = [&] { return _netb_manager && _netb_manager->ShowRewardBasedVideo(bound); };
-    switch (_rewardPriority) {
-        case AdsPriority::NetworkA:
-            if (!askA()) askB();
-            break;
-        case AdsPriority::NetworkB:
-            if (!askB()) askA();
-            break;
-        default: break;
-    }
+    askInOrder(_rewardPriority, askA, askB);
 }
 
 void AdsManager::OnReward_CompleteCallback() {
