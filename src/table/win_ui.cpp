@@ -45,28 +45,31 @@ void WinUI::OpenWinUI() {
     changeAlpha(0);
     tweenValue(object(), 0, 1, 0.5).onUpdate([this](float v) { changeAlpha(v); });
     if (soloWincell) soloWincell->AddSoloWinCell();
-    // The advert roll. The rewarded advert pays nothing here, so the receiver is cleared first.
     int r = rng().range(0, 100);
-    AdsManager* ads = AdsManager::Inst;
-    if (GS::Inst && GS::Inst->winningProb() >= r) {
-        // The first branch is taken only when a video can actually be shown; otherwise no advert.
-        if (ads && ads->isRewardAdAvailable() && ads->isAdsVisible()) {
-            advertChoice = "rewarded";
-            ads->onRewardCompletCallback = nullptr;
-            ads->showRewardAd();
-        } else {
-            advertChoice = "none";
-        }
-    } else if (GS::Inst && GS::Inst->dxProb() >= r) {
-        advertChoice = "interstitial";
-        if (ads) ads->showInterstitialAd();
-    } else if (GS::Inst && GS::Inst->compulsoryProb() >= r) {
-        advertChoice = "interstitialOnly";
-        if (ads) ads->showInterstitialOnlyAd();
-    } else {
-        advertChoice = "none";
-    }
+    advertChoice = ResultAdvertRoll(r);
     logInfo("result: advert roll {} -> {}", r, advertChoice);
+}
+
+std::string WinUI::ResultAdvertRoll(int r) {
+    GS* gs = GS::Inst;
+    AdsManager* ads = AdsManager::Inst;
+    if (!gs) return "none";
+    if (gs->winningProb() >= r) {
+        // Only when a video can actually be shown; it pays nothing here, so the receiver is cleared.
+        if (!ads || !ads->isRewardAdAvailable() || !ads->isAdsVisible()) return "none";
+        ads->onRewardCompletCallback = nullptr;
+        ads->showRewardAd();
+        return "rewarded";
+    }
+    if (gs->dxProb() >= r) {
+        if (ads) ads->showInterstitialAd();
+        return "interstitial";
+    }
+    if (gs->compulsoryProb() >= r) {
+        if (ads) ads->showInterstitialOnlyAd();
+        return "interstitialOnly";
+    }
+    return "none";
 }
 
 void WinUI::onContinueBtnClick() {

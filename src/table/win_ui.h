@@ -39,6 +39,8 @@ public:
     std::string advertChoice;  // what the advert roll chose: "rewarded", "interstitial", "interstitialOnly", "none"
 
     void OpenWinUI();
+    // The advert of the result screen for the drawn number r (0..99): shows it and names it.
+    static std::string ResultAdvertRoll(int r);
     void changeAlpha(float val);
     void EnableSpark();
     void onContinueBtnClick();
