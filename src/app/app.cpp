@@ -513,6 +513,10 @@ Json App::stateJson() {
                  {"timeScale", engine_->clock().timeScale()}};
     s["paused"] = paused_;
     s["network"] = isNetworkReachable();
+    Json http = Json::array();
+    for (const HttpRecord& r : http_->history())
+        http.push_back({{"method", r.method}, {"url", r.url}, {"body", r.body}, {"status", r.status}, {"outcome", r.outcome}});
+    s["http"] = http;
     for (auto& c : stateContributors_) c(s);
     if (Overlay::Inst) {
         Json o = Overlay::Inst->stateJson();

@@ -248,6 +248,8 @@ RequestId HttpClient::send(HttpRequest request, Callback onDone) {
     RequestId id = nextId_++;
     callbacks_.emplace_back(id, std::move(onDone));
     logDebug("http: {} {}", request.method, loggableUrl(request.url));
+    history_.push_back({id, request.method, maskSecrets(request.url), maskSecrets(request.body.substr(0, 2048))});
+    while (history_.size() > kHistory) history_.pop_front();
     if (!worker_->multi) {
         HttpResponse failed;
         failed.error = "transfer engine unavailable";
@@ -267,6 +269,7 @@ void HttpClient::cancel(RequestId id) {
                            [id](const auto& entry) { return entry.first == id; });
     if (it == callbacks_.end()) return;
     callbacks_.erase(it);
+    settle(id, nullptr);
     {
         std::lock_guard lock(worker_->mutex);
         worker_->toCancel.push_back(id);
@@ -286,7 +289,21 @@ void HttpClient::poll() {
         if (it == callbacks_.end()) continue;  // cancelled meanwhile
         Callback callback = std::move(it->second);
         callbacks_.erase(it);
+        settle(id, &response);
         if (callback) callback(response);
+    }
+}
+
+void HttpClient::settle(RequestId id, const HttpResponse* r) {
+    for (auto& rec : history_) {
+        if (rec.id != id) continue;
+        if (!r) {
+            rec.outcome = "cancelled";
+        } else {
+            rec.status = r->status;
+            rec.outcome = !r->transportOk ? "failed: " + maskSecrets(r->error) : r->success() ? "ok" : "status";
+        }
+        return;
     }
 }
 

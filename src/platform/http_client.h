@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,15 @@ struct HttpResponse {
 
 using RequestId = std::uint64_t;  // never 0
 
+// One request as the app's `state` shows it: address and body with every registered secret
+// masked (the body cut at 2 KiB), then how it ended.
+struct HttpRecord {
+    RequestId id = 0;
+    std::string method, url, body;
+    long status = 0;
+    std::string outcome = "pending";  // "pending", "ok", "status", "failed: <reason>", "cancelled"
+};
+
 class HttpClient {
   public:
     using Callback = std::function<void(const HttpResponse&)>;
@@ -52,12 +62,17 @@ class HttpClient {
     void cancel(RequestId id);     // its callback will never run; unknown ids are ignored
     void poll();                   // runs the callbacks of finished requests; never blocks on I/O
     std::size_t inFlight() const;  // sent, neither delivered nor cancelled
+    // The last kHistory requests, oldest first.
+    static constexpr std::size_t kHistory = 100;
+    const std::deque<HttpRecord>& history() const { return history_; }
 
   private:
     struct Worker;
     std::unique_ptr<Worker> worker_;
     std::vector<std::pair<RequestId, Callback>> callbacks_;  // main thread only, in send order
     RequestId nextId_ = 1;
+    std::deque<HttpRecord> history_;
+    void settle(RequestId id, const HttpResponse* response);  // null: cancelled
 };
 
 }  // namespace platform

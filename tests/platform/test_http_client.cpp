@@ -146,6 +146,33 @@ TEST_F(HttpClientTest, PostSendsBodyAndHeaders) {
     EXPECT_EQ(r->body, "yes|application/json|" + body);
 }
 
+// What `state` shows of every request: secrets masked in the address and the body, and how each
+// request ended.
+TEST_F(HttpClientTest, HistoryRecordsEveryRequestWithSecretsMasked) {
+    registerSecret("s3cretTok3n");
+    HttpClient client;
+    int done = 0;
+    auto count = [&](const HttpResponse&) { ++done; };
+    client.send({.url = url("/hello?token=s3cretTok3n")}, count);
+    client.send({.url = url("/missing")}, count);
+    client.send({.method = "POST", .url = url("/echo"), .body = R"({"token":"s3cretTok3n"})"}, count);
+    client.send({.url = "http://127.0.0.1:1/refused"}, count);
+    RequestId slow = client.send({.url = url("/slow")}, count);
+    client.cancel(slow);
+    pumpUntil(client, [&] { return done == 4; });
+    ASSERT_EQ(client.history().size(), 5u);
+    const auto& h = client.history();
+    EXPECT_EQ(h[0].url, url("/hello?token=***"));
+    EXPECT_EQ(h[0].outcome, "ok");
+    EXPECT_EQ(h[1].status, 404);
+    EXPECT_EQ(h[1].outcome, "status");
+    EXPECT_EQ(h[2].method, "POST");
+    EXPECT_EQ(h[2].body, R"({"token":"***"})");
+    EXPECT_EQ(h[3].outcome.rfind("failed: ", 0), 0u) << h[3].outcome;
+    EXPECT_EQ(h[4].outcome, "cancelled");
+    clearSecrets();
+}
+
 TEST_F(HttpClientTest, TransportFailures) {
     // A port nobody listens on: bind one, then close it.
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
