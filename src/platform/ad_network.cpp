@@ -174,16 +174,16 @@ public:
         }
         ad->shown_ = true;
         ++counters.shown[fmt];
-        AdViewSpec spec;
-        spec.network = name;
-        spec.format = ad->format_;
-        spec.testAd = ad->testAd_;
-        spec.creative = ad->creative_;
-        spec.closeAfter = ad->format_ == AdFormat::AppOpen ? settings.appOpenCloseAfter : settings.interstitialCloseAfter;
-        spec.videoSeconds = ad->format_ == AdFormat::Rewarded ? settings.rewardedSeconds : 0;
+        AdViewParams params;
+        params.network = name;
+        params.format = ad->format_;
+        params.testAd = ad->testAd_;
+        params.creative = ad->creative_;
+        params.closeAfter = ad->format_ == AdFormat::AppOpen ? settings.appOpenCloseAfter : settings.interstitialCloseAfter;
+        params.videoSeconds = ad->format_ == AdFormat::Rewarded ? settings.rewardedSeconds : 0;
         std::weak_ptr<AdCore> self = weak_from_this();
         // The view keeps the advert alive while it is on screen, as an SDK keeps presenting it.
-        spec.onClosed = [self, ad, fmt, onReward](bool watched) {
+        params.onClosed = [self, ad, fmt, onReward](bool watched) {
             auto core = self.lock();
             if (!core) return;
             ++core->counters.closed[fmt];
@@ -202,7 +202,7 @@ public:
                 case RewardEventOrder::RewardNextFrame: closed(); core->after(0, reward); break;
             }
         };
-        showFullScreenAdvert(engine, std::move(spec));
+        showFullScreenAdvert(engine, std::move(params));
         logInfo("ads: {} shows a{} {} advert", name, ad->testAd_ ? " test" : "n", fmt);
         if (ad->onAdFullScreenContentOpened) ad->onAdFullScreenContentOpened();
     }

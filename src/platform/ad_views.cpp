@@ -91,19 +91,19 @@ void AdvertView::awake() { shownAt_ = object().engine() ? object().engine()->clo
 
 double AdvertView::remaining() const {
     double now = object().engine() ? object().engine()->clock().realtime() : shownAt_;
-    double total = spec_.format == AdFormat::Rewarded ? spec_.videoSeconds : spec_.closeAfter;
+    double total = params_.format == AdFormat::Rewarded ? params_.videoSeconds : params_.closeAfter;
     return std::max(0.0, total - (now - shownAt_));
 }
 
 Sequence AdvertView::run() {
-    if (spec_.format == AdFormat::Rewarded) {
+    if (params_.format == AdFormat::Rewarded) {
         closable_ = true;  // at any time; before the end it pays nothing
         refresh();
-        co_await WaitForSecondsRealtime(spec_.videoSeconds);
+        co_await WaitForSecondsRealtime(params_.videoSeconds);
         finished_ = true;
     } else {
         refresh();
-        if (spec_.closeAfter > 0) co_await WaitForSecondsRealtime(spec_.closeAfter);
+        if (params_.closeAfter > 0) co_await WaitForSecondsRealtime(params_.closeAfter);
         closable_ = true;
     }
     refresh();
@@ -119,11 +119,11 @@ void AdvertView::refresh() {
         closeButton->object().setActive(closable_);
     }
     if (!countdown) return;
-    if (spec_.format == AdFormat::Rewarded) {
+    if (params_.format == AdFormat::Rewarded) {
         countdown->text = finished_ ? "Reward earned - close the video to collect it"
                                     : "Reward in " + std::to_string(secs) + " s";
-        if (progress && spec_.videoSeconds > 0)
-            progress->fillAmount = float(std::clamp(1.0 - left / spec_.videoSeconds, 0.0, 1.0));
+        if (progress && params_.videoSeconds > 0)
+            progress->fillAmount = float(std::clamp(1.0 - left / params_.videoSeconds, 0.0, 1.0));
     } else {
         countdown->text = closable_ ? "" : "Close in " + std::to_string(secs);
     }
@@ -133,25 +133,25 @@ void AdvertView::close() {
     if (!closable_ || closed_) return;
     closed_ = true;
     destroy(object());
-    logInfo("ads: {} {} closed{}", spec_.network, adFormatName(spec_.format),
-            spec_.format == AdFormat::Rewarded ? (finished_ ? " after the whole video" : " early") : "");
-    if (spec_.onClosed) spec_.onClosed(finished_);
+    logInfo("ads: {} {} closed{}", params_.network, adFormatName(params_.format),
+            params_.format == AdFormat::Rewarded ? (finished_ ? " after the whole video" : " early") : "");
+    if (params_.onClosed) params_.onClosed(finished_);
 }
 
 Json AdvertView::stateJson() const {
-    return {{"network", spec_.network},
-            {"format", adFormatName(spec_.format)},
+    return {{"network", params_.network},
+            {"format", adFormatName(params_.format)},
             {"path", object().path()},
             {"closable", closable_},
             {"finished", finished_},
             {"remaining", std::round(remaining() * 100) / 100},
-            {"testAd", spec_.testAd},
+            {"testAd", params_.testAd},
             {"advertiser", kAdvertiser},
-            {"title", creativeAt(spec_.creative).title}};
+            {"title", creativeAt(params_.creative).title}};
 }
 
-AdvertView& showFullScreenAdvert(Engine& engine, AdViewSpec spec) {
-    const Creative& c = creativeAt(spec.creative);
+AdvertView& showFullScreenAdvert(Engine& engine, AdViewParams params) {
+    const Creative& c = creativeAt(params.creative);
     Object& o = engine.overlayRoot().createChild("Advert");
     o.setSize(kCanvasWidth, kCanvasHeight);
     o.addComponent<ImageView>(nullptr, Color::rgba8(0x10, 0x14, 0x18)).raycastTarget = true;
@@ -186,17 +186,17 @@ AdvertView& showFullScreenAdvert(Engine& engine, AdViewSpec spec) {
     tag.setLocalPosition(-595, 330);
     tag.addComponent<ImageView>(resources().sprite("UI/panel"), kGold).sliceBorder = 12;
     addText(tag, "Text", "Ad", {.size = 18, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 0}, {54, 30});
-    addText(o, "Sponsor", std::string("Sponsored - ") + kAdvertiser + "  (" + spec.network + ")",
+    addText(o, "Sponsor", std::string("Sponsored - ") + kAdvertiser + "  (" + params.network + ")",
             {.size = 16, .color = Color{1, 1, 1, 0.7f}}, {-330, 330}, {460, 30});
-    if (spec.testAd) {
+    if (params.testAd) {
         addText(o, "TestAd", "Test Ad", {.size = 22, .bold = true, .color = kGold, .align = kAlignCentre}, {0, 290},
                 {300, 34});
     }
 
-    auto& view = o.addComponent<AdvertView>(std::move(spec));
+    auto& view = o.addComponent<AdvertView>(std::move(params));
     view.countdown = &addText(o, "Countdown", "", {.size = 20, .bold = true, .color = Color::white(), .align = kAlignRight},
                               {380, 330}, {380, 30});
-    if (view.spec().format == AdFormat::Rewarded) {
+    if (view.params().format == AdFormat::Rewarded) {
         Object& bar = o.createChild("Progress");
         bar.setSize(820, 10);
         bar.setLocalPosition(0, -290);

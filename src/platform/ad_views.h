@@ -18,7 +18,7 @@ class Button;
 class TextView;
 class ImageView;
 
-struct AdViewSpec {
+struct AdViewParams {
     std::string network;  // shown small in the corner, and in `state`
     AdFormat format = AdFormat::Interstitial;
     bool testAd = false;  // a "Test Ad" label across the top
@@ -32,14 +32,14 @@ struct AdViewSpec {
 // Drives one full-screen advert: the countdown, the close button's readiness, the close.
 class AdvertView : public Component {
 public:
-    explicit AdvertView(AdViewSpec spec) : spec_(std::move(spec)) {}
+    explicit AdvertView(AdViewParams params) : params_(std::move(params)) {}
     void awake() override;
     void update() override;
     void close();  // as the close button does, once closable
     bool closable() const { return closable_; }
     bool finished() const { return finished_; }  // the video has run to its end
     double remaining() const;                    // seconds of video (or of the close wait) left
-    const AdViewSpec& spec() const { return spec_; }
+    const AdViewParams& params() const { return params_; }
     Json stateJson() const;
     std::string_view typeName() const override { return "AdvertView"; }
 
@@ -51,7 +51,7 @@ public:
 
 private:
     void refresh();
-    AdViewSpec spec_;
+    AdViewParams params_;
     double shownAt_ = 0;
     bool closable_ = false, finished_ = false, closed_ = false;
 };
@@ -60,7 +60,7 @@ private:
 int adCreativeCount();
 
 // A full-screen advert named "Advert" under the engine's overlay root.
-AdvertView& showFullScreenAdvert(Engine& engine, AdViewSpec spec);
+AdvertView& showFullScreenAdvert(Engine& engine, AdViewParams params);
 // The banner strip ("AdBanner", 320×50 canvas units) at the anchor. On the top-right anchor it
 // stays clear of the corner buttons screens put there.
 Object& showBannerView(Engine& engine, BannerAnchor anchor, int creative, bool testAd);

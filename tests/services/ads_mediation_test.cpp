@@ -35,7 +35,7 @@ TEST_F(AdsMediation, FirstLaunchShowsNoAppOpenAdvertTheSecondShowsExactlyOne) {
     EXPECT_EQ(rig.advert(), nullptr) << "nothing before the advert has loaded";
     rig.run(1.0);  // the load takes 1 s
     ASSERT_NE(rig.advert(), nullptr);
-    EXPECT_EQ(rig.advert()->spec().format, platform::AdFormat::AppOpen);
+    EXPECT_EQ(rig.advert()->params().format, platform::AdFormat::AppOpen);
     EXPECT_TRUE(rig.cover->activeSelf());
     EXPECT_FALSE(rig.a->isInvoking("onStartupAppOpen"));
     rig.run(2.1);
@@ -102,7 +102,7 @@ TEST_P(AdsOrder, InterstitialAndRewardedFollowThePriority) {
         rig.run(0.1);
         auto* v = rig.advert();
         SCOPED_TRACE(rewarded ? "rewarded" : "interstitial");
-        EXPECT_EQ(v ? v->spec().network : "", c.expected);
+        EXPECT_EQ(v ? v->params().network : "", c.expected);
         if (v && rewarded) {
             rig.run(15);
             rig.closeAdvert();
@@ -229,7 +229,7 @@ TEST_F(AdsMediation, UnitIdsOfTheWrongFormFailTheirLoadsAndTheOtherNetworkServes
     rig.ads->showInterstitialAd();
     rig.run(0.1);
     ASSERT_NE(rig.advert(), nullptr);
-    EXPECT_EQ(rig.advert()->spec().network, "NetworkB");
+    EXPECT_EQ(rig.advert()->params().network, "NetworkB");
     EXPECT_TRUE(logged("Interstitial ad is not ready yet."));
 }
 
@@ -248,7 +248,7 @@ TEST_F(AdsMediation, FailedInitialisationLeavesTheFirstNetworkOffForTheRun) {
     rig.ads->showInterstitialOnlyAd();
     rig.run(0.1);
     ASSERT_NE(rig.advert(), nullptr);
-    EXPECT_EQ(rig.advert()->spec().network, "NetworkB");
+    EXPECT_EQ(rig.advert()->params().network, "NetworkB");
     rig.run(5.1);
     rig.closeAdvert();
     int paid = 0;
