@@ -14,10 +14,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../loopback_server.h"
 #include "app/app.h"
 #include "app/script_driver.h"
 #include "app_fixture.h"
@@ -56,13 +58,7 @@ public:
         };
         server_.Get(".*", route);
         server_.Post(".*", route);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
-    }
-    ~ScriptedServer() {
-        server_.stop();
-        thread_.join();
+        run_.emplace(server_);
     }
     void on(const std::string& path, Handler h) {
         std::lock_guard<std::mutex> lock(mu_);
@@ -78,12 +74,11 @@ public:
             if (path.empty() || s.path == path) out.push_back(s);
         return out;
     }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string base() const { return run_->url(); }
 
 private:
     httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
+    std::optional<mirel::testing::ServerThread> run_;  // after the server: stops it first
     mutable std::mutex mu_;
     std::vector<SeenRequest> seen_;
     std::map<std::string, Handler> handlers_;

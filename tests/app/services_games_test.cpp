@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "../loopback_server.h"
 #include "app/app.h"
 #include "app/script_driver.h"
 #include "app_fixture.h"
@@ -67,15 +69,9 @@ public:
                 Json{{"version", latest}, {"url", "https://mirel.example/download"}}.dump(),
                 "application/json");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
+        run_.emplace(server_);
     }
-    ~GamesServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string base() const { return run_->url(); }
     std::vector<Seen> seen(const std::string& path) {
         std::lock_guard l(m_);
         std::vector<Seen> out;
@@ -94,8 +90,7 @@ private:
         seen_.push_back({q.path, q.body, q.get_header_value("X-Player-Secret")});
     }
     httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
+    std::optional<mirel::testing::ServerThread> run_;  // after the server: stops it first
     std::mutex m_;
     std::vector<Seen> seen_;
 };

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <set>
 #include <thread>
 
+#include "../loopback_server.h"
 #include "platform/engine.h"
 #include "platform/http_client.h"
 #include "platform/platform_info.h"
@@ -152,20 +154,13 @@ public:
             for (int i = 0; i < 40; ++i) body += "<p>Line " + std::to_string(i) + " <a href='/next'>next</a></p>";
             res.set_content(body, "text/html");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
+        run_.emplace(server_);
     }
-    ~PageServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const { return run_->url(path); }
 
 private:
     httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
+    std::optional<mirel::testing::ServerThread> run_;  // after the server: stops it first
 };
 
 class PageViewTest : public ::testing::Test {

@@ -6,8 +6,10 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
+#include "../loopback_server.h"
 #include "platform/engine.h"
 #include "platform/object.h"
 
@@ -24,20 +26,13 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             res.set_content("late", "text/plain");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
+        run_.emplace(server_);
     }
-    ~LoopbackServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const { return run_->url(path); }
 
 private:
     httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
+    std::optional<mirel::testing::ServerThread> run_;  // after the server: stops it first
 };
 
 struct Fetcher : Component {
