@@ -80,6 +80,12 @@ public:
 private:
     void registerScreens();
     void createGlobalState();
+    // Each subsystem's objects, configuration, pop-up templates and state (wiring.cpp).
+    void wireBackend();
+    void wireAdverts();
+    void wireServices();
+    void wireLobbyPopups();
+    void wireScreens();
     std::filesystem::path configDir_;
     void applyTheme();
     AppOptions options_;

@@ -1,0 +1,234 @@
+// The app's wiring of each subsystem: its configuration file, the objects it lives on, the
+// templates GS holds for its pop-ups, and what the driver's `state` shows of it.
+#include "app/app.h"
+#include <SDL.h>
+#include <unistd.h>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <thread>
+#include "app/script_driver.h"
+#include "lobby/dashboard_ui.h"
+#include "lobby/earn_free_chips.h"
+#include "lobby/lobby_rewards.h"
+#include "lobby/profile_ui.h"
+#include "screens/alert_ui.h"
+#include "screens/close_advert.h"
+#include "screens/help_ui.h"
+#include "screens/rate_us.h"
+#include "screens/setting_ui.h"
+#include "screens/web_view_ui.h"
+#include "engine/distribut_ui.h"
+#include "services/ad_network_a_manager.h"
+#include "services/ad_network_b_manager.h"
+#include "services/ads_manager.h"
+#include "services/gdpr_script.h"
+#include "services/analytics_manager.h"
+#include "services/in_app_review_manager.h"
+#include "services/in_app_update_manager.h"
+#include "services/leaderboard_manager.h"
+#include "state/backend_config.h"
+#include "state/feed_back_script.h"
+#include "services/services_config.h"
+#include "services/social_event_manager.h"
+#include "state/gs.h"
+#include "state/more_game_ui.h"
+#include "state/splash_ui.h"
+#include "table/play_ui.h"
+#include "table/win_ui.h"
+#include "platform/ad_views.h"
+#include "platform/consent.h"
+#include "platform/log.h"
+#include "platform/gallery.h"
+#include "platform/overlay.h"
+#include "platform/share_sheet.h"
+#include "platform/paths.h"
+#include "platform/platform_info.h"
+#include "platform/prefs_store.h"
+#include "platform/random.h"
+#include "platform/render.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+#include "platform/widgets.h"
+
+namespace mirel {
+
+using namespace platform;
+
+void App::wireBackend() {
+    // The backend client: endpoint addresses (rebased by --backend), time-outs, the access
+    // token; the feedback form and the more-games list; requests and catalogue in `state`.
+    {
+        BackendConfig bc = ParseBackendConfig(loadConfigFile("backend.json"));
+        if (!options_.backend.empty()) RebaseBackendConfig(bc, options_.backend);
+        GS::Inst->applyBackendConfig(bc, ReadAccessToken());
+        GS::Inst->FeedBackPrefeb = BuildFeedBackForm;
+        GS::Inst->moregameUI = BuildMoreGameUI;
+        addStateContributor([](Json& s) {
+            if (!GS::Inst) return;
+            GS& g = *GS::Inst;
+            Json catalogue = Json::array();
+            for (auto& m : g._moreGames)
+                catalogue.push_back({{"Appname", m.Appname}, {"keyword", m.keyword}, {"AppIconUrl", m.AppIconUrl},
+                                     {"AppUrl", m.AppUrl}, {"bundleName", m.bundleName}});
+            Json b = {{"requests", backendRecorder().toJson()},
+                      {"_moreGames", catalogue},
+                      {"dxProb", g.dxProb()},
+                      {"winningProb", g.winningProb()},
+                      {"compulsoryProb", g.compulsoryProb()},
+                      {"location", prefs().getString("location", "Others")},
+                      {"token", g.token.empty() ? "" : "***"}};
+            if (MoreGameUI::Inst && !MoreGameUI::Inst->gameObject()->destroyed()) {
+                Json cells = Json::array();
+                for (MoregameCell* cell : MoreGameUI::Inst->cells)
+                    cells.push_back({{"name", cell->appName ? cell->appName->text : ""},
+                                     {"keyword", cell->_game.keyword},
+                                     {"iconLoaded", cell->_img && cell->_img->isLoaded},
+                                     {"spinner", cell->_img && cell->_img->_rectLoader &&
+                                                     cell->_img->_rectLoader->activeSelf()}});
+                b["moreGames"] = {{"open", true}, {"cells", cells}};
+            } else {
+                b["moreGames"] = {{"open", false}};
+            }
+            if (FeedBackScript::Inst && !FeedBackScript::Inst->gameObject()->destroyed()) {
+                FeedBackScript& f = *FeedBackScript::Inst;
+                b["feedback"] = {{"open", true},
+                                 {"closing", f.closing()},
+                                 {"email", f.email ? f.email->text() : ""},
+                                 {"subject", f.subject ? f.subject->text() : ""},
+                                 {"message", f.message ? f.message->text() : ""}};
+            } else {
+                b["feedback"] = {{"open", false}};
+            }
+            s["backend"] = b;
+        });
+    }
+}
+
+void App::wireAdverts() {
+    // Outside services: they live from the first screen on and survive every screen change.
+    // Adverts (config/ads.json): the mediation, its two network adapters and the consent step.
+    // Headless runs apply the file's "headless" overrides on top.
+    {
+        Json ads = loadConfigFile("ads.json");
+        if (options_.headless && ads.contains("headless") && ads["headless"].is_object()) ads.merge_patch(ads["headless"]);
+        GDPRScript::TestDeviceIds.clear();
+        if (ads.contains("testDeviceIds") && ads["testDeviceIds"].is_array())
+            for (auto& id : ads["testDeviceIds"])
+                if (id.is_string()) GDPRScript::TestDeviceIds.push_back(id.get<std::string>());
+        Object& root = engine_->persistentRoot();
+        auto& mgr = root.createChild("AdsManager").addComponent<AdsManager>();
+        mgr.configure(ads);
+        Object& aObj = root.createChild("AdNetworkAManager");
+        auto& a = aObj.addComponent<AdNetworkAManager>(ads.value("networkA", Json::object()));
+        // The cover under the app-open advert: the felt with the logo, as at start-up.
+        Object& cover = aObj.createChild("OpenAdCover");
+        cover.setSize(kCanvasWidth, kCanvasHeight);
+        cover.addComponent<ImageView>(resources().sprite("UI/felt"));
+        addImage(cover, "Logo", resources().sprite("UI/logo"), {0, 40}, {220, 220}).raycastTarget = false;
+        cover.setActive(false);
+        a.openAdDummy = &cover;
+        auto& b = root.createChild("AdNetworkBManager").addComponent<AdNetworkBManager>(ads.value("networkB", Json::object()));
+        mgr._neta_manager = &a;
+        mgr._netb_manager = &b;
+        root.createChild("GDPRScript").addComponent<GDPRScript>(ConsentSettings::fromJson(ads.value("consent", Json::object())));
+        addStateContributor([this](Json& s) {
+            if (!AdsManager::Inst) return;
+            Json ads = AdsManager::Inst->stateJson();
+            if (GDPRScript::Inst) ads["consent"] = GDPRScript::Inst->stateJson();
+            ads["open"] = openAdvertsJson(*engine_);
+            s["ads"] = ads;
+        });
+    }
+}
+
+void App::wireServices() {
+    // Analytics, social events, the games service and the update check (config/services.json;
+    // --backend points the games service and the update check at one server).
+    ServicesConfig services = ServicesConfig::fromJson(loadConfigFile("services.json"), options_.backend);
+    engine_->persistentRoot().createChild("AnalyticsManager").addComponent<AnalyticsManager>(services);
+    engine_->persistentRoot().createChild("SocialEventManager").addComponent<SocialEventManager>(services);
+
+    engine_->persistentRoot().createChild("LeaderboardManager").addComponent<LeaderboardManager>(services);
+
+    engine_->persistentRoot().createChild("InAppReviewManager").addComponent<InAppReviewManager>();
+
+    engine_->persistentRoot().createChild("InAppUpdateManager").addComponent<InAppUpdateManager>(services.updateCheckBase);
+    addStateContributor([](Json& s) {
+        if (AnalyticsManager::Inst) s["analytics"] = AnalyticsManager::Inst->stateJson();
+        if (SocialEventManager::Inst) s["social"] = SocialEventManager::Inst->stateJson();
+        if (LeaderboardManager::Inst) s["leaderboard"] = LeaderboardManager::Inst->stateJson();
+        if (InAppReviewManager::Inst) s["review"] = InAppReviewManager::Inst->stateJson();
+        if (InAppUpdateManager::Inst) s["update"] = InAppUpdateManager::Inst->stateJson();
+    });
+}
+
+void App::wireLobbyPopups() {
+    // The free-keys and profile pop-ups, and what the driver's state shows of them.
+    GS::Inst->FreeChips = [](Object& parent) -> Object& { return BuildEarnFreeChips(parent); };
+    GS::Inst->profilePrefeb = [](Object& parent) -> Object& { return BuildProfileUI(parent); };
+    addStateContributor([](Json& s) {
+        if (EarnFreeChips::Inst)
+            s["freeKeys"] = {{"isadWatched", EarnFreeChips::Inst->isadWatched}, {"closing", EarnFreeChips::Inst->closing()}};
+        if (ProfileUI::Inst) s["profileScreen"] = ProfileUI::Inst->stateJson();
+        s["lobbyEvents"] = lobby::lobbyEventsJson();
+        if (Gallery::Inst) s["gallery"] = Gallery::Inst->stateJson();
+    });
+}
+
+void App::wireScreens() {
+    // Settings, help, the web-page screen and rate-us (docs/screens.md). The privacy page follows
+    // --backend like every other address of the maker's server.
+    {
+        Json sc = loadConfigFile("screens.json");
+        std::string privacy = "http://127.0.0.1:8420/home/privacy";
+        if (sc.contains("privacyPolicyUrl") && sc["privacyPolicyUrl"].is_string())
+            privacy = sc["privacyPolicyUrl"].get<std::string>();
+        if (!options_.backend.empty()) {
+            std::string base = options_.backend;
+            if (base.back() != '/') base += '/';
+            privacy = base + "home/privacy";
+        }
+        std::filesystem::path pages = configDir_ / "pages";
+        GS& g = *GS::Inst;
+        g.settingPrefeb = [privacy](Object& parent) -> Object& { return MakeSettingUI(parent, privacy).object(); };
+        g.rulePrefeb = [pages](Object& parent) -> Object& { return MakeWebViewUI(parent, pages).object(); };
+        g.rateUsPrefeb = [](Object& parent) -> Object& { return MakeRateUs(parent).object(); };
+        addStateContributor([](Json& s) {
+            if (SettingUI* st = SettingUI::Inst) {
+                auto shown = [](Object* m) { return m && m->activeSelf(); };
+                s["settingsScreen"] = {{"SoundOnOff", shown(st->SoundOnOff)},
+                                       {"musicOnOff", shown(st->musicOnOff)},
+                                       {"VibrateOnOff", shown(st->VibrateOnOff)},
+                                       {"HapticOnOff", shown(st->HapticOnOff)},
+                                       {"versionNumber", st->versionNumber ? st->versionNumber->text : ""},
+                                       {"privacyPolicyUrl", st->privacyPolicyUrl}};
+            }
+            if (HelpUI* h = HelpUI::Inst) {
+                int white = -1;
+                for (size_t i = 0; i < h->Rounds.size(); ++i)
+                    if (h->Rounds[i] && h->Rounds[i]->color == Color::white()) white = int(i);
+                s["help"] = {{"page", h->page},
+                             {"noOfPage", h->noOfPage},
+                             {"scroll", h->_scrolbar ? h->_scrolbar->value : 0.f},
+                             {"whiteDot", white},
+                             {"closing", h->closing()}};
+            }
+            if (WebViewUI* w = WebViewUI::Inst) {
+                Json web = {{"title", w->title ? w->title->text : ""},
+                            {"url", w->requestedUrl()},
+                            {"loadedUrl", w->loadedUrl()}};
+                if (w->pageView()) web["page"] = w->pageView()->stateJson();
+                s["webView"] = web;
+            }
+            if (RateUs* r = RateUs::Inst) s["rateUs"] = {{"stars", r->chosenStars()}};
+            if (GS::Inst) s["rateUsAsked"] = GS::Inst->rateUsAsked;
+            s["closeAdverts"] = CloseAdvert::History();
+        });
+    }
+}
+
+}  // namespace mirel
