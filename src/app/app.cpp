@@ -464,23 +464,16 @@ int App::runWindow() {
                     else if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                         canvas->onResize();
                     break;
-                case SDL_MOUSEMOTION:
-                    engine_->input().pointerMove(canvas->windowToLogical(ev.motion.x, ev.motion.y));
-                    break;
+                // Canvas::mouseEventPoint is the one place that knows which coordinates SDL
+                // has already mapped to the logical canvas.
+                case SDL_MOUSEMOTION: engine_->input().pointerMove(*canvas->mouseEventPoint(ev)); break;
                 case SDL_MOUSEBUTTONDOWN:
-                    if (ev.button.button == SDL_BUTTON_LEFT)
-                        engine_->input().pointerDown(canvas->windowToLogical(ev.button.x, ev.button.y));
+                    if (ev.button.button == SDL_BUTTON_LEFT) engine_->input().pointerDown(*canvas->mouseEventPoint(ev));
                     break;
                 case SDL_MOUSEBUTTONUP:
-                    if (ev.button.button == SDL_BUTTON_LEFT)
-                        engine_->input().pointerUp(canvas->windowToLogical(ev.button.x, ev.button.y));
+                    if (ev.button.button == SDL_BUTTON_LEFT) engine_->input().pointerUp(*canvas->mouseEventPoint(ev));
                     break;
-                case SDL_MOUSEWHEEL: {
-                    int mx = 0, my = 0;
-                    SDL_GetMouseState(&mx, &my);
-                    engine_->input().scroll(canvas->windowToLogical(mx, my), float(ev.wheel.y));
-                    break;
-                }
+                case SDL_MOUSEWHEEL: engine_->input().scroll(*canvas->mouseEventPoint(ev), float(ev.wheel.y)); break;
                 case SDL_KEYDOWN:
                     if (ev.key.keysym.sym == SDLK_F12) {
                         if (Overlay::Inst) Overlay::Inst->toggleLogViewer();

@@ -683,6 +683,24 @@ bool Canvas::saveScreenshot(const std::string& path, std::string* error) {
     return image->savePng(path, error);
 }
 
+std::optional<Vec2> Canvas::mouseEventPoint(const SDL_Event& event) const {
+    switch (event.type) {
+        case SDL_MOUSEMOTION:
+            return Vec2{float(event.motion.x), float(event.motion.y)};
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            return Vec2{float(event.button.x), float(event.button.y)};
+        case SDL_MOUSEWHEEL: {
+            // SDL_GetMouseState reports window coordinates, untouched by the logical size.
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            return windowToLogical(x, y);
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
 Vec2 Canvas::windowToLogical(int x, int y) const {
     if (!window_) return {float(x), float(y)};
     float lx = 0, ly = 0;

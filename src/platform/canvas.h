@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,6 +75,12 @@ class Canvas {
     std::shared_ptr<Image> readPixels();  // the logical canvas, width() x height()
     bool saveScreenshot(const std::string& path, std::string* error = nullptr);
 
+    // The logical point a mouse event (motion, button or wheel) refers to; nullopt for other
+    // events. SDL maps motion and button coordinates through the renderer's logical size
+    // before the event is delivered, so those are used as they come: converting them again
+    // misplaces every click once the window is no longer 1280x720. A wheel event's point is
+    // the pointer's window position, converted once.
+    std::optional<Vec2> mouseEventPoint(const SDL_Event& event) const;
     Vec2 windowToLogical(int x, int y) const;  // window pixels to logical pixels
     void onResize();                           // re-applies the letterbox after a resize
 

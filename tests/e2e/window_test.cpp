@@ -1,0 +1,225 @@
+// The real program in a real window on a private X server (Xvfb), resized away from 1280x720 and
+// clicked with xdotool where a button is drawn. The button's place comes from a headless run of
+// the same build (`tree`); the click must reach that button, which the test reads back from the
+// preference store after the window has quit. Skips when Xvfb or xdotool cannot run here.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driven.h"
+#include "platform/json.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using mirel::e2e::Driven;
+
+// Polls cond every 50 ms until it holds or `seconds` have passed.
+template <class F>
+bool waitFor(double seconds, F cond) {
+    auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < until) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return cond();
+}
+
+std::string runCommand(const std::string& cmd, int* exitCode = nullptr) {
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    int status = ::pclose(p);
+    if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+// An X server of the test's own: Xvfb picks a free display itself (-displayfd), so tests and
+// other users of the machine never collide on a display number.
+class PrivateXServer {
+public:
+    PrivateXServer() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2000x1200x24",
+                     "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        // The display number arrives once the server accepts connections.
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        auto until = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < until && number.find('\n') == std::string::npos) {
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buf[32];
+            ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            number.append(buf, size_t(n));
+        }
+        ::close(fds[0]);
+        if (number.find('\n') != std::string::npos)
+            display_ = ":" + number.substr(0, number.find('\n'));
+    }
+    ~PrivateXServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+    const std::string& display() const { return display_; }  // empty when it did not start
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+std::optional<std::string> readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::optional<platform::Json> findByCommand(const platform::Json& node, const std::string& word) {
+    if (!node.is_object()) return std::nullopt;
+    if (node.value("command", "") == word && node.value("active", false)) return node;
+    if (node.contains("children"))
+        for (auto& c : node["children"])
+            if (auto hit = findByCommand(c, word)) return hit;
+    return std::nullopt;
+}
+
+struct WindowCase {
+    int width, height;
+    std::string word;    // the consent form's button to click
+    std::string answer;  // what the store then holds under consent_answer
+};
+
+class RealWindow : public ::testing::TestWithParam<WindowCase> {
+protected:
+    void SetUp() override {
+        if (runCommand("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+        x_ = std::make_unique<PrivateXServer>();
+        if (x_->display().empty())
+            GTEST_SKIP() << "Xvfb cannot start here; the window path is not tested";
+        dir_ = fs::temp_directory_path() / ("mirel-window-" + std::to_string(::getpid()) + "-" +
+                                            std::to_string(GetParam().width));
+        fs::remove_all(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    std::string xdotool(const std::string& args) {
+        return runCommand("DISPLAY=" + x_->display() + " xdotool " + args + " 2>/dev/null");
+    }
+    std::string logText() { return readAll(dir_ / "window" / "cache" / "mirel.log").value_or(""); }
+
+    std::unique_ptr<PrivateXServer> x_;
+    fs::path dir_;
+};
+
+TEST_P(RealWindow, AClickWhereAButtonIsDrawnRunsItsCommand) {
+    const WindowCase& c = GetParam();
+
+    // Where the button is drawn on the 1280x720 logical canvas: a headless run of a fresh
+    // install shows the same consent form over the lobby once the configuration's headless
+    // overrides (which skip the form) are left out.
+    fs::path config = dir_ / "config";
+    fs::create_directories(config);
+    fs::copy(fs::path(MIREL_BINARY).parent_path() / "config", config, fs::copy_options::recursive);
+    {
+        auto ads = platform::parseJson(*readAll(config / "ads.json"));
+        ASSERT_TRUE(ads && ads->is_object());
+        ads->erase("headless");
+        std::ofstream(config / "ads.json", std::ios::trunc) << ads->dump();
+    }
+    platform::Json rect;
+    {
+        Driven headless({MIREL_BINARY, "--headless", "--script", "-", "--offline", "--config",
+                         (config / "mirel.json").string(), "--data-dir",
+                         (dir_ / "headless").string()});
+        for (int i = 0; i < 40 && rect.is_null(); ++i) {
+            ASSERT_TRUE(headless.ok("wait 0.25"));
+            platform::Json tree = headless.send("tree")["result"];
+            for (auto& root : tree)
+                if (auto b = findByCommand(root, c.word)) rect = (*b)["rect"];
+        }
+        headless.ok("quit");
+    }
+    ASSERT_TRUE(rect.is_array()) << "no '" << c.word << "' button on screen headless";
+    const double cx = rect[0].get<double>() + rect[2].get<double>() / 2;
+    const double cy = rect[1].get<double>() + rect[3].get<double>() / 2;
+
+    // The window on the private display. The X and D-Bus client libraries a window brings in
+    // keep a few allocations until exit, so the leak check is left to the headless runs.
+    Driven window(
+        {MIREL_BINARY, "--offline", "--data-dir", (dir_ / "window").string()},
+        {"DISPLAY=" + x_->display(), "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+    std::string id;
+    ASSERT_TRUE(waitFor(20, [&] { return !(id = xdotool("search --name '^Mirel$'")).empty(); }))
+        << "no window";
+    id = id.substr(0, id.find('\n'));
+    xdotool("windowsize " + id + " " + std::to_string(c.width) + " " + std::to_string(c.height));
+    const std::string wanted = std::to_string(c.width) + "x" + std::to_string(c.height);
+    ASSERT_TRUE(waitFor(
+        10, [&] { return xdotool("getwindowgeometry " + id).find(wanted) != std::string::npos; }));
+    ASSERT_TRUE(waitFor(20, [&] {
+        return logText().find("consent: form shown") != std::string::npos;
+    })) << logText();
+    // The form grows in over 0.25 s of real time; the resize is applied on the next frame.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+
+    // The logical canvas is scaled uniformly to fit and centred (letterboxed).
+    const double scale = std::min(c.width / 1280.0, c.height / 720.0);
+    const int wx = int((c.width - 1280 * scale) / 2 + cx * scale);
+    const int wy = int((c.height - 720 * scale) / 2 + cy * scale);
+    xdotool("mousemove --window " + id + " " + std::to_string(wx) + " " + std::to_string(wy) +
+            " click 1");
+    const std::string answered = "consent: the user answered " + c.answer;
+    EXPECT_TRUE(waitFor(10, [&] { return logText().find(answered) != std::string::npos; }))
+        << "the click at window (" << wx << ", " << wy << ") for logical (" << cx << ", " << cy
+        << ") did not reach '" << c.word << "'";
+
+    ::kill(window.pid(), SIGTERM);
+    EXPECT_EQ(window.finish(), 0);
+    EXPECT_EQ(runCommand(std::string(MIREL_BINARY) + " --data-dir " + (dir_ / "window").string() +
+                         " prefs get consent_answer 2>/dev/null"),
+              c.answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RealWindow,
+                         ::testing::Values(WindowCase{1000, 900, "accept", "accepted"},
+                                           WindowCase{1920, 1080, "decline", "declined"}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+}  // namespace
