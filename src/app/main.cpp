@@ -2,8 +2,10 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
-#include <random>
 #include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "app/app.h"
@@ -18,6 +20,42 @@ namespace {
 // Stored secrets (the games-service player secret) are never printed.
 bool isSecretKey(const std::string& key) { return key.ends_with("secret"); }
 std::string shown(const platform::PrefsStore::Entry& e) { return isSecretKey(e.key) ? "***" : e.valueText(); }
+
+// Keys the game writes and reads as text; as an integer the game would not see the value (the
+// key counts, wider than the store's 32-bit integers, are decimal text) and would write its own
+// over it at the next quit.
+bool isTextKey(const std::string& key) {
+    static const char* const kTextKeys[] = {"chip",     "highestChip", "username", "profileUrl",
+                                            "version",  "LaunchDate",  "location", "rateDate",
+                                            "myProfile", platform::ConsentService::kAnswerKey};
+    for (const char* k : kTextKeys)
+        if (key == k) return true;
+    return false;
+}
+
+// The options every command takes. CLI11 only matches an option on the command that owns it,
+// so each command and subcommand gets its own copy bound to the same variables: the options
+// then go before or after the subcommand words alike.
+struct CommonOptions {
+    std::string dataDir, configFile, backend;
+    uint64_t seed = 0;
+    bool offline = false;
+    std::vector<CLI::Option*> seeds;
+
+    void addTo(CLI::App& app) {
+        app.add_option("--data-dir", dataDir, "Folder for persistent data and cache (default: the XDG folders)");
+        app.add_option("--config", configFile, "Configuration file (default: config/mirel.json beside the program)");
+        seeds.push_back(app.add_option("--seed", seed, "Seed of the shared random generator"));
+        app.add_flag("--offline", offline, "Report the network as unreachable");
+        app.add_option("--backend", backend, "Base address of one server for every web endpoint");
+        for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) addTo(*sub);
+    }
+    bool seedGiven() const {
+        for (CLI::Option* o : seeds)
+            if (o->count()) return true;
+        return false;
+    }
+};
 
 int runPrefs(const mirel::AppOptions& opt, const std::string& action, const std::string& key,
              const std::string& value, bool asInt) {
@@ -44,6 +82,11 @@ int runPrefs(const mirel::AppOptions& opt, const std::string& action, const std:
         return 1;
     }
     if (action == "set") {
+        if (asInt && isTextKey(key)) {
+            std::cerr << "mirel: the game stores " << key << " as text; set it without --int (mirel prefs set " << key
+                      << " " << value << ")\n";
+            return 1;
+        }
         if (asInt) {
             try {
                 size_t used = 0;
@@ -75,16 +118,9 @@ int runPrefs(const mirel::AppOptions& opt, const std::string& action, const std:
 int main(int argc, char** argv) {
     CLI::App cli{"Mirel: an attack-and-defence trump card game against robots."};
     mirel::AppOptions opt;
-    std::string dataDir, configFile, backend;
-    uint64_t seed = 0;
     cli.add_flag("--headless", opt.headless, "Run without a window on the virtual clock, driven by --script");
     cli.add_option("--script", opt.script, "Script of driver commands for --headless (a file, or - for stdin)");
     cli.add_flag("--keep-going", opt.keepGoing, "Go on after a command fails (the exit code still reports it)");
-    cli.add_option("--data-dir", dataDir, "Folder for persistent data and cache (default: the XDG folders)");
-    cli.add_option("--config", configFile, "Configuration file (default: config/mirel.json beside the program)");
-    auto* seedOpt = cli.add_option("--seed", seed, "Seed of the shared random generator");
-    cli.add_flag("--offline", opt.offline, "Report the network as unreachable");
-    cli.add_option("--backend", opt.backend, "Base address of one server for every web endpoint");
     cli.add_option("--table", opt.table, "Set up a table of 2, 3 or 4 seats right after start-up")
         ->check(CLI::Range(2, 4));
     cli.add_option("--screen", opt.firstScreen, "First screen to load (developer entry)")->capture_default_str();
@@ -109,21 +145,24 @@ int main(int argc, char** argv) {
     consentCmd->require_subcommand(1);
 
     mirel::SimulateOptions sim;
-    uint64_t simSeed = 0;
     auto* simCmd = cli.add_subcommand("simulate", "Play whole games on the fast virtual clock, every seat by the robot strategy");
     simCmd->add_option("--games", sim.games, "Number of games")->check(CLI::PositiveNumber);
     simCmd->add_option("--players", sim.players, "Seats at the table (2, 3 or 4)")->check(CLI::Range(2, 4));
-    auto* simSeedOpt = simCmd->add_option("--seed", simSeed, "Seed of the shared random generator");
     simCmd->add_option("--log", sim.logFile, "Write every game event as one JSON object per line");
+
+    CommonOptions common;
+    common.addTo(cli);
 
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
     }
-    if (!dataDir.empty()) opt.dataDir = dataDir;
-    if (!configFile.empty()) opt.configFile = configFile;
-    if (seedOpt->count()) opt.seed = seed;
+    if (!common.dataDir.empty()) opt.dataDir = common.dataDir;
+    if (!common.configFile.empty()) opt.configFile = common.configFile;
+    if (common.seedGiven()) opt.seed = common.seed;
+    opt.offline = common.offline;
+    opt.backend = common.backend;
 
     if (prefsCmd->parsed()) {
         for (auto* sub : prefsCmd->get_subcommands())
@@ -146,7 +185,6 @@ int main(int argc, char** argv) {
     }
 
     if (simCmd->parsed()) {
-        if (simSeedOpt->count()) opt.seed = simSeed;
         if (!opt.seed) opt.seed = uint64_t(std::random_device{}());
         opt.headless = true;
         // Simulated games must not touch the player's own profile: a throw-away data folder.

@@ -59,8 +59,12 @@ protected:
     }
 
     int runTool(const std::string& args, std::string* out = nullptr) {
-        std::string cmd = std::string(MIREL_BINARY) + " --data-dir " + (dir_ / "data").string() + " " + args +
-                          " 2>/dev/null";
+        return runShell(std::string(MIREL_BINARY) + " --data-dir " + (dir_ / "data").string() + " " + args +
+                            " 2>/dev/null",
+                        out);
+    }
+    // A shell command line: its exit code, and what it printed on standard output.
+    static int runShell(const std::string& cmd, std::string* out = nullptr) {
         FILE* p = ::popen(cmd.c_str(), "r");
         char buf[4096];
         std::string all;
@@ -121,20 +125,70 @@ TEST_F(HeadlessBinary, ACommandThatCannotActStopsTheRunWithAnError) {
 
 TEST_F(HeadlessBinary, PrefsToolRoundTrips) {
     EXPECT_EQ(runTool("prefs set username Mila"), 0);
-    EXPECT_EQ(runTool("prefs set chip 42 --int"), 0);
+    EXPECT_EQ(runTool("prefs set soloGameWon 42 --int"), 0);
     std::string out;
     EXPECT_EQ(runTool("prefs get username", &out), 0);
     EXPECT_EQ(out, "Mila\n");
     EXPECT_EQ(runTool("prefs list", &out), 0);
-    EXPECT_NE(out.find("chip\tint\t42"), std::string::npos) << out;
-    EXPECT_EQ(runTool("prefs set chip notanumber --int"), 1);
+    EXPECT_NE(out.find("soloGameWon\tint\t42"), std::string::npos) << out;
+    EXPECT_EQ(runTool("prefs set soloGameWon notanumber --int"), 1);
     EXPECT_EQ(runTool("prefs delete username"), 0);
     EXPECT_EQ(runTool("prefs get username"), 1);
 
     // The game sees what the tool stored.
     RunResult r = run("state\n");
     ASSERT_EQ(r.answers.size(), 1u);
-    EXPECT_EQ(r.answers[0]["result"]["prefs"]["chip"], 42);
+    EXPECT_EQ(r.answers[0]["result"]["prefs"]["soloGameWon"], 42);
+    EXPECT_EQ(r.answers[0]["result"]["statistics"]["soloGameWon"], 42);
+}
+
+// Key counts are decimal text: as an integer the game would read its default and overwrite the
+// value at quit, so the tool refuses --int for them and the stored text stays.
+TEST_F(HeadlessBinary, PrefsToolRefusesIntegersForKeysTheGameKeepsAsText) {
+    ASSERT_EQ(runTool("prefs set chip 5000"), 0);
+    std::string err;
+    EXPECT_EQ(runShell(std::string(MIREL_BINARY) + " --data-dir " + (dir_ / "data").string() +
+                           " prefs set chip 7 --int 2>&1 >/dev/null",
+                       &err),
+              1);
+    EXPECT_NE(err.find("stores chip as text"), std::string::npos) << err;
+    EXPECT_EQ(runTool("prefs set highestChip 9 --int"), 1);
+    std::string out;
+    EXPECT_EQ(runTool("prefs list", &out), 0);
+    EXPECT_NE(out.find("chip\ttext\t5000"), std::string::npos) << out;
+    EXPECT_EQ(out.find("highestChip"), std::string::npos) << out;
+
+    RunResult r = run("state\n");
+    ASSERT_EQ(r.answers.size(), 1u);
+    EXPECT_EQ(r.answers[0]["result"]["chip"], 5000);
+}
+
+// The common options work before or after the subcommand words, as the README writes them.
+TEST_F(HeadlessBinary, CommonOptionsGoBeforeOrAfterTheSubcommand) {
+    const std::string d = (dir_ / "data").string();
+    struct Case {
+        std::string args;
+        std::string expected;  // in the standard output
+    };
+    const Case cases[] = {
+        {"prefs set username Ada --data-dir " + d, ""},
+        {"prefs get username --data-dir " + d, "Ada\n"},
+        {"prefs --data-dir " + d + " get username", "Ada\n"},
+        {"--data-dir " + d + " prefs get username", "Ada\n"},
+        {"prefs list --data-dir " + d + " --offline --seed 3", "username\ttext\tAda"},
+        {"consent reset --data-dir " + d, "consent: no answer was stored"},
+        {"simulate --games 1 --players 2 --data-dir " + d + " --offline --seed 7", "\"seed\":7"},
+        {"--seed 8 simulate --games 1 --players 2 --data-dir " + d + " --offline", "\"seed\":8"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(runShell(std::string(MIREL_BINARY) + " " + c.args + " 2>&1", &out), 0) << c.args << "\n" << out;
+        EXPECT_NE(out.find(c.expected), std::string::npos) << c.args << "\n" << out;
+    }
+    // The simulated games were played on that folder's profile.
+    std::string out;
+    EXPECT_EQ(runTool("prefs get soloGamePlay", &out), 0);
+    EXPECT_EQ(out, "2\n");
 }
 
 }  // namespace
