@@ -142,6 +142,7 @@ bool App::init() {
     engine_ = std::make_unique<Engine>();
     engine_->addFrameHook([this] {
         if (http_->inFlight() > 0) http_->poll();
+        trackPace();
     });
 
     Object& overlayObj = engine_->overlayRoot().createChild("Overlay");
@@ -296,17 +297,30 @@ void App::registerScreens() {
 
 void App::stepFrame() { engine_->step(kFrameSeconds); }
 
+void App::trackPace() {
+    if (http_->inFlight() == 0) {
+        paceFrom_.reset();
+        return;
+    }
+    // A request sent since the anchor was taken moves it to now: its reply needs its own share of
+    // wall-clock time, even when the clock ran freely between commands.
+    RequestId latest = http_->history().empty() ? 0 : http_->history().back().id;
+    if (!paceFrom_ || paceFrom_->request != latest)
+        paceFrom_ = PaceAnchor{std::chrono::steady_clock::now(), engine_->clock().realtime(), latest};
+}
+
 void App::advance(double seconds) {
     int64_t frames = std::llround(seconds / kFrameSeconds);
-    auto realStart = std::chrono::steady_clock::now();
-    int64_t framesAtStart = frames;
     while (frames > 0 && !engine_->quitRequested()) {
         int64_t n = 1;
         // While requests are in flight the network runs in real time: frames may not run ahead
-        // of the wall clock, or a reply could never arrive within a `wait`.
-        if (http_->inFlight() > 0) {
-            auto due = realStart + std::chrono::duration<double>((framesAtStart - frames + 1) * kFrameSeconds);
-            std::this_thread::sleep_until(due);
+        // of the wall clock, or a reply could never arrive within a `wait`. The pace counts from
+        // the frame in which the first of them was seen, never from the start of the wait: the
+        // virtual time skipped before it went out owes the wall clock nothing.
+        trackPace();
+        if (paceFrom_) {
+            double ahead = engine_->clock().realtime() + kFrameSeconds - paceFrom_->virtualSeconds;
+            std::this_thread::sleep_until(paceFrom_->wall + std::chrono::duration<double>(ahead));
         } else if (fastMode) {
             double next = engine_->realSecondsUntilNextEvent();
             if (next < 0) {

@@ -4,6 +4,7 @@
 // and state contributors; this file knows nothing of the rules.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -98,6 +99,15 @@ private:
     std::vector<StateContributor> stateContributors_;
     bool paused_ = false;
     bool quitDone_ = false;
+    // Where headless waits pace to the wall clock from: the moment the latest web request was
+    // seen in flight, with the virtual real time then. Cleared once nothing is in flight.
+    struct PaceAnchor {
+        std::chrono::steady_clock::time_point wall;
+        double virtualSeconds = 0;
+        platform::RequestId request = 0;
+    };
+    std::optional<PaceAnchor> paceFrom_;
+    void trackPace();
 };
 
 // Directory of the running program (for assets/ and config/ beside it).

@@ -3,11 +3,17 @@
 #include "app/script_driver.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "../loopback_server.h"
 #include "app/app.h"
 #include "app_fixture.h"
+#include "platform/engine.h"
+#include "platform/http_client.h"
 #include "platform/object.h"
 
 namespace {
@@ -59,6 +65,45 @@ TEST_F(InProcessApp, FastAndFrameByFrameWaitsReachTheSameState) {
         states[fast] = s["round"];
     }
     EXPECT_EQ(states[0].dump(), states[1].dump());
+}
+
+// A web request runs in real time, so a wait may not outrun the wall clock while one is in
+// flight; but the virtual time skipped before the request went out owes nothing.
+TEST_F(InProcessApp, AWaitPacesToTheWallClockOnlyFromTheRequestOn) {
+    using Clock = std::chrono::steady_clock;
+    httplib::Server server;
+    server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        res.set_header("Connection", "close");  // no kept-alive socket to hold up the stop
+        res.set_content("late", "text/plain");
+    });
+    mirel::testing::ServerThread thread(server);
+    open(true);
+    mirel::App& app = *app_;
+    app.advance(1);  // the start-up requests are answered (or refused) by now
+
+    // Sent 3 s into a wait, answered 0.4 s later.
+    struct Reply {
+        double sentAt = -1, at = -1;
+        std::string body;
+    } reply;
+    auto& clock = app.engine().clock();
+    app.engine().scheduler().at(platform::TimeBase::Real, clock.realtime() + 3, [&] {
+        reply.sentAt = clock.realtime();
+        platform::HttpRequest req;
+        req.url = thread.url("/slow");
+        app.http().send(req, [&](const platform::HttpResponse& r) {
+            reply.at = clock.realtime();
+            reply.body = r.body;
+        });
+    });
+    auto start = Clock::now();
+    app.advance(5);
+    double wall = std::chrono::duration<double>(Clock::now() - start).count();
+
+    EXPECT_EQ(reply.body, "late");
+    EXPECT_GE(reply.at - reply.sentAt, 0.4 - 1e-6);  // the reply arrived in step with the wall clock
+    EXPECT_LT(wall, 1.6) << "the wait slept through the 3 s before the request";
 }
 
 TEST_F(InProcessApp, InactiveAndMissingTargetsAnswerErrors) {
