@@ -102,7 +102,8 @@ TEST_F(InProcessApp, AWaitPacesToTheWallClockOnlyFromTheRequestOn) {
     double wall = std::chrono::duration<double>(Clock::now() - start).count();
 
     EXPECT_EQ(reply.body, "late");
-    EXPECT_GE(reply.at - reply.sentAt, 0.4 - 1e-6);  // the reply arrived in step with the wall clock
+    // The reply arrived in step with the wall clock.
+    EXPECT_GE(reply.at - reply.sentAt, 0.4 - 1e-6);
     EXPECT_LT(wall, 1.6) << "the wait slept through the 3 s before the request";
 }
 
