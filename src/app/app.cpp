@@ -187,20 +187,38 @@ void App::applyTheme() {
 
 namespace {
 
-// Developer and test entry: sets up a table of N seats once the global state has started.
+// Developer and test entry: sets up a table of N seats once the global state has started. It
+// keeps the lobby's entry rule: with no keys no table is set up (nor a key charged); the lobby,
+// once it shows, runs its play option's entry check, which raises the no-keys alert.
 class TableStarter : public Component {
 public:
     explicit TableStarter(int seats) : seats_(seats) {}
     void start() override {
-        if (GS::Inst) {
-            GS::Inst->_totalPlayer = seats_;
-            GS::Inst->LoadGameWithTableInfo(0);
+        if (!GS::Inst) {
+            destroy(gameObject());
+            return;
         }
+        if (GS::Inst->myProfile.myInfo->chip <= 0) {
+            logInfo("app: no keys to join a table of {} seats; the lobby says so", seats_);
+            refused_ = true;
+            return;
+        }
+        GS::Inst->_totalPlayer = seats_;
+        GS::Inst->LoadGameWithTableInfo(0);
+        destroy(gameObject());
+    }
+    void update() override {
+        if (!refused_ || !DashboardUI::Inst) return;
+        refused_ = false;
+        // The play option's own entry check, which raises the alert.
+        GS::Inst->_totalPlayer = seats_;
+        DashboardUI::Inst->PlayGAME(Varient::Classic);
         destroy(gameObject());
     }
 
 private:
     int seats_;
+    bool refused_ = false;
 };
 
 }  // namespace

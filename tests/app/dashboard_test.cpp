@@ -2,6 +2,7 @@
 // play options, and what each arrival may bring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/app.h"
@@ -163,6 +164,38 @@ TEST_F(Lobby, TheArrivalRollByItsDrawnNumbers) {
         EXPECT_TRUE(GS::Inst->isGameMidLeft);
     }
     DashboardUI::drawPercent = nullptr;
+}
+
+// `mirel --table N` keeps the play option's entry rule: the last key pays for one table, and
+// with none left the lobby raises its no-keys alert instead; the count never goes below zero.
+TEST_F(Lobby, TheTableOptionChecksTheKeysAsThePlayOptionsDo) {
+    {
+        std::filesystem::create_directories(dir_ / "data");
+        PrefsStore store;
+        ASSERT_TRUE(store.open(dir_ / "data" / "prefs.db"));
+        store.setString("chip", "1");
+        ASSERT_TRUE(store.save());
+    }
+    for (int run = 0; run < 2; ++run) {
+        app_.reset();
+        app_ = mirel::testing::makeHeadlessApp(dir_, 4, 3);
+        ASSERT_TRUE(app_);
+        app_->advance(3.5);
+        EXPECT_EQ(GS::Inst->myProfile.myInfo->chip, 0) << "run " << run;
+        std::vector<std::string> messages;
+        for (AlertUI* a : alerts()) messages.push_back(a->Msg->text);
+        bool refused = std::find(messages.begin(), messages.end(), "You does not have key to join table.") !=
+                       messages.end();
+        if (run == 0) {
+            EXPECT_EQ(app_->engine().currentScreen(), "Play");
+            EXPECT_FALSE(refused);
+        } else {
+            EXPECT_EQ(app_->engine().currentScreen(), "Dashboard");
+            EXPECT_TRUE(refused);
+        }
+        app_->quit();
+        EXPECT_EQ(prefs().getString("chip"), "0") << "run " << run;
+    }
 }
 
 }  // namespace
