@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "platform/log.h"
 
@@ -29,14 +31,27 @@ fs::path xdgFolder(const char* variable, const char* fallbackUnderHome) {
     return base / fallbackUnderHome / "mirel";
 }
 
+// The folders hold the player's profile, the games-service secret and the log: every folder
+// made here is the user's alone (0700) from the moment it exists, and one left open to others
+// by an older version is closed to them.
 bool makeFolder(const fs::path& folder) {
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder)) {
-        logWarn("paths: cannot create folder {}: {}", folder.string(),
-                ec ? ec.message() : std::string("not a directory"));
+    std::vector<fs::path> missing;
+    for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) {
+            logWarn("paths: cannot create folder {}: {}", folder.string(), std::strerror(errno));
+            return false;
+        }
+    }
+    if (!fs::is_directory(folder, ec)) {
+        logWarn("paths: cannot create folder {}: not a directory", folder.string());
         return false;
     }
+    keepToOwner(folder);
     return true;
 }
 
@@ -61,6 +76,15 @@ class FileDescriptor {
 };
 
 }  // namespace
+
+void keepToOwner(const fs::path& path) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) return;  // nothing there (yet)
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
+    if ((st.st_mode & 077) == 0) return;
+    if (::chmod(path.c_str(), st.st_mode & 0700) != 0)
+        logWarn("paths: cannot make {} private to its owner: {}", path.string(), std::strerror(errno));
+}
 
 bool Paths::init(std::optional<fs::path> dataDir) {
     if (dataDir) {

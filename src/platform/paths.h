@@ -13,12 +13,17 @@ namespace platform {
 class Paths {
   public:
     // With dataDir D: D/data and D/cache. Without: $XDG_DATA_HOME/mirel (~/.local/share/mirel)
-    // and $XDG_CACHE_HOME/mirel (~/.cache/mirel). Creates both; a failure is logged and the
+    // and $XDG_CACHE_HOME/mirel (~/.cache/mirel). Creates both, and every missing folder above
+    // them, private to the user (0700); a failure is logged and the
     // paths are kept anyway, so later writes fail and log on their own. False on failure.
     static bool init(std::optional<std::filesystem::path> dataDir);
     static const std::filesystem::path& persistentDataPath();
     static const std::filesystem::path& temporaryCachePath();
 };
+
+// Takes group and other access away from an existing file or folder (owner bits unchanged, so a
+// read-only file stays read-only); nothing for a missing path. A failure is logged.
+void keepToOwner(const std::filesystem::path& path);
 
 // Writes bytes to a temporary file beside path, syncs it and renames it over path, so a crash
 // leaves either the old file or the new one. False (logged) on failure.

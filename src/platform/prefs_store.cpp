@@ -3,12 +3,16 @@
 // survives a power cut too. Every statement binds its parameters.
 #include "platform/prefs_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <utility>
 
 #include "platform/log.h"
+#include "platform/paths.h"
 
 namespace platform {
 namespace {
@@ -44,6 +48,25 @@ const char* kindName(PrefsStore::Kind kind) {
     return kind == PrefsStore::Kind::Int ? "int" : "text";
 }
 
+// The store holds the games-service player secret, so only its owner may read it. A new file is
+// created 0600 before SQLite opens it (SQLite gives the -wal and -shm files the database's own
+// mode); files an older version left readable by others lose that access. Contents are never
+// touched here, and a path that cannot be created is left to open() to report.
+void makePrivate(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (errno != EEXIST) return;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::path p = path;
+        p += suffix;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(p, ec)) keepToOwner(p);
+    }
+}
+
 }  // namespace
 
 void PrefsStore::DbCloser::operator()(sqlite3* db) const {
@@ -74,6 +97,7 @@ void PrefsStore::fallBackToMemory(const std::string& reason) {
 bool PrefsStore::open(const std::filesystem::path& path) {
     close();
     path_ = path;
+    makePrivate(path);
     sqlite3* raw = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -117,7 +117,8 @@ std::optional<std::filesystem::path> AccessTokenFile() {
 
 std::string ReadAccessToken() {
     std::string token;
-    if (const char* env = std::getenv("MIREL_TOKEN")) {
+    // Set but empty counts as not set, as it does for mirel-server.
+    if (const char* env = std::getenv("MIREL_TOKEN"); env && *env) {
         token = trim(env);
     } else if (auto file = AccessTokenFile(); file && std::filesystem::exists(*file)) {
         if (auto text = readFile(*file, 4096)) {

@@ -44,7 +44,7 @@ void RebaseBackendConfig(BackendConfig& c, const std::string& base);
 // query.
 std::string PercentEncode(const std::string& value);
 
-// The access token: MIREL_TOKEN when set, else the first line, trimmed, of
+// The access token: MIREL_TOKEN when set and not empty, else the first line, trimmed, of
 // ${XDG_CONFIG_HOME:-$HOME/.config}/mirel/token; empty when neither exists. Never logged.
 std::string ReadAccessToken();
 std::optional<std::filesystem::path> AccessTokenFile();

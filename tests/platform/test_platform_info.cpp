@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -170,6 +171,34 @@ TEST_F(PathsTest, DataDirHoldsDataAndCacheFolders) {
     EXPECT_EQ(Paths::temporaryCachePath(), dir_ / "cache");
     EXPECT_TRUE(fs::is_directory(dir_ / "data"));
     EXPECT_TRUE(fs::is_directory(dir_ / "cache"));
+}
+
+// The folders hold the player's secret and profile: every folder the app makes is the user's
+// alone (0700) under the usual umask, and one an older version left open is closed.
+TEST_F(PathsTest, TheFoldersArePrivateToTheUser) {
+    const mode_t oldMask = ::umask(022);
+    const auto ownerOnly = fs::perms::owner_all;
+    auto modeOf = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    const fs::path base = dir_ / "new" / "deeper";
+    ASSERT_TRUE(Paths::init(base));
+    for (const fs::path& p : {dir_ / "new", base, base / "data", base / "cache"}) EXPECT_EQ(modeOf(p), ownerOnly) << p;
+
+    fs::create_directories(dir_ / "old" / "data");
+    fs::permissions(dir_ / "old" / "data", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                               fs::perms::others_read | fs::perms::others_exec);
+    ASSERT_TRUE(Paths::init(dir_ / "old"));
+    EXPECT_EQ(modeOf(dir_ / "old" / "data"), ownerOnly);
+
+    // The XDG folders, when the variables name folders that do not exist yet.
+    setenv("XDG_DATA_HOME", (dir_ / "xdg-data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (dir_ / "xdg-cache").c_str(), 1);
+    ASSERT_TRUE(Paths::init(std::nullopt));
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(Paths::persistentDataPath(), dir_ / "xdg-data" / "mirel");
+    for (const fs::path& p : {dir_ / "xdg-data", dir_ / "xdg-data" / "mirel", dir_ / "xdg-cache" / "mirel"})
+        EXPECT_EQ(modeOf(p), ownerOnly) << p;
+    ::umask(oldMask);
 }
 
 TEST_F(PathsTest, AtomicWriteReplacesWholeFilesAndLeavesNoTemporaries) {

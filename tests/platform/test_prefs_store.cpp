@@ -4,6 +4,7 @@
 #include "platform/prefs_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +143,44 @@ TEST_F(PrefsStoreTest, CorruptFileIsLeftAloneAndReportedOnce) {
     EXPECT_EQ(linesMentioning(path_.string()), 1);
     EXPECT_EQ(readBytes(path_), bytes);
     EXPECT_FALSE(fs::exists(dir_ / "prefs.db-wal"));
+}
+
+// The store holds the games-service player secret: under the usual umask its file and SQLite's
+// -wal and -shm files are the user's alone from their creation, and an older world-readable
+// file is closed to others without a byte of it changing.
+TEST_F(PrefsStoreTest, TheFilesArePrivateToTheUser) {
+    const mode_t oldMask = ::umask(022);
+    auto modeOf = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    {
+        PrefsStore store;
+        ASSERT_TRUE(store.open(path_));
+        store.setString("gamesPlayerSecret", "s");
+        ASSERT_TRUE(store.save());
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            fs::path p = path_;
+            p += suffix;
+            ASSERT_TRUE(fs::exists(p)) << p;
+            EXPECT_EQ(modeOf(p), fs::perms::owner_read | fs::perms::owner_write) << p;
+        }
+    }
+    fs::path old = dir_ / "old.db";
+    {
+        PrefsStore store;
+        ASSERT_TRUE(store.open(old));
+        store.setInt("k", 1);
+        ASSERT_TRUE(store.save());
+    }
+    fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::others_read);
+    const std::string bytes = readBytes(old);
+    {
+        PrefsStore store;
+        ASSERT_TRUE(store.open(old));
+        EXPECT_EQ(store.getInt("k"), 1);
+    }
+    EXPECT_EQ(modeOf(old), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readBytes(old), bytes);
+    ::umask(oldMask);
 }
 
 TEST_F(PrefsStoreTest, UnusableLocationRunsInMemory) {

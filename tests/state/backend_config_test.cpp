@@ -83,6 +83,8 @@ TEST_F(AccessToken, EnvironmentFirstThenTheFirstLineOfTheUserFile) {
     EXPECT_EQ(ReadAccessToken(), "");  // neither: an empty token
     std::ofstream(dir_ / "mirel" / "token") << "  fileTokenfileTokenfileToken0123 \nsecond line\n";
     EXPECT_EQ(ReadAccessToken(), "fileTokenfileTokenfileToken0123");
+    setenv("MIREL_TOKEN", "", 1);  // set but empty: not set
+    EXPECT_EQ(ReadAccessToken(), "fileTokenfileTokenfileToken0123");
     setenv("MIREL_TOKEN", "envTokenenvTokenenvTokenenvToken", 1);
     EXPECT_EQ(ReadAccessToken(), "envTokenenvTokenenvTokenenvToken");
     // Registered as a secret: the log and every masked record hide it.
