@@ -11,7 +11,7 @@
 #include <set>
 
 #include <spdlog/logger.h>
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 namespace platform {
@@ -63,7 +63,7 @@ std::vector<std::string> encodedForms(const std::string& secret) {
 struct LogState {
     std::mutex mutex;
     std::shared_ptr<spdlog::sinks::stderr_color_sink_st> stderrSink;
-    std::shared_ptr<spdlog::sinks::basic_file_sink_st> fileSink;
+    std::shared_ptr<spdlog::sinks::rotating_file_sink_st> fileSink;
     std::unique_ptr<spdlog::logger> logger;
     LogLevel stderrLevel = LogLevel::Info;
     std::deque<std::string> ring;
@@ -150,12 +150,15 @@ LogLevel logLevel() {
     return s.stderrLevel;
 }
 
-bool setLogFile(const std::filesystem::path& path) {
+bool setLogFile(const std::filesystem::path& path, std::size_t maxBytes) {
     LogState& s = state();
-    std::shared_ptr<spdlog::sinks::basic_file_sink_st> sink;
+    std::shared_ptr<spdlog::sinks::rotating_file_sink_st> sink;
     std::string reason;
     try {
-        sink = std::make_shared<spdlog::sinks::basic_file_sink_st>(path.string(), false);
+        // One file carries on across runs; when the next line would take it past maxBytes it
+        // becomes the previous file (name.1.ext, replacing the one before) and a new one starts.
+        sink = std::make_shared<spdlog::sinks::rotating_file_sink_st>(path.string(),
+                                                                      std::max<std::size_t>(1, maxBytes), 1);
         sink->set_level(spdlog::level::debug);
         sink->set_pattern("%Y-%m-%d %H:%M:%S.%e %v");
     } catch (const std::exception& e) {

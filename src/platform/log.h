@@ -51,8 +51,11 @@ requires(sizeof...(A) > 0) void logError(fmt::format_string<A...> f, A&&... args
 
 void setLogLevel(LogLevel level);  // threshold of the stderr sink (default info)
 LogLevel logLevel();               // current stderr threshold
-// Appends every level to path, masked like the other sinks; false (logged) if unopenable.
-bool setLogFile(const std::filesystem::path& path);
+// Appends every level to path, masked like the other sinks; false (logged) if unopenable. The
+// file stays within maxBytes: past it, it is renamed to the one previous file kept (mirel.log
+// becomes mirel.1.log) and a new one begins.
+constexpr std::size_t kLogFileMaxBytes = 1u << 20;
+bool setLogFile(const std::filesystem::path& path, std::size_t maxBytes = kLogFileMaxBytes);
 void closeLogFile();  // stops writing the file sink
 
 // Ring buffer of masked lines "[level] message", info and above, oldest first.

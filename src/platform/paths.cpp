@@ -78,12 +78,13 @@ class FileDescriptor {
 }  // namespace
 
 void keepToOwner(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return;  // nothing there (yet)
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
     if ((st.st_mode & 077) == 0) return;
     if (::chmod(path.c_str(), st.st_mode & 0700) != 0)
-        logWarn("paths: cannot make {} private to its owner: {}", path.string(), std::strerror(errno));
+        logWarn("paths: cannot make {} private to its owner: {}", path.string(),
+                std::strerror(errno));
 }
 
 bool Paths::init(std::optional<fs::path> dataDir) {

@@ -94,6 +94,36 @@ TEST_F(LogTest, FileSinkGetsEveryLevelMasked) {
     EXPECT_FALSE(setLogFile(path / "not-a-folder" / "x.log"));
 }
 
+// The file carries on across runs but never passes 1 MiB: the full file becomes the one
+// previous file kept, and the newest lines are always in the current one.
+TEST_F(LogTest, TheFileStaysUnderOneMebibyteWithOnePreviousFileKept) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / "mirel_log_rotation";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path file = dir / "mirel.log", previous = dir / "mirel.1.log";
+    const std::uintmax_t kMiB = 1u << 20;
+    const std::string filler(500, 'x');
+    int n = 0;
+    for (int run = 0; run < 3; ++run) {  // each run appends about 0.9 MiB
+        ASSERT_TRUE(setLogFile(file));
+        for (int i = 0; i < 1800; ++i) logDebug("line {} {}", n++, filler);
+        closeLogFile();
+        EXPECT_LT(fs::file_size(file), kMiB) << "run " << run;
+    }
+    ASSERT_TRUE(fs::exists(previous));
+    EXPECT_LT(fs::file_size(previous), kMiB);
+    EXPECT_GT(fs::file_size(file) + fs::file_size(previous), kMiB);
+    int files = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 2);
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("line " + std::to_string(n - 1) + " "), std::string::npos);
+    fs::remove_all(dir);
+}
+
 TEST_F(LogTest, ConcurrentWritersLoseNoLines) {
     ::testing::internal::CaptureStderr();
     std::vector<std::thread> writers;
