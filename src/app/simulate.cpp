@@ -11,6 +11,7 @@
 #include "engine/card_cell.h"
 #include "engine/distribut_ui.h"
 #include "engine/s_player.h"
+#include "platform/ad_views.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -25,11 +26,13 @@ using namespace platform;
 
 namespace {
 
+constexpr double kTickSeconds = kFrameSeconds / 1000;
+
 struct Totals {
     std::vector<int> wins, losses;
     int draws = 0;
     long bouts = 0, takes = 0, throwIns = 0;
-    double gameSeconds = 0;
+    int64_t gameTicks = 0;  // of kTickSeconds
 };
 
 // A point of the view that no later card covers: hands overlap left to right, so a strip along
@@ -95,8 +98,9 @@ public:
         out["averageBouts"] = double(t_.bouts) / g;
         out["takesPerGame"] = double(t_.takes) / g;
         out["throwInsPerGame"] = double(t_.throwIns) / g;
-        out["averageGameSeconds"] = t_.gameSeconds / g;
+        out["averageGameSeconds"] = double(t_.gameTicks) * kTickSeconds / g;
         out["stepsPerGame"] = double(stepCalls_) / g;
+        out["advertsClosed"] = advertsClosed_;
         out["wallSeconds"] = wall;
         out["gamesPerSecond"] = wall > 0 ? double(o_.games) / wall : 0;
         std::cout << out.dump() << std::endl;
@@ -118,7 +122,10 @@ private:
         t_.bouts += d.bouts();
         t_.takes += d.takes();
         t_.throwIns += d.throwIns();
-        t_.gameSeconds += e_.clock().time() - d.dealtAt();
+        // Counted in thousandths of a frame, which game time moves in whole frames of: a sum of
+        // doubles would also depend on how far the clock had run before each game (an advert
+        // between games moves it), not only on the games themselves.
+        t_.gameTicks += std::llround((e_.clock().time() - d.dealtAt()) / kTickSeconds);
     }
 
     void step() {
@@ -142,6 +149,32 @@ private:
         if (!b || !b->gameObject()->activeInHierarchy() || !b->isInteractable()) return false;
         click(b->object().screenRect().centre());
         return true;
+    }
+
+    // The topmost full-screen advert on screen, if any.
+    AdvertView* openAdvert() {
+        std::vector<AdvertView*> views;
+        e_.overlayRoot().getComponentsInChildren(views);
+        for (auto it = views.rbegin(); it != views.rend(); ++it)
+            if (!(*it)->object().destroyed()) return *it;
+        return nullptr;
+    }
+
+    // Seat 0's player closes an advert as a player does: with its close control, once that
+    // shows and would take the click (the advert fades in, and a click on a transparent advert
+    // would fall through to the table below). Until then the clock runs on.
+    void closeAdvert(AdvertView& ad) {
+        Button* close = ad.closeButton;
+        if (ad.closable() && close && close->object().activeInHierarchy()) {
+            Vec2 p = close->object().screenRect().centre();
+            for (Object* h = e_.input().hitTest(p); h; h = h->parent()) {
+                if (h != &close->object()) continue;
+                click(p);
+                ++advertsClosed_;
+                return;
+            }
+        }
+        step();
     }
 
     // Seat 0's move on its turn: the strategy's card on its data list, thrown with a double tap
@@ -190,8 +223,14 @@ private:
         if (gs.myProfile.myInfo->chip < 1) gs.myProfile.myInfo->chip = gs.INITIALCHIP;  // the simulation pays the entry
         gs._totalPlayer = o_.players;
         if (WinUI::Inst && WinUI::Inst->isOpen) {
-            // The overlay takes input once it has faded in.
+            // The overlay takes input once it has faded in, and the advert its roll may have put
+            // over it is closed first.
             for (int i = 0; i < 600 && WinUI::Inst->_UI && WinUI::Inst->_UI->alpha < 1; ++i) step();
+            for (int i = 0; i < 600; ++i) {
+                AdvertView* ad = openAdvert();
+                if (!ad) break;
+                closeAdvert(*ad);
+            }
             Object* cont = e_.findPath("Result/Panel/ContinueButton");
             uint64_t clicks = e_.input().clickCount();
             if (!cont || !clickButton(cont->getComponent<Button>()) || e_.input().clickCount() == clicks) return false;
@@ -201,7 +240,9 @@ private:
         const int64_t limit = steps_ + 60LL * 60 * 60 * 4;  // four hours of game time
         while (!(DistributUI::gamesDealt > dealtBefore && WinUI::Inst && WinUI::Inst->isOpen)) {
             if (steps_ > limit) return false;
-            if (PlayUI::Inst && PlayUI::Inst->isMyTurn && DistributUI::Inst && !DistributUI::Inst->isDistribution)
+            if (AdvertView* ad = openAdvert())
+                closeAdvert(*ad);
+            else if (PlayUI::Inst && PlayUI::Inst->isMyTurn && DistributUI::Inst && !DistributUI::Inst->isDistribution)
                 userMove();
             else
                 step();
@@ -219,6 +260,7 @@ private:
     int64_t steps_ = 0;
     int64_t stepCalls_ = 0;
     int moves_ = 0;
+    int advertsClosed_ = 0;
 };
 
 }  // namespace
