@@ -15,6 +15,30 @@ extern char** environ;
 
 namespace mirel::e2e {
 
+// A shell command line: its exit code (-1 when it did not exit) and its standard output.
+inline int runShell(const std::string& cmd, std::string* out = nullptr) {
+    std::string all;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p)) all += buf;
+    int status = ::pclose(p);
+    if (out) *out = all;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A whole file as text; empty when it cannot be read.
+inline std::string readText(const std::string& path) {
+    std::string all;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, n);
+        std::fclose(f);
+    }
+    return all;
+}
+
 class Driven {
 public:
     // `env` entries ("NAME=value") are added to, or replace, the test's own environment.

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "driven.h"
 #include "platform/image.h"
 #include "platform/json.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using mirel::e2e::runShell;
 
 struct RunResult {
     int exitCode = -1;
@@ -62,16 +64,6 @@ protected:
         return runShell(std::string(MIREL_BINARY) + " --data-dir " + (dir_ / "data").string() + " " + args +
                             " 2>/dev/null",
                         out);
-    }
-    // A shell command line: its exit code, and what it printed on standard output.
-    static int runShell(const std::string& cmd, std::string* out = nullptr) {
-        FILE* p = ::popen(cmd.c_str(), "r");
-        char buf[4096];
-        std::string all;
-        while (std::fgets(buf, sizeof buf, p)) all += buf;
-        int status = ::pclose(p);
-        if (out) *out = all;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     fs::path dir_;

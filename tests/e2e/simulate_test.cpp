@@ -7,8 +7,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "driven.h"
@@ -18,22 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int runShell(const std::string& cmd, std::string* out) {
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    out->clear();
-    while (std::fgets(buf, sizeof buf, p)) *out += buf;
-    int status = ::pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using mirel::e2e::readText;
+using mirel::e2e::runShell;
 
 class SimulateOnline : public ::testing::TestWithParam<int> {
 protected:
@@ -70,7 +54,7 @@ TEST_P(SimulateOnline, EndsEveryGameAndTheAdvertsChangeNoFigure) {
         auto j = platform::parseJson(out);
         ASSERT_TRUE(j && j->is_object()) << out;
         figures[online] = *j;
-        logs[online] = readAll(log);
+        logs[online] = readText(log.string());
     }
     EXPECT_GT(figures[1]["advertsClosed"].get<int>(), 0) << figures[1].dump();
     EXPECT_EQ(figures[0]["advertsClosed"], 0);

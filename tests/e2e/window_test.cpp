@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,14 +38,10 @@ bool waitFor(double seconds, F cond) {
     return cond();
 }
 
-std::string runCommand(const std::string& cmd, int* exitCode = nullptr) {
+// Standard output of a shell command line, without its trailing newlines.
+std::string runCommand(const std::string& cmd) {
     std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    int status = ::pclose(p);
-    if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    mirel::e2e::runShell(cmd, &out);
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
 }
@@ -97,14 +92,6 @@ private:
     std::string display_;
 };
 
-std::optional<std::string> readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::optional<platform::Json> findByCommand(const platform::Json& node, const std::string& word) {
     if (!node.is_object()) return std::nullopt;
     if (node.value("command", "") == word && node.value("active", false)) return node;
@@ -139,7 +126,9 @@ protected:
     std::string xdotool(const std::string& args) {
         return runCommand("DISPLAY=" + x_->display() + " xdotool " + args + " 2>/dev/null");
     }
-    std::string logText() { return readAll(dir_ / "window" / "cache" / "mirel.log").value_or(""); }
+    std::string logText() {
+        return mirel::e2e::readText((dir_ / "window" / "cache" / "mirel.log").string());
+    }
 
     std::unique_ptr<PrivateXServer> x_;
     fs::path dir_;
@@ -155,7 +144,7 @@ TEST_P(RealWindow, AClickWhereAButtonIsDrawnRunsItsCommand) {
     fs::create_directories(config);
     fs::copy(fs::path(MIREL_BINARY).parent_path() / "config", config, fs::copy_options::recursive);
     {
-        auto ads = platform::parseJson(*readAll(config / "ads.json"));
+        auto ads = platform::parseJson(mirel::e2e::readText((config / "ads.json").string()));
         ASSERT_TRUE(ads && ads->is_object());
         ads->erase("headless");
         std::ofstream(config / "ads.json", std::ios::trunc) << ads->dump();
