@@ -25,9 +25,9 @@ std::string shown(const platform::PrefsStore::Entry& e) { return isSecretKey(e.k
 // key counts, wider than the store's 32-bit integers, are decimal text) and would write its own
 // over it at the next quit.
 bool isTextKey(const std::string& key) {
-    static const char* const kTextKeys[] = {"chip",     "highestChip", "username", "profileUrl",
-                                            "version",  "LaunchDate",  "location", "rateDate",
-                                            "myProfile", platform::ConsentService::kAnswerKey};
+    static const char* const kTextKeys[] = {
+        "chip",     "highestChip", "username",  "profileUrl", "version", "LaunchDate", "location",
+        "rateDate", "myProfile",   "gs_playerId", "gs_secret", "gs_name", platform::ConsentService::kAnswerKey};
     for (const char* k : kTextKeys)
         if (key == k) return true;
     return false;
