@@ -151,12 +151,15 @@ private:
         return true;
     }
 
-    // The topmost full-screen advert on screen, if any.
+    // The topmost full-screen advert on screen, if any (adverts are children of the overlay
+    // root, later ones on top). Looked at before every move, so it allocates nothing.
     AdvertView* openAdvert() {
-        std::vector<AdvertView*> views;
-        e_.overlayRoot().getComponentsInChildren(views);
-        for (auto it = views.rbegin(); it != views.rend(); ++it)
-            if (!(*it)->object().destroyed()) return *it;
+        Object& overlay = e_.overlayRoot();
+        for (size_t i = overlay.childCount(); i-- > 0;) {
+            Object* o = overlay.child(i);
+            if (o->destroyed() || !o->activeSelf()) continue;
+            if (auto* ad = o->getComponent<AdvertView>()) return ad;
+        }
         return nullptr;
     }
 
