@@ -206,6 +206,8 @@ void App::wireScreens() {
                                        {"musicOnOff", shown(st->musicOnOff)},
                                        {"VibrateOnOff", shown(st->VibrateOnOff)},
                                        {"HapticOnOff", shown(st->HapticOnOff)},
+                                       {"RobotsClassic", shown(st->RobotsClassic)},
+                                       {"RobotsStrong", shown(st->RobotsStrong)},
                                        {"versionNumber", st->versionNumber ? st->versionNumber->text : ""},
                                        {"privacyPolicyUrl", st->privacyPolicyUrl}};
             }
