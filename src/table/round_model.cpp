@@ -251,6 +251,7 @@ void RoundModel::pass(RoundState& s, int /*id*/) {
     refill(s);
     s.takeStatus = false;
     resetStatus(s);
+    s.discarded = int8_t(s.discarded + s.table.size());
     s.table.clear();
     s.drawOrderSize = 0;
     if (s.over) return;

@@ -77,6 +77,7 @@ struct RoundState {
     uint8_t finishingSize = 0;
     int8_t firstTurn = 0;
     int16_t bouts = 0;
+    int8_t discarded = 0;  // cards swept off so far
     bool over = false;
     Decision pending;  // meaningful while !over
 
