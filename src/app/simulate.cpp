@@ -70,23 +70,31 @@ public:
     ~RobotLevels() { RobotPlayers::settings = saved_; }
     bool userSeatStrong() const { return RobotPlayers::settings.userSeat == RobotLevel::Strong; }
 
-    // The Strong decisions' processor time and deals: median, 99th percentile and maximum.
+    // The Strong decisions' processor and elapsed time and deals: median, 99th percentile, maximum.
     Json figures() const {
-        std::vector<double> ms;
+        std::vector<double> ms, wallMs;
         std::vector<int> worlds;
         for (const SearchReport& r : decisions_) {
             ms.push_back(r.cpuSeconds * 1000);
+            wallMs.push_back(r.wallSeconds * 1000);
             worlds.push_back(r.worlds);
         }
         std::sort(ms.begin(), ms.end());
+        std::sort(wallMs.begin(), wallMs.end());
         std::sort(worlds.begin(), worlds.end());
-        auto at = [](const auto& v, double q) { return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(q * double(v.size())))]; };
+        // Nearest rank: the smallest value with at least q of them at or below it.
+        auto at = [](const auto& v, double q) {
+            if (v.empty()) return decltype(v[0] + 0){0};
+            return v[std::min(v.size(), std::max<size_t>(1, size_t(std::ceil(q * double(v.size()))))) - 1];
+        };
         const auto& b = RobotPlayers::settings.budget;
         return Json{{"searched", ms.size()},
                     {"budget", b.worlds > 0 ? Json{{"worlds", b.worlds}} : Json{{"cpuMs", b.cpuSeconds * 1000}}},
                     {"cpuMsMedian", at(ms, 0.5)},
                     {"cpuMsP99", at(ms, 0.99)},
                     {"cpuMsMax", ms.empty() ? 0 : ms.back()},
+                    {"wallMsMedian", at(wallMs, 0.5)},
+                    {"wallMsP99", at(wallMs, 0.99)},
                     {"worldsMedian", at(worlds, 0.5)}};
     }
 
