@@ -18,8 +18,8 @@ struct SimulateOptions {
     // "classic" (every seat), "strong" (every seat) or "mixed" (seat 0 Strong, the others
     // Classic); empty: Classic, reported as before (no win rates).
     std::string robots;
-    std::optional<int> worlds;          // Strong: sampled deals per decision (reproducible)
-    std::optional<double> thinkMs;      // Strong: processor time per decision instead
+    std::optional<int> worlds;      // Strong: sampled deals per decision (reproducible)
+    std::optional<double> thinkMs;  // Strong: processor time per decision instead
 };
 
 class App;

@@ -164,10 +164,13 @@ void ProfileUI::setStatisticsData() {
     if (txt_Success && txt_ProfileGamesWon && txt_ProfileGamesPlay)
         txt_Success->text = Calculaterate(txt_ProfileGamesWon->text, txt_ProfileGamesPlay->text);
     auto perLevel = [](const char* level, int32_t played, int32_t won) {
-        return std::string(level) + ": " + std::to_string(won) + " of " + std::to_string(played) + " won";
+        return std::string(level) + ": " + std::to_string(won) + " of " + std::to_string(played) +
+               " won";
     };
-    if (txt_ClassicGames) txt_ClassicGames->text = perLevel("Classic robots", s.classicGamePlay, s.classicGameWon);
-    if (txt_StrongGames) txt_StrongGames->text = perLevel("Strong robots", s.strongGamePlay, s.strongGameWon);
+    if (txt_ClassicGames)
+        txt_ClassicGames->text = perLevel("Classic robots", s.classicGamePlay, s.classicGameWon);
+    if (txt_StrongGames)
+        txt_StrongGames->text = perLevel("Strong robots", s.strongGamePlay, s.strongGameWon);
 }
 
 std::string ProfileUI::Calculaterate(const std::string& got, const std::string& from) {

@@ -31,8 +31,12 @@ struct Statistics {
     int32_t soloGamePlay = 0, soloGameWon = 0, soloGameNil = 0, soloGameNilSuccess = 0;
     int32_t classicGamePlay = 0, classicGameWon = 0, strongGamePlay = 0, strongGameWon = 0;
 
-    int32_t& played(RobotLevel level) { return level == RobotLevel::Strong ? strongGamePlay : classicGamePlay; }
-    int32_t& won(RobotLevel level) { return level == RobotLevel::Strong ? strongGameWon : classicGameWon; }
+    int32_t& played(RobotLevel level) {
+        return level == RobotLevel::Strong ? strongGamePlay : classicGamePlay;
+    }
+    int32_t& won(RobotLevel level) {
+        return level == RobotLevel::Strong ? strongGameWon : classicGameWon;
+    }
 };
 
 // The user's profile, statistics and the robot roster. Seats refer to these very records (a

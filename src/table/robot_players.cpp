@@ -18,15 +18,19 @@ std::optional<CardId> compactId(const CARD* card) {
 }
 
 Role roleOf(UserStatus s) {
-    return s == UserStatus::ATTACK ? Role::Attack : s == UserStatus::DEFENCE ? Role::Defence : Role::None;
+    return s == UserStatus::ATTACK    ? Role::Attack
+           : s == UserStatus::DEFENCE ? Role::Defence
+                                      : Role::None;
 }
 
 }  // namespace
 
-RobotPlayers::~RobotPlayers() { finishJob(); }
+RobotPlayers::~RobotPlayers() {
+    finishJob();
+}
 
-void RobotPlayers::newGame(int players, RobotLevel robots, RobotLevel userSeat, const CARD* trumpCard,
-                           uint64_t game) {
+void RobotPlayers::newGame(int players, RobotLevel robots, RobotLevel userSeat,
+                           const CARD* trumpCard, uint64_t game) {
     finishJob();
     players_ = std::clamp(players, 0, kMaxSeats);
     robotsLevel_ = robots;
@@ -38,7 +42,9 @@ void RobotPlayers::newGame(int players, RobotLevel robots, RobotLevel userSeat, 
     const auto trump = compactId(trumpCard);
     deckUsable_ = trump.has_value() && players_ >= 2;
     if (!deckUsable_ && (robots == RobotLevel::Strong || userSeat == RobotLevel::Strong))
-        platform::logWarn("robots: the deck is not the 36-card deck; Strong seats play the Classic rule this game");
+        platform::logWarn(
+            "robots: the deck is not the 36-card deck; Strong seats play the Classic rule this "
+            "game");
     for (CardMemory& m : memory_) m.deal(players_, trump.value_or(0));
 }
 
@@ -158,7 +164,6 @@ void RobotPlayers::think(const SeatView& v) {
 }
 
 CARD* RobotPlayers::answer(const SeatView& v) {
-
     if (level(v.seat) != RobotLevel::Strong || settings.budget.zero()) return classicAnswer(v);
     const uint64_t key = decisionKey(v.seat);
     if (answered_ && answered_->first == key) return fromId(v, answered_->second);
@@ -175,18 +180,22 @@ CARD* RobotPlayers::answer(const SeatView& v) {
         finishJob();
         DecisionPoint point;
         if (!decisionPoint(v, point)) {
-            platform::logWarn("robots: seat {} cannot reconcile its view with what it has seen; Classic rule used",
-                              v.seat);
+            platform::logWarn(
+                "robots: seat {} cannot reconcile its view with what it has seen; Classic rule "
+                "used",
+                v.seat);
             return classicAnswer(v);
         }
-        result = StrongSearch::choose(point, settings.budget, mixSeed(settings.seed, game_, key), {}, &lastReport_);
+        result = StrongSearch::choose(point, settings.budget, mixSeed(settings.seed, game_, key),
+                                      {}, &lastReport_);
     }
     answered_ = {key, result};
     if (settings.onDecision && lastReport_.worlds > 0) settings.onDecision(lastReport_);
     CARD* card = fromId(v, result);
     // The search answers from the rules' legal answers; anything else would be a fault here.
     if (result != kNoCardId && card->card_type == CardType::N) {
-        platform::logError("robots: seat {}'s answer is not in its hand; Classic rule used", v.seat);
+        platform::logError("robots: seat {}'s answer is not in its hand; Classic rule used",
+                           v.seat);
         return classicAnswer(v);
     }
     return card;

@@ -44,8 +44,8 @@ public:
     struct Settings {
         SearchBudget budget{0, 0.050};  // 50 ms of one core per decision
         uint64_t seed = 0;
-        std::optional<RobotLevel> robots;            // overrides the player's setting when set
-        RobotLevel userSeat = RobotLevel::Classic;   // when a robot plays seat 0 (the simulation)
+        std::optional<RobotLevel> robots;           // overrides the player's setting when set
+        RobotLevel userSeat = RobotLevel::Classic;  // when a robot plays seat 0 (the simulation)
         // Told of every Strong decision that searched (the simulation's timing figures).
         std::function<void(const SearchReport&)> onDecision;
     };

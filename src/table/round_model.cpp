@@ -28,7 +28,9 @@ bool CardRow::remove(CardId c) {
     return false;
 }
 
-bool CardRow::contains(CardId c) const { return std::find(begin(), end(), c) != end(); }
+bool CardRow::contains(CardId c) const {
+    return std::find(begin(), end(), c) != end();
+}
 
 // ---------------- the Classic rule ----------------
 
@@ -158,7 +160,8 @@ bool RoundModel::hasRankOnTable(const CardRow& hand, const CardRow& table) {
 int RoundModel::firstThrowInSeat(const RoundState& s) {
     // MakeAttackUsersListForTakeCards, only its first entry: from the last attacker round the
     // table, the first seat that is not defending and holds a rank of the table.
-    const int start = s.attackUserIndex < 0 || s.attackUserIndex >= s.players ? 0 : s.attackUserIndex;
+    const int start =
+        s.attackUserIndex < 0 || s.attackUserIndex >= s.players ? 0 : s.attackUserIndex;
     for (int k = 0; k < s.players; ++k) {
         const int seat = (start + k) % s.players;
         if (s.roles[size_t(seat)] == Role::Defence) continue;
@@ -189,7 +192,9 @@ void RoundModel::attackTurn(RoundState& s, int id) {
         s.drawOrderSize < s.drawOrder.size())
         s.drawOrder[s.drawOrderSize++] = int8_t(id);
     s.attackUserIndex = int8_t(id);
-    s.pending = {int8_t(id), s.table.empty() ? Turn::Lead : s.takeStatus ? Turn::ThrowIn : Turn::Add};
+    s.pending = {int8_t(id), s.table.empty() ? Turn::Lead
+                             : s.takeStatus  ? Turn::ThrowIn
+                                             : Turn::Add};
 }
 
 void RoundModel::defenceTurn(RoundState& s, int id) {
@@ -288,7 +293,8 @@ void RoundModel::refill(RoundState& s) {
         return;
     }
     const int defender = firstSeatWithRole(s, Role::Defence, -1);
-    if (defender >= 0 && s.drawOrderSize < s.drawOrder.size()) s.drawOrder[s.drawOrderSize++] = int8_t(defender);
+    if (defender >= 0 && s.drawOrderSize < s.drawOrder.size())
+        s.drawOrder[s.drawOrderSize++] = int8_t(defender);
     for (int k = 0; k < s.drawOrderSize && s.talonSize() > 0; ++k) {
         const int seat = s.drawOrder[size_t(k)];
         if (seat < 0 || seat >= s.players) continue;
@@ -299,7 +305,8 @@ void RoundModel::refill(RoundState& s) {
             drew = true;
         }
         if (drew) {
-            auto* end = std::remove(s.finishing.begin(), s.finishing.begin() + s.finishingSize, int8_t(seat));
+            auto* end = std::remove(s.finishing.begin(), s.finishing.begin() + s.finishingSize,
+                                    int8_t(seat));
             s.finishingSize = uint8_t(end - s.finishing.begin());
         }
     }

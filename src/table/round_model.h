@@ -18,11 +18,19 @@ inline constexpr CardId kNoCardId = 0xff;  // pass (attacking) or take (defendin
 inline constexpr int kDeckSize = 36;
 inline constexpr int kMaxSeats = 4;
 
-inline constexpr CardId makeCardId(int suit, int rank) { return CardId(suit * 9 + rank - 6); }
-inline constexpr int suitOf(CardId c) { return c / 9; }
-inline constexpr int rankOf(CardId c) { return c % 9 + 6; }
+inline constexpr CardId makeCardId(int suit, int rank) {
+    return CardId(suit * 9 + rank - 6);
+}
+inline constexpr int suitOf(CardId c) {
+    return c / 9;
+}
+inline constexpr int rankOf(CardId c) {
+    return c % 9 + 6;
+}
 // Hand order: suit first, then rank, which is exactly the order of the ids.
-inline constexpr bool handOrderBefore(CardId a, CardId b) { return a < b; }
+inline constexpr bool handOrderBefore(CardId a, CardId b) {
+    return a < b;
+}
 
 // An ordered list of distinct cards (a hand, the table). Removal keeps the order of the rest.
 class CardRow {

@@ -38,7 +38,8 @@ CardId StrongSearch::choose(const DecisionPoint& point, const SearchBudget& budg
     std::vector<CardId> answers;
     RoundModel::legalAnswers(point.open, answers);
     if (report) *report = {0, int(answers.size()), 0, 0};
-    if (budget.zero() || answers.size() <= 1 || !point.consistent()) return answers.size() == 1 ? answers[0] : classic;
+    if (budget.zero() || answers.size() <= 1 || !point.consistent())
+        return answers.size() == 1 ? answers[0] : classic;
 
     SearchRng rng(seed);
     const int seat = point.seat();
@@ -46,7 +47,8 @@ CardId StrongSearch::choose(const DecisionPoint& point, const SearchBudget& budg
     int worlds = 0;
     double lastWorld = 0;  // processor time of the latest deal, to stop before the limit
     for (;;) {
-        if (budget.worlds > 0 ? worlds >= budget.worlds : threadCpuSeconds() - started + lastWorld > budget.cpuSeconds)
+        if (budget.worlds > 0 ? worlds >= budget.worlds
+                              : threadCpuSeconds() - started + lastWorld > budget.cpuSeconds)
             break;
         if (stop.stop_requested()) break;
         const double worldStart = budget.worlds > 0 ? 0 : threadCpuSeconds();
@@ -68,7 +70,8 @@ CardId StrongSearch::choose(const DecisionPoint& point, const SearchBudget& budg
     if (report) {
         report->worlds = worlds;
         report->cpuSeconds = threadCpuSeconds() - started;
-        report->wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        report->wallSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     }
     return answers[best];
 }

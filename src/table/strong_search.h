@@ -12,8 +12,8 @@
 #include "table/round_model.h"
 
 struct SearchBudget {
-    int worlds = 0;           // a fixed number of sampled deals (reproducible), or, when 0,
-    double cpuSeconds = 0;    // a limit on this thread's processor time
+    int worlds = 0;         // a fixed number of sampled deals (reproducible), or, when 0,
+    double cpuSeconds = 0;  // a limit on this thread's processor time
     bool zero() const { return worlds <= 0 && cpuSeconds <= 0; }
 };
 

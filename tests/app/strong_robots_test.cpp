@@ -12,10 +12,10 @@
 #include "app/app.h"
 #include "app/simulate.h"
 #include "app_fixture.h"
+#include "lobby/dashboard_ui.h"
 #include "platform/json.h"
 #include "platform/prefs_store.h"
 #include "screens/setting_ui.h"
-#include "lobby/dashboard_ui.h"
 #include "state/gs.h"
 #include "table/robot_players.h"
 #include "table/round_model.h"
@@ -47,7 +47,8 @@ protected:
     }
 
     // `mirel simulate` in-process; the event log, one JSON object per line, grouped by game.
-    std::vector<std::vector<Json>> simulate(uint64_t seed, int players, int games, const std::string& robots = "",
+    std::vector<std::vector<Json>> simulate(uint64_t seed, int players, int games,
+                                            const std::string& robots = "",
                                             std::optional<int> worlds = std::nullopt) {
         app_ = launch(seed);
         EXPECT_TRUE(app_);
@@ -93,7 +94,8 @@ TEST_F(StrongRobots, TheRulesModelTakesTheRoundEnginesSteps) {
             RoundState s;
             s.players = int8_t(players);
             for (int seat = 0; seat < players; ++seat)
-                for (const Json& c : deal["hands"][size_t(seat)]) s.hands[size_t(seat)].push(cardOf(c));
+                for (const Json& c : deal["hands"][size_t(seat)])
+                    s.hands[size_t(seat)].push(cardOf(c));
             for (const Json& c : deal["talon"]) s.talon[s.talonEnd++] = cardOf(c);
             s.trump = int8_t(suitOf(cardOf(deal["trump"])));
             std::vector<std::pair<int, int>> modelThrows, engineThrows;
@@ -105,7 +107,8 @@ TEST_F(StrongRobots, TheRulesModelTakesTheRoundEnginesSteps) {
             }
             Json order = Json::array();
             for (const Json& ev : games[g]) {
-                if (ev["event"] == "throw") engineThrows.push_back({ev["seat"].get<int>(), cardOf(ev["card"])});
+                if (ev["event"] == "throw")
+                    engineThrows.push_back({ev["seat"].get<int>(), cardOf(ev["card"])});
                 if (ev["event"] == "end") order = ev["order"];
             }
             EXPECT_EQ(modelThrows, engineThrows);
@@ -138,7 +141,8 @@ TEST_F(StrongRobots, StrongSeatsPlayOnlyLegalCards) {
                         EXPECT_TRUE(RoundModel::beats(c, table.back(), trump)) << ev.dump();
                     } else if (!table.empty()) {
                         const bool rankOnTable =
-                            std::any_of(table.begin(), table.end(), [c](CardId t) { return rankOf(t) == rankOf(c); });
+                            std::any_of(table.begin(), table.end(),
+                                        [c](CardId t) { return rankOf(t) == rankOf(c); });
                         EXPECT_TRUE(rankOnTable) << ev.dump();
                     }
                     table.push_back(c);

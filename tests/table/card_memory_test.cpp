@@ -75,7 +75,8 @@ TEST(DealSampler, SampledDealsNeverMoveACardTheSeatHasSeen) {
     RoundState& s = p.open;
     s.players = 2;
     s.trump = 3;
-    const std::array mine{card("L6"), card("L7"), card("F14"), card("K6"), card("K14"), card("S14")};
+    const std::array mine{card("L6"), card("L7"),  card("F14"),
+                          card("K6"), card("K14"), card("S14")};
     for (CardId c : mine) s.hands[0].push(c);
     s.hands[1].push(card("S6"));
     s.hands[1].push(card("S7"));
@@ -86,7 +87,8 @@ TEST(DealSampler, SampledDealsNeverMoveACardTheSeatHasSeen) {
     p.trumpCard = card("K9");
     p.trumpInTalon = true;
     std::array<bool, kDeckSize> seen{};
-    for (CardId c : {card("F6"), card("F7"), card("S8"), card("S6"), card("S7"), card("K9")}) seen[c] = true;
+    for (CardId c : {card("F6"), card("F7"), card("S8"), card("S6"), card("S7"), card("K9")})
+        seen[c] = true;
     for (CardId c : mine) seen[c] = true;
     for (CardId c = 0; c < kDeckSize; ++c)
         if (!seen[c]) p.unseen.push(c);

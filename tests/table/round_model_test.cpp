@@ -28,13 +28,16 @@ struct Deck {
         for (CardId c : row) out.push_back(&cards[c]);
         return out;
     }
-    CardId idOf(const CARD* c) const { return c->card_type == CardType::N ? kNoCardId : CardId(c - cards.data()); }
+    CardId idOf(const CARD* c) const {
+        return c->card_type == CardType::N ? kNoCardId : CardId(c - cards.data());
+    }
 };
 
 std::array<CardId, kDeckSize> shuffled(SearchRng& rng) {
     std::array<CardId, kDeckSize> ids{};
     for (int i = 0; i < kDeckSize; ++i) ids[size_t(i)] = CardId(i);
-    for (int i = kDeckSize - 1; i > 0; --i) std::swap(ids[size_t(i)], ids[rng.below(uint32_t(i + 1))]);
+    for (int i = kDeckSize - 1; i > 0; --i)
+        std::swap(ids[size_t(i)], ids[rng.below(uint32_t(i + 1))]);
     return ids;
 }
 
@@ -85,10 +88,12 @@ TEST(RoundModel, ClassicRuleIsRobotMoveOnRandomHands) {
         for (int i = 0; i < tableSize; ++i) table.push(ids[size_t(handSize + i)]);
         const int trump = int(rng.below(4));
         SCOPED_TRACE(round);
-        EXPECT_EQ(RoundModel::classicAttack(hand, table, trump),
-                  deck.idOf(robot.GetAttackCard(deck.list(hand), deck.list(table), CardType(trump))));
-        EXPECT_EQ(RoundModel::classicDefence(hand, table, trump),
-                  deck.idOf(robot.GetDefenceCard(deck.list(hand), deck.list(table), CardType(trump))));
+        EXPECT_EQ(
+            RoundModel::classicAttack(hand, table, trump),
+            deck.idOf(robot.GetAttackCard(deck.list(hand), deck.list(table), CardType(trump))));
+        EXPECT_EQ(
+            RoundModel::classicDefence(hand, table, trump),
+            deck.idOf(robot.GetDefenceCard(deck.list(hand), deck.list(table), CardType(trump))));
     }
 }
 
@@ -125,7 +130,8 @@ TEST(RoundModel, LegalAnswersFollowTheRole) {
     RoundState s;
     s.players = 2;
     s.trump = 3;
-    for (CardId c : {makeCardId(1, 7), makeCardId(1, 12), makeCardId(3, 6), makeCardId(0, 9)}) s.hands[1].push(c);
+    for (CardId c : {makeCardId(1, 7), makeCardId(1, 12), makeCardId(3, 6), makeCardId(0, 9)})
+        s.hands[1].push(c);
     s.table.push(makeCardId(1, 9));
     s.pending = {1, Turn::Defend};
     std::vector<CardId> answers;

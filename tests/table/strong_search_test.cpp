@@ -50,7 +50,8 @@ struct Cards {
         for (int id = 0; id < kDeckSize; ++id) {
             deck[size_t(id)].card_type = CardType(suitOf(CardId(id)));
             deck[size_t(id)].card_value = rankOf(CardId(id));
-            deck[size_t(id)].card_name = std::string(1, "LSFK"[suitOf(CardId(id))]) + std::to_string(rankOf(CardId(id)));
+            deck[size_t(id)].card_name =
+                std::string(1, "LSFK"[suitOf(CardId(id))]) + std::to_string(rankOf(CardId(id)));
         }
     }
     CARD* operator()(const std::string& text) { return &deck[card(text)]; }
@@ -134,7 +135,8 @@ TEST(StrongSearch, AnswersAreLegalInRandomPositions) {
         s.players = int8_t(2 + game % 3);
         std::array<CardId, kDeckSize> ids{};
         for (int i = 0; i < kDeckSize; ++i) ids[size_t(i)] = CardId(i);
-        for (int i = kDeckSize - 1; i > 0; --i) std::swap(ids[size_t(i)], ids[rng.below(uint32_t(i + 1))]);
+        for (int i = kDeckSize - 1; i > 0; --i)
+            std::swap(ids[size_t(i)], ids[rng.below(uint32_t(i + 1))]);
         int next = 0;
         for (int seat = 0; seat < s.players; ++seat)
             for (int k = 0; k < 6; ++k) s.hands[size_t(seat)].push(ids[size_t(next++)]);
@@ -156,12 +158,14 @@ TEST(StrongSearch, AnswersAreLegalInRandomPositions) {
                     p.open.hands[size_t(seat)].clear();
                 }
                 for (int t = s.talonHead; t < s.talonEnd; ++t)
-                    if (s.talon[size_t(t)] != trumpCard || !p.trumpInTalon) p.unseen.push(s.talon[size_t(t)]);
+                    if (s.talon[size_t(t)] != trumpCard || !p.trumpInTalon)
+                        p.unseen.push(s.talon[size_t(t)]);
                 p.open.talonHead = p.open.talonEnd = 0;
                 ASSERT_TRUE(p.consistent());
                 const CardId answer = StrongSearch::choose(p, {8, 0}, uint64_t(asked));
                 RoundModel::legalAnswers(s, legal);
-                ASSERT_NE(std::find(legal.begin(), legal.end(), answer), legal.end()) << "game " << game;
+                ASSERT_NE(std::find(legal.begin(), legal.end(), answer), legal.end())
+                    << "game " << game;
                 EXPECT_EQ(StrongSearch::choose(p, {8, 0}, uint64_t(asked)), answer);
                 ++asked;
                 RoundModel::play(s, answer);
@@ -214,7 +218,7 @@ TEST(RobotPlayers, AViewTheMemoryCannotExplainFallsBackToClassic) {
     RobotPlayers robots;
     tellEndGameHistory(robots, cards);
     SeatView v = endGameView(cards);
-    v.talonCount = 3;  // the memory counted every card of the talon drawn
+    v.talonCount = 3;                          // the memory counted every card of the talon drawn
     EXPECT_EQ(robots.answer(v), cards("S6"));  // the Classic lead, not the winning K14
     v = endGameView(cards);
     v.table = {cards("L6")};  // the memory saw L6 swept off, not lying on the table
