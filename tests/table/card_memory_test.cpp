@@ -8,15 +8,10 @@
 #include <array>
 #include <string>
 
+#include "compact_cards.h"
 #include "table/deal_sampler.h"
 
 namespace {
-
-// "S9" -> the compact card (suit letters L S F K, ranks 6..14).
-CardId card(const std::string& text) {
-    const int suit = int(std::string("LSFK").find(text[0]));
-    return makeCardId(suit, std::stoi(text.substr(1)));
-}
 
 using Place = CardMemory::Place;
 

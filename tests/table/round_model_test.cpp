@@ -9,29 +9,11 @@
 #include <array>
 #include <vector>
 
+#include "compact_cards.h"
 #include "table/deal_sampler.h"
 #include "table/robot_move.h"
 
 namespace {
-
-// The 36 CARD records of the compact ids, for RobotMove.
-struct Deck {
-    std::array<CARD, kDeckSize> cards;
-    Deck() {
-        for (int id = 0; id < kDeckSize; ++id) {
-            cards[size_t(id)].card_type = CardType(suitOf(CardId(id)));
-            cards[size_t(id)].card_value = rankOf(CardId(id));
-        }
-    }
-    std::vector<CARD*> list(const CardRow& row) {
-        std::vector<CARD*> out;
-        for (CardId c : row) out.push_back(&cards[c]);
-        return out;
-    }
-    CardId idOf(const CARD* c) const {
-        return c->card_type == CardType::N ? kNoCardId : CardId(c - cards.data());
-    }
-};
 
 std::array<CardId, kDeckSize> shuffled(SearchRng& rng) {
     std::array<CardId, kDeckSize> ids{};
@@ -76,7 +58,7 @@ bool everyCardOnce(const RoundState& s) {
 }  // namespace
 
 TEST(RoundModel, ClassicRuleIsRobotMoveOnRandomHands) {
-    Deck deck;
+    CompactDeck deck;
     RobotMove robot;
     SearchRng rng(7);
     for (int round = 0; round < 5000; ++round) {

@@ -12,15 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "compact_cards.h"
 #include "platform/random.h"
 #include "table/robot_players.h"
 
 namespace {
-
-CardId card(const std::string& text) {
-    const int suit = int(std::string("LSFK").find(text[0]));
-    return makeCardId(suit, std::stoi(text.substr(1)));
-}
 
 // The end game, two seats, trump K, talon empty. Seat 0 leads holding S6 K14; seat 1 holds S7
 // only. Leading S6 (the Classic choice) lets seat 1 cover with its last card and go out first;
@@ -43,33 +39,19 @@ DecisionPoint endGame() {
     return p;
 }
 
-// A CARD record per compact card, as the round engine's lists hold them.
-struct Cards {
-    std::array<CARD, kDeckSize> deck;
-    Cards() {
-        for (int id = 0; id < kDeckSize; ++id) {
-            deck[size_t(id)].card_type = CardType(suitOf(CardId(id)));
-            deck[size_t(id)].card_value = rankOf(CardId(id));
-            deck[size_t(id)].card_name =
-                std::string(1, "LSFK"[suitOf(CardId(id))]) + std::to_string(rankOf(CardId(id)));
-        }
-    }
-    CARD* operator()(const std::string& text) { return &deck[card(text)]; }
-};
-
 // The same end game as the round engine would have told a seat: 24 draws (the last one the trump
 // card K9 to seat 1), then every card but S6 K14 S7 played and swept off.
-void tellEndGameHistory(RobotPlayers& robots, Cards& cards) {
+void tellEndGameHistory(RobotPlayers& robots, CompactDeck& cards) {
     robots.newGame(2, RobotLevel::Strong, RobotLevel::Strong, cards("K9"), 1);
     for (int i = 0; i < 24; ++i) robots.onDraw(i % 2);
-    for (CARD& c : cards.deck) {
+    for (CARD& c : cards.records) {
         if (&c == cards("S6") || &c == cards("K14") || &c == cards("S7")) continue;
         robots.onThrow(0, &c);
         robots.onDiscard();
     }
 }
 
-SeatView endGameView(Cards& cards) {
+SeatView endGameView(CompactDeck& cards) {
     SeatView v;
     v.seat = 0;
     v.role = UserStatus::ATTACK;
@@ -179,7 +161,7 @@ TEST(StrongSearch, AnswersAreLegalInRandomPositions) {
 
 TEST(RobotPlayers, ZeroBudgetIsTheClassicRule) {
     SettingsGuard guard;
-    Cards cards;
+    CompactDeck cards;
     RobotPlayers robots;
     tellEndGameHistory(robots, cards);
     RobotPlayers::settings.budget = {0, 0};
@@ -194,7 +176,7 @@ TEST(RobotPlayers, TheWorkersAnswerIsTheSearchOnTheSpot) {
     SettingsGuard guard;
     RobotPlayers::settings.budget = {30, 0};
     RobotPlayers::settings.seed = 42;
-    Cards cards;
+    CompactDeck cards;
     RobotPlayers thinking, onTheSpot;
     tellEndGameHistory(thinking, cards);
     tellEndGameHistory(onTheSpot, cards);
@@ -214,7 +196,7 @@ TEST(RobotPlayers, TheWorkersAnswerIsTheSearchOnTheSpot) {
 TEST(RobotPlayers, AViewTheMemoryCannotExplainFallsBackToClassic) {
     SettingsGuard guard;
     RobotPlayers::settings.budget = {30, 0};
-    Cards cards;
+    CompactDeck cards;
     RobotPlayers robots;
     tellEndGameHistory(robots, cards);
     SeatView v = endGameView(cards);
