@@ -53,7 +53,10 @@ Json rateWithInterval(int k, int n) {
     const double z = 1.959963984540054, p = double(k) / n, z2n = z * z / n;
     const double centre = (p + z2n / 2) / (1 + z2n);
     const double half = z * std::sqrt(p * (1 - p) / n + z2n / (4.0 * n)) / (1 + z2n);
-    return Json{{"rate", p}, {"low", std::max(0.0, centre - half)}, {"high", std::min(1.0, centre + half)}};
+    // Clamped around p: at 0 or n out of n the rounding would otherwise put a bound past the rate.
+    return Json{{"rate", p},
+                {"low", std::clamp(centre - half, 0.0, p)},
+                {"high", std::clamp(centre + half, p, 1.0)}};
 }
 
 // The levels of the seats for --robots, applied for the run and put back afterwards.

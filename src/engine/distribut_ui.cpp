@@ -94,11 +94,11 @@ void DistributUI::CardassignToPlayer() {
     for (SPlayer* p : _players) ::SortCardList(p->player_cards);
     if (Engine* e = object().engine()) dealtAt_ = e->clock().time();
     ++gamesDealt;
-    {
-        const RobotLevel robots = RobotPlayers::settings.robots.value_or(GS::Inst ? GS::Inst->robotLevel : RobotLevel::Classic);
-        robots_.newGame(_totalPlayer, robots, RobotPlayers::settings.userSeat,
-                        _totalCards.empty() ? nullptr : _totalCards.back(), uint64_t(gamesDealt));
-    }
+    // The robots play this whole game at the level chosen now.
+    robots_.newGame(_totalPlayer,
+                    RobotPlayers::settings.robots.value_or(GS::Inst ? GS::Inst->robotLevel : RobotLevel::Classic),
+                    RobotPlayers::settings.userSeat, _totalCards.empty() ? nullptr : _totalCards.back(),
+                    uint64_t(gamesDealt));
     Json hands = Json::array();
     for (SPlayer* p : _players) hands.push_back(cardNames(p->player_cards));
     emit([&] { return Json{{"event", "deal"},

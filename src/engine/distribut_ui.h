@@ -108,8 +108,7 @@ public:
     // Seat id's robot answer at its level (a card of its hand, or type N); the simulation asks
     // it for seat 0 too.
     CARD* robotAnswer(int32_t id);
-    // The level seat id plays at this game, and the robots' level of this game.
-    RobotLevel robotLevel(int32_t id) const { return robots_.level(id); }
+    // The robots' level of this game (the settings' choice when it was dealt).
     RobotLevel robotsLevel() const { return robots_.robotsLevel(); }
 
     // Starts a step; each step is a sequence owned by this controller.

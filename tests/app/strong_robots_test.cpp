@@ -172,11 +172,12 @@ TEST_F(StrongRobots, ClassicRunsIgnoreTheSearch) {
 // count as Classic games.
 TEST_F(StrongRobots, TheLevelIsASettingAndTheStatisticsCountPerLevel) {
     {
-        // An older store: games counted, no per-level keys.
+        // An older store: games counted, no per-level keys; a level someone wrote as text.
         app_ = launch(1);
         ASSERT_TRUE(app_);
         prefs().setInt("soloGamePlay", 7);
         prefs().setInt("soloGameWon", 3);
+        prefs().setString("robotLevel", "strong");
         ASSERT_TRUE(prefs().save());
         app_.reset();
     }
@@ -188,7 +189,7 @@ TEST_F(StrongRobots, TheLevelIsASettingAndTheStatisticsCountPerLevel) {
     EXPECT_EQ(old.classicGamePlay, 7);
     EXPECT_EQ(old.classicGameWon, 3);
     EXPECT_EQ(old.strongGamePlay, 0);
-    EXPECT_EQ(GS::Inst->robotLevel, RobotLevel::Classic);
+    EXPECT_EQ(GS::Inst->robotLevel, RobotLevel::Classic);  // not an integer: Classic, logged
 
     GS::Inst->settingPrefeb(DashboardUI::Inst->object());
     app_->advance(1);
