@@ -244,6 +244,7 @@ void App::createGlobalState() {
     wireServices();
     wireLobbyPopups();
     wireScreens();
+    wireRobots();
 
     if (options_.table) {
         if (options_.table < 2 || options_.table > 4) {
@@ -260,7 +261,7 @@ void App::createGlobalState() {
         s["username"] = g.myProfile.myInfo->username;
         s["statistics"] = toJson(g.myProfile.statistics);
         s["settings"] = {{"isSoundOn", g.isSoundOn}, {"isMusic", g.isMusic}, {"isVibrateOn", g.isVibrateOn},
-                         {"isHaptic", g.isHaptic}};
+                         {"isHaptic", g.isHaptic}, {"robotLevel", robotLevelName(g.robotLevel)}};
         s["flags"] = {{"isGameMidLeft", g.isGameMidLeft}, {"touchEnable", g.touchEnable},
                       {"fromSplash", g.fromSplash}, {"isProfileLock", g.isProfileLock}};
         s["_totalPlayer"] = g._totalPlayer;

@@ -87,6 +87,7 @@ private:
     void wireServices();
     void wireLobbyPopups();
     void wireScreens();
+    void wireRobots();
     std::filesystem::path configDir_;
     void applyTheme();
     AppOptions options_;

@@ -149,6 +149,12 @@ int main(int argc, char** argv) {
     simCmd->add_option("--games", sim.games, "Number of games")->check(CLI::PositiveNumber);
     simCmd->add_option("--players", sim.players, "Seats at the table (2, 3 or 4)")->check(CLI::Range(2, 4));
     simCmd->add_option("--log", sim.logFile, "Write every game event as one JSON object per line");
+    simCmd->add_option("--robots", sim.robots, "Robot level per seat: classic, strong, or mixed (seat 0 Strong)")
+        ->check(CLI::IsMember({"classic", "strong", "mixed"}));
+    simCmd->add_option("--worlds", sim.worlds, "Strong robots: sampled deals per decision (default: configuration)")
+        ->check(CLI::NonNegativeNumber);
+    simCmd->add_option("--think-ms", sim.thinkMs, "Strong robots: processor time per decision instead of --worlds")
+        ->check(CLI::NonNegativeNumber);
 
     CommonOptions common;
     common.addTo(cli);

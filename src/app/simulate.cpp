@@ -1,6 +1,7 @@
 // The simulation driver: seat 0's moves go through the input router like a player's.
 #include "app/simulate.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "state/gs.h"
 #include "table/play_ui.h"
 #include "table/robot_move.h"
+#include "table/robot_players.h"
 #include "table/win_ui.h"
 
 namespace mirel {
@@ -48,6 +50,65 @@ std::optional<Vec2> visiblePoint(Engine& e, Object& view) {
     return std::nullopt;
 }
 
+// A proportion k of n with its 95 % Wilson score interval.
+Json rateWithInterval(int k, int n) {
+    if (n <= 0) return Json{{"rate", 0.0}, {"low", 0.0}, {"high", 0.0}};
+    const double z = 1.959963984540054, p = double(k) / n, z2n = z * z / n;
+    const double centre = (p + z2n / 2) / (1 + z2n);
+    const double half = z * std::sqrt(p * (1 - p) / n + z2n / (4.0 * n)) / (1 + z2n);
+    // Clamped around p: at 0 or n out of n the rounding would otherwise put a bound past the rate.
+    return Json{{"rate", p},
+                {"low", std::clamp(centre - half, 0.0, p)},
+                {"high", std::clamp(centre + half, p, 1.0)}};
+}
+
+// The levels of the seats for --robots, applied for the run and put back afterwards.
+class RobotLevels {
+public:
+    explicit RobotLevels(const SimulateOptions& o) : saved_(RobotPlayers::settings) {
+        auto& s = RobotPlayers::settings;
+        s.robots = o.robots == "strong" ? RobotLevel::Strong : RobotLevel::Classic;
+        s.userSeat = o.robots == "strong" || o.robots == "mixed" ? RobotLevel::Strong : RobotLevel::Classic;
+        if (o.worlds) s.budget = {*o.worlds, 0};
+        if (o.thinkMs) s.budget = {0, *o.thinkMs / 1000.0};
+        s.onDecision = [this](const SearchReport& r) { decisions_.push_back(r); };
+    }
+    ~RobotLevels() { RobotPlayers::settings = saved_; }
+    bool userSeatStrong() const { return RobotPlayers::settings.userSeat == RobotLevel::Strong; }
+
+    // The Strong decisions' processor and elapsed time and deals: median, 99th percentile, maximum.
+    Json figures() const {
+        std::vector<double> ms, wallMs;
+        std::vector<int> worlds;
+        for (const SearchReport& r : decisions_) {
+            ms.push_back(r.cpuSeconds * 1000);
+            wallMs.push_back(r.wallSeconds * 1000);
+            worlds.push_back(r.worlds);
+        }
+        std::sort(ms.begin(), ms.end());
+        std::sort(wallMs.begin(), wallMs.end());
+        std::sort(worlds.begin(), worlds.end());
+        // Nearest rank: the smallest value with at least q of them at or below it.
+        auto at = [](const auto& v, double q) {
+            if (v.empty()) return decltype(v[0] + 0){0};
+            return v[std::min(v.size(), std::max<size_t>(1, size_t(std::ceil(q * double(v.size()))))) - 1];
+        };
+        const auto& b = RobotPlayers::settings.budget;
+        return Json{{"searched", ms.size()},
+                    {"budget", b.worlds > 0 ? Json{{"worlds", b.worlds}} : Json{{"cpuMs", b.cpuSeconds * 1000}}},
+                    {"cpuMsMedian", at(ms, 0.5)},
+                    {"cpuMsP99", at(ms, 0.99)},
+                    {"cpuMsMax", ms.empty() ? 0 : ms.back()},
+                    {"wallMsMedian", at(wallMs, 0.5)},
+                    {"wallMsP99", at(wallMs, 0.99)},
+                    {"worldsMedian", at(worlds, 0.5)}};
+    }
+
+private:
+    RobotPlayers::Settings saved_;
+    std::vector<SearchReport> decisions_;
+};
+
 class Runner {
 public:
     Runner(App& app, const SimulateOptions& o) : app_(app), e_(app.engine()), o_(o) {}
@@ -62,6 +123,8 @@ public:
             }
         }
         t_.wins.assign(size_t(o_.players), 0);
+        RobotLevels levels(o_);
+        userStrong_ = levels.userSeatStrong();
         // Nobody listens: the simulated table plays silently (every effect would only queue on
         // a mixer that the virtual clock outruns).
         if (GS::Inst) {
@@ -103,6 +166,17 @@ public:
         out["advertsClosed"] = advertsClosed_;
         out["wallSeconds"] = wall;
         out["gamesPerSecond"] = wall > 0 ? double(o_.games) / wall : 0;
+        if (!o_.robots.empty()) {
+            out["robots"] = o_.robots;
+            Json winRate = Json::array(), lossRate = Json::array();
+            for (int s = 0; s < o_.players; ++s) {
+                winRate.push_back(rateWithInterval(t_.wins[size_t(s)], o_.games));
+                lossRate.push_back(rateWithInterval(t_.losses[size_t(s)], o_.games));
+            }
+            out["winRate"] = winRate;
+            out["lossRate"] = lossRate;
+            if (o_.robots != "classic") out["strongDecisions"] = levels.figures();
+        }
         std::cout << out.dump() << std::endl;
         return 0;
     }
@@ -186,8 +260,9 @@ private:
         DistributUI& d = *DistributUI::Inst;
         SPlayer* me = d._players[0];
         CardType trump = PlayUI::Inst->hukamColor;
-        CARD* c = me->_status == UserStatus::ATTACK ? chooser_.GetAttackCard(me->player_cards, d.tableDeckCardList, trump)
-                                                    : chooser_.GetDefenceCard(me->player_cards, d.tableDeckCardList, trump);
+        CARD* c = userStrong_                         ? d.robotAnswer(0)
+                  : me->_status == UserStatus::ATTACK ? chooser_.GetAttackCard(me->player_cards, d.tableDeckCardList, trump)
+                                                      : chooser_.GetDefenceCard(me->player_cards, d.tableDeckCardList, trump);
         if (c->card_type == CardType::N) {
             Button* b = me->_status == UserStatus::DEFENCE ? PlayUI::Inst->btnTake : PlayUI::Inst->btnPass;
             if (!clickButton(b)) step();
@@ -264,6 +339,7 @@ private:
     int64_t stepCalls_ = 0;
     int moves_ = 0;
     int advertsClosed_ = 0;
+    bool userStrong_ = false;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // `mirel simulate`: whole games on the fast virtual clock with no drawing. Robots play their
 // seats as usual; seat 0 is played by the same strategy through the real input path (a double
-// tap or a drag on the chosen card's view, the Take or Pass button when it has no card).
+// tap or a drag on the chosen card's view, the Take or Pass button when it has no card). Each
+// seat plays Classic or Strong as --robots says.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,11 @@ struct SimulateOptions {
     int players = 4;
     std::optional<uint64_t> seed;
     std::string logFile;  // one JSON object per line for every game event
+    // "classic" (every seat), "strong" (every seat) or "mixed" (seat 0 Strong, the others
+    // Classic); empty: Classic, reported as before (no win rates).
+    std::string robots;
+    std::optional<int> worlds;      // Strong: sampled deals per decision (reproducible)
+    std::optional<double> thinkMs;  // Strong: processor time per decision instead
 };
 
 class App;

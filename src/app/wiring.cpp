@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <thread>
 #include "app/script_driver.h"
 #include "lobby/dashboard_ui.h"
@@ -38,6 +39,7 @@
 #include "state/more_game_ui.h"
 #include "state/splash_ui.h"
 #include "table/play_ui.h"
+#include "table/robot_players.h"
 #include "table/win_ui.h"
 #include "platform/ad_views.h"
 #include "platform/consent.h"
@@ -204,6 +206,8 @@ void App::wireScreens() {
                                        {"musicOnOff", shown(st->musicOnOff)},
                                        {"VibrateOnOff", shown(st->VibrateOnOff)},
                                        {"HapticOnOff", shown(st->HapticOnOff)},
+                                       {"RobotsClassic", shown(st->RobotsClassic)},
+                                       {"RobotsStrong", shown(st->RobotsStrong)},
                                        {"versionNumber", st->versionNumber ? st->versionNumber->text : ""},
                                        {"privacyPolicyUrl", st->privacyPolicyUrl}};
             }
@@ -229,6 +233,29 @@ void App::wireScreens() {
             s["closeAdverts"] = CloseAdvert::History();
         });
     }
+}
+
+void App::wireRobots() {
+    // How long Strong robots think (docs/simulate.md, docs/screens.md): processor time in the
+    // window, a fixed number of sampled deals headless, so that scripted and simulated games
+    // replay the same. The search has a generator of its own, seeded from --seed when given.
+    Json cfg = config_.contains("strongRobot") && config_["strongRobot"].is_object() ? config_["strongRobot"] : Json::object();
+    auto number = [&cfg](const char* key, double def, double most) {
+        if (!cfg.contains(key)) return def;
+        if (!cfg[key].is_number() || cfg[key].get<double>() < 0 || cfg[key].get<double>() > most) {
+            logWarn("app: strongRobot.{} must be a number from 0 to {}; using {}", key, most, def);
+            return def;
+        }
+        return cfg[key].get<double>();
+    };
+    // The answer is collected when the robot's 1 s thinking wait ends, so it must be ready by then.
+    const double thinkMs = number("thinkMilliseconds", 50, 900);
+    const int worlds = int(number("simulationWorlds", 300, 100000));
+    RobotPlayers::Settings& s = RobotPlayers::settings;
+    s.budget = options_.headless ? SearchBudget{worlds, 0} : SearchBudget{0, thinkMs / 1000.0};
+    s.seed = options_.seed ? *options_.seed : (uint64_t(std::random_device{}()) << 32 | std::random_device{}());
+    s.robots.reset();
+    s.userSeat = RobotLevel::Classic;
 }
 
 }  // namespace mirel

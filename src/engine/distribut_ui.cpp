@@ -94,6 +94,11 @@ void DistributUI::CardassignToPlayer() {
     for (SPlayer* p : _players) ::SortCardList(p->player_cards);
     if (Engine* e = object().engine()) dealtAt_ = e->clock().time();
     ++gamesDealt;
+    // The robots play this whole game at the level chosen now.
+    robots_.newGame(_totalPlayer,
+                    RobotPlayers::settings.robots.value_or(GS::Inst ? GS::Inst->robotLevel : RobotLevel::Classic),
+                    RobotPlayers::settings.userSeat, _totalCards.empty() ? nullptr : _totalCards.back(),
+                    uint64_t(gamesDealt));
     Json hands = Json::array();
     for (SPlayer* p : _players) hands.push_back(cardNames(p->player_cards));
     emit([&] { return Json{{"event", "deal"},
@@ -310,6 +315,7 @@ Sequence DistributUI::AttackUserTurn(int32_t id, bool isWait) {
         AttackUserIndex = id;
         if (PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
         TurnIndicatorObj(id);
+        robots_.think(seatView(id));
         co_await WaitForSecondsRealtime(rng().range(1.0f, 1.5f));
         RobotThrowCard(id);
     } else {
@@ -335,6 +341,7 @@ Sequence DistributUI::DefenceUserTurn(int32_t id, bool isWait) {
         UpdateUserCards(true);
         if (PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
         TurnIndicatorObj(id);
+        robots_.think(seatView(id));
         co_await WaitForSecondsRealtime(rng().range(1.0f, 1.5f));
         RobotThrowCard(id);
     } else {
@@ -390,8 +397,9 @@ void DistributUI::RobotThrowCard(int32_t id) {
     SPlayer* p = _players[size_t(id)];
     if (!p->tmpCardParent || p->tmpCardParent->childCount() > 0) {
         CardType trump = PlayUI::Inst ? PlayUI::Inst->hukamColor : CardType::F;
-        CARD* c = p->_status == UserStatus::ATTACK ? _robomove.GetAttackCard(p->player_cards, tableDeckCardList, trump)
-                                                   : _robomove.GetDefenceCard(p->player_cards, tableDeckCardList, trump);
+        CARD* c = robots_.level(id) == RobotLevel::Strong ? robots_.answer(seatView(id))
+                  : p->_status == UserStatus::ATTACK   ? _robomove.GetAttackCard(p->player_cards, tableDeckCardList, trump)
+                                                       : _robomove.GetDefenceCard(p->player_cards, tableDeckCardList, trump);
         if (c->card_type != CardType::N) {
             ThrowCardOnTable(c, id);
             return;
@@ -416,6 +424,7 @@ void DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
     if (hit != hand.end()) hand.erase(hit);
     if (tableStatus == "Take") ++throwIns_;
     if (hand.empty()) _winnerUserSeat.push_back(id);
+    robots_.onThrow(id, throwCard);
 
     CardCell* view = nullptr;
     if (id != 0) {
@@ -552,6 +561,7 @@ Sequence DistributUI::Take(int32_t index, bool isWait) {
     }
     SPlayer* taker = _players[size_t(index)];
     ++takes_;
+    robots_.onTake(index);
     emit([&] { return Json{{"event", "take"}, {"seat", index}, {"cards", cardNames(tableDeckCardList)}}; });
     for (size_t i = 0; i < _tableDeckCardlist.size(); ++i) {
         CardCell* view = _tableDeckCardlist[i];
@@ -608,6 +618,7 @@ void DistributUI::endBout() {
 void DistributUI::DestroyFourDeckCardWithAnimation() {
     if (PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
     First_Turn = firstSeatWithRole(UserStatus::DEFENCE, AttackUserIndex);
+    robots_.onDiscard();
     for (CardCell* view : _tableDeckCardlist) {
         tweenMove(view->object(), destroyCardRef->position(), 0.6);
         tweenScale(view->object(), {0.5f, 0.5f, 0.5f}, 0.6);
@@ -667,6 +678,7 @@ Sequence DistributUI::DrawingFromTheTalon(bool isDestroy) {
                 tweenScale(v, {1, 1, 1}, 0.4).setDelay(delay);
             }
             std::erase(_winnerUserSeat, s);
+            robots_.onDraw(s);
             tweenMoveLocal(v, {0, 0, 0}, 0.4).setDelay(delay);
             if (s == 0 && GS::Inst && GS::Inst->isSoundOn && view->_sound) view->_sound->play();
             emit([&] { return Json{{"event", "draw"}, {"seat", s}, {"card", top->card_name}}; });
@@ -752,5 +764,34 @@ Json DistributUI::stateJson() const {
                             {"playable", c->card_Btn && c->card_Btn->interactable},
                             {"up", c->isCardUp}});
     r["userCards"] = user;
+    r["robotLevel"] = robotLevelName(robots_.robotsLevel());
+    Json levels = Json::array();
+    for (size_t i = 0; i < _players.size(); ++i) levels.push_back(robotLevelName(robots_.level(int(i))));
+    r["robotLevels"] = levels;
     return r;
 }
+
+// ---------------- robot decisions ----------------
+
+SeatView DistributUI::seatView(int32_t id) const {
+    SeatView v;
+    v.seat = id;
+    if (id < 0 || size_t(id) >= _players.size()) return v;
+    v.role = _players[size_t(id)]->_status;
+    v.throwIn = tableStatus == "Take";
+    v.trump = PlayUI::Inst ? PlayUI::Inst->hukamColor : CardType::F;
+    v.hand = _players[size_t(id)]->player_cards;
+    v.table = tableDeckCardList;
+    v.talonCount = int32_t(_totalCards.size());
+    for (SPlayer* p : _players) {
+        v.handSizes.push_back(int32_t(p->player_cards.size()));
+        v.roles.push_back(p->_status);
+    }
+    v.tableSlot = _tableDeckInex;
+    v.attackUserIndex = AttackUserIndex;
+    v.drawOrder = _attackUserSeat;
+    v.finishingOrder = _winnerUserSeat;
+    return v;
+}
+
+CARD* DistributUI::robotAnswer(int32_t id) { return robots_.answer(seatView(id)); }

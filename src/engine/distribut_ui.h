@@ -17,6 +17,7 @@
 #include "platform/sequence.h"
 #include "platform/widgets.h"
 #include "table/robot_move.h"
+#include "table/robot_players.h"
 
 class CardCell;
 class SPlayer;
@@ -101,6 +102,15 @@ public:
     // --- end ---
     void ShowWinner();
 
+    // --- robot decisions ---
+    // What seat `id` may know now: its own hand, the table, the counts and roles in the open.
+    SeatView seatView(int32_t id) const;
+    // Seat id's robot answer at its level (a card of its hand, or type N); the simulation asks
+    // it for seat 0 too.
+    CARD* robotAnswer(int32_t id);
+    // The robots' level of this game (the settings' choice when it was dealt).
+    RobotLevel robotsLevel() const { return robots_.robotsLevel(); }
+
     // Starts a step; each step is a sequence owned by this controller.
     void run(platform::Sequence seq, const char* label) { startCoroutine(std::move(seq), label); }
 
@@ -137,6 +147,7 @@ private:
     // The first seat in seat order with the role, or `fallback` when none has it.
     int firstSeatWithRole(UserStatus role, int fallback) const;
     CARD* findRobotCard(int32_t id);
+    RobotPlayers robots_;
     bool throwInClosed_ = false;
     int bouts_ = 0;
     int takes_ = 0;

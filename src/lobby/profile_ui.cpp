@@ -163,6 +163,14 @@ void ProfileUI::setStatisticsData() {
     if (txt_ProfileGamesWon) txt_ProfileGamesWon->text = std::to_string(s.soloGameWon);
     if (txt_Success && txt_ProfileGamesWon && txt_ProfileGamesPlay)
         txt_Success->text = Calculaterate(txt_ProfileGamesWon->text, txt_ProfileGamesPlay->text);
+    auto perLevel = [](const char* level, int32_t played, int32_t won) {
+        return std::string(level) + ": " + std::to_string(won) + " of " + std::to_string(played) +
+               " won";
+    };
+    if (txt_ClassicGames)
+        txt_ClassicGames->text = perLevel("Classic robots", s.classicGamePlay, s.classicGameWon);
+    if (txt_StrongGames)
+        txt_StrongGames->text = perLevel("Strong robots", s.strongGamePlay, s.strongGameWon);
 }
 
 std::string ProfileUI::Calculaterate(const std::string& got, const std::string& from) {
@@ -363,6 +371,8 @@ Json ProfileUI::stateJson() const {
             {"gamesPlayed", txt_ProfileGamesPlay ? txt_ProfileGamesPlay->text : ""},
             {"gamesWon", txt_ProfileGamesWon ? txt_ProfileGamesWon->text : ""},
             {"success", txt_Success ? txt_Success->text : ""},
+            {"classicGames", txt_ClassicGames ? txt_ClassicGames->text : ""},
+            {"strongGames", txt_StrongGames ? txt_StrongGames->text : ""},
             {"picture", ProfileImage && ProfileImage->sprite ? ProfileImage->sprite->name : ""},
             {"isProfileLock", GS::Inst ? GS::Inst->isProfileLock : true},
             {"chooser", {{"open", chooserOpen()}, {"buttons", buttons}}},
@@ -481,6 +491,10 @@ Object& BuildProfileUI(Object& parent) {
     ui.txt_ProfileGamesPlay = &addStat(stats, "GamesPlayed", -175, "GAMES PLAYED");
     ui.txt_ProfileGamesWon = &addStat(stats, "GamesWon", 0, "GAMES WON");
     ui.txt_Success = &addStat(stats, "SuccessRate", 175, "SUCCESS RATE");
+    const TextStyle perLevel{.size = 16, .color = {0.35f, 0.35f, 0.35f, 1}, .align = kAlignCentre};
+    ui.txt_ClassicGames = &addText(details, "ClassicGames", "", perLevel, {-132, -148}, {250, 24});
+    ui.txt_StrongGames = &addText(details, "StrongGames", "", perLevel, {132, -148}, {250, 24});
+    ui.txt_ClassicGames->shrinkToFit = ui.txt_StrongGames->shrinkToFit = true;
 
     auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
                             {422, 202}, {60, 60});

@@ -29,6 +29,9 @@ public:
     platform::TextView* txt_ProfileGamesPlay = nullptr;
     platform::TextView* txt_ProfileGamesWon = nullptr;
     platform::TextView* txt_Success = nullptr;
+    // Games played and won against each robot level, under the tiles.
+    platform::TextView* txt_ClassicGames = nullptr;
+    platform::TextView* txt_StrongGames = nullptr;
     platform::ImageView* editImage = nullptr;
     std::array<std::shared_ptr<platform::Sprite>, 2> editName;  // 0: edit icon, 1: save icon
     platform::Object* uploadProfilecloseBtn = nullptr;

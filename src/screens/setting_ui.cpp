@@ -37,6 +37,8 @@ void SettingUI::showMarkers() {
     if (VibrateOnOff) VibrateOnOff->setActive(gs->isVibrateOn);
     if (HapticOnOff) HapticOnOff->setActive(gs->isHaptic);
     if (musicOnOff) musicOnOff->setActive(gs->isMusic);
+    if (RobotsClassic) RobotsClassic->setActive(gs->robotLevel == RobotLevel::Classic);
+    if (RobotsStrong) RobotsStrong->setActive(gs->robotLevel == RobotLevel::Strong);
 }
 
 void SettingUI::onAnimCompleted() {
@@ -67,6 +69,12 @@ void SettingUI::OnSettingBtnClick(const std::string& str) {
         gs->isHaptic = !gs->isHaptic;
         if (HapticOnOff) HapticOnOff->setActive(gs->isHaptic);
         if (gs->isHaptic) hapticImpulse();
+    } else if (str == "robots") {
+        gs->robotLevel = gs->robotLevel == RobotLevel::Strong ? RobotLevel::Classic : RobotLevel::Strong;
+        showMarkers();
+        // A game keeps the robots it was dealt with; say so rather than seem to do nothing.
+        if (PlayUI::Inst)
+            gs->ShowToastMsg(std::string(robotLevelName(gs->robotLevel)) + " robots from the next game", 2);
     } else if (str == "feedback") {
         if (gs->FeedBackPrefeb) gs->FeedBackPrefeb(object());
     } else if (str == "moregames") {
@@ -139,12 +147,12 @@ SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
                                {"vibrate", "UI/icon_vibrate", "Vibration", &ui.VibrateOnOff, "VibrateOnOff"},
                                {"haptic", "UI/icon_haptic", "Haptics", &ui.HapticOnOff, "HapticOnOff"}};
     Object& rows = panel.createChild("Switches");
-    rows.setSize(800, 200);
-    rows.setLocalPosition(0, 100);
+    rows.setSize(800, 290);
+    rows.setLocalPosition(0, 65);
     for (size_t i = 0; i < std::size(switches); ++i) {
         const Switch& s = switches[i];
         float x = i % 2 == 0 ? -205.f : 205.f;
-        float y = i < 2 ? 50.f : -50.f;
+        float y = i < 2 ? 90.f : 0.f;
         Object& row = rows.createChild(std::string("Row_") + s.word);
         row.setSize(380, 84);
         row.setLocalPosition(x, y);
@@ -161,6 +169,36 @@ SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
         *s.marker = &marker;
     }
 
+    // The robots' level across the full width: one switch with both choices written on it, the
+    // chosen one lit.
+    Object& robots = rows.createChild("Row_robots");
+    robots.setSize(790, 84);
+    robots.setLocalPosition(0, -90);
+    robots.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.9f}).sliceBorder = 20;
+    addImage(robots, "Icon", resources().sprite("UI/icon_seat"), {-355, 0}, {52, 52}, kCharcoal).raycastTarget = false;
+    addText(robots, "Label", "Robots", {.size = 22, .bold = true, .color = Color::white(), .outline = true}, {-215, 0},
+            {200, 40});
+    auto& level = addButton(robots, "Switch_robots", "robots", resources().sprite("UI/nameplate"), {205, 0},
+                            {340, 56}, "", {}, 20);
+    if (auto* track = level.object().getComponent<ImageView>()) track->color = Color{0.17f, 0.17f, 0.17f, 0.55f};
+    bind(level, "robots");
+    const char* choices[] = {"Classic", "Strong"};
+    Object** markers[] = {&ui.RobotsClassic, &ui.RobotsStrong};
+    for (int i = 0; i < 2; ++i) {
+        // The light caption on the track, hidden under the lit one while that choice is on.
+        const float x = i == 0 ? -84.f : 84.f;
+        addText(level.object(), std::string("Label_") + choices[i], choices[i],
+                {.size = 20, .bold = true, .color = Color::rgba8(0xf7, 0xf3, 0xea), .align = kAlignCentre}, {x, 0},
+                {160, 40});
+        auto& lit = addImage(level.object(), std::string("Robots") + choices[i], resources().sprite("UI/button_primary"),
+                             {x, 0}, {164, 48});
+        lit.sliceBorder = 22;
+        lit.raycastTarget = false;
+        *markers[i] = &lit.object();
+        addText(lit.object(), "Label", choices[i], {.size = 20, .bold = true, .color = kCharcoal, .align = kAlignCentre},
+                {0, 0}, {160, 40});
+    }
+
     // The ways out to the other pages.
     struct Link {
         const char* word;
@@ -174,7 +212,7 @@ SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
                           {"privacy", "UI/icon_privacy", "Privacy Policy"}};
     Object& more = panel.createChild("Links");
     more.setSize(800, 150);
-    more.setLocalPosition(0, -95);
+    more.setLocalPosition(0, -150);
     for (size_t i = 0; i < std::size(links); ++i) {
         float x = (float(i) - 2.f) * 150.f;
         auto& b = addButton(more, std::string("Btn_") + links[i].word, links[i].word, resources().sprite("UI/button_green"),
@@ -185,7 +223,7 @@ SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
         bind(b, links[i].word);
     }
     ui.versionNumber = &addText(panel, "versionNumber", "Version " + appVersion(),
-                                {.size = 18, .color = Color::rgba8(0x6b, 0x66, 0x5c), .align = kAlignCentre}, {0, -240},
+                                {.size = 18, .color = Color::rgba8(0x6b, 0x66, 0x5c), .align = kAlignCentre}, {0, -252},
                                 {400, 28});
     return ui;
 }

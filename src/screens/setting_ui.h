@@ -1,7 +1,8 @@
 // SettingUI: the settings pop-up over the lobby or the play screen. Four switches of the global
-// state (sound effects, music, vibration, haptics) that take effect at once and are saved with
-// the rest of the settings when the app pauses or quits; the version; and the ways to the
-// feedback form, the more-games list, the privacy page, the game rules and the help pages.
+// state (sound effects, music, vibration, haptics) that take effect at once, and the robots'
+// level (Classic / Strong, from the next game dealt), all saved with the rest of the settings
+// when the app pauses or quits; the version; and the ways to the feedback form, the more-games
+// list, the privacy page, the game rules and the help pages.
 #pragma once
 
 #include <string>
@@ -22,6 +23,9 @@ public:
     platform::Object* VibrateOnOff = nullptr;
     platform::Object* HapticOnOff = nullptr;
     platform::Object* musicOnOff = nullptr;
+    // The robots' switch: the highlight under "Classic" and the one under "Strong".
+    platform::Object* RobotsClassic = nullptr;
+    platform::Object* RobotsStrong = nullptr;
     platform::TextView* versionNumber = nullptr;
     // The maker's privacy page (configuration; its path is "/home/privacy").
     std::string privacyPolicyUrl;

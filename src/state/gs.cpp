@@ -37,6 +37,10 @@ void GS::awake() {
     isSoundOn = prefs().getInt("sound", 1) == 1;
     isMusic = prefs().getInt("music", 0) == 1;
     isHaptic = prefs().getInt("haptic", 1) == 1;
+    // Anything but the integer 0 or 1 (a text value reads as -1) means Classic robots.
+    const int32_t level = prefs().hasKey("robotLevel") ? prefs().getInt("robotLevel", -1) : 0;
+    robotLevel = level == 1 ? RobotLevel::Strong : RobotLevel::Classic;
+    if (level != 0 && level != 1) logWarn("GS: the stored robot level is not 0 or 1; Classic robots");
 
     SFX = &object().createChild("SFX").addComponent<AudioSource>();
     BgSfx = &object().createChild("BgSfx").addComponent<AudioSource>();

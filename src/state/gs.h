@@ -70,6 +70,9 @@ public:
 
     // --- settings flags (preference keys "haptic", "music", "vibrate", "sound") ---
     bool isProfileLock = true;
+    // The robots' level (preference key "robotLevel": 0 Classic, 1 Strong); a game keeps the
+    // level it was dealt with.
+    RobotLevel robotLevel = RobotLevel::Classic;
     bool isHaptic = true;
     bool isMusic = false;
     bool isVibrateOn = false;

@@ -1,4 +1,5 @@
 // GS: the profile, statistics and settings in the preference store; the start-up counters.
+#include <algorithm>
 #include <charconv>
 
 #include "platform/engine.h"
@@ -63,6 +64,9 @@ void GS::LoadData() {
             migrated.statistics.soloGameWon = int32_t(jsonInt64(st, "soloGameWon", 0));
             migrated.statistics.soloGameNil = int32_t(jsonInt64(st, "soloGameNil", 0));
             migrated.statistics.soloGameNilSuccess = int32_t(jsonInt64(st, "soloGameNilSuccess", 0));
+            // That form knew one kind of robot: the Classic one.
+            migrated.statistics.classicGamePlay = migrated.statistics.soloGamePlay;
+            migrated.statistics.classicGameWon = migrated.statistics.soloGameWon;
             if (j->contains("RoboPlayerDetails") && (*j)["RoboPlayerDetails"].is_array())
                 for (const Json& r : (*j)["RoboPlayerDetails"])
                     migrated.RoboPlayerDetails.push_back(std::make_shared<PlayerInfo>(playerFromJson(r)));
@@ -109,6 +113,7 @@ void GS::SaveData() {
     store.setInt("haptic", isHaptic ? 1 : 0);
     store.setInt("vibrate", isVibrateOn ? 1 : 0);
     store.setInt("sound", isSoundOn ? 1 : 0);
+    store.setInt("robotLevel", robotLevel == RobotLevel::Strong ? 1 : 0);
     SavePlayerInfo();
     SaveStatistics();
 }
@@ -132,6 +137,10 @@ void GS::SaveStatistics() {
     store.setInt("soloGameWon", s.soloGameWon);
     store.setInt("soloGameNil", s.soloGameNil);
     store.setInt("soloGameNilSuccess", s.soloGameNilSuccess);
+    store.setInt("classicGamePlay", s.classicGamePlay);
+    store.setInt("classicGameWon", s.classicGameWon);
+    store.setInt("strongGamePlay", s.strongGamePlay);
+    store.setInt("strongGameWon", s.strongGameWon);
     store.save();
 }
 
@@ -156,6 +165,11 @@ Statistics GS::LoadStatistics() {
     s.soloGameWon = store.getInt("soloGameWon", 0);
     s.soloGameNil = store.getInt("soloGameNil", 0);
     s.soloGameNilSuccess = store.getInt("soloGameNilSuccess", 0);
+    // Games counted before the levels existed were all played against Classic robots.
+    s.strongGamePlay = store.getInt("strongGamePlay", 0);
+    s.strongGameWon = store.getInt("strongGameWon", 0);
+    s.classicGamePlay = store.getInt("classicGamePlay", std::max(0, s.soloGamePlay - s.strongGamePlay));
+    s.classicGameWon = store.getInt("classicGameWon", std::max(0, s.soloGameWon - s.strongGameWon));
     return s;
 }
 

@@ -18,5 +18,9 @@ platform::Json toJson(const Statistics& stats) {
     j["soloGameWon"] = stats.soloGameWon;
     j["soloGameNil"] = stats.soloGameNil;
     j["soloGameNilSuccess"] = stats.soloGameNilSuccess;
+    j["classicGamePlay"] = stats.classicGamePlay;
+    j["classicGameWon"] = stats.classicGameWon;
+    j["strongGamePlay"] = stats.strongGamePlay;
+    j["strongGameWon"] = stats.strongGameWon;
     return j;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/image.h"
 #include "platform/json.h"
+#include "table/robot_level.h"
 
 // Which base address of the counter endpoint is used.
 enum class ChooseSERVER : int32_t { Local = 0, Live = 1 };
@@ -23,9 +24,19 @@ struct PlayerInfo {
     int64_t highestChip = 0;
 };
 
-// The user's game counters.
+// The user's game counters. soloGamePlay and soloGameWon count every game; the per-level pairs
+// split them by the robots' level of each game (games from before levels existed count as
+// Classic).
 struct Statistics {
     int32_t soloGamePlay = 0, soloGameWon = 0, soloGameNil = 0, soloGameNilSuccess = 0;
+    int32_t classicGamePlay = 0, classicGameWon = 0, strongGamePlay = 0, strongGameWon = 0;
+
+    int32_t& played(RobotLevel level) {
+        return level == RobotLevel::Strong ? strongGamePlay : classicGamePlay;
+    }
+    int32_t& won(RobotLevel level) {
+        return level == RobotLevel::Strong ? strongGameWon : classicGameWon;
+    }
 };
 
 // The user's profile, statistics and the robot roster. Seats refer to these very records (a

@@ -100,7 +100,10 @@ void SoloWinCell::start() {
 
 void SoloWinCell::AddSoloWinCell() {
     if (!GS::Inst || !DistributUI::Inst) return;
-    GS::Inst->myProfile.statistics.soloGamePlay += 1;
+    Statistics& stats = GS::Inst->myProfile.statistics;
+    const RobotLevel level = DistributUI::Inst->robotsLevel();
+    stats.soloGamePlay += 1;
+    stats.played(level) += 1;
     const auto& order = DistributUI::Inst->_winnerUserSeat;
     const auto& seats = DistributUI::Inst->_players;
     int first = order.size() > 0 ? order[0] : -1;
@@ -122,7 +125,8 @@ void SoloWinCell::AddSoloWinCell() {
     }
     if (first == 0) {
         GS::Inst->myProfile.myInfo->chip += 2;
-        GS::Inst->myProfile.statistics.soloGameWon += 1;
+        stats.soloGameWon += 1;
+        stats.won(level) += 1;
         if (WinUI::Inst) WinUI::Inst->EnableSpark();
     }
 }

@@ -1,0 +1,202 @@
+// The robots' decisions: levels per seat, the Strong seats' memories and their search worker.
+#include "table/robot_players.h"
+
+#include <algorithm>
+
+#include "platform/log.h"
+
+RobotPlayers::Settings RobotPlayers::settings;
+
+namespace {
+
+// The compact id of a card of the 36-card deck; nullopt for anything else.
+std::optional<CardId> compactId(const CARD* card) {
+    if (!card) return std::nullopt;
+    const int suit = int(card->card_type);
+    if (suit < 0 || suit > 3 || card->card_value < 6 || card->card_value > 14) return std::nullopt;
+    return makeCardId(suit, card->card_value);
+}
+
+Role roleOf(UserStatus s) {
+    return s == UserStatus::ATTACK    ? Role::Attack
+           : s == UserStatus::DEFENCE ? Role::Defence
+                                      : Role::None;
+}
+
+}  // namespace
+
+RobotPlayers::~RobotPlayers() {
+    finishJob();
+}
+
+void RobotPlayers::newGame(int players, RobotLevel robots, RobotLevel userSeat,
+                           const CARD* trumpCard, uint64_t game) {
+    finishJob();
+    players_ = std::clamp(players, 0, kMaxSeats);
+    robotsLevel_ = robots;
+    levels_.fill(robots);
+    levels_[0] = userSeat;
+    game_ = game;
+    events_ = 0;
+    answered_.reset();
+    const auto trump = compactId(trumpCard);
+    deckUsable_ = trump.has_value() && players_ >= 2;
+    if (!deckUsable_ && (robots == RobotLevel::Strong || userSeat == RobotLevel::Strong))
+        platform::logWarn(
+            "robots: the deck is not the 36-card deck; Strong seats play the Classic rule this "
+            "game");
+    for (CardMemory& m : memory_) m.deal(players_, trump.value_or(0));
+}
+
+RobotLevel RobotPlayers::level(int seat) const {
+    return seat >= 0 && seat < players_ ? levels_[size_t(seat)] : RobotLevel::Classic;
+}
+
+void RobotPlayers::onThrow(int seat, const CARD* card) {
+    ++events_;
+    const auto id = compactId(card);
+    if (!id) {
+        deckUsable_ = false;
+        return;
+    }
+    for (CardMemory& m : memory_) m.thrown(seat, *id);
+}
+
+void RobotPlayers::onTake(int seat) {
+    ++events_;
+    for (CardMemory& m : memory_) m.taken(seat);
+}
+
+void RobotPlayers::onDiscard() {
+    ++events_;
+    for (CardMemory& m : memory_) m.discarded();
+}
+
+void RobotPlayers::onDraw(int seat) {
+    ++events_;
+    for (CardMemory& m : memory_) m.drew(seat);
+}
+
+bool RobotPlayers::decisionPoint(const SeatView& v, DecisionPoint& out) {
+    const int me = v.seat;
+    if (!deckUsable_ || me < 0 || me >= players_ || int(v.handSizes.size()) != players_ ||
+        int(v.roles.size()) != players_)
+        return false;
+    const CardMemory& memory = memory_[size_t(me)];
+    RoundState& s = out.open;
+    s = RoundState{};
+    s.players = int8_t(players_);
+    s.trump = int8_t(v.trump);
+    std::array<bool, kDeckSize> mine{};
+    for (CARD* c : v.hand) {
+        const auto id = compactId(c);
+        if (!id) return false;
+        s.hands[size_t(me)].push(*id);
+        mine[*id] = true;
+    }
+    for (CARD* c : v.table) {
+        const auto id = compactId(c);
+        if (!id || memory.place(*id) != CardMemory::Place::Table) return false;
+        s.table.push(*id);
+    }
+    if (s.table.size() != memory.table().size()) return false;
+    for (int i = 0; i < players_; ++i) {
+        s.roles[size_t(i)] = roleOf(v.roles[size_t(i)]);
+        out.handSizes[size_t(i)] = v.handSizes[size_t(i)];
+        if (i == me) continue;
+        for (CardId c : memory.knownHand(i)) s.hands[size_t(i)].push(c);
+    }
+    s.tableInex = int8_t(v.tableSlot);
+    s.takeStatus = v.throwIn;
+    s.attackUserIndex = int8_t(v.attackUserIndex);
+    for (int32_t d : v.drawOrder)
+        if (s.drawOrderSize < s.drawOrder.size()) s.drawOrder[s.drawOrderSize++] = int8_t(d);
+    for (int32_t f : v.finishingOrder)
+        if (s.finishingSize < s.finishing.size()) s.finishing[s.finishingSize++] = int8_t(f);
+    const Turn turn = v.role != UserStatus::ATTACK ? Turn::Defend
+                      : v.table.empty()            ? Turn::Lead
+                      : v.throwIn                  ? Turn::ThrowIn
+                                                   : Turn::Add;
+    s.pending = {int8_t(me), turn};
+    out.talonCount = v.talonCount;
+    out.trumpCard = memory.trumpCard();
+    out.trumpInTalon = memory.place(out.trumpCard) == CardMemory::Place::TalonBottom;
+    out.unseen.clear();
+    for (CardId c = 0; c < kDeckSize; ++c)
+        if (!mine[c] && memory.place(c) == CardMemory::Place::Unseen) out.unseen.push(c);
+    return out.talonCount == memory.talonCount() && out.consistent();
+}
+
+CARD* RobotPlayers::classicAnswer(const SeatView& v) {
+    return v.role == UserStatus::ATTACK ? classic_.GetAttackCard(v.hand, v.table, v.trump)
+                                        : classic_.GetDefenceCard(v.hand, v.table, v.trump);
+}
+
+CARD* RobotPlayers::fromId(const SeatView& v, CardId id) {
+    if (id != kNoCardId)
+        for (CARD* c : v.hand)
+            if (compactId(c) == id) return c;
+    noCard_ = CARD{};
+    noCard_.card_type = CardType::N;
+    return &noCard_;
+}
+
+void RobotPlayers::finishJob() {
+    if (!job_.worker) return;
+    job_.worker->request_stop();
+    job_.worker.reset();  // joins
+    job_.seat = -1;
+}
+
+void RobotPlayers::think(const SeatView& v) {
+    if (level(v.seat) != RobotLevel::Strong || settings.budget.zero()) return;
+    finishJob();
+    DecisionPoint point;
+    if (!decisionPoint(v, point)) return;  // answer() falls back and says why
+    job_.seat = v.seat;
+    job_.key = decisionKey(v.seat);
+    job_.result = kNoCardId;
+    const SearchBudget budget = settings.budget;
+    const uint64_t seed = mixSeed(settings.seed, game_, job_.key);
+    job_.worker.emplace([this, point, budget, seed](std::stop_token stop) {
+        job_.result = StrongSearch::choose(point, budget, seed, stop, &job_.report);
+    });
+}
+
+CARD* RobotPlayers::answer(const SeatView& v) {
+    if (level(v.seat) != RobotLevel::Strong || settings.budget.zero()) return classicAnswer(v);
+    const uint64_t key = decisionKey(v.seat);
+    if (answered_ && answered_->first == key) return fromId(v, answered_->second);
+    CardId result = kNoCardId;
+    if (job_.worker && job_.seat == v.seat && job_.key == key) {
+        // A search on the clock stops when asked; a fixed number of deals is always completed,
+        // so that seeded runs give the same answers however fast the machine is.
+        if (settings.budget.worlds <= 0) job_.worker->request_stop();
+        job_.worker->join();  // before the jthread goes, whose destructor would ask it to stop
+        job_.worker.reset();
+        result = job_.result;
+        lastReport_ = job_.report;
+    } else {
+        finishJob();
+        DecisionPoint point;
+        if (!decisionPoint(v, point)) {
+            platform::logWarn(
+                "robots: seat {} cannot reconcile its view with what it has seen; Classic rule "
+                "used",
+                v.seat);
+            return classicAnswer(v);
+        }
+        result = StrongSearch::choose(point, settings.budget, mixSeed(settings.seed, game_, key),
+                                      {}, &lastReport_);
+    }
+    answered_ = {key, result};
+    if (settings.onDecision && lastReport_.worlds > 0) settings.onDecision(lastReport_);
+    CARD* card = fromId(v, result);
+    // The search answers from the rules' legal answers; anything else would be a fault here.
+    if (result != kNoCardId && card->card_type == CardType::N) {
+        platform::logError("robots: seat {}'s answer is not in its hand; Classic rule used",
+                           v.seat);
+        return classicAnswer(v);
+    }
+    return card;
+}

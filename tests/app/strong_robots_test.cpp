@@ -1,0 +1,233 @@
+// Strong robots in the whole app: the search's rules model takes exactly the round engine's steps
+// (Classic games replayed move for move from their deals), Strong seats play only legal cards in
+// real games with the debug invariant checks on, Classic runs replay the same whatever the search
+// settings, and the robots' level is a setting that persists and splits the statistics.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/simulate.h"
+#include "app_fixture.h"
+#include "lobby/dashboard_ui.h"
+#include "platform/json.h"
+#include "platform/prefs_store.h"
+#include "screens/setting_ui.h"
+#include "state/gs.h"
+#include "table/robot_players.h"
+#include "table/round_model.h"
+
+namespace {
+
+using namespace platform;
+
+// "S_9" -> the compact card.
+CardId cardOf(const Json& name) {
+    const std::string text = name.get<std::string>();
+    return makeCardId(int(std::string("LSFK").find(text[0])), std::stoi(text.substr(2)));
+}
+
+class StrongRobots : public ::testing::Test {
+protected:
+    void TearDown() override { app_.reset(); }
+
+    std::unique_ptr<mirel::App> launch(uint64_t seed, int table = 0) {
+        mirel::AppOptions o;
+        o.table = table;
+        o.headless = true;
+        o.script = "-";
+        o.dataDir = dir_.path;
+        o.seed = seed;
+        o.offline = true;  // no advert network answers, so nothing covers the result screen
+        auto app = std::make_unique<mirel::App>(o);
+        return app->init() ? std::move(app) : nullptr;
+    }
+
+    // `mirel simulate` in-process; the event log, one JSON object per line, grouped by game.
+    std::vector<std::vector<Json>> simulate(uint64_t seed, int players, int games,
+                                            const std::string& robots = "",
+                                            std::optional<int> worlds = std::nullopt) {
+        app_ = launch(seed);
+        EXPECT_TRUE(app_);
+        if (!app_) return {};
+        mirel::SimulateOptions o;
+        o.games = games;
+        o.players = players;
+        o.logFile = (dir_.path / "events.log").string();
+        o.robots = robots;
+        o.worlds = worlds;
+        EXPECT_EQ(mirel::runSimulate(*app_, o), 0);
+        app_->quit();
+        app_.reset();
+        std::vector<std::vector<Json>> byGame(static_cast<size_t>(games));
+        std::ifstream in(o.logFile);
+        for (std::string line; std::getline(in, line);) {
+            Json ev = Json::parse(line);
+            byGame.at(ev["game"].get<size_t>()).push_back(ev);
+        }
+        return byGame;
+    }
+
+    std::string logText() {
+        std::ifstream in(dir_.path / "events.log");
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    mirel::testing::ScratchDir dir_{"mirel-strong"};
+    std::unique_ptr<mirel::App> app_;
+};
+
+// Every Classic game of a seeded run, replayed in the rules model from its deal with the Classic
+// rule at every seat: the same cards thrown by the same seats in the same order, and the same
+// finishing order. A model that drifted from the engine would teach the search the wrong game.
+TEST_F(StrongRobots, TheRulesModelTakesTheRoundEnginesSteps) {
+    for (int players : {2, 3, 4}) {
+        const auto games = simulate(uint64_t(30 + players), players, 40);
+        ASSERT_EQ(games.size(), 40u);
+        for (size_t g = 0; g < games.size(); ++g) {
+            SCOPED_TRACE("players " + std::to_string(players) + " game " + std::to_string(g));
+            const Json& deal = games[g].front();
+            ASSERT_EQ(deal["event"], "deal");
+            RoundState s;
+            s.players = int8_t(players);
+            for (int seat = 0; seat < players; ++seat)
+                for (const Json& c : deal["hands"][size_t(seat)])
+                    s.hands[size_t(seat)].push(cardOf(c));
+            for (const Json& c : deal["talon"]) s.talon[s.talonEnd++] = cardOf(c);
+            s.trump = int8_t(suitOf(cardOf(deal["trump"])));
+            std::vector<std::pair<int, int>> modelThrows, engineThrows;
+            RoundModel::start(s);
+            while (!s.over) {
+                const CardId c = RoundModel::classicAnswer(s);
+                if (c != kNoCardId) modelThrows.push_back({s.pending.seat, c});
+                RoundModel::play(s, c);
+            }
+            Json order = Json::array();
+            for (const Json& ev : games[g]) {
+                if (ev["event"] == "throw")
+                    engineThrows.push_back({ev["seat"].get<int>(), cardOf(ev["card"])});
+                if (ev["event"] == "end") order = ev["order"];
+            }
+            EXPECT_EQ(modelThrows, engineThrows);
+            std::vector<int> modelOrder(s.finishing.begin(), s.finishing.begin() + s.finishingSize);
+            EXPECT_EQ(modelOrder, order.get<std::vector<int>>());
+        }
+    }
+}
+
+// Whole games with Strong seats through the real round engine (debug builds stop at once when a
+// card goes missing): every card put on the table is one the rules allow — a lead on an empty
+// table, an added or thrown-in card of a rank on the table, a cover that beats the last card.
+TEST_F(StrongRobots, StrongSeatsPlayOnlyLegalCards) {
+    for (const char* robots : {"strong", "mixed"}) {
+        for (int players : {2, 3, 4}) {
+            SCOPED_TRACE(std::string(robots) + " at " + std::to_string(players));
+            const auto games = simulate(uint64_t(players), players, 6, robots, 12);
+            int throws = 0;
+            for (const auto& game : games) {
+                ASSERT_FALSE(game.empty());
+                const int trump = suitOf(cardOf(game.front()["trump"]));
+                std::vector<CardId> table;
+                for (const Json& ev : game) {
+                    const std::string kind = ev["event"];
+                    if (kind == "take" || kind == "pass") table.clear();
+                    if (kind != "throw") continue;
+                    const CardId c = cardOf(ev["card"]);
+                    if (ev["cover"].get<bool>()) {
+                        ASSERT_FALSE(table.empty());
+                        EXPECT_TRUE(RoundModel::beats(c, table.back(), trump)) << ev.dump();
+                    } else if (!table.empty()) {
+                        const bool rankOnTable =
+                            std::any_of(table.begin(), table.end(),
+                                        [c](CardId t) { return rankOf(t) == rankOf(c); });
+                        EXPECT_TRUE(rankOnTable) << ev.dump();
+                    }
+                    table.push_back(c);
+                    ++throws;
+                }
+                EXPECT_EQ(game.back()["event"], "end");
+            }
+            EXPECT_GT(throws, 6 * 10);
+        }
+    }
+}
+
+// The default run, --robots classic and a run with other search settings give the very same
+// event log: the search never draws from the shared generator and Classic seats never search.
+TEST_F(StrongRobots, ClassicRunsIgnoreTheSearch) {
+    simulate(77, 3, 25);
+    const std::string plain = logText();
+    RobotPlayers::Settings saved = RobotPlayers::settings;
+    simulate(77, 3, 25, "classic", 999);
+    RobotPlayers::settings = saved;
+    EXPECT_EQ(logText(), plain);
+    ASSERT_FALSE(plain.empty());
+}
+
+// The switch in the settings pop-up sets the level at once and the store keeps it; games dealt
+// afterwards are played and counted at that level; stored statistics from before the levels
+// count as Classic games.
+TEST_F(StrongRobots, TheLevelIsASettingAndTheStatisticsCountPerLevel) {
+    {
+        // An older store: games counted, no per-level keys; a level someone wrote as text.
+        app_ = launch(1);
+        ASSERT_TRUE(app_);
+        prefs().setInt("soloGamePlay", 7);
+        prefs().setInt("soloGameWon", 3);
+        prefs().setString("robotLevel", "strong");
+        ASSERT_TRUE(prefs().save());
+        app_.reset();
+    }
+    app_ = launch(1);
+    ASSERT_TRUE(app_);
+    app_->advance(4);
+    ASSERT_TRUE(DashboardUI::Inst);
+    const Statistics& old = GS::Inst->myProfile.statistics;
+    EXPECT_EQ(old.classicGamePlay, 7);
+    EXPECT_EQ(old.classicGameWon, 3);
+    EXPECT_EQ(old.strongGamePlay, 0);
+    EXPECT_EQ(GS::Inst->robotLevel, RobotLevel::Classic);  // not an integer: Classic, logged
+
+    GS::Inst->settingPrefeb(DashboardUI::Inst->object());
+    app_->advance(1);
+    ASSERT_TRUE(SettingUI::Inst);
+    EXPECT_TRUE(SettingUI::Inst->RobotsClassic->activeSelf());
+    SettingUI::Inst->OnSettingBtnClick("robots");
+    EXPECT_EQ(GS::Inst->robotLevel, RobotLevel::Strong);
+    EXPECT_TRUE(SettingUI::Inst->RobotsStrong->activeSelf());
+    EXPECT_FALSE(SettingUI::Inst->RobotsClassic->activeSelf());
+    EXPECT_EQ(app_->stateJson()["settings"]["robotLevel"], "Strong");
+    app_->quit();
+    app_.reset();
+
+    // The next start: Strong robots at a table set up now; seat 0 is the player.
+    app_ = launch(2, 3);
+    ASSERT_TRUE(app_);
+    EXPECT_EQ(GS::Inst->robotLevel, RobotLevel::Strong);
+    EXPECT_EQ(prefs().getInt("robotLevel", -1), 1);
+    app_->advance(8);
+    const Json round = app_->stateJson()["round"];
+    EXPECT_EQ(round["robotLevel"], "Strong");
+    EXPECT_EQ(round["robotLevels"], Json::parse(R"(["Classic","Strong","Strong"])"));
+    app_.reset();
+
+    // Two games against Strong robots are counted as such, and in the games played.
+    app_ = launch(3);
+    ASSERT_TRUE(app_);
+    mirel::SimulateOptions o;
+    o.games = 2;
+    o.players = 3;
+    o.robots = "strong";
+    o.worlds = 10;
+    ASSERT_EQ(mirel::runSimulate(*app_, o), 0);
+    const Statistics& s = GS::Inst->myProfile.statistics;
+    EXPECT_EQ(s.soloGamePlay, 9);
+    EXPECT_EQ(s.strongGamePlay, 2);
+    EXPECT_EQ(s.classicGamePlay, 7);
+    EXPECT_EQ(s.classicGameWon + s.strongGameWon, s.soloGameWon);
+}
+
+}  // namespace

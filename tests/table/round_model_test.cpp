@@ -1,0 +1,130 @@
+// The rules model: its Classic rule against RobotMove on random hands, its legal answers, and
+// whole random games that keep every card in one place. (That it takes the round engine's very
+// steps is checked against the engine itself in tests/app/strong_robots_test.cpp.)
+#include "table/round_model.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "compact_cards.h"
+#include "table/deal_sampler.h"
+#include "table/robot_move.h"
+
+namespace {
+
+std::array<CardId, kDeckSize> shuffled(SearchRng& rng) {
+    std::array<CardId, kDeckSize> ids{};
+    for (int i = 0; i < kDeckSize; ++i) ids[size_t(i)] = CardId(i);
+    for (int i = kDeckSize - 1; i > 0; --i)
+        std::swap(ids[size_t(i)], ids[rng.below(uint32_t(i + 1))]);
+    return ids;
+}
+
+// A dealt game: six cards a seat in hand order, the rest the talon, its last card the trump.
+RoundState dealt(int players, SearchRng& rng) {
+    const auto ids = shuffled(rng);
+    RoundState s;
+    s.players = int8_t(players);
+    int next = 0;
+    for (int seat = 0; seat < players; ++seat) {
+        std::array<CardId, 6> hand{};
+        for (CardId& c : hand) c = ids[size_t(next++)];
+        std::sort(hand.begin(), hand.end());
+        for (CardId c : hand) s.hands[size_t(seat)].push(c);
+    }
+    while (next < kDeckSize) s.talon[s.talonEnd++] = ids[size_t(next++)];
+    s.trump = int8_t(suitOf(s.talon[size_t(s.talonEnd - 1)]));
+    return s;
+}
+
+// Every card is in exactly one hand, the talon, the table or the discard.
+bool everyCardOnce(const RoundState& s) {
+    std::array<int, kDeckSize> seen{};
+    for (int i = s.talonHead; i < s.talonEnd; ++i) ++seen[s.talon[size_t(i)]];
+    for (CardId c : s.table) ++seen[c];
+    for (int i = 0; i < s.players; ++i)
+        for (CardId c : s.hands[size_t(i)]) ++seen[c];
+    int held = 0;
+    for (int n : seen) {
+        if (n > 1) return false;
+        held += n;
+    }
+    return held + s.discarded == kDeckSize;
+}
+
+}  // namespace
+
+TEST(RoundModel, ClassicRuleIsRobotMoveOnRandomHands) {
+    CompactDeck deck;
+    RobotMove robot;
+    SearchRng rng(7);
+    for (int round = 0; round < 5000; ++round) {
+        const auto ids = shuffled(rng);
+        CardRow hand, table;
+        const int handSize = 1 + int(rng.below(20));
+        const int tableSize = int(rng.below(12));
+        for (int i = 0; i < handSize; ++i) hand.push(ids[size_t(i)]);
+        for (int i = 0; i < tableSize; ++i) table.push(ids[size_t(handSize + i)]);
+        const int trump = int(rng.below(4));
+        SCOPED_TRACE(round);
+        EXPECT_EQ(
+            RoundModel::classicAttack(hand, table, trump),
+            deck.idOf(robot.GetAttackCard(deck.list(hand), deck.list(table), CardType(trump))));
+        EXPECT_EQ(
+            RoundModel::classicDefence(hand, table, trump),
+            deck.idOf(robot.GetDefenceCard(deck.list(hand), deck.list(table), CardType(trump))));
+    }
+}
+
+// Random answers among the legal ones, for every seat, over many games: every game ends, no card
+// is lost or doubled, the Classic answer is always among the legal ones, and no decision asks a
+// seat without cards.
+TEST(RoundModel, RandomGamesEndWithEveryCardAccountedFor) {
+    SearchRng rng(11);
+    std::vector<CardId> answers;
+    for (int game = 0; game < 600; ++game) {
+        const int players = 2 + game % 3;
+        RoundState s = dealt(players, rng);
+        RoundModel::start(s);
+        while (!s.over) {
+            SCOPED_TRACE(game);
+            ASSERT_FALSE(s.hands[size_t(s.pending.seat)].empty());
+            RoundModel::legalAnswers(s, answers);
+            ASSERT_FALSE(answers.empty());
+            const CardId classic = RoundModel::classicAnswer(s);
+            ASSERT_NE(std::find(answers.begin(), answers.end(), classic), answers.end());
+            if (s.pending.turn == Turn::Lead || s.pending.turn == Turn::ThrowIn) {
+                EXPECT_EQ(std::count(answers.begin(), answers.end(), kNoCardId), 0);
+            }
+            RoundModel::play(s, answers[rng.below(uint32_t(answers.size()))]);
+            ASSERT_TRUE(everyCardOnce(s));
+        }
+        EXPECT_LT(s.bouts, RoundModel::kMaxBouts);
+        EXPECT_GE(s.finishingSize, players - 1);
+    }
+}
+
+TEST(RoundModel, LegalAnswersFollowTheRole) {
+    // Trump K. Seat 1 defends against S9 with S7 S12 K6 L9: S12 and K6 beat it, or take.
+    RoundState s;
+    s.players = 2;
+    s.trump = 3;
+    for (CardId c : {makeCardId(1, 7), makeCardId(1, 12), makeCardId(3, 6), makeCardId(0, 9)})
+        s.hands[1].push(c);
+    s.table.push(makeCardId(1, 9));
+    s.pending = {1, Turn::Defend};
+    std::vector<CardId> answers;
+    RoundModel::legalAnswers(s, answers);
+    EXPECT_EQ(answers, (std::vector<CardId>{makeCardId(1, 12), makeCardId(3, 6), kNoCardId}));
+    // Adding as the attacker: only the 9, or pass.
+    s.pending = {1, Turn::Add};
+    RoundModel::legalAnswers(s, answers);
+    EXPECT_EQ(answers, (std::vector<CardId>{makeCardId(0, 9), kNoCardId}));
+    // Throwing in while the defender takes: the 9, never a decline.
+    s.pending = {1, Turn::ThrowIn};
+    RoundModel::legalAnswers(s, answers);
+    EXPECT_EQ(answers, (std::vector<CardId>{makeCardId(0, 9)}));
+}
