@@ -4,6 +4,8 @@
 // browser.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "backend_fixture.h"
 #include "lobby/dashboard_ui.h"
 #include "platform/engine.h"
@@ -136,6 +138,68 @@ TEST_F(BackendClient, LookupWithACountPatchesWithCountersOnlyAndAHostileLocation
     ASSERT_EQ(lookups.size(), 2u);
     EXPECT_EQ(param(lookups[1], "where[location]"), hostile);
     EXPECT_EQ(server.seen("/mirel-card-game").back().body, R"({"game_left_midway":1})");
+}
+
+TEST_F(BackendClient, OnlyAUsableLocationIsStoredAndARefusedLookupFallsBackToOthers) {
+    ScriptedServer server;
+    std::mutex mu;
+    std::string location;  // what the next lookup reply carries
+    int lookupStatus = 200;
+    server.on("/mirel-card-game/count", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mu);
+        res.status = lookupStatus;
+        res.set_content(Json{{"count", 1}, {"location", location}}.dump(), "application/json");
+    });
+    server.json("/mirel-card-game", R"({"error":false})");
+    start(server.base());
+    ASSERT_TRUE(advanceUntil(*app_, 3, [&] { return settled("counter", 1); }));
+    size_t submissions = 1;
+    auto submit = [&](const std::string& reply, int status = 200) {
+        {
+            std::lock_guard lock(mu);
+            location = reply;
+            lookupStatus = status;
+        }
+        GS::Inst->startCoroutine(GS::Inst->submitTrackingQuery({"dau"}), "submitTrackingQuery");
+        ++submissions;
+        return advanceUntil(*app_, 3, [&] { return settled("count", submissions); });
+    };
+
+    struct Case {
+        std::string reply;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"", false},
+        {std::string(129, 'x'), false},
+        {std::string(128, 'x'), true},
+        {"Lis\nbon", false},
+        {std::string("Lis\0bon", 7), false},
+        {"Lis\u0085bon", false},  // a C1 control
+        {"\xC3\xA9vora", true},   // Évora
+        {"S\xC3\xA3o Paulo", true},
+        {"Nowhere&type=drop", true},  // printable; it is percent-encoded where it is sent
+    };
+    for (const Case& c : cases) {
+        prefs().setString("location", "Others");
+        ASSERT_TRUE(submit(c.reply)) << c.reply;
+        EXPECT_EQ(prefs().getString("location"), c.accepted ? c.reply : "Others") << c.reply;
+    }
+
+    // A stored location the endpoint refuses: the next lookup goes out with "Others".
+    prefs().setString("location", "Lisbon");
+    ASSERT_TRUE(submit("", 400));
+    EXPECT_EQ(prefs().getString("location"), "Others");
+    EXPECT_TRUE(logHas("the counter lookup was refused"));
+    ASSERT_TRUE(submit("Lisbon"));
+    EXPECT_EQ(param(server.seen("/mirel-card-game/count").back(), "where[location]"), "Others");
+    EXPECT_EQ(prefs().getString("location"), "Lisbon");
+
+    // One stored by an older client that took anything: not sent, and replaced.
+    prefs().setString("location", std::string(300, 'y'));
+    ASSERT_TRUE(submit(""));
+    EXPECT_EQ(param(server.seen("/mirel-card-game/count").back(), "where[location]"), "Others");
+    EXPECT_EQ(prefs().getString("location"), "Others");
 }
 
 TEST_F(BackendClient, TheTokenNeverReachesTheLogStateScreenOrBrowser) {
