@@ -5,6 +5,8 @@
 
 #include "engine/distribut_ui.h"
 #include "engine/s_player.h"
+#include "platform/ad_views.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -54,11 +56,16 @@ std::string WinUI::ResultAdvertRoll(int r) {
     GS* gs = GS::Inst;
     AdsManager* ads = AdsManager::Inst;
     if (!gs) return "none";
-    if (gs->winningProb() >= r) {
-        // Only when a video can actually be shown; it pays nothing here, so the receiver is cleared.
-        if (!ads || !ads->isRewardAdAvailable() || !ads->isAdsVisible()) return "none";
+    // The video only when one can actually be shown; otherwise the roll goes on to the
+    // interstitials. It pays nothing here, so the receiver is cleared and its countdown says so.
+    if (gs->winningProb() >= r && ads && ads->isRewardAdAvailable() && ads->isAdsVisible()) {
         ads->onRewardCompletCallback = nullptr;
+        Engine* engine = gs->object().engine();
+        AdvertView* before = engine ? topFullScreenAdvert(*engine) : nullptr;
         ads->showRewardAd();
+        AdvertView* shown = engine ? topFullScreenAdvert(*engine) : nullptr;
+        if (shown && shown != before && shown->params().format == AdFormat::Rewarded)
+            shown->setPaysReward(false);
         return "rewarded";
     }
     if (gs->dxProb() >= r) {
