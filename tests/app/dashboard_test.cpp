@@ -1,17 +1,19 @@
-// The lobby: the sign-in invitation's schedule over runs, the entry check, the tap block on the
-// play options, and what each arrival may bring.
+// The lobby: the sign-in invitation's schedule over runs, an expired sign-in choice, the entry
+// check, the tap block on the play options, and what each arrival may bring.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "app/app.h"
-#include "app_fixture.h"
 #include "app/script_driver.h"
+#include "app_fixture.h"
 #include "lobby/dashboard_ui.h"
 #include "platform/engine.h"
 #include "platform/prefs_store.h"
 #include "platform/share_sheet.h"
 #include "screens/alert_ui.h"
+#include "state/date_text.h"
 #include "state/gs.h"
 
 namespace {
@@ -67,6 +69,24 @@ TEST_F(Lobby, ASignedInUserIsNotInvited) {
     }
     launch();
     EXPECT_FALSE(invitationShown());
+}
+
+TEST_F(Lobby, AnExpiredSignInChoiceIsNotUsedInTheRunThatExpiresIt) {
+    launch();
+    app_->quit();
+    {
+        // Signed in, remembered from an answer 5 days ago: the choice has expired (4 days).
+        PrefsStore store;
+        ASSERT_TRUE(store.open(dir_ / "data" / "prefs.db"));
+        store.setInt("playgames", 1);
+        store.setInt("playgames_notify", 2);
+        store.setString("rateDate", FormatLocalDateTime(
+                                        toLocalDateTime(localNow() - std::chrono::hours(24 * 5))));
+        ASSERT_TRUE(store.save());
+    }
+    launch();
+    EXPECT_FALSE(prefs().hasKey("playgames"));
+    EXPECT_TRUE(invitationShown());  // asked again, not signed in on the old answer
 }
 
 TEST_F(Lobby, NoKeysRaisesTheAlertAndChargesNothing) {
