@@ -173,6 +173,7 @@ Sequence DistributUI::OpenHukumCard(double wait, bool /*isSort*/) {
             if (PlayUI::Inst->hukamImage && idx < PlayUI::Inst->colorImage.size())
                 PlayUI::Inst->hukamImage->sprite = PlayUI::Inst->colorImage[idx];
             if (PlayUI::Inst->hukamObj) PlayUI::Inst->hukamObj->setActive(true);
+            PlayUI::Inst->ShowTrumpReveal();
         }
         tweenMoveLocal(v, {0, 0, 0}, 0.3);
         tweenRotateLocal(v, {0, 90, 0}, 0.2).onComplete([this, view] { ShowHukumCardWithImage(view); });
