@@ -30,6 +30,21 @@ protected:
         app_->advance(3.3);
         ASSERT_EQ(app_->engine().currentScreen(), "Dashboard");
     }
+    // A second run of a user who chose to sign in (and, when given, answered the rate-us
+    // prompt at rateDate); the run's sign-in invitation would be due.
+    void launchSignedIn(const std::string& rateDate = {}) {
+        launch();
+        app_->quit();
+        {
+            PrefsStore store;
+            ASSERT_TRUE(store.open(dir_ / "data" / "prefs.db"));
+            store.setInt("playgames", 1);
+            store.setInt("playgames_notify", 2);
+            if (!rateDate.empty()) store.setString("rateDate", rateDate);
+            ASSERT_TRUE(store.save());
+        }
+        launch();
+    }
     std::vector<AlertUI*> alerts() {
         std::vector<AlertUI*> out;
         app_->engine().screenRoot().getComponentsInChildren(out);
@@ -58,33 +73,13 @@ TEST_F(Lobby, TheSignInInvitationComesInRunsZeroTwoFourFiveTen) {
 }
 
 TEST_F(Lobby, ASignedInUserIsNotInvited) {
-    launch();
-    app_->quit();
-    {
-        PrefsStore store;
-        ASSERT_TRUE(store.open(dir_ / "data" / "prefs.db"));
-        store.setInt("playgames", 1);
-        store.setInt("playgames_notify", 2);
-        ASSERT_TRUE(store.save());
-    }
-    launch();
+    launchSignedIn();
     EXPECT_FALSE(invitationShown());
 }
 
 TEST_F(Lobby, AnExpiredSignInChoiceIsNotUsedInTheRunThatExpiresIt) {
-    launch();
-    app_->quit();
-    {
-        // Signed in, remembered from an answer 5 days ago: the choice has expired (4 days).
-        PrefsStore store;
-        ASSERT_TRUE(store.open(dir_ / "data" / "prefs.db"));
-        store.setInt("playgames", 1);
-        store.setInt("playgames_notify", 2);
-        store.setString("rateDate", FormatLocalDateTime(
-                                        toLocalDateTime(localNow() - std::chrono::hours(24 * 5))));
-        ASSERT_TRUE(store.save());
-    }
-    launch();
+    // Remembered from an answer 5 days ago: the choice has expired (4 days).
+    launchSignedIn(FormatLocalDateTime(toLocalDateTime(localNow() - std::chrono::hours(24 * 5))));
     EXPECT_FALSE(prefs().hasKey("playgames"));
     EXPECT_TRUE(invitationShown());  // asked again, not signed in on the old answer
 }
