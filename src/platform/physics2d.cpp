@@ -35,6 +35,15 @@ void tellHandlers(Object& o, Collider2D& other) {
 
 }  // namespace
 
+void Body2D::onEnable() {
+    // Marked at once, so that no body meets this one as a resting collider in the first frame.
+    if (auto* own = object().getComponent<Collider2D>()) own->moving_ = true;
+}
+
+void Body2D::onDisable() {
+    if (auto* own = object().getComponent<Collider2D>()) own->moving_ = false;
+}
+
 Rect Collider2D::box() const {
     return object().screenRect();
 }
@@ -66,6 +75,7 @@ void Body2D::update() {
     const float dt = float(e->clock().deltaTime());
     if (dt <= 0) return;
     Collider2D* own = object().getComponent<Collider2D>();
+    if (own) own->moving_ = true;
     const bool colliding = own && own->isActiveAndEnabled();
     const Rect before = colliding ? own->box() : Rect{};
     Vec3 p = object().position();
@@ -81,8 +91,12 @@ void Body2D::update() {
     });
     Ref<Body2D> self(this);
     Ref<Collider2D> mine(own);
-    for (Collider2D* c : Collider2D::enabledIn(e)) {
-        if (c->gameObject() == gameObject() || !overlaps(swept, c->box())) continue;
+    // By index: a handler may switch colliders on or off, which changes the list.
+    auto& all = registry();
+    for (size_t i = 0; i < all.size(); ++i) {
+        Collider2D* c = all[i];
+        if (c->moving_ || c->object().engine() != e || !c->isActiveAndEnabled()) continue;
+        if (!overlaps(swept, c->box())) continue;
         if (std::find(touching_.begin(), touching_.end(), c) != touching_.end()) continue;
         touching_.emplace_back(c);
         Ref<Collider2D> other(c);

@@ -1,9 +1,10 @@
 // The screen's 2D collisions, as small as the decorations need: box colliders (an object's
 // rectangle on the canvas, axis-aligned) and bodies that fly under a velocity and gravity. A
-// moving body tests the box it swept this step against every other enabled collider of its
-// engine, so a jump of many frames (the headless fast mode) still meets what lies in between;
-// each new contact calls onCollisionEnter2D on both objects. Resting colliders never meet.
-// Relies on object.h (transforms, components) and the engine's clock.
+// moving body tests the box it swept this step against the enabled resting colliders of its
+// engine (those without a body), so a jump of many frames (the headless fast mode) still meets
+// what lies in between; each new contact calls onCollisionEnter2D on both objects. Two bodies
+// pass through each other (a shower of sparks costs one test a spark), and resting colliders
+// never meet. Relies on object.h (transforms, components) and the engine's clock.
 #pragma once
 
 #include <vector>
@@ -34,6 +35,10 @@ public:
 
     // The enabled colliders of an engine, in the order they were enabled.
     static std::vector<Collider2D*> enabledIn(const Engine* engine);
+
+private:
+    friend class Body2D;
+    bool moving_ = false;  // a Body2D moves its object
 };
 
 // Moves its object each frame: position by velocity, velocity by gravity, both exact for the
@@ -44,7 +49,9 @@ public:
     Vec2 velocity{};    // canvas units per second, y up
     float gravity = 0;  // canvas units per second squared, y up (negative falls)
 
+    void onEnable() override;
     void update() override;
+    void onDisable() override;
     std::string_view typeName() const override { return "Body2D"; }
 
 private:

@@ -19,6 +19,13 @@ namespace {
 
 using namespace platform;
 
+// Counts the contacts its object's collider reports (into a count that outlives it).
+struct ContactCounter : Component, CollisionHandler {
+    explicit ContactCounter(int& n) : contacts(n) {}
+    int& contacts;
+    void onCollisionEnter2D(Collider2D&) override { ++contacts; }
+};
+
 void runFor(Engine& e, double seconds) {
     for (int i = 0; i < int(std::lround(seconds * 60)); ++i) e.step(kFrameSeconds);
 }
@@ -128,7 +135,10 @@ TEST(Decorations, TheCatcherDestroysWhatFallsOntoItEvenInOneLongStep) {
     Object& rises = body("Rises", {100, 0}, {0, 300}, 0);
     Object& wide = body("Wide", {900, 0}, {0, 0}, -900);         // falls past the catcher's end
     Object& jumps = body("Jumps", {-200, 2500}, {0, -2000}, 0);  // crosses it within the long step
-    Object& resting = e.screenRoot().createChild("Resting");     // a collider that does not move
+    body("Twin", {-200, 2500}, {0, -2000}, 0);  // overlaps Jumps all the way: bodies pass through
+    int jumpsContacts = 0;
+    jumps.addComponent<ContactCounter>(jumpsContacts);
+    Object& resting = e.screenRoot().createChild("Resting");  // a collider that does not move
     resting.setLocalPosition(0, -400);
     resting.setSize(20, 20);
     resting.addComponent<Collider2D>();
@@ -143,6 +153,7 @@ TEST(Decorations, TheCatcherDestroysWhatFallsOntoItEvenInOneLongStep) {
     e.step(kFrameSeconds);
     EXPECT_FALSE(f);
     EXPECT_FALSE(j);
+    EXPECT_EQ(jumpsContacts, 1);  // the catcher only
     EXPECT_TRUE(r);
     EXPECT_TRUE(w);
     EXPECT_TRUE(s);
