@@ -141,10 +141,10 @@ TEST_F(BackendClient, LookupWithACountPatchesWithCountersOnlyAndAHostileLocation
 }
 
 TEST_F(BackendClient, OnlyAUsableLocationIsStoredAndARefusedLookupFallsBackToOthers) {
-    ScriptedServer server;
-    std::mutex mu;
+    std::mutex mu;         // before the server, which may still answer while the test ends
     std::string location;  // what the next lookup reply carries
     int lookupStatus = 200;
+    ScriptedServer server;
     server.on("/mirel-card-game/count", [&](const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(mu);
         res.status = lookupStatus;
