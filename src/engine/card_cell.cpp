@@ -45,12 +45,17 @@ void CardCell::showBack() {
     if (card_Img) card_Img->sprite = deckCard;
 }
 
+void CardCell::showNormalTint() {
+    if (card_Img && GS::Inst) card_Img->color = GS::Inst->tint(GS::Inst->card_colors.Normal);
+}
+
 void CardCell::broadcastTap() {
     if (GS::Inst && _card) GS::Inst->OnCardTap.invoke(_card->card_name);
 }
 
 void CardCell::OncardTap(const std::string& nm) {
     if (!_card) return;
+    liftedByPointer_ = false;
     if (nm == _card->card_name) {
         if (isCardUp)
             CardDown();
@@ -95,6 +100,17 @@ void CardCell::onPointerEnter(const PointerEvent&) {
     if (!isAbleToclick) return;
     if (DistributUI::Inst && DistributUI::Inst->isDistribution) return;
     broadcastTap();
+    liftedByPointer_ = isCardUp;
+}
+
+void CardCell::onPointerExit(const PointerEvent&) {
+    // A lift that only followed the pointer ends with it, so a pointer or a drag sweeping across
+    // the hand leaves no card up and cyan behind; a card a tap chose stays up.
+    if (!liftedByPointer_) return;
+    liftedByPointer_ = false;
+    if (!isCardUp || !isAbleToclick) return;
+    isCardUp = false;
+    CardDown();
 }
 
 void CardCell::onPointerClick(const PointerEvent& e) {

@@ -1,6 +1,7 @@
 // CardCell: the view of one card and the user's touches on it. A single tap lifts the card (and
 // lowers any other), a second tap on the same card within 0.4 s or a drag throws it. Which cards
-// may be thrown is decided by the round engine, through the button's interactable flag.
+// may be thrown is decided by the round engine, through the button's interactable flag. The
+// pointer passing onto a card lifts it, and passing off again lowers it unless a tap chose it.
 #pragma once
 
 #include <memory>
@@ -40,14 +41,18 @@ public:
     // Face or back picture.
     void showFace();
     void showBack();
+    // The plain `Normal` tint of a card that is no longer in the user's hand (table, discard).
+    void showNormalTint();
 
     void awake() override;
     void onEnable() override;
     void onDisable() override;
     unsigned handledEvents() const override {
-        return platform::kPointerEnter | platform::kPointerClick | platform::kAllDrag;
+        return platform::kPointerEnter | platform::kPointerExit | platform::kPointerClick |
+               platform::kAllDrag;
     }
     void onPointerEnter(const platform::PointerEvent&) override;
+    void onPointerExit(const platform::PointerEvent&) override;
     void onPointerClick(const platform::PointerEvent& e) override;
     void onEndDrag(const platform::PointerEvent&) override;
     std::string_view typeName() const override { return "CardCell"; }
@@ -55,6 +60,7 @@ public:
 private:
     void broadcastTap();
     int tapToken_ = 0;
+    bool liftedByPointer_ = false;  // up because the pointer came onto it, not through a tap
     CARD blank_;  // the blank card a new view shows until it is dealt
 };
 

@@ -178,6 +178,7 @@ Sequence DistributUI::OpenHukumCard(double wait, bool /*isSort*/) {
             if (PlayUI::Inst->hukamImage && idx < PlayUI::Inst->colorImage.size())
                 PlayUI::Inst->hukamImage->sprite = PlayUI::Inst->colorImage[idx];
             if (PlayUI::Inst->hukamObj) PlayUI::Inst->hukamObj->setActive(true);
+            PlayUI::Inst->ShowTrumpReveal();
         }
         tweenMoveLocal(v, {0, 0, 0}, 0.3);
         tweenRotateLocal(v, {0, 90, 0}, 0.2).onComplete([this, view] { ShowHukumCardWithImage(view); });
@@ -197,7 +198,9 @@ Sequence DistributUI::UserSeeCard() {
     auto views = UserCards;
     for (CardCell* c : views) {
         Ref<CardCell> ref(c);
-        c->cardinitY = c->object().localPosition().y;
+        // The hand's resting height, not the view's: the last cards are still flying in here,
+        // and a lift from a mid-flight height would leave the card up or send it too high.
+        c->cardinitY = handRestY();
         co_await WaitForSecondsRealtime(0.025);
         if (!ref) continue;
         tweenScale(c->object(), {0, 1, 1}, 0.05).onComplete([this, ref] {
@@ -238,6 +241,10 @@ std::vector<CardCell*>& DistributUI::SortCardList(std::vector<CardCell*>& _list)
     return _list;
 }
 
+float DistributUI::handRestY() const {
+    return _boundaryRect[0] ? _boundaryRect[0]->localPosition().y : 0.f;
+}
+
 void DistributUI::RearrangeUserCards(bool isSort) {
     if (isSort) SortCardList(UserCards);
     const int n = int(UserCards.size());
@@ -247,7 +254,7 @@ void DistributUI::RearrangeUserCards(bool isSort) {
     float step = std::min((right.x - left.x) / float(n), 65.f);
     for (int i = 0; i < n; ++i) {
         CardCell* c = UserCards[size_t(i)];
-        c->cardinitY = left.y;
+        c->cardinitY = handRestY();
         c->_card->card_Index = i;
         c->object().setAsLastSibling();
         tweenMoveLocal(c->object(), {step * (float(i) - float(n - 1) / 2.f), left.y, left.z}, 0.4);
@@ -450,6 +457,9 @@ void DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
     bool cover = false;
     view->object().setParent(DeckcardParent, true);
     view->isAbleToclick = false;
+    // The hand's marks (trump green, the lift's cyan, the grey of an unplayable card) say
+    // nothing about a card on the table.
+    view->showNormalTint();
     view->setCard(throwCard);
     throwCard->_deckindex = id;
     if (!tableDeckCardList.empty() && p->_status == UserStatus::DEFENCE) {
@@ -570,7 +580,7 @@ Sequence DistributUI::Take(int32_t index, bool isWait) {
         Object* anchor = index == 0 ? UserCardParent : taker->tmpCardParent;
         v.setParent(anchor, true);
         taker->player_cards.push_back(card);
-        if (GS::Inst && view->card_Img) view->card_Img->color = GS::Inst->tint(GS::Inst->card_colors.Normal);
+        view->showNormalTint();
         if (index != 0) {
             view->showBack();
             view->isAbleToclick = false;
@@ -620,6 +630,7 @@ void DistributUI::DestroyFourDeckCardWithAnimation() {
     First_Turn = firstSeatWithRole(UserStatus::DEFENCE, AttackUserIndex);
     robots_.onDiscard();
     for (CardCell* view : _tableDeckCardlist) {
+        view->showNormalTint();
         tweenMove(view->object(), destroyCardRef->position(), 0.6);
         tweenScale(view->object(), {0.5f, 0.5f, 0.5f}, 0.6);
     }

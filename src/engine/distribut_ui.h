@@ -72,6 +72,8 @@ public:
     std::vector<CARD*>& SortCardList(std::vector<CARD*>& _list) { return ::SortCardList(_list); }
     std::vector<CardCell*>& SortCardList(std::vector<CardCell*>& _list);
     void RearrangeUserCards(bool isSort);
+    // The local height at which the laid-out hand rests (a card's `cardinitY`).
+    float handRestY() const;
     CardCell* GetCardCell(const std::string& _cardName);
 
     // --- turns ---

@@ -43,6 +43,8 @@ void DashboardUI::awake() {
 }
 
 void DashboardUI::start() {
+    // The remembered answers expire first: the steps below decide on the sign-in choice.
+    if (TimerController::Inst) TimerController::Inst->CheckExpiryOnce();
     SetuserDetail();
     GS* gs = GS::Inst;
     if (!gs) return;

@@ -13,6 +13,12 @@ TimerController::~TimerController() {
     if (Inst == this) Inst = nullptr;
 }
 
+void TimerController::CheckExpiryOnce() {
+    if (checked_) return;
+    checked_ = true;
+    CheckExpiry();
+}
+
 void TimerController::CheckExpiry() {
     PrefsStore& store = prefs();
     if (!store.hasKey("rateDate")) return;

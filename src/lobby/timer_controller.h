@@ -11,8 +11,14 @@ public:
 
     // The expiry check; run once each time the lobby is shown.
     void CheckExpiry();
+    // The check of this showing, unless it has run already. The lobby calls it before its own
+    // first-show steps read the sign-in choice, so an expired choice is not used once more.
+    void CheckExpiryOnce();
 
     void awake() override { Inst = this; }
-    void start() override { CheckExpiry(); }
+    void start() override { CheckExpiryOnce(); }
     std::string_view typeName() const override { return "TimerController"; }
+
+private:
+    bool checked_ = false;
 };

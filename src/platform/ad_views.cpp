@@ -120,13 +120,21 @@ void AdvertView::refresh() {
     }
     if (!countdown) return;
     if (params_.format == AdFormat::Rewarded) {
-        countdown->text = finished_ ? "Reward earned - close the video to collect it"
-                                    : "Reward in " + std::to_string(secs) + " s";
+        if (!params_.paysReward)
+            countdown->text = finished_ ? "" : "Video ends in " + std::to_string(secs) + " s";
+        else
+            countdown->text = finished_ ? "Reward earned - close the video to collect it"
+                                        : "Reward in " + std::to_string(secs) + " s";
         if (progress && params_.videoSeconds > 0)
             progress->fillAmount = float(std::clamp(1.0 - left / params_.videoSeconds, 0.0, 1.0));
     } else {
         countdown->text = closable_ ? "" : "Close in " + std::to_string(secs);
     }
+}
+
+void AdvertView::setPaysReward(bool pays) {
+    params_.paysReward = pays;
+    refresh();
 }
 
 void AdvertView::close() {
@@ -146,6 +154,7 @@ Json AdvertView::stateJson() const {
             {"finished", finished_},
             {"remaining", std::round(remaining() * 100) / 100},
             {"testAd", params_.testAd},
+            {"paysReward", params_.format == AdFormat::Rewarded && params_.paysReward},
             {"advertiser", kAdvertiser},
             {"title", creativeAt(params_.creative).title}};
 }
@@ -235,6 +244,15 @@ Object& showBannerView(Engine& engine, BannerAnchor anchor, int creative, bool t
     tag.addComponent<ImageView>(nullptr, kGold).raycastTarget = false;
     addText(tag, "Text", "Ad", {.size = 14, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 0}, {24, 16});
     return o;
+}
+
+AdvertView* topFullScreenAdvert(Engine& engine) {
+    const auto& children = engine.overlayRoot().children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if ((*it)->destroyed() || !(*it)->activeInHierarchy()) continue;
+        if (auto* v = (*it)->getComponent<AdvertView>()) return v;
+    }
+    return nullptr;
 }
 
 Json openAdvertsJson(Engine& engine) {

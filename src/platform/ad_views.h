@@ -25,6 +25,9 @@ struct AdViewParams {
     int creative = 0;     // which house advert
     double closeAfter = 0;    // seconds before the close button takes clicks
     double videoSeconds = 0;  // rewarded video length (0 for other formats)
+    // A rewarded video whose watcher is paid: its countdown promises the reward. One shown to be
+    // watched for nothing (the app cleared its receiver) counts down as a plain video instead.
+    bool paysReward = true;
     // Runs once when the user closes the advert; watchedToEnd tells a finished video.
     std::function<void(bool watchedToEnd)> onClosed;
 };
@@ -40,6 +43,7 @@ public:
     bool finished() const { return finished_; }  // the video has run to its end
     double remaining() const;                    // seconds of video (or of the close wait) left
     const AdViewParams& params() const { return params_; }
+    void setPaysReward(bool pays);  // for a video already on screen; updates its countdown
     Json stateJson() const;
     std::string_view typeName() const override { return "AdvertView"; }
 
@@ -67,5 +71,7 @@ Object& showBannerView(Engine& engine, BannerAnchor anchor, int creative, bool t
 
 // Every full-screen advert on screen, bottom first, for the driver's `state`.
 Json openAdvertsJson(Engine& engine);
+// The topmost full-screen advert on screen (the last shown), or null.
+AdvertView* topFullScreenAdvert(Engine& engine);
 
 }  // namespace platform

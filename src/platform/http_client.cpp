@@ -131,13 +131,15 @@ HttpResponse finish(Transfer& t, CURLcode code) {
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         response.error = "response too large";
     } else if (code != CURLE_OK) {
-        response.error = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
+        // curl's message may quote the address (a refused redirect, a malformed query): the
+        // callers show and record this text, so it is masked at the source.
+        response.error = maskSecrets(t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code));
     }
     if (response.transportOk) {
         response.body = std::move(t.body);
         logDebug("http: {} -> {} ({} bytes)", t.loggedUrl, response.status, response.body.size());
     } else {
-        logWarn("http: {} failed: {}", t.loggedUrl, maskSecrets(response.error));
+        logWarn("http: {} failed: {}", t.loggedUrl, response.error);
     }
     return response;
 }

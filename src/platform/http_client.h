@@ -31,7 +31,7 @@ struct HttpResponse {
     bool transportOk = false;  // the exchange completed, whatever the status
     long status = 0;           // HTTP status, 0 without one
     std::string body{};        // raw bytes (text or an image)
-    std::string error{};       // transport failure: curl's message or "response too large"
+    std::string error{};       // transport failure, masked: curl's text or "response too large"
     double seconds = 0;        // duration of the whole transfer
     bool success() const { return transportOk && status >= 200 && status < 300; }
 };

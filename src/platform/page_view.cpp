@@ -700,9 +700,12 @@ Sequence PageView::fetch(std::string url) {
     }
     if (!failure.empty()) {
         status_ = Status::Error;
-        error_ = failure + " " + url;
+        error_ = maskSecrets(failure + " " + url);
+        // The player is shown where the page lives, not its query: that is where a token rides,
+        // and a long query would run off the view.
         showMessage("This page could not be loaded.",
-                    "The address " + url + " did not answer (" + failure +
+                    "The address " + maskSecrets(url.substr(0, url.find_first_of("?#"))) +
+                        " did not answer (" + maskSecrets(failure) +
                         "). Check your connection and try again later.");
         status_ = Status::Error;
         if (onError) onError(error_);
@@ -716,6 +719,10 @@ void PageView::showHtml(std::string_view html, const std::string& baseUrl, const
     url_ = baseUrl;
     notice_ = notice;
     doc_ = parseHtml(html);
+    // A page may echo what its address carried; no secret reaches the screen that way.
+    doc_.title = maskSecrets(doc_.title);
+    for (PageBlock& b : doc_.blocks)
+        for (PageRun& r : b.runs) r.text = maskSecrets(r.text);
     status_ = Status::Loaded;
     rebuild();
 }
@@ -814,10 +821,12 @@ Json PageView::stateJson() const {
         if (b.kind == PageBlockKind::Heading1 || b.kind == PageBlockKind::Heading2 || b.kind == PageBlockKind::Heading3)
             headings.push_back(b.plainText());
     Json links = Json::array();
-    for (auto& [text, href] : this->links()) links.push_back({{"text", text}, {"href", href}});
-    Json s = {{"url", url_},       {"status", st},          {"title", doc_.title}, {"error", error_},
-              {"notice", notice_}, {"headings", headings},  {"links", links},
-              {"blocks", doc_.blocks.size()}};
+    for (auto& [text, href] : this->links())
+        links.push_back({{"text", text}, {"href", maskSecrets(href)}});
+    Json s = {{"url", maskSecrets(url_)}, {"status", st},
+              {"title", doc_.title},      {"error", error_},
+              {"notice", notice_},        {"headings", headings},
+              {"links", links},           {"blocks", doc_.blocks.size()}};
     if (scroll_) s["scroll"] = {{"offset", scroll_->offset()}, {"range", scroll_->scrollRange()}};
     return s;
 }

@@ -120,6 +120,8 @@ public:
     ScrollView* scroller() const { return scroll_; }
     // Link segments in page order: their text and resolved address.
     std::vector<std::pair<std::string, std::string>> links() const;
+    // Every registered secret (log.h) is masked in what the view shows and reports: the page's
+    // text, its error and the addresses of stateJson. url() and links() keep the real addresses.
     Json stateJson() const;
 
     void awake() override;

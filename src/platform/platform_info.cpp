@@ -277,6 +277,11 @@ bool openUrl(const std::string& url) {
                 maskSecrets(url));
         return false;
     }
+    // A secret in an address would land in the browser's history and the server's logs.
+    if (maskSecrets(url) != url) {
+        logWarn("platform: refused to open {}: the address carries a secret", maskSecrets(url));
+        return false;
+    }
     gOpenedUrls.push_back(url);
     return gUrlOpener ? gUrlOpener(url) : spawnXdgOpen(url);
 }

@@ -52,7 +52,8 @@ void advanceNowOverride(WallClock::duration by);                 // no effect wi
 
 // ---- opening addresses
 // Accepts only http://, https://, market:// and store: addresses (any letter case in the
-// scheme); refuses and logs everything else. Accepted addresses are recorded in openedUrls()
+// scheme) that carry no registered secret (log.h); refuses and logs everything else, so
+// openedUrls() never holds a secret either. Accepted addresses are recorded in openedUrls()
 // and handed to the opener: by default xdg-open started without a shell and reaped in the
 // background. Returns false when refused or when the opener failed.
 bool openUrl(const std::string& url);

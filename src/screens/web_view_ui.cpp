@@ -13,6 +13,15 @@
 
 using namespace platform;
 
+namespace {
+
+// True when the address holds a registered secret (the access token of the more-games page).
+bool carriesSecret(const std::string& url) {
+    return maskSecrets(url) != url;
+}
+
+}  // namespace
+
 WebViewUI* WebViewUI::Inst = nullptr;
 
 WebViewUI::WebViewUI() { Inst = this; }
@@ -45,12 +54,19 @@ Sequence WebViewUI::ShowWeb(std::string webUrl) {
         if (ref) ref->onPageError(e);
     };
     pv.onStarted = [](const std::string& u) { logInfo("CallOnStarted[{}]", u); };
+    pv.onLink = [ref = Ref<WebViewUI>(this)](const std::string& u) {
+        if (ref) ref->openLink(u);
+    };
     pv.onLoaded = [ref = Ref<PageView>(&pv)](const std::string& u) {
         logInfo("CallOnLoaded[{}]", u);
         if (ref) ref->postMessage("ua=" + ref->userAgent);
     };
     holder.setActive(true);
     pv.setBackground(Color::white());
+    // The maker's server answers a token-bearing page only with its token, so the browser could
+    // show nothing but a refusal without it; such a page is offered in the app alone.
+    inAppOnly_ = carriesSecret(webUrl);
+    if (browserButton) browserButton->setActive(!inAppOnly_);
     if (webUrl.rfind("http", 0) == 0) {
         std::string u;
         for (char c : webUrl) u += c == ' ' ? std::string("%20") : std::string(1, c);
@@ -106,10 +122,33 @@ void WebViewUI::closeWebView() {
         .onComplete([this] { CloseScreen(); });
 }
 
+std::string WebViewUI::requestedUrl() const {
+    return maskSecrets(requested_);
+}
+std::string WebViewUI::loadedUrl() const {
+    return maskSecrets(loaded_);
+}
+
+void WebViewUI::openLink(const std::string& url) {
+    if (!carriesSecret(url)) {
+        openUrl(url);
+        return;
+    }
+    // A link back into the token-bearing page (its own fragment, another of its pages) stays here.
+    if (!page_) return;
+    loaded_ = url;
+    page_->loadUrl(url);
+}
+
 void WebViewUI::openInBrowser() {
     if (GS::Inst) GS::Inst->PlaySFX(0);
     std::string u = loaded_.empty() ? requested_ : loaded_;
-    if (!u.empty()) openUrl(u);
+    if (u.empty()) return;
+    if (inAppOnly_ || carriesSecret(u)) {
+        logInfo("web view: {} is shown in the app only", maskSecrets(u));
+        return;
+    }
+    openUrl(u);
 }
 
 void WebViewUI::CloseScreen() {
@@ -159,5 +198,6 @@ WebViewUI& MakeWebViewUI(Object& parent, const std::filesystem::path& shippedPag
     browser.onClick.push_back([ref] {
         if (ref) ref->openInBrowser();
     });
+    ui.browserButton = &browser.object();
     return ui;
 }

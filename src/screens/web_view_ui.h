@@ -2,6 +2,8 @@
 // title bar with the close button and a button that opens the address in the system browser,
 // and below the top fifth of the screen the in-app page view. Pages that cannot be fetched show
 // a plain error message; the rules and the privacy page then show the copy shipped with the game.
+// An address that carries the access token (the more-games page) stays in the app: it is shown
+// and reported masked, the browser button is not offered, and links that carry it open in place.
 #pragma once
 
 #include <filesystem>
@@ -21,6 +23,7 @@ public:
     platform::FadeGroup* webViewRuleUI = nullptr;
     platform::TextView* title = nullptr;
     platform::Object* webViewObject = nullptr;  // made by ShowWeb, removed by CloseScreen
+    platform::Object* browserButton = nullptr;  // "Open in Browser"; hidden for in-app-only pages
     // The shipped pages (config/pages beside the program): rules/<keyword>.html and privacy.html.
     std::filesystem::path shippedPages;
 
@@ -32,9 +35,12 @@ public:
     }
     void CloseScreen();
 
-    // The address given to init and the one loaded (spaces as "%20").
-    const std::string& requestedUrl() const { return requested_; }
-    const std::string& loadedUrl() const { return loaded_; }
+    // The address given to init and the one loaded (spaces as "%20"), secrets masked: what
+    // `state` may show.
+    std::string requestedUrl() const;
+    std::string loadedUrl() const;
+    // The page's address carries a secret, so it is never handed to the system browser.
+    bool inAppOnly() const { return inAppOnly_; }
     platform::PageView* pageView() const { return page_; }
     // The shipped copy that stands in for `url` ("" when none): the rules and the privacy page,
     // recognised by their paths whatever the server.
@@ -46,7 +52,9 @@ public:
 private:
     platform::Sequence ShowWeb(std::string webUrl);
     void onPageError(const std::string& error);
+    void openLink(const std::string& url);
     std::string requested_, loaded_;
+    bool inAppOnly_ = false;
     platform::PageView* page_ = nullptr;
     bool closing_ = false;
 };

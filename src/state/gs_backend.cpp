@@ -5,6 +5,7 @@
 // it arrives, whatever screen is current. Values placed into a query are percent-encoded, so a
 // stored location (which comes from a server's reply) cannot change the address around it.
 #include <cstdio>
+#include <string_view>
 
 #include "platform/log.h"
 #include "platform/overlay.h"
@@ -51,6 +52,33 @@ std::string memberText(const Json& obj, const char* key) {
 std::string withoutBackslashes(std::string s) {
     std::erase(s, '\\');
     return s;
+}
+
+// A location the counter endpoint can key its rows by: 1 to 128 bytes (the endpoint's limit) of
+// well-formed UTF-8 without control characters. Anything else would be refused on every lookup.
+bool usableLocation(std::string_view s) {
+    if (s.empty() || s.size() > 128) return false;
+    static const char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const size_t n = c < 0x80   ? 1
+                         : c < 0xC2 ? 0
+                         : c < 0xE0 ? 2
+                         : c < 0xF0 ? 3
+                         : c < 0xF5 ? 4
+                                    : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        char32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        if (cp < kShortest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return false;
+        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return false;  // C0, DEL and C1 controls
+        i += n;
+    }
+    return true;
 }
 
 std::string failureText(const HttpResponse& r) {
@@ -109,6 +137,13 @@ Sequence GS::submitTrackingQuery(std::vector<std::string> BodyParams) {
     }
     const std::string base = _serverUrls[size_t(_server)] + kProductPath;
     std::string L = prefs().getString("location", "Others");
+    if (!usableLocation(L)) {
+        logWarn("backend: the stored location ({} bytes) is not usable; \"Others\" is used",
+                L.size());
+        L = "Others";
+        prefs().setString("location", L);
+        prefs().save();
+    }
     const std::string os = kOs;
     const std::string V = appVersion();
 
@@ -119,6 +154,14 @@ Sequence GS::submitTrackingQuery(std::vector<std::string> BodyParams) {
     co_await backendSend("count", std::move(lookup), &r);
     if (!r.success()) {
         logWarn("backend: counter lookup failed: {}", failureText(r));
+        // A refused lookup may be the location's fault; without this it would be refused for good.
+        if (r.transportOk && r.status == 400 && L != "Others") {
+            logWarn(
+                "backend: the counter lookup was refused; the location \"Others\" is used from now "
+                "on");
+            prefs().setString("location", "Others");
+            prefs().save();
+        }
         co_return;
     }
     auto reply = parseJson(r.body);
@@ -129,7 +172,13 @@ Sequence GS::submitTrackingQuery(std::vector<std::string> BodyParams) {
     int32_t count = checkINTParseAndGetValue(*reply, "count", 0);
     if (reply->contains("location") && (*reply)["location"].is_string()) {
         std::string loc = (*reply)["location"].get<std::string>();
-        if (loc != L) {
+        if (!usableLocation(loc)) {
+            // Only its size is logged: the text itself may hold anything.
+            logWarn(
+                "backend: the counter endpoint gave an unusable location ({} bytes); \"{}\" is "
+                "kept",
+                loc.size(), L);
+        } else if (loc != L) {
             L = loc;
             prefs().setString("location", L);
             prefs().save();

@@ -10,10 +10,12 @@
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
+#include "screens/alert_ui.h"
 #include "services/ads_manager.h"
 #include "state/gs.h"
-#include "screens/alert_ui.h"
 #include "state/preloader.h"
+#include "table/fish_eye_view.h"
+#include "table/trump_card.h"
 #include "table/win_ui.h"
 
 using namespace platform;
@@ -69,6 +71,23 @@ void PlayUI::SetPlayer2Pos() {
     } else if (player2Pos) {
         player2Pos->setLocalPosition(player2PosRef[0]);
     }
+}
+
+void PlayUI::ShowTrumpReveal() {
+    const size_t suit = size_t(hukamColor);
+    if (suit >= colorImage.size() || !colorImage[suit]) return;
+    Object& o = object().createChild("TrumpReveal");
+    // Under the table's cards, and hidden until TrumpCard takes it up on its first showing.
+    if (Object* cards = object().findChild("TableCards")) o.setSiblingIndex(cards->siblingIndex());
+    o.setSize(44, 44);
+    o.setPosition(hukamObj ? hukamObj->position() : Vec3{});
+    o.setLocalScale(0);
+    o.addComponent<ImageView>(colorImage[suit], Color{1, 1, 1, 0.9f}).raycastTarget = false;
+    o.addComponent<TrumpCard>();
+    Ref<Object> ref(&o);
+    tweenAlpha(o, 0, 0.4).setDelay(2.1).onComplete([ref] {
+        if (ref) destroy(ref.get());
+    });
 }
 
 void PlayUI::onPlayingScreenButtonclick(const std::string& str) {
@@ -137,6 +156,12 @@ SPlayer& buildSeat(Object& parent, const SeatLayout& L, bool user) {
     glow.raycastTarget = false;
     glow.object().setActive(false);
     sp.glowImage = &glow.object();
+    if (!user) {
+        // A robot's turn ring blinks between glowing and plain while it thinks.
+        auto& blink = glow.object().addComponent<fishEyeView>();
+        blink._img = &glow;
+        blink._sprite = {resources().sprite("UI/glow_ring"), resources().sprite("UI/ring")};
+    }
     auto& pic = addImage(av, "Picture", nullptr, {0, 0}, {88, 88});
     pic.raycastTarget = false;
     sp.player_profile = &pic;

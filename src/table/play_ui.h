@@ -1,6 +1,7 @@
 // PlayUI: the play screen's controller. Chooses the seats taking part, hands them to the round
 // engine, starts the deal with the dealer tag and the game-start label, places the opposite seat
-// around the advert banner and handles the table's buttons.
+// around the advert banner and handles the table's buttons. The screen's decorations (the trump
+// reveal, the robots' blinking turn ring) are placed here too.
 #pragma once
 
 #include <string>
@@ -36,6 +37,9 @@ public:
     void InitPlayUI();
     void GameStart();
     void SetPlayer2Pos();
+    // The trump suit's emblem flying in over the table (a `TrumpCard`), called by the round
+    // engine when it turns the trump up; it fades away once it has landed.
+    void ShowTrumpReveal();
     void onPlayingScreenButtonclick(const std::string& str);
 
     void awake() override;

@@ -2,16 +2,22 @@
 #include "table/win_ui.h"
 
 #include <algorithm>
+#include <random>
 
 #include "engine/distribut_ui.h"
 #include "engine/s_player.h"
+#include "platform/ad_views.h"
+#include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/physics2d.h"
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
 #include "services/ads_manager.h"
 #include "state/gs.h"
 #include "state/preloader.h"
+#include "table/destroy_pan_split.h"
+#include "table/rotate.h"
 
 using namespace platform;
 
@@ -34,6 +40,32 @@ void WinUI::changeAlpha(float val) {
 
 void WinUI::EnableSpark() {
     for (ParticleBurst* p : winParticles) p->emit();
+    // Falling sparks from each burst. Their draws come from a generator of their own, so that a
+    // decoration never moves the game's shared random sequence.
+    Engine* e = object().engine();
+    if (!sparkCatcher || !e) return;
+    std::minstd_rand gen(uint32_t(e->clock().frameCount()) + 1);
+    auto draw = [&gen](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(gen);
+    };
+    for (ParticleBurst* p : winParticles) {
+        for (size_t i = 0; i < 14; ++i) {
+            Object& s = object().createChild("FallingSpark");
+            float size = draw(16, 28);
+            s.setSize(size, size);
+            s.setPosition(p->object().position());
+            Color colour = p->colors.empty() ? p->color : p->colors[i % p->colors.size()];
+            s.addComponent<ImageView>(p->sprite, colour).raycastTarget = false;
+            s.addComponent<Collider2D>();
+            auto& body = s.addComponent<Body2D>();
+            body.velocity = {draw(-340, 340), draw(120, 520)};
+            body.gravity = -900;
+            auto& spin = s.addComponent<Rotate>();
+            spin.isYAxis = false;
+            spin.isZAxis = true;
+            spin.speed = draw(-4, 4);
+        }
+    }
 }
 
 void WinUI::OpenWinUI() {
@@ -54,11 +86,16 @@ std::string WinUI::ResultAdvertRoll(int r) {
     GS* gs = GS::Inst;
     AdsManager* ads = AdsManager::Inst;
     if (!gs) return "none";
-    if (gs->winningProb() >= r) {
-        // Only when a video can actually be shown; it pays nothing here, so the receiver is cleared.
-        if (!ads || !ads->isRewardAdAvailable() || !ads->isAdsVisible()) return "none";
+    // The video only when one can actually be shown; otherwise the roll goes on to the
+    // interstitials. It pays nothing here, so the receiver is cleared and its countdown says so.
+    if (gs->winningProb() >= r && ads && ads->isRewardAdAvailable() && ads->isAdsVisible()) {
         ads->onRewardCompletCallback = nullptr;
+        Engine* engine = gs->object().engine();
+        AdvertView* before = engine ? topFullScreenAdvert(*engine) : nullptr;
         ads->showRewardAd();
+        AdvertView* shown = engine ? topFullScreenAdvert(*engine) : nullptr;
+        if (shown && shown != before && shown->params().format == AdFormat::Rewarded)
+            shown->setPaysReward(false);
         return "rewarded";
     }
     if (gs->dxProb() >= r) {
@@ -113,6 +150,7 @@ void SoloWinCell::AddSoloWinCell() {
         userNames[i]->text = s->player_name ? s->player_name->text : "";
         profileImgs[i]->sprite = s->player_profile ? s->player_profile->sprite : nullptr;
         winGlow[i]->setActive(int(i) == first);
+        if (i < keySpin.size()) keySpin[i]->setEnabled(int(i) == first);
         keyTexts[i]->text = int(i) == first ? "2" : (int(i) == second && seats.size() > 2) ? "1" : "0";
         auto place = std::find(order.begin(), order.end(), int32_t(i));
         static const char* kPlaces[] = {"1st", "2nd", "3rd", "4th"};
@@ -187,7 +225,12 @@ void BuildResultContent(Object& o, WinUI& win) {
         cell.profileImgs.push_back(&pic);
         cell.userNames.push_back(&addText(row, "Name", "", {.size = 22, .bold = true, .color = kCharcoal},
                                           {20, 0}, {340, 40}));
-        addImage(row, "KeyIcon", resources().sprite("UI/icon_key"), {215, 0}, {34, 34}).raycastTarget = false;
+        auto& key = addImage(row, "KeyIcon", resources().sprite("UI/icon_key"), {215, 0}, {34, 34});
+        key.raycastTarget = false;
+        auto& spin = key.object().addComponent<Rotate>();  // a coin's spin, for the winner's row
+        spin.speed = 1.8f;
+        spin.setEnabled(false);
+        cell.keySpin.push_back(&spin);
         cell.keyTexts.push_back(&addText(row, "Keys", "", {.size = 26, .bold = true, .color = kCharcoal,
                                                            .align = kAlignRight}, {270, 0}, {60, 40}));
         cell.playersList.push_back(&row);
@@ -203,6 +246,13 @@ void BuildResultContent(Object& o, WinUI& win) {
     exit.onClick.push_back([winRef] {
         if (winRef) winRef->onExitBtnClick();
     });
+    // Below the bottom edge, as wide as anything falling from the bursts can reach.
+    Object& catcher = o.createChild("SparkCatcher");
+    catcher.setLocalPosition(0, -kCanvasHeight / 2 - 60);
+    catcher.setSize(2600, 60);
+    catcher.addComponent<Collider2D>();
+    catcher.addComponent<DestroyPanSplit>();
+    win.sparkCatcher = &catcher;
     for (int i = 0; i < 2; ++i) {
         Object& p = o.createChild("Sparks" + std::to_string(i));
         p.setLocalPosition(i == 0 ? -300.f : 300.f, 230);

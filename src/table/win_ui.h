@@ -1,5 +1,6 @@
 // WinUI: the result overlay of the play screen. Lists the seats in their finishing places,
-// settles the user's keys and statistics, may show an advert, and offers Continue and Exit.
+// settles the user's keys and statistics, may show an advert, and offers Continue and Exit. A
+// win is decorated with sparks (bursts and falling sparks) and the winner's key spinning.
 #pragma once
 
 #include <string>
@@ -20,6 +21,7 @@ public:
     std::vector<platform::Object*> playersList;
     std::vector<platform::Object*> winnerTag;  // [0] the user won, [1] another seat won
     std::vector<platform::TextView*> placeTexts;
+    std::vector<platform::Component*> keySpin;  // a `Rotate` per row's key, on for the winner's
 
     void start() override;
     void AddSoloWinCell();
@@ -42,7 +44,10 @@ public:
     // The advert of the result screen for the drawn number r (0..99): shows it and names it.
     static std::string ResultAdvertRoll(int r);
     void changeAlpha(float val);
+    // The win's particle bursts, and sparks that rain down over the table into the catcher
+    // (a `DestroyPanSplit`) below the screen's bottom edge.
     void EnableSpark();
+    platform::Object* sparkCatcher = nullptr;
     void onContinueBtnClick();
     void onExitBtnClick();
     void GotoDashboard();

@@ -1,12 +1,18 @@
 // The backend client against a scripted loopback server: the counter lookup and its create and
 // patch forms, the catalogue reply and its tuning values, the percent-encoding of every value
-// placed into a query, and the access token kept out of the log and `state`.
+// placed into a query, and the access token kept out of the log, `state`, the screen and the
+// browser.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "backend_fixture.h"
+#include "lobby/dashboard_ui.h"
 #include "platform/engine.h"
 #include "platform/overlay.h"
+#include "platform/page_view.h"
 #include "platform/prefs_store.h"
+#include "screens/web_view_ui.h"
 #include "state/backend_config.h"
 #include "state/gs.h"
 
@@ -22,6 +28,7 @@ protected:
         clearRecentLogLines();
     }
     void TearDown() override {
+        driver_.reset();
         app_.reset();
         setNetworkOverride(std::nullopt);
         unsetenv("MIREL_TOKEN");
@@ -45,6 +52,14 @@ protected:
             if (x.outcome == "pending") return false;
         return true;
     }
+    // Runs one script line; its JSON answer is kept in last_.
+    bool run(const std::string& line) {
+        if (!driver_) driver_ = std::make_unique<mirel::ScriptDriver>(*app_, true);
+        ::testing::internal::CaptureStdout();
+        bool ok = driver_->execute(line);
+        last_ = ::testing::internal::GetCapturedStdout();
+        return ok && last_.find("\"ok\":true") != std::string::npos;
+    }
     static std::string param(const SeenRequest& s, const std::string& key) {
         auto it = s.params.find(key);
         return it == s.params.end() ? "<missing>" : it->second;
@@ -52,6 +67,8 @@ protected:
 
     ScratchDir dir_{"mirel-backend-client"};
     std::unique_ptr<mirel::App> app_;
+    std::unique_ptr<mirel::ScriptDriver> driver_;
+    std::string last_;
 };
 
 TEST_F(BackendClient, OfflineFirstLaunchLogsTheFailedLookupAndSkipsTheCatalogue) {
@@ -123,25 +140,152 @@ TEST_F(BackendClient, LookupWithACountPatchesWithCountersOnlyAndAHostileLocation
     EXPECT_EQ(server.seen("/mirel-card-game").back().body, R"({"game_left_midway":1})");
 }
 
-TEST_F(BackendClient, TheTokenNeverReachesTheLogOrState) {
+TEST_F(BackendClient, OnlyAUsableLocationIsStoredAndARefusedLookupFallsBackToOthers) {
+    std::mutex mu;         // before the server, which may still answer while the test ends
+    std::string location;  // what the next lookup reply carries
+    int lookupStatus = 200;
+    ScriptedServer server;
+    server.on("/mirel-card-game/count", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mu);
+        res.status = lookupStatus;
+        res.set_content(Json{{"count", 1}, {"location", location}}.dump(), "application/json");
+    });
+    server.json("/mirel-card-game", R"({"error":false})");
+    start(server.base());
+    ASSERT_TRUE(advanceUntil(*app_, 3, [&] { return settled("counter", 1); }));
+    size_t submissions = 1;
+    auto submit = [&](const std::string& reply, int status = 200) {
+        {
+            std::lock_guard lock(mu);
+            location = reply;
+            lookupStatus = status;
+        }
+        GS::Inst->startCoroutine(GS::Inst->submitTrackingQuery({"dau"}), "submitTrackingQuery");
+        ++submissions;
+        return advanceUntil(*app_, 3, [&] { return settled("count", submissions); });
+    };
+
+    struct Case {
+        std::string reply;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"", false},
+        {std::string(129, 'x'), false},
+        {std::string(128, 'x'), true},
+        {"Lis\nbon", false},
+        {std::string("Lis\0bon", 7), false},
+        {"Lis\u0085bon", false},  // a C1 control
+        {"\xC3\xA9vora", true},   // Évora
+        {"S\xC3\xA3o Paulo", true},
+        {"Nowhere&type=drop", true},  // printable; it is percent-encoded where it is sent
+    };
+    for (const Case& c : cases) {
+        prefs().setString("location", "Others");
+        ASSERT_TRUE(submit(c.reply)) << c.reply;
+        EXPECT_EQ(prefs().getString("location"), c.accepted ? c.reply : "Others") << c.reply;
+    }
+
+    // A stored location the endpoint refuses: the next lookup goes out with "Others".
+    prefs().setString("location", "Lisbon");
+    ASSERT_TRUE(submit("", 400));
+    EXPECT_EQ(prefs().getString("location"), "Others");
+    EXPECT_TRUE(logHas("the counter lookup was refused"));
+    ASSERT_TRUE(submit("Lisbon"));
+    EXPECT_EQ(param(server.seen("/mirel-card-game/count").back(), "where[location]"), "Others");
+    EXPECT_EQ(prefs().getString("location"), "Lisbon");
+
+    // One stored by an older client that took anything: not sent, and replaced.
+    prefs().setString("location", std::string(300, 'y'));
+    ASSERT_TRUE(submit(""));
+    EXPECT_EQ(param(server.seen("/mirel-card-game/count").back(), "where[location]"), "Others");
+    EXPECT_EQ(prefs().getString("location"), "Others");
+}
+
+TEST_F(BackendClient, TheTokenNeverReachesTheLogStateScreenOrBrowser) {
+    {
+        ScriptedServer server;
+        server.json("/mirel-card-game/count", R"({"count":1})");
+        server.on("/MoreGames", [](const httplib::Request& req, httplib::Response& res) {
+            // A reply that echoes what it was sent, as a careless server might.
+            res.status = 500;
+            res.set_content(req.body, "application/json");
+        });
+        start(server.base());
+        ASSERT_TRUE(advanceUntil(*app_, 3,
+                                 [&] { return settled("catalogue", 1) && settled("counter", 1); }));
+        ASSERT_EQ(server.seen("/MoreGames").size(), 1u);
+        EXPECT_NE(server.seen("/MoreGames")[0].body.find(kTestToken),
+                  std::string::npos);  // it was sent
+        std::string page = GS::Inst->getMoreGamePageUrl();
+        EXPECT_NE(page.find("&token=" + kTestToken), std::string::npos);
+        logInfo("web view would open {}", page);
+        std::string state = app_->stateJson().dump();
+        EXPECT_EQ(state.find(kTestToken), std::string::npos);
+        EXPECT_NE(state.find(R"(\"token\":\"***\")"), std::string::npos);
+    }
+    // The server is down now: the lobby's more-games button opens the page (no catalogue, the
+    // network on), which fails, and the player looks at its error text and its buttons.
+    ASSERT_TRUE(advanceUntil(*app_, 5, [] { return DashboardUI::Inst != nullptr; }));
+    clearOpenedUrls();
+    ASSERT_TRUE(run("press moregame")) << last_;
+    ASSERT_TRUE(WebViewUI::Inst);
+    ASSERT_TRUE(advanceUntil(*app_, 10, [] {
+        return WebViewUI::Inst->pageView()->status() == PageView::Status::Error;
+    }));
+    ASSERT_TRUE(run("tree")) << last_;
+    EXPECT_EQ(last_.find(kTestToken), std::string::npos);
+    EXPECT_NE(last_.find("This page could not be loaded."), std::string::npos);
+    EXPECT_NE(last_.find("/PreMoreGames did not answer"), std::string::npos);
+    ASSERT_TRUE(run("state")) << last_;
+    EXPECT_EQ(last_.find(kTestToken), std::string::npos);
+    EXPECT_NE(last_.find(R"(&token=***)"), std::string::npos);  // the page view's addresses, masked
+    // The page lives in the app only: no browser button, and nothing reaches the browser.
+    EXPECT_FALSE(run("press browser"));
+    WebViewUI::Inst->openInBrowser();
+    EXPECT_FALSE(openUrl(GS::Inst->getMoreGamePageUrl()));
+    EXPECT_TRUE(openedUrls().empty());
+    for (auto& l : recentLogLines(500)) EXPECT_EQ(l.find(kTestToken), std::string::npos) << l;
+}
+
+TEST_F(BackendClient, APageThatEchoesTheTokenShowsItMaskedAndKeepsItsLinksInTheApp) {
     ScriptedServer server;
     server.json("/mirel-card-game/count", R"({"count":1})");
-    server.on("/MoreGames", [](const httplib::Request& req, httplib::Response& res) {
-        // A reply that echoes what it was sent, as a careless server might.
-        res.status = 500;
-        res.set_content(req.body, "application/json");
+    server.on("/PreMoreGames", [](const httplib::Request& req, httplib::Response& res) {
+        const std::string t = req.get_param_value("token");
+        res.set_content(
+            "<html><head><title>Games " + t + "</title></head><body><p>Your token is " + t +
+                "</p><p><a href=\"#top\">Top</a> <a href=\"/PreMoreGames?page=2&token=" + t +
+                "\">Next</a> <a href=\"https://example.org/game\">Store</a></p></body></html>",
+            "text/html");
     });
     start(server.base());
-    ASSERT_TRUE(advanceUntil(*app_, 3, [&] { return settled("catalogue", 1) && settled("counter", 1); }));
-    ASSERT_EQ(server.seen("/MoreGames").size(), 1u);
-    EXPECT_NE(server.seen("/MoreGames")[0].body.find(kTestToken), std::string::npos);  // it was sent
-    std::string page = GS::Inst->getMoreGamePageUrl();
-    EXPECT_NE(page.find("&token=" + kTestToken), std::string::npos);
-    logInfo("web view would open {}", page);
-    std::string state = app_->stateJson().dump();
-    EXPECT_EQ(state.find(kTestToken), std::string::npos);
-    EXPECT_NE(state.find(R"(\"token\":\"***\")"), std::string::npos);
-    for (auto& l : recentLogLines(500)) EXPECT_EQ(l.find(kTestToken), std::string::npos) << l;
+    ASSERT_TRUE(advanceUntil(*app_, 5, [] { return DashboardUI::Inst != nullptr; }));
+    clearOpenedUrls();
+    ASSERT_TRUE(run("press moregame")) << last_;
+    WebViewUI* w = WebViewUI::Inst;
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(advanceUntil(*app_, 10,
+                             [&] { return w->pageView()->status() == PageView::Status::Loaded; }));
+    ASSERT_TRUE(run("tree")) << last_;
+    EXPECT_EQ(last_.find(kTestToken), std::string::npos);
+    EXPECT_NE(last_.find("Your token is ***"), std::string::npos);
+    ASSERT_TRUE(run("state")) << last_;
+    EXPECT_EQ(last_.find(kTestToken), std::string::npos);
+
+    // The links that carry the token load in the view; the store link goes to the browser.
+    auto links = w->pageView()->links();
+    ASSERT_EQ(links.size(), 3u);
+    w->pageView()->onLink(links[0].second);
+    ASSERT_TRUE(advanceUntil(*app_, 10,
+                             [&] { return w->pageView()->status() == PageView::Status::Loaded; }));
+    w->pageView()->onLink(links[1].second);
+    ASSERT_TRUE(advanceUntil(*app_, 10,
+                             [&] { return w->pageView()->status() == PageView::Status::Loaded; }));
+    EXPECT_EQ(server.seen("/PreMoreGames").size(), 3u);
+    EXPECT_TRUE(openedUrls().empty());
+    w->pageView()->onLink(links[2].second);
+    EXPECT_EQ(openedUrls(), (std::vector<std::string>{"https://example.org/game"}));
 }
 
 TEST_F(BackendClient, CatalogueRepliesSetTheTuningValuesOrChangeNothing) {

@@ -78,10 +78,11 @@ public:
 
 private:
     httplib::Server server_;
-    std::optional<mirel::testing::ServerThread> run_;  // after the server: stops it first
     mutable std::mutex mu_;
     std::vector<SeenRequest> seen_;
     std::map<std::string, Handler> handlers_;
+    // Last: it stops the server's threads first, while what a late request touches still exists.
+    std::optional<mirel::testing::ServerThread> run_;
 };
 
 // A headless app on `dataDir` whose maker addresses all point at `backend`; the token comes

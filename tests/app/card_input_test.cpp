@@ -1,6 +1,7 @@
 // The user's card views on a real table: double tap within 0.4 s throws, slower taps lift and
-// lower, taps on two cards throw nothing, the throwing hint keeps to its limit; and the hand and
-// fan layouts.
+// lower, taps on two cards throw nothing, the throwing hint keeps to its limit, a lift that only
+// followed the pointer ends with it, a card on the table loses its hand tint; and the hand and
+// fan layouts with the lift height of every card of the first hand.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -113,6 +114,85 @@ TEST_F(UserCards, TheHintIsNotShownOnceItsCountIsUsedUp) {
     }
     for (auto& t : Overlay::Inst->toastHistory()) EXPECT_NE(t.text, "Double tap or Swipe to throw card.");
     EXPECT_EQ(prefs().getInt("showCount"), 5);
+}
+
+TEST_F(UserCards, EveryCardOfTheFirstHandLiftsFromTheHandsRestingHeight) {
+    DistributUI& d = *DistributUI::Inst;
+    const float rest = d.handRestY();
+    ASSERT_EQ(d.UserCards.size(), 6u);
+    for (CardCell* c : d.UserCards) {
+        const std::string& name = c->_card->card_name;
+        EXPECT_NEAR(c->object().localPosition().y, rest, 0.01f) << name;
+        GS::Inst->CardTap(name);
+        app_->advance(0.2);
+        EXPECT_NEAR(c->object().localPosition().y, rest + c->cardUpFactor, 0.01f) << name;
+        GS::Inst->CardTap(name);
+        app_->advance(0.2);
+        EXPECT_NEAR(c->object().localPosition().y, rest, 0.01f) << name;
+    }
+}
+
+TEST_F(UserCards, AThrownTrumpLosesItsHandTint) {
+    const CardColor& cc = GS::Inst->card_colors;
+    // The user leads because the user holds the lowest trump.
+    CardCell* trump = nullptr;
+    for (CardCell* c : DistributUI::Inst->UserCards)
+        if (c->_card->card_type == PlayUI::Inst->hukamColor) trump = c;
+    ASSERT_TRUE(trump);
+    EXPECT_EQ(trump->card_Img->color, GS::Inst->tint(cc.Trump));
+    Vec2 p = pointOn(trump);
+    hover(p);
+    click(p);
+    click(p);
+    ASSERT_EQ(DistributUI::Inst->tableDeckCardList.size(), 1u);
+    app_->advance(0.6);
+    EXPECT_EQ(trump->card_Img->color, GS::Inst->tint(cc.Normal));
+}
+
+TEST_F(UserCards, APointerOrADragPassingOverTheHandLeavesNoCardLifted) {
+    const Color selected = GS::Inst->tint(GS::Inst->card_colors.Selected);
+    auto noneUp = [&] {
+        for (CardCell* c : DistributUI::Inst->UserCards)
+            if (c->isCardUp || c->card_Img->color == selected) return false;
+        return true;
+    };
+    const Vec2 felt{640, 250};
+    // Across the hand and off it again.
+    for (size_t i = 0; i < 4; ++i) hover(pointOn(card(i)));
+    EXPECT_TRUE(card(3)->isCardUp);
+    hover(felt);
+    app_->advance(0.2);
+    EXPECT_TRUE(noneUp());
+
+    // A tap chooses a card: it stays up when the pointer leaves.
+    Vec2 p = pointOn(card(2));
+    hover(p);
+    click(p);
+    waitSeconds(0.5);
+    click(p);
+    hover(felt);
+    app_->advance(0.2);
+    EXPECT_TRUE(card(2)->isCardUp);
+    click(felt);  // not on a card: changes nothing
+    hover(p);     // lowers it (a tap on its own card)
+    hover(felt);
+    app_->advance(0.2);
+    EXPECT_TRUE(noneUp());
+
+    // A drag from the first card over the others, released on the felt, throws the first only.
+    CardCell* dragged = card(0);
+    InputRouter& in = app_->engine().input();
+    hover(pointOn(dragged));
+    in.pointerDown(pointOn(dragged));
+    app_->engine().step(kFrameSeconds);
+    for (size_t i = 1; i < 4; ++i) hover(pointOn(card(i)));
+    hover(felt);
+    in.pointerUp(felt);
+    app_->engine().step(kFrameSeconds);
+    ASSERT_EQ(DistributUI::Inst->tableDeckCardList.size(), 1u);
+    EXPECT_EQ(DistributUI::Inst->tableDeckCardList[0], dragged->_card);
+    app_->advance(0.5);
+    EXPECT_TRUE(noneUp());
 }
 
 TEST_F(UserCards, AHandIsCentredWithAtMost65UnitsBetweenCards) {

@@ -1,18 +1,20 @@
-// The lobby: the sign-in invitation's schedule over runs, the entry check, the tap block on the
-// play options, and what each arrival may bring.
+// The lobby: the sign-in invitation's schedule over runs, an expired sign-in choice, the entry
+// check, the tap block on the play options, and what each arrival may bring.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "app/app.h"
-#include "app_fixture.h"
 #include "app/script_driver.h"
+#include "app_fixture.h"
 #include "lobby/dashboard_ui.h"
 #include "platform/engine.h"
 #include "platform/prefs_store.h"
 #include "platform/share_sheet.h"
 #include "screens/alert_ui.h"
+#include "state/date_text.h"
 #include "state/gs.h"
 
 namespace {
@@ -28,6 +30,21 @@ protected:
         ASSERT_TRUE(app_);
         app_->advance(3.3);
         ASSERT_EQ(app_->engine().currentScreen(), "Dashboard");
+    }
+    // A second run of a user who chose to sign in (and, when given, answered the rate-us
+    // prompt at rateDate); the run's sign-in invitation would be due.
+    void launchSignedIn(const std::string& rateDate = {}) {
+        launch();
+        app_->quit();
+        {
+            PrefsStore store;
+            ASSERT_TRUE(store.open(dir_ / "data" / "prefs.db"));
+            store.setInt("playgames", 1);
+            store.setInt("playgames_notify", 2);
+            if (!rateDate.empty()) store.setString("rateDate", rateDate);
+            ASSERT_TRUE(store.save());
+        }
+        launch();
     }
     std::vector<AlertUI*> alerts() {
         std::vector<AlertUI*> out;
@@ -57,17 +74,15 @@ TEST_F(Lobby, TheSignInInvitationComesInRunsZeroTwoFourFiveTen) {
 }
 
 TEST_F(Lobby, ASignedInUserIsNotInvited) {
-    launch();
-    app_->quit();
-    {
-        PrefsStore store;
-        ASSERT_TRUE(store.open(dir_ / "data" / "prefs.db"));
-        store.setInt("playgames", 1);
-        store.setInt("playgames_notify", 2);
-        ASSERT_TRUE(store.save());
-    }
-    launch();
+    launchSignedIn();
     EXPECT_FALSE(invitationShown());
+}
+
+TEST_F(Lobby, AnExpiredSignInChoiceIsNotUsedInTheRunThatExpiresIt) {
+    // Remembered from an answer 5 days ago: the choice has expired (4 days).
+    launchSignedIn(FormatLocalDateTime(toLocalDateTime(localNow() - std::chrono::hours(24 * 5))));
+    EXPECT_FALSE(prefs().hasKey("playgames"));
+    EXPECT_TRUE(invitationShown());  // asked again, not signed in on the old answer
 }
 
 TEST_F(Lobby, NoKeysRaisesTheAlertAndChargesNothing) {

@@ -14,9 +14,12 @@
 #include "engine/distribut_ui.h"
 #include "engine/s_player.h"
 #include "platform/json.h"
+#include "platform/widgets.h"
 #include "state/gs.h"
+#include "table/fish_eye_view.h"
 #include "table/play_ui.h"
 #include "table/robot_move.h"
+#include "table/trump_card.h"
 #include "table/win_ui.h"
 
 namespace {
@@ -208,6 +211,42 @@ TEST_F(GameFlow, DealTalonRefillAndSettlement) {
     EXPECT_EQ(cell->keyTexts[size_t(first)]->text, "2");
     EXPECT_EQ(cell->keyTexts[size_t(order[1].get<int>())]->text, "1");
     EXPECT_EQ(cell->winnerTag[0]->activeSelf(), first == 0);
+}
+
+TEST_F(GameFlow, TheDecorationsTakeTheirPlacesAndGoAgain) {
+    start(4, 7);
+    Engine& e = app_->engine();
+    for (int i = 0; i < 60 * 10 && !TrumpCard::Inst; ++i) e.step(kFrameSeconds);
+    // The trump's suit flies in when the trump is turned up, then fades away.
+    ASSERT_TRUE(TrumpCard::Inst);
+    Object& reveal = TrumpCard::Inst->object();
+    EXPECT_EQ(reveal.parent(), &PlayUI::Inst->object());
+    EXPECT_EQ(reveal.getComponent<ImageView>()->sprite,
+              PlayUI::Inst->colorImage[size_t(PlayUI::Inst->hukamColor)]);
+    app_->advance(2.7);
+    EXPECT_EQ(TrumpCard::Inst, nullptr);
+    EXPECT_EQ(PlayUI::Inst->object().findChild("TrumpReveal"), nullptr);
+    // The robots' turn rings blink; the user's does not.
+    EXPECT_EQ(DistributUI::Inst->_players[0]->glowImage->getComponent<fishEyeView>(), nullptr);
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_TRUE(DistributUI::Inst->_players[i]->glowImage->getComponent<fishEyeView>());
+
+    playToEnd();
+    // The winner's key spins; sparks rain and are all caught below the screen.
+    SoloWinCell& cell = *WinUI::Inst->soloWincell;
+    int first = DistributUI::Inst->_winnerUserSeat[0];
+    for (size_t i = 0; i < cell.keySpin.size(); ++i)
+        EXPECT_EQ(cell.keySpin[i]->enabled(), int(i) == first) << i;
+    WinUI::Inst->EnableSpark();
+    auto sparks = [&] {
+        size_t n = 0;
+        for (auto& c : WinUI::Inst->object().children())
+            n += c->name() == "FallingSpark" && !c->destroyed();
+        return n;
+    };
+    EXPECT_EQ(sparks(), 28u);
+    app_->advance(3);
+    EXPECT_EQ(sparks(), 0u);
 }
 
 TEST_F(GameFlow, TheFirstAttackerHoldsTheLowestTrumpAndTheCounterShowsTheTalon) {
