@@ -340,9 +340,11 @@ void Object::setSiblingIndex(int index) {
     index = std::clamp(index, 0, int(sib.size()) - 1);
     if (cur == index) return;
     if (engine_) engine_->bumpTree();
-    auto self = std::move(sib[cur]);
-    sib.erase(sib.begin() + cur);
-    sib.insert(sib.begin() + index, std::move(self));
+    // One pass over the siblings in between, where erase and insert would shift them twice.
+    if (cur < index)
+        std::rotate(sib.begin() + cur, sib.begin() + cur + 1, sib.begin() + index + 1);
+    else
+        std::rotate(sib.begin() + index, sib.begin() + cur, sib.begin() + cur + 1);
 }
 
 void Object::setAsLastSibling() {
@@ -416,18 +418,15 @@ void Object::markSubtreeStale() {
         if (!ch->worldStale_) ch->markSubtreeStale();
 }
 
-const Affine& Object::worldMatrix() const {
-    if (worldStale_) {
-        // Composed from the root down, in the order drawing composes it, so that what is hit,
-        // drawn and reported as a position is one and the same transform.
-        world_ = parent_ ? parent_->worldMatrix() * localMatrix() : localMatrix();
-        worldStale_ = false;
-    }
+const Affine& Object::computeWorld() const {
+    // Composed from the root down, in the order drawing composes it, so that what is hit, drawn
+    // and reported as a position is one and the same transform.
+    world_ = parent_ ? parent_->worldMatrix() * localMatrix() : localMatrix();
+    worldStale_ = false;
     return world_;
 }
 
-const Rect& Object::subtreeBounds() const {
-    if (!boundsStale_) return bounds_;
+const Rect& Object::computeBounds() const {
     // Only what a hit test can return counts: the rectangles of objects with a graphic (enabled
     // or not, hit-testable or not, as those flags change unannounced), in active subtrees.
     float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;

@@ -216,12 +216,12 @@ public:
     Affine localMatrix() const;
     // The parent's world transform after this object's local one. Kept between calls and worked
     // out again only after a transform of this object or of an ancestor changed.
-    const Affine& worldMatrix() const;
+    const Affine& worldMatrix() const { return worldStale_ ? computeWorld() : world_; }
     // Canvas-space bounds (x, y of the lower-left corner, y up) that hold the rectangle of every
     // object with a graphic in this subtree, leaving out inactive children, with a small margin
     // for rounding: a point outside them hits nothing in the subtree. Kept like the world
     // transform; empty (negative size) when nothing in the subtree could be hit.
-    const Rect& subtreeBounds() const;
+    const Rect& subtreeBounds() const { return boundsStale_ ? computeBounds() : bounds_; }
     // World position is the canvas point of the object's origin (its pivot), z kept from local.
     Vec3 position() const;
     void setPosition(Vec3 world);
@@ -305,6 +305,7 @@ private:
     // each (T, type) pair pays for one dynamic_cast; the few pairs met are kept in a short list.
     template <class T>
     static bool derivesFrom(Component& c) {
+        if constexpr (std::is_same_v<T, Component>) return true;
         // Never destroyed, like the life table: lookups may run during static destruction.
         static auto* known = new std::vector<std::pair<ComponentTypeId, bool>>;
         for (auto& [id, yes] : *known)
@@ -320,6 +321,8 @@ private:
         markBoundsStaleUp(parent_);
     }
     void markSubtreeStale();
+    const Affine& computeWorld() const;
+    const Rect& computeBounds() const;
     static void markBoundsStaleUp(Object* from) {
         for (Object* o = from; o && !o->boundsStale_; o = o->parent_) o->boundsStale_ = true;
     }
