@@ -85,7 +85,6 @@ void Engine::applyScreenChange() {
     }
     std::vector<std::unique_ptr<Object>> old = std::move(screen.children_);
     screen.children_.clear();
-    Object::markBoundsStaleUp(&screen);
     for (auto& o : old) o->markDestroyed();
     for (auto& o : old) destroyNow(std::move(o));
     // Components the old screen put on the root itself go with it too.
@@ -101,6 +100,7 @@ void Engine::applyScreenChange() {
         c->life_.kill();
     }
     rootComponents.clear();
+    Object::markBoundsStaleUp(&screen);  // its children and its own components are gone
     bumpTree();
     currentScreen_ = name;
     screen.setName(name);

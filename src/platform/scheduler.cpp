@@ -38,8 +38,11 @@ Scheduler::TaskId Scheduler::nextFrame(SmallFunction fn) {
 }
 
 bool Scheduler::pending(TaskId id) const {
+    // Sequence numbers start at 1; a free slot holds 0, which no id may match (an id of 0, the
+    // usual "none" of callers, must not cancel a free slot a second time).
+    uint64_t seq = id >> kSlotBits;
     uint32_t slot = uint32_t(id & kSlotMask);
-    return slot < slots_.size() && live(id >> kSlotBits, slot);
+    return seq != 0 && slot < slots_.size() && live(seq, slot);
 }
 
 void Scheduler::cancel(TaskId id) {

@@ -32,6 +32,7 @@ TEST(SchedulerSlots, ReusedSlotsKeepEachCallToItsOwnTime) {
     s.cancel(a);  // cancelling a stale id leaves b alone
     EXPECT_TRUE(s.pending(b));
     EXPECT_EQ(s.size(), 1u);
+
     clock.advance(1.0, 60);
     s.run(clock);
     EXPECT_TRUE(ran.empty());
@@ -42,6 +43,23 @@ TEST(SchedulerSlots, ReusedSlotsKeepEachCallToItsOwnTime) {
     EXPECT_FALSE(s.pending(b));
     EXPECT_EQ(s.size(), 0u);
     EXPECT_LT(s.realSecondsUntilNext(clock), 0);
+}
+
+TEST(SchedulerSlots, TheIdZeroNamesNoCall) {
+    // Callers keep 0 for "no call scheduled" and cancel it freely, also while slot 0 is free.
+    Clock clock;
+    Scheduler s;
+    s.cancel(s.at(TimeBase::Game, 0.0, [] {}));
+    EXPECT_FALSE(s.pending(0));
+    s.cancel(0);
+    s.cancel(0);
+    EXPECT_EQ(s.size(), 0u);
+    int ran = 0;
+    s.at(TimeBase::Game, 0.0, [&] { ran += 1; });
+    s.at(TimeBase::Game, 0.0, [&] { ran += 10; });  // each in a slot of its own
+    EXPECT_EQ(s.size(), 2u);
+    s.run(clock);
+    EXPECT_EQ(ran, 11);
 }
 
 TEST(SchedulerSlots, ACallMayScheduleAndCancelWhileItRuns) {
