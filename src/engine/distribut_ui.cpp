@@ -79,9 +79,33 @@ int DistributUI::firstSeatWithRole(UserStatus role, int fallback) const {
 
 // ---------------- dealing ----------------
 
+bool DistributUI::setDealOrder(const std::vector<std::string>& talon) {
+    const std::vector<CARD*> deck = GS::Inst ? GS::Inst->totalCards : std::vector<CARD*>{};
+    std::vector<CARD*> order;
+    for (const std::string& name : talon) {
+        auto it =
+            std::find_if(deck.begin(), deck.end(), [&](CARD* c) { return c->card_name == name; });
+        if (it == deck.end() || std::find(order.begin(), order.end(), *it) != order.end()) break;
+        order.push_back(*it);
+    }
+    if (order.size() != talon.size() || order.size() != deck.size() || deck.empty()) {
+        logWarn("round: deal order refused (it must name each of the {} cards of the deck once)",
+                deck.size());
+        dealOrder_.clear();
+        return false;
+    }
+    dealOrder_ = std::move(order);
+    return true;
+}
+
 void DistributUI::CardassignToPlayer() {
-    _totalCards = GS::Inst ? GS::Inst->totalCards : std::vector<CARD*>{};
-    if (GS::Inst) GS::Inst->ShuffleList(_totalCards);
+    if (!dealOrder_.empty()) {
+        _totalCards = std::move(dealOrder_);
+        dealOrder_.clear();
+    } else {
+        _totalCards = GS::Inst ? GS::Inst->totalCards : std::vector<CARD*>{};
+        if (GS::Inst) GS::Inst->ShuffleList(_totalCards);
+    }
     discarded_ = 0;
     for (SPlayer* p : _players) p->player_cards.clear();
     const int deal = _totalPlayer * 6;
@@ -99,9 +123,10 @@ void DistributUI::CardassignToPlayer() {
                     RobotPlayers::settings.robots.value_or(GS::Inst ? GS::Inst->robotLevel : RobotLevel::Classic),
                     RobotPlayers::settings.userSeat, _totalCards.empty() ? nullptr : _totalCards.back(),
                     uint64_t(gamesDealt));
-    Json hands = Json::array();
-    for (SPlayer* p : _players) hands.push_back(cardNames(p->player_cards));
-    emit([&] { return Json{{"event", "deal"},
+    emit([&] {
+        Json hands = Json::array();  // built only when someone listens
+        for (SPlayer* p : _players) hands.push_back(cardNames(p->player_cards));
+        return Json{{"event", "deal"},
           {"players", _totalPlayer},
           {"hands", hands},
           {"talon", cardNames(_totalCards)},

@@ -60,6 +60,11 @@ public:
 
     // --- dealing and trump (deal) ---
     void CardassignToPlayer();
+    // Test entry: the next deal takes the talon in this order (face names, drawn first first)
+    // instead of a freshly shuffled copy of the deck, so a test can state the hands: seat s gets
+    // cards 6s to 6s+5, the rest is the talon and its last card the trump. The order must name
+    // each card of the deck once; otherwise it is refused with a log line and the deal shuffles.
+    bool setDealOrder(const std::vector<std::string>& talon);
     platform::Sequence StartCardDistribution();
     void CardDistributionToPlayer();
     platform::Sequence OpenHukumCard(double wait, bool isSort);
@@ -150,6 +155,7 @@ private:
     int firstSeatWithRole(UserStatus role, int fallback) const;
     CARD* findRobotCard(int32_t id);
     RobotPlayers robots_;
+    std::vector<CARD*> dealOrder_;  // set by setDealOrder for the next deal only
     bool throwInClosed_ = false;
     int bouts_ = 0;
     int takes_ = 0;

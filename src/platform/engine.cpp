@@ -13,10 +13,13 @@ Engine* gCurrent = nullptr;
 const char* kRootNames[3] = {"Screen", "PersistentLayer", "OverlayLayer"};
 }  // namespace
 
-Engine* Engine::current() { return gCurrent; }
+Engine* Engine::current() {
+    return gCurrent;
+}
 
 Engine::Engine()
-    : tweens_(std::make_unique<TweenManager>(clock_)), input_(std::make_unique<InputRouter>(*this)) {
+    : tweens_(std::make_unique<TweenManager>(clock_)),
+      input_(std::make_unique<InputRouter>(*this)) {
     previous_ = gCurrent;
     gCurrent = this;
     for (int i = 0; i < 3; ++i) {
@@ -43,7 +46,9 @@ Engine::~Engine() {
     gCurrent = previous_;
 }
 
-Object& Engine::root(Layer layer) { return *roots_[int(layer)]; }
+Object& Engine::root(Layer layer) {
+    return *roots_[int(layer)];
+}
 
 void Engine::registerScreen(const std::string& name, ScreenFactory factory) {
     screens_[name] = std::move(factory);
@@ -92,9 +97,10 @@ void Engine::applyScreenChange() {
     }
     for (auto& c : rootComponents) {
         if (c->awoken_) c->onDestroy();
-        c->life_->alive = false;
+        c->life_.kill();
     }
     rootComponents.clear();
+    Object::markBoundsStaleUp(&screen);  // its children and its own components are gone
     bumpTree();
     currentScreen_ = name;
     screen.setName(name);
@@ -114,9 +120,16 @@ void Engine::queueDestroy(Object* obj) {
 void Engine::destroyNow(std::unique_ptr<Object> obj) {
     if (!obj) return;
     bumpTree();
-    // onDisable then onDestroy, children first within each object's subtree walk.
-    std::vector<Object*> order;
-    std::vector<Object*> stack{obj.get()};
+    // onDisable then onDestroy, children first within each object's subtree walk. The walk's
+    // lists are the engine's own, kept from one destruction to the next, unless a hook below
+    // destroys at once from inside this one.
+    std::vector<Object*> ownOrder, ownStack;
+    const bool nested = destroying_;
+    destroying_ = true;
+    std::vector<Object*>& order = nested ? ownOrder : destroyOrder_;
+    std::vector<Object*>& stack = nested ? ownStack : destroyStack_;
+    order.clear();
+    stack.assign(1, obj.get());
     while (!stack.empty()) {
         Object* o = stack.back();
         stack.pop_back();
@@ -134,16 +147,21 @@ void Engine::destroyNow(std::unique_ptr<Object> obj) {
     for (auto it = order.rbegin(); it != order.rend(); ++it)
         for (auto& c : (*it)->components_) {
             if (c->awoken_) c->onDestroy();
-            c->life_->alive = false;
+            c->life_.kill();
         }
-    for (Object* o : order) o->life_->alive = false;
+    for (Object* o : order) o->life_.kill();
+    order.clear();
+    destroying_ = nested;
     obj.reset();
 }
 
 void Engine::applyDestructions() {
     while (!destroyQueue_.empty()) {
-        auto queue = std::move(destroyQueue_);
-        destroyQueue_.clear();
+        // Swapped with a spare list so that both keep their storage; what the destructions queue
+        // goes to the emptied list and is applied in the next round.
+        std::vector<Object*> queue = std::move(destroyBatch_);
+        queue.clear();
+        queue.swap(destroyQueue_);
         for (Object* o : queue) {
             // Objects queued and then destroyed with an ancestor in the same pass are gone.
             bool underQueued = false;
@@ -153,6 +171,7 @@ void Engine::applyDestructions() {
             if (!o->parent_) continue;
             destroyNow(o->detach());
         }
+        destroyBatch_ = std::move(queue);
     }
 }
 
@@ -220,7 +239,9 @@ void Engine::compact(std::vector<Component*>& list) {
     list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
 }
 
-void Engine::runLate(std::function<void()> fn) { lateActions_.push_back(std::move(fn)); }
+void Engine::runLate(std::function<void()> fn) {
+    lateActions_.push_back(std::move(fn));
+}
 
 void Engine::step(double realDelta, int64_t frames) {
     inFrame_ = true;
@@ -234,9 +255,14 @@ void Engine::step(double realDelta, int64_t frames) {
     tweens_->step();
     runHook(lateUpdaters_, kHookLateUpdate);
     while (!lateActions_.empty()) {
-        auto actions = std::move(lateActions_);
-        lateActions_.clear();
+        // As with destructions: a spare list keeps its storage, actions queued meanwhile wait
+        // for the next round.
+        std::vector<std::function<void()>> actions = std::move(lateBatch_);
+        actions.clear();
+        actions.swap(lateActions_);
         for (auto& a : actions) a();
+        actions.clear();
+        lateBatch_ = std::move(actions);
     }
     input_->endFrame();
     applyDestructions();
@@ -298,7 +324,8 @@ Object* Engine::findPath(std::string_view path) const {
     if (path.empty()) return nullptr;
     size_t slash = path.find('/');
     std::string_view first = path.substr(0, slash);
-    std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    std::string_view rest =
+        slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     // A leading layer or screen name addresses that root itself.
     for (int i = 2; i >= 0; --i) {
         const Object& r = *roots_[i];

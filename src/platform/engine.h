@@ -113,9 +113,11 @@ private:
     std::vector<Component*> updaters_, lateUpdaters_;
     bool updatersDirty_ = false;
     std::vector<Ref<Component>> pendingStart_;
-    std::vector<std::function<void()>> lateActions_;
+    std::vector<std::function<void()>> lateActions_, lateBatch_;
     std::vector<std::function<void()>> frameHooks_;
-    std::vector<Object*> destroyQueue_;
+    std::vector<Object*> destroyQueue_, destroyBatch_;
+    std::vector<Object*> destroyOrder_, destroyStack_;  // destroyNow's walk (storage kept)
+    bool destroying_ = false;
     bool inFrame_ = false;
     uint64_t treeVersion_ = 0;
     bool quitRequested_ = false;

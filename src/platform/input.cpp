@@ -15,7 +15,7 @@ PointerHandler* findHandler(Object* start, unsigned bits, Object** owner) {
     for (Object* o = start; o; o = o->parent()) {
         for (auto& c : o->components()) {
             if (!c->hasRole(kRolePointer) || !c->isActiveAndEnabled()) continue;
-            auto* h = dynamic_cast<PointerHandler*>(c.get());
+            PointerHandler* h = c->pointerHandler();
             if (h && (h->handledEvents() & bits)) {
                 if (owner) *owner = o;
                 return h;
@@ -34,23 +34,27 @@ void dispatch(Object* owner, unsigned bit, F&& f) {
     for (size_t i = 0; i < owner->components().size(); ++i) {
         Component* c = owner->components()[i].get();
         if (!c->hasRole(kRolePointer) || !c->isActiveAndEnabled()) continue;
-        auto* h = dynamic_cast<PointerHandler*>(c);
+        PointerHandler* h = c->pointerHandler();
         if (h && (h->handledEvents() & bit)) f(*h);
     }
 }
 
-bool insideRect(const Affine& m, const Rect& r, Vec2 screen) {
+bool insideRect(const Affine& m, const Rect& r, Vec2 canvas) {
     float det = m.a * m.d - m.b * m.c;
     if (std::fabs(det) < 1e-6f) return false;  // edge-on or scaled to nothing
-    Vec2 local = m.inverse().apply(screenToCanvas(screen));
+    Vec2 local = m.inverse().apply(canvas);
     return local.x >= r.x && local.x <= r.x + r.w && local.y >= r.y && local.y <= r.y + r.h;
 }
 
-// Walks one subtree in reverse drawing order; returns the topmost raycast target. World matrices
-// are composed on the way down instead of being recomputed for every object.
-Object* hitWalk(Object& o, Vec2 screen, const Affine& parentWorld) {
-    if (!o.activeSelf() || o.destroyed()) return nullptr;
-    const Affine world = parentWorld * o.localMatrix();
+bool inBounds(const Rect& b, Vec2 p) {
+    return p.x >= b.x && p.x <= b.x + b.w && p.y >= b.y && p.y <= b.y + b.h;
+}
+
+// Walks one subtree in reverse drawing order; returns the topmost raycast target. A subtree whose
+// bounds do not hold the point holds no target under it and is not entered; world transforms are
+// the objects' cached ones.
+Object* hitWalk(Object& o, Vec2 canvas) {
+    if (!o.activeSelf() || o.destroyed() || !inBounds(o.subtreeBounds(), canvas)) return nullptr;
     bool graphic = false;
     for (auto& c : o.components()) {
         if (!c->enabled()) continue;
@@ -58,49 +62,77 @@ Object* hitWalk(Object& o, Vec2 screen, const Affine& parentWorld) {
             auto* fg = static_cast<FadeGroup*>(c.get());
             if (!fg->blocksRaycasts || fg->alpha <= 0.001f) return nullptr;
         }
-        if (c->hasRole(kRoleMask) && !insideRect(world, o.localRect(), screen)) return nullptr;
-        if (c->hasRole(kRoleGraphic) && static_cast<Graphic*>(c.get())->raycastTarget) graphic = true;
+        if (c->hasRole(kRoleMask) && !insideRect(o.worldMatrix(), o.localRect(), canvas))
+            return nullptr;
+        if (c->hasRole(kRoleGraphic) && static_cast<Graphic*>(c.get())->raycastTarget)
+            graphic = true;
     }
     const auto& kids = o.children();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-        if (Object* hit = hitWalk(**it, screen, world)) return hit;
-    if (graphic && insideRect(world, o.localRect(), screen)) return &o;
+        if (Object* hit = hitWalk(**it, canvas)) return hit;
+    if (graphic && insideRect(o.worldMatrix(), o.localRect(), canvas)) return &o;
     return nullptr;
 }
 
 }  // namespace
 
 Object* InputRouter::hitTest(Vec2 screen) const {
+    const Vec2 canvas = screenToCanvas(screen);
     for (int layer = 2; layer >= 0; --layer)
-        if (Object* hit = hitWalk(engine_.root(Layer(layer)), screen, Affine{})) return hit;
+        if (Object* hit = hitWalk(engine_.root(Layer(layer)), canvas)) return hit;
     return nullptr;
 }
 
-void InputRouter::pointerMove(Vec2 s) { queue_.push_back({Kind::Move, s, 0, {}}); }
-void InputRouter::pointerDown(Vec2 s) { queue_.push_back({Kind::Down, s, 0, {}}); }
-void InputRouter::pointerUp(Vec2 s) { queue_.push_back({Kind::Up, s, 0, {}}); }
-void InputRouter::scroll(Vec2 s, float d) { queue_.push_back({Kind::Scroll, s, d, {}}); }
-void InputRouter::keyDown(const std::string& name) { queue_.push_back({Kind::Key, {}, 0, name}); }
-void InputRouter::textInput(const std::string& utf8) { queue_.push_back({Kind::Text, {}, 0, utf8}); }
+void InputRouter::pointerMove(Vec2 s) {
+    queue_.push_back({Kind::Move, s, 0, {}});
+}
+void InputRouter::pointerDown(Vec2 s) {
+    queue_.push_back({Kind::Down, s, 0, {}});
+}
+void InputRouter::pointerUp(Vec2 s) {
+    queue_.push_back({Kind::Up, s, 0, {}});
+}
+void InputRouter::scroll(Vec2 s, float d) {
+    queue_.push_back({Kind::Scroll, s, d, {}});
+}
+void InputRouter::keyDown(const std::string& name) {
+    queue_.push_back({Kind::Key, {}, 0, name});
+}
+void InputRouter::textInput(const std::string& utf8) {
+    queue_.push_back({Kind::Text, {}, 0, utf8});
+}
 
 void InputRouter::process() {
     cacheValid_ = false;
     if (queue_.empty()) return;
-    auto events = std::move(queue_);
-    queue_.clear();
+    // Swapped with a spare list, so that both keep their storage from frame to frame. Events
+    // queued while these are delivered wait for the next frame.
+    std::vector<Queued>& events = delivering_;
+    events.swap(queue_);
     for (auto& e : events) {
         switch (e.kind) {
-            case Kind::Move: deliverMove(e.pos); break;
-            case Kind::Down: deliverDown(e.pos); break;
-            case Kind::Up: deliverUp(e.pos); break;
-            case Kind::Scroll: deliverScroll(e.pos, e.delta); break;
-            case Kind::Key: deliverKey(e.text); break;
+            case Kind::Move:
+                deliverMove(e.pos);
+                break;
+            case Kind::Down:
+                deliverDown(e.pos);
+                break;
+            case Kind::Up:
+                deliverUp(e.pos);
+                break;
+            case Kind::Scroll:
+                deliverScroll(e.pos, e.delta);
+                break;
+            case Kind::Key:
+                deliverKey(e.text);
+                break;
             case Kind::Text:
                 if (auto* c = focus_.get())
                     if (auto* r = dynamic_cast<TextReceiver*>(c)) r->onTextInput(e.text);
                 break;
         }
     }
+    events.clear();
 }
 
 PointerEvent InputRouter::makeEvent(Vec2 pos) const {
@@ -116,7 +148,8 @@ PointerEvent InputRouter::makeEvent(Vec2 pos) const {
 Object* InputRouter::hitAt(Vec2 pos) {
     // The events of one click ask for the same point three times. The answer holds while the
     // tree is unchanged within one delivery pass (transforms move by tweens, between frames).
-    if (cacheValid_ && pos == cachePos_ && cacheVersion_ == engine_.treeVersion() && cacheHit_ == cacheRaw_)
+    if (cacheValid_ && pos == cachePos_ && cacheVersion_ == engine_.treeVersion() &&
+        cacheHit_ == cacheRaw_)
         return cacheRaw_;
     Object* hit = hitTest(pos);
     cacheValid_ = true;
@@ -130,7 +163,10 @@ Object* InputRouter::hitAt(Vec2 pos) {
 void InputRouter::updateHover(Vec2 pos) {
     PointerEvent ev = makeEvent(pos);
     Object* hit = hitAt(pos);
-    std::vector<Object*> chain;
+    // Member lists, swapped rather than rebuilt, so that a hover costs no allocation. A handler
+    // could move the pointer again only through the queue, so neither list is in use twice.
+    std::vector<Object*>& chain = hoverChain_;
+    chain.clear();
     for (Object* o = hit; o; o = o->parent()) chain.push_back(o);
     // Exit objects no longer under the pointer (innermost first), then enter new ones
     // (outermost first), as a pointer crossing nested rectangles would.
@@ -138,22 +174,24 @@ void InputRouter::updateHover(Vec2 pos) {
         Object* o = ref.get();
         if (!o || std::find(chain.begin(), chain.end(), o) != chain.end()) continue;
         for (auto& c : o->components())
-            if (c->hasRole(kRolePointer))
-                if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && c->isActiveAndEnabled() && (h->handledEvents() & kPointerExit))
-                    h->onPointerExit(ev);
+            if (PointerHandler* h = c->pointerHandler();
+                h && c->isActiveAndEnabled() && (h->handledEvents() & kPointerExit))
+                h->onPointerExit(ev);
     }
-    std::vector<Ref<Object>> next;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         Object* o = *it;
-        bool was = std::any_of(hovered_.begin(), hovered_.end(), [o](auto& r) { return r.get() == o; });
+        bool was =
+            std::any_of(hovered_.begin(), hovered_.end(), [o](auto& r) { return r.get() == o; });
         if (!was)
             for (auto& c : o->components())
-                if (c->hasRole(kRolePointer))
-                    if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && c->isActiveAndEnabled() && (h->handledEvents() & kPointerEnter))
-                        h->onPointerEnter(ev);
+                if (PointerHandler* h = c->pointerHandler();
+                    h && c->isActiveAndEnabled() && (h->handledEvents() & kPointerEnter))
+                    h->onPointerEnter(ev);
     }
+    std::vector<Ref<Object>>& next = hoverNext_;
+    next.clear();
     for (Object* o : chain) next.emplace_back(o);
-    hovered_ = std::move(next);
+    hovered_.swap(next);
 }
 
 void InputRouter::deliverMove(Vec2 pos) {
@@ -229,7 +267,8 @@ void InputRouter::deliverUp(Vec2 pos) {
             dispatch(clickOwner, kPointerClick, [&](PointerHandler& h) { h.onPointerClick(ev); });
         }
     }
-    if (dragging_) dispatch(dragTarget_.get(), kEndDrag, [&](PointerHandler& h) { h.onEndDrag(ev); });
+    if (dragging_)
+        dispatch(dragTarget_.get(), kEndDrag, [&](PointerHandler& h) { h.onEndDrag(ev); });
     dragging_ = false;
     eligibleForClick_ = false;
     pressTarget_.reset();

@@ -39,9 +39,9 @@ enum PointerEventBits : unsigned {
 };
 
 struct PointerEvent {
-    Vec2 position;       // screen pixels (y down)
-    Vec2 pressPosition;  // where the pointer went down
-    Vec2 delta;          // movement since the previous event
+    Vec2 position;         // screen pixels (y down)
+    Vec2 pressPosition;    // where the pointer went down
+    Vec2 delta;            // movement since the previous event
     double clickTime = 0;  // real seconds of this click (as the clock stamps it)
     int clickCount = 0;
     float scrollDelta = 0;  // wheel: positive = away from the user (scroll up)
@@ -92,7 +92,9 @@ public:
         keysThisFrame_.clear();
         downThisFrame_ = upThisFrame_ = false;
     }
-    bool keyPressedThisFrame(const std::string& name) const { return keysThisFrame_.count(name) != 0; }
+    bool keyPressedThisFrame(const std::string& name) const {
+        return keysThisFrame_.count(name) != 0;
+    }
     // The primary pointer's press and release in this frame, for code that polls (swipes).
     bool pointerWentDownThisFrame() const { return downThisFrame_; }
     bool pointerWentUpThisFrame() const { return upThisFrame_; }
@@ -132,6 +134,7 @@ private:
 
     Engine& engine_;
     std::vector<Queued> queue_;
+    std::vector<Queued> delivering_;  // the events being delivered (storage kept)
     std::unordered_set<std::string> keysThisFrame_;
     bool downThisFrame_ = false, upThisFrame_ = false;
     Vec2 lastDown_{}, lastUp_{};
@@ -147,9 +150,11 @@ private:
     bool down_ = false;
     bool dragging_ = false;
     bool eligibleForClick_ = false;
-    Ref<Object> pressTarget_;  // object that received the press
-    Ref<Object> dragTarget_;   // object whose handler receives the drag
+    Ref<Object> pressTarget_;           // object that received the press
+    Ref<Object> dragTarget_;            // object whose handler receives the drag
     std::vector<Ref<Object>> hovered_;  // hovered object and its ancestors, innermost first
+    std::vector<Object*> hoverChain_;   // scratch lists of updateHover
+    std::vector<Ref<Object>> hoverNext_;
     Ref<Component> focus_;
     Ref<Object> lastClick_;
     std::string lastClickPath_;

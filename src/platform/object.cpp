@@ -17,7 +17,7 @@ constexpr float kDegToRad = std::numbers::pi_v<float> / 180.f;
 // ---------------- Component ----------------
 
 Component::~Component() {
-    life_->alive = false;
+    life_.kill();
     cancelInvoke();
 }
 
@@ -43,7 +43,7 @@ void Component::setEnabled(bool on) {
 
 SequenceHandle Component::startCoroutine(Sequence seq, std::string label) {
     if (!seq.valid()) return {};
-    auto state = std::make_shared<SequenceState>();
+    auto state = std::allocate_shared<SequenceState>(detail::SequenceAllocator<SequenceState>{});
     static uint64_t nextId = 1;
     state->id = nextId++;
     state->owner = this;
@@ -81,89 +81,114 @@ size_t Component::runningCoroutines() const {
     return n;
 }
 
-void Component::forgetInvoke(const std::string& name, Scheduler::TaskId id) {
-    auto it = invokes_.find(name);
-    if (it == invokes_.end()) return;
-    auto& v = it->second;
-    v.erase(std::remove(v.begin(), v.end(), id), v.end());
-    if (v.empty()) invokes_.erase(it);
+size_t Component::addInvoke(std::string_view name, std::function<void()> fn, double rate) {
+    size_t index = invokes_.size();
+    for (size_t i = 0; i < invokes_.size(); ++i)
+        if (invokes_[i].serial == 0) {
+            index = i;
+            break;
+        }
+    if (index == invokes_.size()) invokes_.emplace_back();
+    Invoke& inv = invokes_[index];
+    inv.name.assign(name);
+    inv.serial = ++invokeSerial_;
+    inv.fn = std::move(fn);
+    inv.rate = rate;
+    return index;
 }
 
-void Component::invoke(const std::string& name, double delay, std::function<void()> fn) {
+void Component::scheduleInvoke(size_t index) {
+    Invoke& inv = invokes_[index];
+    // The entry is found again by position and checked by serial; the life check covers a call
+    // that outlives its component (one that was never cancelled because it had no engine then).
+    inv.task = object_->engine()->scheduler().at(
+        TimeBase::Game, inv.due, [this, life = life_.ref(), index, serial = inv.serial]() {
+            if (life.alive()) runInvoke(index, serial);
+        });
+}
+
+void Component::freeInvoke(Invoke& inv) {
+    inv.serial = 0;
+    inv.task = 0;
+    inv.fn = nullptr;
+}
+
+void Component::runInvoke(size_t index, uint64_t serial) {
+    if (index >= invokes_.size() || invokes_[index].serial != serial) return;
+    Invoke& inv = invokes_[index];
+    auto fn = std::move(inv.fn);
+    inv.fn = nullptr;
+    if (inv.rate < 0) {
+        freeInvoke(inv);
+        fn();
+        return;
+    }
+    // Reschedule before running so that the call may cancel its own repetition. The next call
+    // is due one rate after this one was due (not after it ran late, which would drift), but
+    // never before now: after a long frame it runs once and goes on from there.
+    Engine* e = object_->engine();
+    if (!e) {
+        freeInvoke(inv);
+        fn();
+        return;
+    }
+    inv.due = std::max(inv.due + std::max(inv.rate, kFrameSeconds), e->clock().time());
+    scheduleInvoke(index);
+    fn();
+    // The call may have cancelled itself, or scheduled more calls (moving the entries).
+    if (index < invokes_.size() && invokes_[index].serial == serial)
+        invokes_[index].fn = std::move(fn);
+}
+
+void Component::invoke(std::string_view name, double delay, std::function<void()> fn) {
     Engine* e = object_ ? object_->engine() : nullptr;
     if (!e) return;
-    auto idHolder = std::make_shared<Scheduler::TaskId>(0);
-    *idHolder = e->scheduler().at(TimeBase::Game, e->clock().time() + std::max(0.0, delay),
-                                  [this, life = life_, name, idHolder, fn = std::move(fn)]() {
-                                      if (!life->alive) return;
-                                      forgetInvoke(name, *idHolder);
-                                      fn();
-                                  });
-    invokes_[name].push_back(*idHolder);
+    size_t index = addInvoke(name, std::move(fn), -1);
+    invokes_[index].due = e->clock().time() + std::max(0.0, delay);
+    scheduleInvoke(index);
 }
 
-void Component::invokeRepeating(const std::string& name, double delay, double rate,
+void Component::invokeRepeating(std::string_view name, double delay, double rate,
                                 std::function<void()> fn) {
     Engine* e = object_ ? object_->engine() : nullptr;
     if (!e) return;
-    struct Repeat {
-        std::function<void()> fn;
-        Scheduler::TaskId id = 0;
-        double due = 0;
-    };
-    auto rep = std::make_shared<Repeat>();
-    rep->fn = std::move(fn);
-    auto tick = std::make_shared<std::function<void()>>();
-    std::weak_ptr<std::function<void()>> weakTick = tick;
-    *tick = [this, life = life_, name, rep, rate, e, weakTick]() {
-        if (!life->alive) return;
-        auto it = invokes_.find(name);
-        if (it == invokes_.end()) return;
-        auto pos = std::find(it->second.begin(), it->second.end(), rep->id);
-        if (pos == it->second.end()) return;
-        // Reschedule before running so that the call may cancel its own repetition. The next
-        // call is due one rate after this one was due (not after it ran late, which would drift),
-        // but never before now: after a long frame it runs once and goes on from there.
-        if (auto next = weakTick.lock()) {
-            rep->due = std::max(rep->due + std::max(rate, kFrameSeconds), e->clock().time());
-            rep->id = e->scheduler().at(TimeBase::Game, rep->due, [next]() { (*next)(); });
-            *pos = rep->id;
-        }
-        rep->fn();
-    };
-    rep->due = e->clock().time() + std::max(0.0, delay);
-    rep->id = e->scheduler().at(TimeBase::Game, rep->due, [tick]() { (*tick)(); });
-    invokes_[name].push_back(rep->id);
-    repeating_.push_back(tick);
+    size_t index = addInvoke(name, std::move(fn), std::max(0.0, rate));
+    invokes_[index].due = e->clock().time() + std::max(0.0, delay);
+    scheduleInvoke(index);
 }
 
-void Component::cancelInvoke(const std::string& name) {
-    auto it = invokes_.find(name);
-    if (it == invokes_.end()) return;
-    if (object_ && object_->engine())
-        for (auto id : it->second) object_->engine()->scheduler().cancel(id);
-    invokes_.erase(it);
+void Component::cancelInvoke(std::string_view name) {
+    Engine* e = object_ ? object_->engine() : nullptr;
+    for (Invoke& inv : invokes_) {
+        if (inv.serial == 0 || inv.name != name) continue;
+        if (e) e->scheduler().cancel(inv.task);
+        freeInvoke(inv);
+    }
 }
 
 void Component::cancelInvoke() {
-    if (object_ && object_->engine())
-        for (auto& [name, ids] : invokes_)
-            for (auto id : ids) object_->engine()->scheduler().cancel(id);
-    invokes_.clear();
-    repeating_.clear();
+    Engine* e = object_ ? object_->engine() : nullptr;
+    for (Invoke& inv : invokes_) {
+        if (inv.serial == 0) continue;
+        if (e) e->scheduler().cancel(inv.task);
+        freeInvoke(inv);
+    }
 }
 
-bool Component::isInvoking(const std::string& name) const {
-    auto it = invokes_.find(name);
-    return it != invokes_.end() && !it->second.empty();
+bool Component::isInvoking(std::string_view name) const {
+    for (const Invoke& inv : invokes_)
+        if (inv.serial != 0 && inv.name == name) return true;
+    return false;
 }
 
 // ---------------- Object ----------------
 
-Object::Object(std::string name) : name_(std::move(name)) { components_.reserve(4); }
+Object::Object(std::string name) : name_(std::move(name)) {
+    components_.reserve(4);
+}
 
 Object::~Object() {
-    life_->alive = false;
+    life_.kill();
     children_.clear();
     components_.clear();
 }
@@ -173,6 +198,7 @@ Object& Object::createChild(std::string name) {
     Object& ref = *child;
     child->parent_ = this;
     children_.push_back(std::move(child));
+    markBoundsStaleUp(this);  // the child starts with stale caches of its own
     ref.adoptEngine(engine_);
     if (engine_) engine_->bumpTree();
     return ref;
@@ -188,11 +214,13 @@ void Object::attach(std::unique_ptr<Component> c, unsigned hooks) {
     comp->object_ = this;
     if (engine_) engine_->bumpTree();
     comp->hooks_ = hooks;
+    if (comp->hasRole(kRoleGraphic)) markBoundsStaleUp(this);  // the rectangle can now be hit
     components_.push_back(std::move(c));
     if (engine_ && activeInHierarchy()) {
         comp->awoken_ = true;
         comp->awake();
-        if (comp->enabled_ && comp->life_->alive && !destroyQueued_) engine_->registerEnabled(comp);
+        if (comp->enabled_ && comp->life_.alive() && !destroyQueued_)
+            engine_->registerEnabled(comp);
     }
 }
 
@@ -218,6 +246,7 @@ void Object::propagateActivation(bool nowActive) {
 void Object::setActive(bool on) {
     if (active_ == on) return;
     if (engine_) engine_->bumpTree();
+    markBoundsStaleUp(parent_);  // the parent's bounds hold active children only
     bool parentActive = !parent_ || parent_->activeInHierarchy();
     if (!parentActive) {
         active_ = on;
@@ -239,7 +268,9 @@ std::unique_ptr<Object> Object::detach() {
     if (it == sib.end()) return nullptr;
     std::unique_ptr<Object> self = std::move(*it);
     sib.erase(it);
+    markBoundsStaleUp(parent_);
     parent_ = nullptr;
+    transformChanged();
     return self;
 }
 
@@ -264,13 +295,20 @@ void Object::setParent(Object* newParent, bool keepWorld) {
     auto self = detach();
     self->parent_ = newParent;
     newParent->children_.push_back(std::move(self));
+    transformChanged();
     if (engine_ != newParent->engine_) adoptEngine(newParent->engine_);
     if (keepWorld) {
         float pa = newParent->worldAngleZ();
         Vec2 ps = newParent->worldScale();
-        localEuler_.z = worldAngle - pa;
-        if (ps.x != 0) localScale_.x = worldSc.x / ps.x / std::max(1e-6f, std::fabs(std::cos(localEuler_.y * kDegToRad)));
-        if (ps.y != 0) localScale_.y = worldSc.y / ps.y / std::max(1e-6f, std::fabs(std::cos(localEuler_.x * kDegToRad)));
+        Vec3 euler = localEuler_;
+        Vec3 scale = localScale_;
+        euler.z = worldAngle - pa;
+        if (ps.x != 0)
+            scale.x = worldSc.x / ps.x / std::max(1e-6f, std::fabs(std::cos(euler.y * kDegToRad)));
+        if (ps.y != 0)
+            scale.y = worldSc.y / ps.y / std::max(1e-6f, std::fabs(std::cos(euler.x * kDegToRad)));
+        setLocalEulerAngles(euler);
+        setLocalScale(scale);
         setPosition(worldPos);
     }
     bool isActive = activeInHierarchy();
@@ -302,15 +340,19 @@ void Object::setSiblingIndex(int index) {
     index = std::clamp(index, 0, int(sib.size()) - 1);
     if (cur == index) return;
     if (engine_) engine_->bumpTree();
-    auto self = std::move(sib[cur]);
-    sib.erase(sib.begin() + cur);
-    sib.insert(sib.begin() + index, std::move(self));
+    // One pass over the siblings in between, where erase and insert would shift them twice.
+    if (cur < index)
+        std::rotate(sib.begin() + cur, sib.begin() + cur + 1, sib.begin() + index + 1);
+    else
+        std::rotate(sib.begin() + index, sib.begin() + cur, sib.begin() + cur + 1);
 }
 
 void Object::setAsLastSibling() {
     if (parent_) setSiblingIndex(int(parent_->children_.size()) - 1);
 }
-void Object::setAsFirstSibling() { setSiblingIndex(0); }
+void Object::setAsFirstSibling() {
+    setSiblingIndex(0);
+}
 
 Object* Object::findChild(std::string_view name) const {
     for (auto& ch : children_)
@@ -351,22 +393,77 @@ Affine Object::localMatrix() const {
                         (anchor_.y - parent_->pivot_.y) * parent_->size_.y};
     }
     // Most objects are not turned at all: skip the trigonometry for them.
-    float sx = localEuler_.y == 0 ? localScale_.x : localScale_.x * std::cos(localEuler_.y * kDegToRad);
-    float sy = localEuler_.x == 0 ? localScale_.y : localScale_.y * std::cos(localEuler_.x * kDegToRad);
+    float sx =
+        localEuler_.y == 0 ? localScale_.x : localScale_.x * std::cos(localEuler_.y * kDegToRad);
+    float sy =
+        localEuler_.x == 0 ? localScale_.y : localScale_.y * std::cos(localEuler_.x * kDegToRad);
     float c = 1, s = 0;
     if (localEuler_.z != 0) {
         float rz = localEuler_.z * kDegToRad;
         c = std::cos(rz);
         s = std::sin(rz);
     }
-    return {c * sx, s * sx, -s * sy, c * sy, anchorOffset.x + localPosition_.x,
+    return {c * sx,
+            s * sx,
+            -s * sy,
+            c * sy,
+            anchorOffset.x + localPosition_.x,
             anchorOffset.y + localPosition_.y};
 }
 
-Affine Object::worldMatrix() const {
-    Affine m = localMatrix();
-    for (const Object* p = parent_; p; p = p->parent_) m = p->localMatrix() * m;
-    return m;
+void Object::markSubtreeStale() {
+    worldStale_ = true;
+    boundsStale_ = true;
+    for (auto& ch : children_)
+        if (!ch->worldStale_) ch->markSubtreeStale();
+}
+
+const Affine& Object::computeWorld() const {
+    // Composed from the root down, in the order drawing composes it, so that what is hit, drawn
+    // and reported as a position is one and the same transform.
+    world_ = parent_ ? parent_->worldMatrix() * localMatrix() : localMatrix();
+    worldStale_ = false;
+    return world_;
+}
+
+const Rect& Object::computeBounds() const {
+    // Only what a hit test can return counts: the rectangles of objects with a graphic (enabled
+    // or not, hit-testable or not, as those flags change unannounced), in active subtrees.
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    bool graphic = false;
+    for (auto& c : components_) graphic = graphic || c->hasRole(kRoleGraphic);
+    if (graphic) {
+        const Affine& m = worldMatrix();
+        Rect r = localRect();
+        for (Vec2 corner : {Vec2{r.x, r.y}, Vec2{r.x + r.w, r.y}, Vec2{r.x + r.w, r.y + r.h},
+                            Vec2{r.x, r.y + r.h}}) {
+            Vec2 p = m.apply(corner);
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+        // The hit test maps the point into the rectangle's own space, which rounds differently
+        // from mapping the corners out: a margin keeps a point on the very edge inside.
+        float margin = 0.01f + 1e-4f * std::max(maxX - minX, maxY - minY);
+        minX -= margin;
+        minY -= margin;
+        maxX += margin;
+        maxY += margin;
+    }
+    for (auto& ch : children_) {
+        if (!ch->active_) continue;
+        const Rect& b = ch->subtreeBounds();
+        if (b.w < 0) continue;  // nothing to hit there
+        minX = std::min(minX, b.x);
+        minY = std::min(minY, b.y);
+        maxX = std::max(maxX, b.x + b.w);
+        maxY = std::max(maxY, b.y + b.h);
+    }
+    // Nothing to hit: an empty rectangle that holds no point.
+    bounds_ = minX <= maxX ? Rect{minX, minY, maxX - minX, maxY - minY} : Rect{0, 0, -1, -1};
+    boundsStale_ = false;
+    return bounds_;
 }
 
 Vec3 Object::position() const {
@@ -376,14 +473,13 @@ Vec3 Object::position() const {
 
 void Object::setPosition(Vec3 world) {
     if (!parent_) {
-        localPosition_ = world;
+        setLocalPosition(world);
         return;
     }
-    Affine parentWorld = parent_->worldMatrix();
-    Vec2 local = parentWorld.inverse().apply(world.xy());
+    Vec2 local = parent_->worldMatrix().inverse().apply(world.xy());
     Vec2 anchorOffset{(anchor_.x - parent_->pivot_.x) * parent_->size_.x,
                       (anchor_.y - parent_->pivot_.y) * parent_->size_.y};
-    localPosition_ = {local.x - anchorOffset.x, local.y - anchorOffset.y, world.z};
+    setLocalPosition({local.x - anchorOffset.x, local.y - anchorOffset.y, world.z});
 }
 
 float Object::worldAngleZ() const {
@@ -406,7 +502,7 @@ Rect Object::localRect() const {
 }
 
 Rect Object::screenRect() const {
-    Affine m = worldMatrix();
+    const Affine& m = worldMatrix();
     Rect r = localRect();
     Vec2 pts[4] = {m.apply({r.x, r.y}), m.apply({r.x + r.w, r.y}), m.apply({r.x + r.w, r.y + r.h}),
                    m.apply({r.x, r.y + r.h})};
@@ -422,7 +518,7 @@ Rect Object::screenRect() const {
 }
 
 bool Object::containsScreenPoint(Vec2 screen) const {
-    Affine m = worldMatrix();
+    const Affine& m = worldMatrix();
     float det = m.a * m.d - m.b * m.c;
     // Edge-on or scaled to nothing; a 90 degree turn leaves cos() at about 4e-8 in floats.
     if (std::fabs(det) < 1e-6f) return false;
@@ -444,6 +540,8 @@ void destroy(Object* obj) {
         logWarn("object: destroy of '{}' outside an engine tree", obj->name());
     }
 }
-void destroy(Object& obj) { destroy(&obj); }
+void destroy(Object& obj) {
+    destroy(&obj);
+}
 
 }  // namespace platform

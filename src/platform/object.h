@@ -14,8 +14,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <typeinfo>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/input.h"
@@ -36,7 +35,21 @@ enum HookBits : unsigned { kHookUpdate = 1, kHookLateUpdate = 2, kHookStart = 4 
 
 // What a component is for the tree walks (hit tests, drawing, input routing), so that they test
 // a bit instead of casting every component of every object they pass.
-enum ComponentRole : unsigned { kRoleGraphic = 1, kRoleFadeGroup = 2, kRoleMask = 4, kRolePointer = 8 };
+enum ComponentRole : unsigned {
+    kRoleGraphic = 1,
+    kRoleFadeGroup = 2,
+    kRoleMask = 4,
+    kRolePointer = 8
+};
+
+// One id per component type: the address of a per-type tag. Comparing two is one integer test,
+// where comparing type_info objects may compare their names.
+using ComponentTypeId = const void*;
+template <class T>
+ComponentTypeId componentTypeId() {
+    static const char tag = 0;
+    return &tag;
+}
 
 class Component {
 public:
@@ -50,7 +63,11 @@ public:
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
     bool isActiveAndEnabled() const;
-    const LifeToken& lifeToken() const { return life_; }
+    const Life& lifeToken() const { return life_; }
+    // The exact type this component was added as (see componentTypeId).
+    ComponentTypeId typeId() const { return typeId_; }
+    // The component as a pointer-event handler, when its type is one (else null).
+    PointerHandler* pointerHandler() const { return pointer_; }
 
     // Timed sequences owned by this component. Starting runs the sequence up to its first wait.
     SequenceHandle startCoroutine(Sequence seq, std::string label = {});
@@ -59,11 +76,12 @@ public:
 
     // Calls scheduled by name in game time (like a script's delayed invoke). Cancelled by name,
     // all at once, and when the component is destroyed.
-    void invoke(const std::string& name, double delay, std::function<void()> fn);
-    void invokeRepeating(const std::string& name, double delay, double rate, std::function<void()> fn);
-    void cancelInvoke(const std::string& name);
+    void invoke(std::string_view name, double delay, std::function<void()> fn);
+    void invokeRepeating(std::string_view name, double delay, double rate,
+                         std::function<void()> fn);
+    void cancelInvoke(std::string_view name);
     void cancelInvoke();
-    bool isInvoking(const std::string& name) const;
+    bool isInvoking(std::string_view name) const;
 
     // Life-cycle hooks; public so that the engine and tests can drive them.
     virtual void awake() {}
@@ -90,7 +108,21 @@ private:
     friend struct SequenceState;
     friend class SequenceHandle;
     void reapSequence(SequenceState* s);
-    void forgetInvoke(const std::string& name, Scheduler::TaskId id);
+    // A call scheduled by name. Entries are reused once their call has run or been cancelled
+    // (serial 0), keeping their name's storage, so that a component that schedules the same call
+    // again and again allocates nothing for it.
+    struct Invoke {
+        std::string name;
+        uint64_t serial = 0;  // 0: free entry
+        Scheduler::TaskId task = 0;
+        std::function<void()> fn;
+        double rate = -1;  // seconds between repeated calls; negative for a single call
+        double due = 0;    // when the pending repeated call is due
+    };
+    size_t addInvoke(std::string_view name, std::function<void()> fn, double rate);
+    void scheduleInvoke(size_t index);
+    void runInvoke(size_t index, uint64_t serial);
+    void freeInvoke(Invoke& inv);
 
     Object* object_ = nullptr;
     bool enabled_ = true;
@@ -98,10 +130,12 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // onEnable has run and onDisable has not
     unsigned hooks_ = 0;
-    LifeToken life_ = std::make_shared<Life>();
+    ComponentTypeId typeId_ = nullptr;
+    PointerHandler* pointer_ = nullptr;
+    Life life_;
     std::vector<std::shared_ptr<SequenceState>> sequences_;
-    std::unordered_map<std::string, std::vector<Scheduler::TaskId>> invokes_;
-    std::vector<std::shared_ptr<std::function<void()>>> repeating_;  // keeps repeating calls alive
+    std::vector<Invoke> invokes_;
+    uint64_t invokeSerial_ = 0;
 };
 
 class Object {
@@ -113,8 +147,8 @@ public:
 
     const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }
-    const LifeToken& lifeToken() const { return life_; }
-    bool destroyed() const { return !life_->alive; }
+    const Life& lifeToken() const { return life_; }
+    bool destroyed() const { return !life_.alive(); }
 
     // --- hierarchy ---
     Object* parent() const { return parent_; }
@@ -143,25 +177,51 @@ public:
     void setActive(bool on);
 
     // --- transform ---
+    // Every setter marks the cached world transforms of the subtree as stale (see worldMatrix).
     const Vec3& localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
-    void setLocalPosition(float x, float y) { localPosition_ = {x, y, localPosition_.z}; }
+    void setLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        transformChanged();
+    }
+    void setLocalPosition(float x, float y) { setLocalPosition({x, y, localPosition_.z}); }
     const Vec3& localEulerAngles() const { return localEuler_; }
-    void setLocalEulerAngles(Vec3 e) { localEuler_ = e; }
+    void setLocalEulerAngles(Vec3 e) {
+        localEuler_ = e;
+        transformChanged();
+    }
     const Vec3& localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
-    void setLocalScale(float s) { localScale_ = {s, s, s}; }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        transformChanged();
+    }
+    void setLocalScale(float s) { setLocalScale({s, s, s}); }
     Vec2 size() const { return size_; }
-    void setSize(Vec2 s) { size_ = s; }
-    void setSize(float w, float h) { size_ = {w, h}; }
+    void setSize(Vec2 s) {
+        size_ = s;
+        transformChanged();  // children are placed from this rectangle's pivot
+    }
+    void setSize(float w, float h) { setSize({w, h}); }
     Vec2 pivot() const { return pivot_; }
-    void setPivot(Vec2 p) { pivot_ = p; }
+    void setPivot(Vec2 p) {
+        pivot_ = p;
+        transformChanged();
+    }
     Vec2 anchor() const { return anchor_; }
-    void setAnchor(Vec2 a) { anchor_ = a; }
+    void setAnchor(Vec2 a) {
+        anchor_ = a;
+        transformChanged();
+    }
 
     // Local to canvas transform (canvas units, y up, origin at the canvas centre).
     Affine localMatrix() const;
-    Affine worldMatrix() const;
+    // The parent's world transform after this object's local one. Kept between calls and worked
+    // out again only after a transform of this object or of an ancestor changed.
+    const Affine& worldMatrix() const { return worldStale_ ? computeWorld() : world_; }
+    // Canvas-space bounds (x, y of the lower-left corner, y up) that hold the rectangle of every
+    // object with a graphic in this subtree, leaving out inactive children, with a small margin
+    // for rounding: a point outside them hits nothing in the subtree. Kept like the world
+    // transform; empty (negative size) when nothing in the subtree could be hit.
+    const Rect& subtreeBounds() const { return boundsStale_ ? computeBounds() : bounds_; }
     // World position is the canvas point of the object's origin (its pivot), z kept from local.
     Vec3 position() const;
     void setPosition(Vec3 world);
@@ -180,23 +240,36 @@ public:
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *c;
         unsigned hooks = 0;
-        if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) hooks |= kHookUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>)
+            hooks |= kHookUpdate;
         if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>)
             hooks |= kHookLateUpdate;
-        if constexpr (!std::is_same_v<decltype(&T::start), void (Component::*)()>) hooks |= kHookStart;
-        if constexpr (std::is_base_of_v<PointerHandler, T>) ref.roles_ |= kRolePointer;
+        if constexpr (!std::is_same_v<decltype(&T::start), void (Component::*)()>)
+            hooks |= kHookStart;
+        ref.typeId_ = componentTypeId<T>();
+        if constexpr (std::is_base_of_v<PointerHandler, T>) {
+            ref.roles_ |= kRolePointer;
+            ref.pointer_ = static_cast<PointerHandler*>(&ref);
+        }
         attach(std::move(c), hooks);
         return ref;
     }
     template <class T>
     T* getComponent() const {
-        // Exact type first: a type_info pointer test, where dynamic_cast compares type names.
-        for (auto& c : components_)
-            if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
-        if constexpr (!std::is_final_v<T>)
+        if constexpr (std::is_base_of_v<Component, T>) {
+            // Exact type first, by id; then, for a base class, the types known to derive from it.
+            const ComponentTypeId id = componentTypeId<T>();
+            for (auto& c : components_)
+                if (c->typeId_ == id) return static_cast<T*>(c.get());
+            if constexpr (!std::is_final_v<T>)
+                for (auto& c : components_)
+                    if (derivesFrom<T>(*c)) return static_cast<T*>(c.get());
+            return nullptr;
+        } else {
             for (auto& c : components_)
                 if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+            return nullptr;
+        }
     }
     template <class T>
     T* getComponentInParent() const {
@@ -228,6 +301,31 @@ public:
 private:
     friend class Engine;
     friend class Component;
+    // Whether a component's exact type derives from T. The answer depends on the type alone, so
+    // each (T, type) pair pays for one dynamic_cast; the few pairs met are kept in a short list.
+    template <class T>
+    static bool derivesFrom(Component& c) {
+        if constexpr (std::is_same_v<T, Component>) return true;
+        // Never destroyed, like the life table: lookups may run during static destruction.
+        static auto* known = new std::vector<std::pair<ComponentTypeId, bool>>;
+        for (auto& [id, yes] : *known)
+            if (id == c.typeId_) return yes;
+        bool yes = dynamic_cast<T*>(&c) != nullptr;
+        if (c.typeId_) known->emplace_back(c.typeId_, yes);
+        return yes;
+    }
+    // A transform of this object changed: its subtree's world transforms and bounds are stale,
+    // and so are the bounds of its ancestors.
+    void transformChanged() {
+        if (!worldStale_) markSubtreeStale();
+        markBoundsStaleUp(parent_);
+    }
+    void markSubtreeStale();
+    const Affine& computeWorld() const;
+    const Rect& computeBounds() const;
+    static void markBoundsStaleUp(Object* from) {
+        for (Object* o = from; o && !o->boundsStale_; o = o->parent_) o->boundsStale_ = true;
+    }
     void attach(std::unique_ptr<Component> c, unsigned hooks);
     void adoptEngine(Engine* e);
     void propagateActivation(bool nowActive);
@@ -248,7 +346,13 @@ private:
     Vec2 size_{100, 100};
     Vec2 pivot_{0.5f, 0.5f};
     Vec2 anchor_{0.5f, 0.5f};
-    LifeToken life_ = std::make_shared<Life>();
+    // Caches. A stale world transform means every descendant's is stale too; stale bounds mean
+    // every ancestor's are stale too: so marking stops at the first node already marked.
+    mutable bool worldStale_ = true;
+    mutable bool boundsStale_ = true;
+    mutable Affine world_{};
+    mutable Rect bounds_{};
+    Life life_;
     // The last tween begun on each property (position, scale, angles, alpha), checked by id.
     friend class TweenManager;
     Tween* tweenChannel_[4] = {nullptr, nullptr, nullptr, nullptr};

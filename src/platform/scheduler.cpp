@@ -1,5 +1,5 @@
 // Min-heaps by due time with lazy cancellation: a cancelled call stays in its heap until it
-// reaches the top, where it is dropped because its id is gone from the task table.
+// reaches the top, where it is dropped because its slot no longer holds its sequence number.
 #include "platform/scheduler.h"
 
 #include <algorithm>
@@ -8,35 +8,81 @@
 
 namespace platform {
 
-Scheduler::TaskId Scheduler::at(TimeBase base, double due, std::function<void()> fn) {
-    TaskId id = nextSeq_++;
-    tasks_.emplace(id, std::move(fn));
-    (base == TimeBase::Game ? game_ : real_).push({due, id});
-    return id;
+uint32_t Scheduler::store(uint64_t seq, SmallFunction fn) {
+    uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = uint32_t(slots_.size());
+        slots_.emplace_back();
+    }
+    slots_[slot].seq = seq;
+    slots_[slot].fn = std::move(fn);
+    ++live_;
+    return slot;
 }
 
-Scheduler::TaskId Scheduler::nextFrame(std::function<void()> fn) {
-    TaskId id = nextSeq_++;
-    tasks_.emplace(id, std::move(fn));
-    frameQueue_.push_back(id);
-    return id;
+Scheduler::TaskId Scheduler::at(TimeBase base, double due, SmallFunction fn) {
+    uint64_t seq = nextSeq_++;
+    uint32_t slot = store(seq, std::move(fn));
+    (base == TimeBase::Game ? game_ : real_).push({due, seq, slot});
+    return (seq << kSlotBits) | slot;
 }
 
-void Scheduler::cancel(TaskId id) { tasks_.erase(id); }
+Scheduler::TaskId Scheduler::nextFrame(SmallFunction fn) {
+    uint64_t seq = nextSeq_++;
+    uint32_t slot = store(seq, std::move(fn));
+    frameQueue_.push_back({0, seq, slot});
+    return (seq << kSlotBits) | slot;
+}
+
+bool Scheduler::pending(TaskId id) const {
+    // Sequence numbers start at 1; a free slot holds 0, which no id may match (an id of 0, the
+    // usual "none" of callers, must not cancel a free slot a second time).
+    uint64_t seq = id >> kSlotBits;
+    uint32_t slot = uint32_t(id & kSlotMask);
+    return seq != 0 && slot < slots_.size() && live(seq, slot);
+}
+
+void Scheduler::cancel(TaskId id) {
+    if (!pending(id)) return;
+    uint32_t slot = uint32_t(id & kSlotMask);
+    Slot& s = slots_[slot];
+    s.seq = 0;
+    --live_;
+    freeSlots_.push_back(slot);
+    SmallFunction doomed = std::move(s.fn);  // its captures may cancel or schedule more
+}
 
 void Scheduler::clear() {
-    tasks_.clear();
+    std::vector<Slot> doomed = std::move(slots_);
+    slots_.clear();
+    freeSlots_.clear();
+    live_ = 0;
     frameQueue_.clear();
     game_ = Heap();
     real_ = Heap();
 }
 
+void Scheduler::runSlot(uint32_t slot) {
+    Slot& s = slots_[slot];
+    SmallFunction fn = std::move(s.fn);
+    s.seq = 0;
+    --live_;
+    freeSlots_.push_back(slot);
+    fn();
+}
+
 void Scheduler::dropCancelledTop(Heap& heap) const {
-    while (!heap.empty() && !tasks_.count(heap.top().seq)) heap.pop();
+    while (!heap.empty() && !live(heap.top().seq, heap.top().slot)) heap.pop();
 }
 
 void Scheduler::runHeap(Heap& heap, double now, uint64_t barrier) {
-    std::vector<Entry> later;  // due now but scheduled during this pass: next frame
+    // Due now but scheduled during this pass: next frame. Calls that run here may schedule, never
+    // run a heap themselves, so the scratch list is free.
+    std::vector<Entry>& later = scratch_;
+    later.clear();
     for (;;) {
         dropCancelledTop(heap);
         if (heap.empty()) break;
@@ -47,12 +93,10 @@ void Scheduler::runHeap(Heap& heap, double now, uint64_t barrier) {
             later.push_back(e);
             continue;
         }
-        auto it = tasks_.find(e.seq);
-        std::function<void()> fn = std::move(it->second);
-        tasks_.erase(it);
-        fn();
+        runSlot(e.slot);
     }
     for (const Entry& e : later) heap.push(e);
+    later.clear();
 }
 
 void Scheduler::run(const Clock& clock) {
@@ -60,18 +104,17 @@ void Scheduler::run(const Clock& clock) {
     const uint64_t frameBarrier = frameBarrier_ ? frameBarrier_ : barrier;
     frameBarrier_ = 0;
     if (!frameQueue_.empty()) {
-        // Ids grow in queue order: the tail queued during this frame stays for the next one,
-        // ahead of anything the calls below queue.
-        auto split = std::lower_bound(frameQueue_.begin(), frameQueue_.end(), frameBarrier);
-        std::vector<TaskId> queue(frameQueue_.begin(), split);
+        // Sequence numbers grow in queue order: the tail queued during this frame stays for the
+        // next one, ahead of anything the calls below queue.
+        auto split = std::lower_bound(frameQueue_.begin(), frameQueue_.end(), frameBarrier,
+                                      [](const Entry& e, uint64_t b) { return e.seq < b; });
+        std::vector<Entry>& queue = scratch_;
+        queue.assign(frameQueue_.begin(), split);
         frameQueue_.erase(frameQueue_.begin(), split);
-        for (TaskId id : queue) {
-            auto it = tasks_.find(id);
-            if (it == tasks_.end()) continue;
-            std::function<void()> fn = std::move(it->second);
-            tasks_.erase(it);
-            fn();
-        }
+        // Run by index: runHeap below reuses the scratch list only after these are done.
+        for (size_t i = 0; i < queue.size(); ++i)
+            if (live(queue[i].seq, queue[i].slot)) runSlot(queue[i].slot);
+        queue.clear();
     }
     // Interleave both bases in due order would need a common time line, which game time under
     // a changing scale does not have; real-time calls run first, then game-time ones.
@@ -82,8 +125,8 @@ void Scheduler::run(const Clock& clock) {
 double Scheduler::realSecondsUntilNext(const Clock& clock) const {
     auto& self = const_cast<Scheduler&>(*this);
     if (!frameQueue_.empty()) {
-        for (TaskId id : frameQueue_)
-            if (tasks_.count(id)) return 0;
+        for (const Entry& e : frameQueue_)
+            if (live(e.seq, e.slot)) return 0;
         self.frameQueue_.clear();
     }
     double best = -1;

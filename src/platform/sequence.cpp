@@ -8,6 +8,66 @@
 
 namespace platform {
 
+namespace detail {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Size classes of 64 bytes up to 4 KiB; a released block holds the link to the next free one.
+constexpr size_t kGrain = 64;
+constexpr size_t kClasses = 64;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+FreeBlock** freeLists() {
+    // Never destroyed: frames may be released during static destruction.
+    static FreeBlock** lists = new FreeBlock* [kClasses] {};
+    return lists;
+}
+
+size_t classOf(size_t bytes) {
+    return (bytes + kGrain - 1) / kGrain;
+}
+
+}  // namespace
+
+void* sequenceAllocate(size_t bytes) {
+    size_t c = classOf(bytes);
+    if (!kPooled || c == 0 || c >= kClasses) return ::operator new(bytes);
+    FreeBlock*& head = freeLists()[c];
+    if (FreeBlock* b = head) {
+        head = b->next;
+        return b;
+    }
+    return ::operator new(c* kGrain);
+}
+
+void sequenceRelease(void* block, size_t bytes) noexcept {
+    if (!block) return;
+    size_t c = classOf(bytes);
+    if (!kPooled || c == 0 || c >= kClasses) {
+        ::operator delete(block);
+        return;
+    }
+    auto* b = static_cast<FreeBlock*>(block);
+    b->next = freeLists()[c];
+    freeLists()[c] = b;
+}
+
+}  // namespace detail
+
 std::coroutine_handle<> Sequence::promise_type::FinalAwaiter::await_suspend(
     std::coroutine_handle<promise_type> h) noexcept {
     auto& p = h.promise();
@@ -78,6 +138,8 @@ void WaitForSecondsRealtime::await_suspend(Sequence::Handle h) {
     scheduleResume(h, TimeBase::Real, seconds > 0 ? seconds : 0);
 }
 
-void NextFrame::await_suspend(Sequence::Handle h) { scheduleResume(h, TimeBase::Game, -1); }
+void NextFrame::await_suspend(Sequence::Handle h) {
+    scheduleResume(h, TimeBase::Game, -1);
+}
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -20,11 +21,38 @@ namespace platform {
 class Component;
 struct SequenceState;
 
+namespace detail {
+// Storage of coroutine frames and sequence states: blocks of a few sizes kept on free lists
+// once released, since a game starts and ends a sequence for every turn. Main thread only, like
+// the sequences. Sanitizer builds use the global heap, so that its checks see every frame.
+void* sequenceAllocate(size_t bytes);
+void sequenceRelease(void* block, size_t bytes) noexcept;
+
+template <class T>
+struct SequenceAllocator {
+    using value_type = T;
+    SequenceAllocator() = default;
+    template <class U>
+    SequenceAllocator(const SequenceAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(sequenceAllocate(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { sequenceRelease(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const SequenceAllocator<U>&) const {
+        return true;
+    }
+};
+}  // namespace detail
+
 class [[nodiscard]] Sequence {
 public:
     struct promise_type {
         SequenceState* root = nullptr;  // the top-level state; valid while this frame lives
         std::coroutine_handle<> continuation;
+
+        static void* operator new(size_t bytes) { return detail::sequenceAllocate(bytes); }
+        static void operator delete(void* frame, size_t bytes) noexcept {
+            detail::sequenceRelease(frame, bytes);
+        }
 
         Sequence get_return_object() {
             return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -79,8 +107,8 @@ struct SequenceState : std::enable_shared_from_this<SequenceState> {
     Sequence::Handle top;
     Component* owner = nullptr;
     uint64_t id = 0;
-    std::string label;       // for diagnostics
-    bool running = false;    // inside resume(): destruction must wait until it suspends
+    std::string label;     // for diagnostics
+    bool running = false;  // inside resume(): destruction must wait until it suspends
     bool finished = false;
     bool cancelled = false;
     // Inner frame awaiting an event; resumed by the scheduler. Reset when resumed.

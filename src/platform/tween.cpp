@@ -13,19 +13,21 @@ namespace platform {
 
 // ---------------- TweenRef ----------------
 
-Tween* TweenRef::get() const { return mgr_ ? mgr_->find(id_) : nullptr; }
-
 TweenRef& TweenRef::setEase(Ease e) {
     if (auto* t = get()) t->ease = e;
     return *this;
 }
 TweenRef& TweenRef::setDelay(double s) {
-    if (auto* t = get()) t->delay = std::max(0.0, s);
+    if (auto* t = get()) {
+        t->delay = std::max(0.0, s);
+        if (mgr_) mgr_->timingChanged();
+    }
     return *this;
 }
 TweenRef& TweenRef::setIgnoreTimeScale(bool ignore) {
     if (auto* t = get()) {
         if (!mgr_) return *this;
+        mgr_->timingChanged();
         TimeBase nb = ignore ? TimeBase::Real : TimeBase::Game;
         if (nb != t->base && Engine::current()) {
             const Clock& c = Engine::current()->clock();
@@ -42,7 +44,9 @@ TweenRef& TweenRef::setFrom(Vec3 from) {
     }
     return *this;
 }
-TweenRef& TweenRef::setFrom(float from) { return setFrom(Vec3{from, 0, 0}); }
+TweenRef& TweenRef::setFrom(float from) {
+    return setFrom(Vec3{from, 0, 0});
+}
 TweenRef& TweenRef::onUpdate(std::function<void(float)> fn) {
     if (auto* t = get()) t->onUpdateFloat = std::move(fn);
     return *this;
@@ -56,9 +60,14 @@ TweenRef& TweenRef::onComplete(std::function<void()> fn) {
     return *this;
 }
 void TweenRef::cancel() {
-    if (mgr_) mgr_->cancel(id_);
+    if (auto* t = get()) {
+        t->cancelled = true;
+        if (mgr_) mgr_->timingChanged();
+    }
 }
-bool TweenRef::running() const { return get() != nullptr; }
+bool TweenRef::running() const {
+    return get() != nullptr;
+}
 
 // ---------------- TweenManager ----------------
 
@@ -80,26 +89,55 @@ void writeAlpha(Object& o, float a) {
 
 }  // namespace
 
+void Tween::reset(uint64_t newId, TweenKind k, Object& o, Vec3 target_to, double seconds,
+                  double now) {
+    id = newId;
+    kind = k;
+    target = &o;
+    targetLife = o.lifeToken().ref();
+    from = {};
+    to = target_to;
+    fromGiven = false;
+    delay = 0;
+    duration = std::max(0.0, seconds);
+    ease = Ease::Linear;
+    base = TimeBase::Game;
+    createdAt = now;
+    begun = false;
+    cancelled = false;
+    moveParent = nullptr;
+    localFrom = {};
+    localTo = {};
+}
+
 TweenRef TweenManager::add(TweenKind kind, Object& target, Vec3 to, double duration) {
     // Finished tweens are kept for reuse: a game starts and ends thousands of them.
     std::unique_ptr<Tween> t;
     if (!pool_.empty()) {
         t = std::move(pool_.back());
         pool_.pop_back();
-        *t = Tween();
     } else {
         t = std::make_unique<Tween>();
     }
-    t->id = nextId_++;
-    t->kind = kind;
-    t->target = &target;
-    t->targetLife = target.lifeToken();
-    t->to = to;
-    t->duration = std::max(0.0, duration);
-    t->createdAt = clock_.time();
-    uint64_t id = t->id;
+    t->reset(nextId_++, kind, target, to, duration, clock_.time());
+    Tween* raw = t.get();
     active_.push_back(std::move(t));
-    return TweenRef(this, id);
+    if (nextKnown_) noteNext(*raw);
+    return TweenRef(this, raw);
+}
+
+void TweenManager::noteNext(const Tween& t) {
+    // The same sums as the walk in realSecondsUntilNext, so that the answer is the same number.
+    double startAt = t.createdAt + t.delay;
+    if (t.base == TimeBase::Real) {
+        double at = clock_.realtime() < startAt ? startAt : t.endTime();
+        if (!anyReal_ || at < nextReal_) nextReal_ = at;
+        anyReal_ = true;
+    } else {
+        double at = clock_.time() < startAt ? startAt : t.endTime();
+        if (!anyGame_ || at < nextGame_) nextGame_ = at;
+        anyGame_ = true;
+    }
 }
 
 Tween* TweenManager::find(uint64_t id) {
@@ -112,11 +150,13 @@ Tween* TweenManager::find(uint64_t id) {
 void TweenManager::cancel(Object& target) {
     for (auto& t : active_)
         if (t->target == &target) t->cancelled = true;
+    nextKnown_ = false;
 }
 
 void TweenManager::cancel(uint64_t id) {
     for (auto& t : active_)
         if (t->id == id) t->cancelled = true;
+    nextKnown_ = false;
 }
 
 bool TweenManager::isTweening(const Object& target) const {
@@ -130,11 +170,16 @@ namespace {
 int channelOf(TweenKind k) {
     switch (k) {
         case TweenKind::Move:
-        case TweenKind::MoveLocal: return 0;
-        case TweenKind::Scale: return 1;
-        case TweenKind::Rotate: return 2;
-        case TweenKind::Alpha: return 3;
-        default: return -1;
+        case TweenKind::MoveLocal:
+            return 0;
+        case TweenKind::Scale:
+            return 1;
+        case TweenKind::Rotate:
+            return 2;
+        case TweenKind::Alpha:
+            return 3;
+        default:
+            return -1;
     }
 }
 }  // namespace
@@ -148,8 +193,11 @@ void TweenManager::begin(Tween& t) {
         Object& o = *t.target;
         Tween* older = o.tweenChannel_[ch];
         if (older && older->id == o.tweenChannelId_[ch] && older->id < t.id && !older->cancelled &&
-            older->target == t.target && !older->onCompleteFn && !older->onUpdateFloat && !older->onUpdateVec3)
+            older->target == t.target && !older->onCompleteFn && !older->onUpdateFloat &&
+            !older->onUpdateVec3) {
             older->cancelled = true;
+            nextKnown_ = false;
+        }
         o.tweenChannel_[ch] = &t;
         o.tweenChannelId_[ch] = t.id;
     }
@@ -166,12 +214,21 @@ void TweenManager::begin(Tween& t) {
             o.setLocalPosition(keep);
             break;
         }
-        case TweenKind::MoveLocal: t.from = o.localPosition(); break;
-        case TweenKind::Scale: t.from = o.localScale(); break;
-        case TweenKind::Rotate: t.from = o.localEulerAngles(); break;
-        case TweenKind::Alpha: t.from = {readAlpha(o), 0, 0}; break;
+        case TweenKind::MoveLocal:
+            t.from = o.localPosition();
+            break;
+        case TweenKind::Scale:
+            t.from = o.localScale();
+            break;
+        case TweenKind::Rotate:
+            t.from = o.localEulerAngles();
+            break;
+        case TweenKind::Alpha:
+            t.from = {readAlpha(o), 0, 0};
+            break;
         case TweenKind::Value:
-        case TweenKind::Value3: break;
+        case TweenKind::Value3:
+            break;
     }
 }
 
@@ -185,12 +242,21 @@ void TweenManager::apply(Tween& t, float k) {
             else
                 o.setPosition(v);
             break;
-        case TweenKind::MoveLocal: o.setLocalPosition(v); break;
-        case TweenKind::Scale: o.setLocalScale(v); break;
-        case TweenKind::Rotate: o.setLocalEulerAngles(v); break;
-        case TweenKind::Alpha: writeAlpha(o, v.x); break;
+        case TweenKind::MoveLocal:
+            o.setLocalPosition(v);
+            break;
+        case TweenKind::Scale:
+            o.setLocalScale(v);
+            break;
+        case TweenKind::Rotate:
+            o.setLocalEulerAngles(v);
+            break;
+        case TweenKind::Alpha:
+            writeAlpha(o, v.x);
+            break;
         case TweenKind::Value:
-        case TweenKind::Value3: break;
+        case TweenKind::Value3:
+            break;
     }
     if (t.onUpdateFloat) t.onUpdateFloat(v.x);
     if (t.onUpdateVec3) t.onUpdateVec3(v);
@@ -202,7 +268,7 @@ void TweenManager::step() {
     for (size_t i = 0; i < n; ++i) {
         Tween* t = active_[i].get();
         if (t->cancelled) continue;
-        if (!t->targetLife->alive) {
+        if (!t->targetLife.alive()) {
             t->cancelled = true;
             continue;
         }
@@ -222,12 +288,21 @@ void TweenManager::step() {
         }
     }
     size_t keep = 0;
+    // The walk that drops finished tweens also finds the earliest next moment of the others.
+    nextKnown_ = true;
+    anyGame_ = anyReal_ = false;
     for (size_t i = 0; i < active_.size(); ++i) {
         if (active_[i]->cancelled) {
-            // Kept, never freed while the engine runs: objects remember their last tweens by
+            // Kept, never freed while the engine runs: objects and handles remember tweens by
             // pointer and id, so the memory must stay valid (the pool is as large as the peak).
+            // What the callbacks hold is let go now.
+            Tween& done = *active_[i];
+            if (done.onUpdateFloat) done.onUpdateFloat = nullptr;
+            if (done.onUpdateVec3) done.onUpdateVec3 = nullptr;
+            if (done.onCompleteFn) done.onCompleteFn = nullptr;
             pool_.push_back(std::move(active_[i]));
         } else {
+            noteNext(*active_[i]);
             if (keep != i) active_[keep] = std::move(active_[i]);
             ++keep;
         }
@@ -236,6 +311,15 @@ void TweenManager::step() {
 }
 
 double TweenManager::realSecondsUntilNext() const {
+    if (nextKnown_) {
+        double best = -1;
+        if (anyReal_) best = std::max(0.0, nextReal_ - clock_.realtime());
+        if (anyGame_ && clock_.timeScale() > 0) {
+            double d = std::max(0.0, (nextGame_ - clock_.time()) / clock_.timeScale());
+            if (best < 0 || d < best) best = d;
+        }
+        return best;
+    }
     double best = -1;
     for (auto& t : active_) {
         if (t->cancelled) continue;
@@ -259,7 +343,9 @@ double TweenManager::realSecondsUntilNext() const {
 // ---------------- verbs ----------------
 
 namespace {
-TweenManager* mgr() { return Engine::current() ? &Engine::current()->tweens() : nullptr; }
+TweenManager* mgr() {
+    return Engine::current() ? &Engine::current()->tweens() : nullptr;
+}
 }  // namespace
 
 TweenRef tweenMove(Object& target, Vec3 worldTo, double seconds) {
@@ -297,6 +383,8 @@ TweenRef tweenAlpha(Object& target, float to, double seconds) {
 void cancelTweens(Object& target) {
     if (mgr()) mgr()->cancel(target);
 }
-bool isTweening(const Object& target) { return mgr() && mgr()->isTweening(target); }
+bool isTweening(const Object& target) {
+    return mgr() && mgr()->isTweening(target);
+}
 
 }  // namespace platform

@@ -27,14 +27,14 @@ struct Tween {
     uint64_t id = 0;
     TweenKind kind = TweenKind::Value;
     Object* target = nullptr;
-    LifeToken targetLife;
+    LifeRef targetLife;
     Vec3 from{}, to{};
     bool fromGiven = false;  // value tweens and explicit starts; others read the target at start
     double delay = 0, duration = 0;
     Ease ease = Ease::Linear;
     TimeBase base = TimeBase::Game;
-    double createdAt = 0;   // clock time in `base` when created
-    bool begun = false;     // the delay has passed and `from` is known
+    double createdAt = 0;  // clock time in `base` when created
+    bool begun = false;    // the delay has passed and `from` is known
     bool cancelled = false;
     // Move tweens run in the parent's space, worked out once when they begin: the target's
     // parent rarely moves while it flies, and this spares a matrix inverse every step.
@@ -45,13 +45,18 @@ struct Tween {
     std::function<void()> onCompleteFn;
 
     double endTime() const { return createdAt + delay + duration; }
+    // Makes a finished tween (callbacks already cleared) a new one, field by field: tweens are
+    // reused thousands of times a game and the callbacks keep their storage.
+    void reset(uint64_t newId, TweenKind k, Object& o, Vec3 target_to, double seconds, double now);
 };
 
-// Fluent handle to a tween; setters are no-ops once the tween has ended.
+// Fluent handle to a tween; setters are no-ops once the tween has ended. It points at the
+// tween's storage, which the manager keeps until it is destroyed, and checks the id there: a
+// reused tween has another.
 class TweenRef {
 public:
     TweenRef() = default;
-    TweenRef(class TweenManager* m, uint64_t id) : mgr_(m), id_(id) {}
+    TweenRef(class TweenManager* m, Tween* t) : mgr_(m), tween_(t), id_(t ? t->id : 0) {}
     TweenRef& setEase(Ease e);
     TweenRef& setDelay(double seconds);
     TweenRef& setIgnoreTimeScale(bool ignore = true);
@@ -65,8 +70,11 @@ public:
     uint64_t id() const { return id_; }
 
 private:
-    Tween* get() const;
+    Tween* get() const {
+        return tween_ && tween_->id == id_ && !tween_->cancelled ? tween_ : nullptr;
+    }
     TweenManager* mgr_ = nullptr;
+    Tween* tween_ = nullptr;
     uint64_t id_ = 0;
 };
 
@@ -87,13 +95,25 @@ public:
     void clear() {
         active_.clear();
         pool_.clear();
+        nextKnown_ = false;
     }
+    // A running tween's timing changed (delay, time base, cancellation): the earliest moment is
+    // worked out again when next asked.
+    void timingChanged() { nextKnown_ = false; }
 
 private:
     void apply(Tween& t, float eased);
     void begin(Tween& t);
+    // Folds one tween's next moment (its start while in its delay, else its end) into the
+    // earliest ones, by time base.
+    void noteNext(const Tween& t);
     const Clock& clock_;
     uint64_t nextId_ = 1;
+    // The earliest next moment of the running tweens in game and in real time, kept by step()
+    // and add() so that the engine's "how long until something happens" needs no walk.
+    bool nextKnown_ = false;
+    double nextGame_ = 0, nextReal_ = 0;
+    bool anyGame_ = false, anyReal_ = false;
     std::vector<std::unique_ptr<Tween>> active_;
     std::vector<std::unique_ptr<Tween>> pool_;
 };

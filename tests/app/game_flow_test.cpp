@@ -64,11 +64,6 @@ protected:
     void userMove() {
         DistributUI& d = *DistributUI::Inst;
         SPlayer* me = d._players[0];
-        if (declineThrowIns_ && d.tableStatus == "Take" && PlayUI::Inst->btnPass->gameObject()->activeInHierarchy()) {
-            ++declined_;
-            PlayUI::Inst->btnPass->press();
-            return;
-        }
         CARD* c = me->_status == UserStatus::ATTACK
                       ? chooser_.GetAttackCard(me->player_cards, d.tableDeckCardList, PlayUI::Inst->hukamColor)
                       : chooser_.GetDefenceCard(me->player_cards, d.tableDeckCardList, PlayUI::Inst->hukamColor);
@@ -96,11 +91,12 @@ protected:
     std::vector<Stamped> events_;
     std::vector<double> userTurns_;
     RobotMove chooser_;
-    bool declineThrowIns_ = false;
-    int declined_ = 0;
 };
 
 TEST_F(GameFlow, WaitsBetweenStepsAreThoseOfTheRules) {
+    // Every check below must have met its case: a bout closed by a fifth beaten card is rare
+    // enough to be counted over the three tables (these seeds give one at three seats).
+    int fifthCoversSeen = 0;
     for (int seats : {2, 3, 4}) {
         SCOPED_TRACE("seats " + std::to_string(seats));
         events_.clear();
@@ -173,10 +169,11 @@ TEST_F(GameFlow, WaitsBetweenStepsAreThoseOfTheRules) {
         }
         EXPECT_GT(robotReplies, 5);
         EXPECT_GT(userChecked, 0);
-        (void)fifthCovers;
-        (void)takesChecked;
+        EXPECT_GT(takesChecked, 0);
+        fifthCoversSeen += fifthCovers;
         TearDown();
     }
+    EXPECT_GT(fifthCoversSeen, 0);
 }
 
 TEST_F(GameFlow, DealTalonRefillAndSettlement) {
@@ -189,12 +186,10 @@ TEST_F(GameFlow, DealTalonRefillAndSettlement) {
     for (auto& h : d["hands"]) EXPECT_EQ(h.size(), 6u);
     ASSERT_EQ(d["talon"].size(), 12u);
     EXPECT_EQ(d["talon"].back(), d["trump"]);
-    // Draws come from the top of the talon in order, so the trump is drawn last.
+    // Draws come from the top of the talon in order (the scripted round tests show the trump
+    // drawn last).
     auto draws = all("draw");
     for (size_t i = 0; i < draws.size(); ++i) EXPECT_EQ(draws[i]->ev["card"], d["talon"][i]);
-    if (draws.size() == 12) {
-        EXPECT_EQ(draws.back()->ev["card"], d["trump"]);
-    }
 
     // The finishing order lists every seat once; the first finisher's row pays 2 keys.
     auto order = all("end")[0]->ev["order"];
@@ -272,41 +267,6 @@ TEST_F(GameFlow, TheFirstAttackerHoldsTheLowestTrumpAndTheCounterShowsTheTalon) 
         EXPECT_EQ(engine.cardsCountText->text, std::to_string(engine._totalCards.size()));
         TearDown();
     }
-}
-
-TEST_F(GameFlow, TheUserDecliningAThrowInLetsTheDefenderCollectEverything) {
-    // Seat 0 presses Pass on its own throw-in turns: nothing may be discarded, the defender
-    // takes every card on the table.
-    declineThrowIns_ = true;
-    for (uint64_t seed = 1; seed <= 30 && declined_ == 0; ++seed) {
-        events_.clear();
-        start(4, seed);
-        playToEnd();
-        if (declined_ == 0) {
-            TearDown();
-            continue;
-        }
-        // Every throw-in run ends in a take of all the table's cards, never in a discard.
-        std::vector<std::string> table;
-        bool inThrowIn = false;
-        for (auto& s : events_) {
-            const Json& ev = s.ev;
-            if (ev["event"] == "throw") {
-                table.push_back(ev["card"].get<std::string>());
-                inThrowIn = inThrowIn || ev["takeStatus"].get<bool>();
-            } else if (ev["event"] == "take") {
-                EXPECT_EQ(ev["cards"].size(), table.size());
-                table.clear();
-                inThrowIn = false;
-            } else if (ev["event"] == "pass") {
-                EXPECT_FALSE(inThrowIn) << "a throw-in ended in a discard";
-                table.clear();
-            }
-        }
-        std::string why;
-        EXPECT_TRUE(DistributUI::Inst->cardsAccountedFor(&why)) << why;
-    }
-    EXPECT_GT(declined_, 0) << "no seed gave the user a throw-in turn";
 }
 
 TEST_F(GameFlow, ThrowInsGoRoundTheTableFromTheLastAttacker) {

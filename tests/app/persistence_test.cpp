@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app_fixture.h"
+#include "../scoped_env.h"
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
 #include "state/gs.h"
@@ -21,11 +22,6 @@ using namespace std::chrono;
 
 class Persistence : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // Calendar days are local days: fix the zone so that the cases mean the same everywhere.
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-    }
     void TearDown() override {
         app_.reset();
         setNowOverride(std::nullopt);
@@ -45,6 +41,8 @@ protected:
     }
     std::vector<std::string> counters() const { return GS::Inst->liststr; }
 
+    // Calendar days are local days: fix the zone so that the cases mean the same everywhere.
+    mirel::testing::ScopedEnv utc_{"TZ", "UTC"};
     mirel::testing::ScratchDir scratch_{"mirel-persist"};
     const std::filesystem::path dir_ = scratch_.path;
     std::unique_ptr<mirel::App> app_;

@@ -11,6 +11,7 @@
 #include "platform/engine.h"
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
+#include "../scoped_env.h"
 
 namespace {
 
@@ -18,8 +19,7 @@ using namespace platform;
 using namespace std::chrono;
 
 TEST(TimerControllerExpiry, AnswersExpireByCalendarDays) {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    mirel::testing::ScopedEnv utc("TZ", "UTC");
     auto path = std::filesystem::temp_directory_path() / ("mirel-expiry-" + std::to_string(::getpid()) + ".db");
     struct Case {
         const char* rateDate;

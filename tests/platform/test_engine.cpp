@@ -300,5 +300,55 @@ TEST(EngineReparent, KeepWorldHoldsPlacementAndActivationFollowsNewParent) {
     EXPECT_EQ(item.parent(), &a);
 }
 
+TEST(EngineRefs, AHandleStaysDeadWhenItsTargetsStorageIsReused) {
+    // Handles check a generation, not a pointer: objects and components made after a death take
+    // over the dead ones' slots (and often their memory), which must not revive the old handles.
+    Engine e;
+    std::vector<Ref<Object>> dead;
+    std::vector<Ref<Component>> deadParts;
+    for (int i = 0; i < 50; ++i) {
+        Object& o = e.screenRoot().createChild("Old");
+        dead.emplace_back(&o);
+        deadParts.emplace_back(&o.addComponent<Component>());
+        destroy(o);
+    }
+    e.step(kFrameSeconds);
+    std::vector<Ref<Object>> fresh;
+    for (int i = 0; i < 50; ++i) {
+        Object& o = e.screenRoot().createChild("New");
+        o.addComponent<Component>();
+        fresh.emplace_back(&o);
+    }
+    for (auto& r : dead) EXPECT_FALSE(r);
+    for (auto& r : deadParts) EXPECT_FALSE(r);
+    for (auto& r : fresh) EXPECT_TRUE(r);
+    Ref<Object> copy = dead.front();
+    EXPECT_EQ(copy.get(), nullptr);
+    EXPECT_TRUE(Ref<Object>() == nullptr);
+}
+
+class Base : public Component {};
+class Derived : public Base {};
+class Other final : public Component {};
+
+TEST(EngineComponents, LookupByExactTypeAndByBaseClass) {
+    Engine e;
+    Object& o = e.screenRoot().createChild("O");
+    Other& other = o.addComponent<Other>();
+    Derived& derived = o.addComponent<Derived>();
+    Base& base = o.addComponent<Base>();
+    EXPECT_EQ(o.getComponent<Other>(), &other);
+    EXPECT_EQ(o.getComponent<Derived>(), &derived);
+    EXPECT_EQ(o.getComponent<Base>(), &base);  // the exact type first, then the first derived one
+    Object& p = e.screenRoot().createChild("P");
+    p.addComponent<Other>();
+    Derived& onlyDerived = p.addComponent<Derived>();
+    for (int i = 0; i < 2; ++i) {  // the second time from what the first lookup learnt
+        EXPECT_EQ(p.getComponent<Base>(), &onlyDerived);
+        EXPECT_EQ(p.getComponent<Component>(), p.components().front().get());
+        EXPECT_EQ(e.screenRoot().getComponent<Base>(), nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace platform

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -285,6 +287,94 @@ TEST_F(InputTest, ButtonListenerThatDestroysTheScreenIsSafe) {
     EXPECT_EQ(second, 1);  // destruction waits for the frame's end
     EXPECT_EQ(in.lastClickTarget(), nullptr);
     EXPECT_EQ(in.hitTest(kCentre), nullptr);
+}
+
+// The hit test keeps world transforms and subtree bounds between calls. Checked against a plain
+// walk that composes every transform afresh, over a random tree changed in every way that moves
+// what lies under a point: transforms, rectangles, parents, order, activity, graphics, deaths.
+Object* plainHit(Object& o, Vec2 canvas, const Affine& parentWorld) {
+    if (!o.activeSelf() || o.destroyed()) return nullptr;
+    const Affine world = parentWorld * o.localMatrix();
+    auto inside = [&] {
+        float det = world.a * world.d - world.b * world.c;
+        if (std::fabs(det) < 1e-6f) return false;
+        Vec2 l = world.inverse().apply(canvas);
+        Rect r = o.localRect();
+        return l.x >= r.x && l.x <= r.x + r.w && l.y >= r.y && l.y <= r.y + r.h;
+    };
+    bool graphic = false;
+    for (auto& c : o.components()) {
+        if (!c->enabled()) continue;
+        if (c->hasRole(kRoleMask) && !inside()) return nullptr;
+        if (c->hasRole(kRoleGraphic) && static_cast<Graphic*>(c.get())->raycastTarget)
+            graphic = true;
+    }
+    for (auto it = o.children().rbegin(); it != o.children().rend(); ++it)
+        if (Object* hit = plainHit(**it, canvas, world)) return hit;
+    return graphic && inside() ? &o : nullptr;
+}
+
+TEST(InputRouting, CachedHitTestsAgreeWithAPlainWalkAsTheTreeChanges) {
+    Engine e;
+    std::mt19937 gen(7);
+    auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(gen); };
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(gen); };
+    std::vector<Object*> all{&e.screenRoot()};
+    for (int i = 0; i < 40; ++i) {
+        Object& o = all[pick(all.size())]->createChild("N" + std::to_string(i));
+        o.setSize(uni(10, 200), uni(10, 200));
+        o.setLocalPosition(uni(-300, 300), uni(-200, 200));
+        if (i % 3 != 0) o.addComponent<ImageView>();
+        all.push_back(&o);
+    }
+    std::vector<Ref<Object>> refs(all.begin(), all.end());
+    auto any = [&]() -> Object* {
+        for (int tries = 0; tries < 50; ++tries)
+            if (Object* o = refs[pick(refs.size())].get(); o && o != &e.screenRoot()) return o;
+        return nullptr;
+    };
+    int hits = 0;
+    for (int round = 0; round < 300; ++round) {
+        Object* o = any();
+        if (!o) break;
+        switch (pick(12)) {
+            case 0: o->setLocalPosition(uni(-400, 400), uni(-300, 300)); break;
+            case 1: o->setLocalEulerAngles({0, uni(-80, 80), uni(-180, 180)}); break;
+            case 2: o->setLocalScale({uni(0.2f, 2), uni(0.2f, 2), 1}); break;
+            case 3: o->setSize(uni(5, 300), uni(5, 300)); break;
+            case 4: o->setPivot({uni(0, 1), uni(0, 1)}); break;
+            case 5: o->setAnchor({uni(0, 1), uni(0, 1)}); break;
+            case 6:
+                if (Object* p = any(); p && p != o) o->setParent(p, pick(2) == 0);
+                break;
+            case 7: o->setActive(!o->activeSelf()); break;
+            case 8: o->setSiblingIndex(int(pick(4))); break;
+            case 9:
+                if (auto* g = o->getComponent<ImageView>())
+                    g->raycastTarget = !g->raycastTarget;
+                else
+                    o->addComponent<ImageView>();
+                break;
+            case 10:
+                if (pick(4) == 0) destroy(o);
+                e.step(kFrameSeconds);
+                break;
+            case 11: o->createChild("late").addComponent<ImageView>(); break;
+        }
+        for (int k = 0; k < 20; ++k) {
+            // Half the points anywhere, half on some object's rectangle (edges included).
+            Vec2 screen{uni(0, 1280), uni(0, 720)};
+            if (Object* t = any(); t && k % 2) {
+                Rect r = t->screenRect();
+                screen = {r.x + r.w * uni(0, 1), r.y + r.h * uni(0, 1)};
+            }
+            Object* want = plainHit(e.screenRoot(), screenToCanvas(screen), Affine{});
+            ASSERT_EQ(e.input().hitTest(screen), want)
+                << "round " << round << " at " << screen.x << "," << screen.y;
+            hits += want != nullptr;
+        }
+    }
+    EXPECT_GT(hits, 500);  // the points did land on things
 }
 
 }  // namespace

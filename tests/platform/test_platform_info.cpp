@@ -13,6 +13,7 @@
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "../scoped_env.h"
 
 namespace fs = std::filesystem;
 
@@ -121,10 +122,7 @@ TEST(OpenUrlTest, OnlyWebAndStoreAddressesReachTheOpener) {
 }
 
 TEST(LocalTimeTest, OverrideIsTheAppsClock) {
-    const char* oldTz = std::getenv("TZ");
-    std::string saved = oldTz ? oldTz : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
+    mirel::testing::ScopedEnv utc("TZ", "UTC");
     // 2024-02-29 23:59:30 UTC, a Thursday.
     auto leapNight = WallClock::from_time_t(1709251170);
     setNowOverride(leapNight);
@@ -139,12 +137,6 @@ TEST(LocalTimeTest, OverrideIsTheAppsClock) {
     EXPECT_EQ(t.second, 15);
     EXPECT_EQ(t.weekday, 5);
     setNowOverride(std::nullopt);
-    if (oldTz) {
-        setenv("TZ", saved.c_str(), 1);
-    } else {
-        unsetenv("TZ");
-    }
-    tzset();
 }
 
 TEST(VibrationTest, CallsAreCountedWithoutAController) {

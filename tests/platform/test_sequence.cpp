@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -338,6 +339,37 @@ TEST(SequenceInvoke, RepeatingKeepsToItsScheduleAndCanCancelItself) {
     stepFrames(e, 60);
     EXPECT_EQ(count, 3);
     EXPECT_FALSE(comp.isInvoking("tick"));
+}
+
+TEST(SequenceInvoke, ACallThatSchedulesItselfAgainAndNamesSharedByCalls) {
+    // The way a deal hands out cards: each call schedules the next under the same name.
+    Engine e;
+    auto& comp = e.screenRoot().createChild("A").addComponent<Component>();
+    std::vector<int64_t> deals;
+    std::function<void()> dealOne = [&] {
+        deals.push_back(frameNow());
+        if (deals.size() < 5) comp.invoke("deal", 0.05, dealOne);
+    };
+    comp.invoke("deal", 0.05, dealOne);
+    stepFrames(e, 30);
+    EXPECT_EQ(deals, (std::vector<int64_t>{3, 6, 9, 12, 15}));
+    EXPECT_FALSE(comp.isInvoking("deal"));
+
+    // Several pending calls of one name are all cancelled by it; a repeating call that
+    // schedules more calls while it runs keeps repeating.
+    int once = 0, ticks = 0;
+    comp.invoke("x", 0.1, [&] { ++once; });
+    comp.invoke("x", 0.2, [&] { ++once; });
+    comp.invokeRepeating("tick", 0, 0.1, [&] {
+        ++ticks;
+        comp.invoke("extra" + std::to_string(ticks), 1.0, [] {});
+    });
+    comp.cancelInvoke("x");
+    EXPECT_FALSE(comp.isInvoking("x"));
+    stepFrames(e, 31);
+    EXPECT_EQ(once, 0);
+    EXPECT_EQ(ticks, 6);
+    EXPECT_TRUE(comp.isInvoking("tick"));
 }
 
 }  // namespace

@@ -231,5 +231,38 @@ TEST_F(TweenTest, RestartFromCompletionRunsOnTheSameTarget) {
     EXPECT_EQ(e.tweens().running(), 1u);
 }
 
+TEST_F(TweenTest, AHandleToAFinishedTweenLeavesItsReusedStorageAlone) {
+    TweenRef old = tweenValue(obj, 0, 1, 0.1);
+    frames(7);
+    ASSERT_FALSE(old.running());
+    // The next tween takes the finished one's storage.
+    float seen = -1;
+    TweenRef fresh = tweenValue(obj, 0, 10, 0.5).onUpdate([&](float v) { seen = v; });
+    old.setDelay(5).setFrom(100).onComplete([] { ADD_FAILURE() << "a dead handle set this"; });
+    old.cancel();
+    EXPECT_TRUE(fresh.running());
+    frames(30);
+    EXPECT_EQ(seen, 10);
+    EXPECT_FALSE(fresh.running());
+}
+
+TEST_F(TweenTest, TheWaitForTheNextTweenMomentFollowsLateChanges) {
+    // What the fast clock waits for: the earliest start (in a delay) or end of a running tween.
+    tweenValue(obj, 0, 1, 1.0);
+    frames(1);
+    EXPECT_NEAR(e.realSecondsUntilNextEvent(), 1.0 - kFrameSeconds, 1e-9);
+    TweenRef soon = tweenValue(obj, 0, 1, 0.25);
+    EXPECT_NEAR(e.realSecondsUntilNextEvent(), 0.25, 1e-9);
+    soon.setDelay(0.5);  // now it starts in 0.5 s: that is the next moment
+    EXPECT_NEAR(e.realSecondsUntilNextEvent(), 0.5, 1e-9);
+    soon.cancel();
+    EXPECT_NEAR(e.realSecondsUntilNextEvent(), 1.0 - kFrameSeconds, 1e-9);
+    TweenRef real = tweenValue(obj, 0, 1, 0.3).setIgnoreTimeScale();
+    e.clock().setTimeScale(0.5);  // game time runs at half speed: the game tween's end is 2 s off
+    EXPECT_NEAR(e.realSecondsUntilNextEvent(), 0.3, 1e-9);
+    real.cancel();
+    EXPECT_NEAR(e.realSecondsUntilNextEvent(), 2 * (1.0 - kFrameSeconds), 1e-9);
+}
+
 }  // namespace
 }  // namespace platform
