@@ -1,4 +1,4 @@
-// The catalogue, its taps, feedback, the HTML pages, icons and the update check over HTTP; and
+// On both stores: The catalogue, its taps, feedback, the HTML pages, icons and the update check over HTTP; and
 // the catalogue, icons and release file shipped with the build.
 #include <vector>
 
@@ -16,7 +16,7 @@ std::string post(httplib::Client& c, const char* path, const Json& body, int* st
 
 using Catalogue = ServerTest;
 
-TEST_F(Catalogue, MoreGamesListsTheOtherGamesWithAbsoluteIconsAndTheTuningValues) {
+TEST_P(Catalogue, MoreGamesListsTheOtherGamesWithAbsoluteIconsAndTheTuningValues) {
     int status = 0;
     const Json form{{"keyword", "mirel"}, {"device_type", 11}, {"organization", "vk"}, {"token", kToken}};
     auto j = Json::parse(post(http(), "/MoreGames", form, &status));
@@ -41,7 +41,7 @@ TEST_F(Catalogue, MoreGamesListsTheOtherGamesWithAbsoluteIconsAndTheTuningValues
     }
 }
 
-TEST_F(Catalogue, TapsAndFeedbackAreStoredAndBadOnesAreNot) {
+TEST_P(Catalogue, TapsAndFeedbackAreStoredAndBadOnesAreNot) {
     int status = 0;
     const Json tap{{"keyword", "alpha"}, {"gameName", "mirel"}, {"device_type", 11},
                    {"organization", "vk"}, {"token", kToken}};
@@ -95,7 +95,7 @@ TEST_F(Catalogue, TapsAndFeedbackAreStoredAndBadOnesAreNot) {
     EXPECT_EQ(store().feedbackCount(), 1);
 }
 
-TEST_F(Catalogue, PagesAndIconsAreServedFromTheirFoldersOnly) {
+TEST_P(Catalogue, PagesAndIconsAreServedFromTheirFoldersOnly) {
     struct Served {
         std::string path;
         const char* type;
@@ -116,7 +116,7 @@ TEST_F(Catalogue, PagesAndIconsAreServedFromTheirFoldersOnly) {
                              "/rules/%2e%2e%2fsecret", "/rules/..%2F..%2Fsecret", "/rules/",
                              "/rules/mirel.html", "/rules/a%00b", "/icons/..%2fsecret.png",
                              "/icons/%2e%2e.png", "/icons/alpha.txt", "/icons/.png", "/icons/beta.png",
-                             "/nowhere"}) {
+                             "/nowhere/at/all"}) {
         auto r = http().Get(path);
         ASSERT_TRUE(r) << path;
         EXPECT_EQ(r->status, 404) << path;
@@ -135,7 +135,7 @@ TEST_F(Catalogue, PagesAndIconsAreServedFromTheirFoldersOnly) {
     EXPECT_EQ(refused->status, 401);
 }
 
-TEST_F(Catalogue, UpdateCheckAnswersTheReleaseFileOr404) {
+TEST_P(Catalogue, UpdateCheckAnswersTheReleaseFileOr404) {
     auto r = http().Get("/app/latest?os=Linux");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
@@ -199,6 +199,9 @@ TEST(AccessToken, ComesFromTheEnvironmentThenTheUserFileElseANewPrivateFile) {
     EXPECT_EQ(loadOrCreateToken(std::nullopt, file, &error), "filetoken123456789abcdefghijklm");
     fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, Catalogue, ::testing::Values(StoreKind::SQLite, StoreKind::PostgreSQL),
+                         storeName);
 
 }  // namespace
 }  // namespace mirel::server::testing

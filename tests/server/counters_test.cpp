@@ -1,4 +1,4 @@
-// The counter endpoint over HTTP: lookup, create and patch adding up per row, query values that
+// On both stores: The counter endpoint over HTTP: lookup, create and patch adding up per row, query values that
 // need decoding, refused requests that store nothing, and exact totals under concurrent clients.
 #include <map>
 #include <vector>
@@ -55,7 +55,7 @@ class Counters : public ServerTest {
 // The location holds every character that means something in a query.
 const CounterKey kRow{"mirel-card-game", "2024-05-01", "1.0.0", "Android", "a&b#c%d"};
 
-TEST_F(Counters, LookupCreateAndPatchAddUpPerRowWithDecodedValues) {
+TEST_P(Counters, LookupCreateAndPatchAddUpPerRowWithDecodedValues) {
     EXPECT_EQ(lookup(http(), kRow), 0);
     EXPECT_EQ(create(http(), kRow, {{"no_of_first_time_users", 1}, {"dau", 1}}), 200);
     EXPECT_EQ(lookup(http(), kRow), 1);
@@ -90,7 +90,7 @@ struct Refusal {
     int status;
 };
 
-TEST_F(Counters, RefusedRequestsAnswerJsonErrorsAndStoreNothing) {
+TEST_P(Counters, RefusedRequestsAnswerJsonErrorsAndStoreNothing) {
     const std::string base = "/mirel-card-game";
     const std::string patchPath = base + "?type=patch&" + whereQuery(kRow);
     auto body = [](const Json& counters) { return createBody(kRow, counters).dump(); };
@@ -140,7 +140,7 @@ TEST_F(Counters, RefusedRequestsAnswerJsonErrorsAndStoreNothing) {
 
 // Eight clients each submit 500 times the way the game does: a lookup, then a create when the
 // row is absent or a patch when it exists. Clients racing on the first create must still add up.
-TEST_F(Counters, ConcurrentSubmissionsAddUpExactly) {
+TEST_P(Counters, ConcurrentSubmissionsAddUpExactly) {
     constexpr int kClients = 8, kSubmissions = 500;
     const CounterKey key{"mirel-card-game", "2024-06-01", "1.0.0", "Android", "Others"};
     std::vector<std::thread> clients;
@@ -171,6 +171,9 @@ TEST_F(Counters, ConcurrentSubmissionsAddUpExactly) {
         {"2024-06-01|1.0.0|Android|Others|no_of_games_played", kClients * kSubmissions}};
     EXPECT_EQ(totals(store()), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, Counters, ::testing::Values(StoreKind::SQLite, StoreKind::PostgreSQL),
+                         storeName);
 
 }  // namespace
 }  // namespace mirel::server::testing

@@ -1,4 +1,4 @@
-// The games service over HTTP: sign-in and returning players, score reports guarded by the
+// On both stores: The games service over HTTP: sign-in and returning players, score reports guarded by the
 // player's secret, and the top list with the caller's own rank.
 #include <vector>
 
@@ -38,7 +38,7 @@ bool isHex32(const std::string& s) {
     return s.size() == 32 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-TEST_F(Games, SigninMakesAPlayerAndTheSecretBringsTheSamePlayerBack) {
+TEST_P(Games, SigninMakesAPlayerAndTheSecretBringsTheSamePlayerBack) {
     const Json ann = signin({{"deviceId", "dev-1"}, {"name", "  Ann  "}});
     EXPECT_EQ(ann["name"], "Ann");
     EXPECT_TRUE(isHex32(ann["secret"])) << ann.dump();
@@ -66,7 +66,7 @@ TEST_F(Games, SigninMakesAPlayerAndTheSecretBringsTheSamePlayerBack) {
     EXPECT_EQ(store().playerCount(), 3);
 }
 
-TEST_F(Games, ScoresNeedThePlayersOwnSecretAndKeepTheBest) {
+TEST_P(Games, ScoresNeedThePlayersOwnSecretAndKeepTheBest) {
     const Json ann = signin({{"deviceId", "a"}, {"name", "Ann"}});
     const Json bob = signin({{"deviceId", "b"}, {"name", "Bob"}});
     const std::string annId = ann["playerId"], annSecret = ann["secret"];
@@ -97,7 +97,7 @@ TEST_F(Games, ScoresNeedThePlayersOwnSecretAndKeepTheBest) {
     EXPECT_FALSE(store().findPlayer(bob["playerId"])->best.has_value());
 }
 
-TEST_F(Games, TopListRanksBestScoresAndShowsTheCallersOwnRank) {
+TEST_P(Games, TopListRanksBestScoresAndShowsTheCallersOwnRank) {
     std::vector<std::string> ids;
     const std::pair<const char*, int> players[] = {{"Ann", 300}, {"Bob", 500}, {"Cid", 300}, {"Dee", 100}};
     for (const auto& [name, points] : players) {
@@ -124,6 +124,9 @@ TEST_F(Games, TopListRanksBestScoresAndShowsTheCallersOwnRank) {
     EXPECT_TRUE(top("")["me"].is_null());
     for (const char* bad : {"?limit=0", "?limit=101", "?limit=ten", "?limit=5x"}) top(bad, 400);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, Games, ::testing::Values(StoreKind::SQLite, StoreKind::PostgreSQL),
+                         storeName);
 
 }  // namespace
 }  // namespace mirel::server::testing
