@@ -224,9 +224,15 @@ void EventServer::Loop::run() {
         }
         processInbox();
         const auto real = std::chrono::steady_clock::now();
-        if (checkNow_.exchange(false) || real - lastCheck >= std::chrono::milliseconds(kTickMs)) {
+        const bool asked = checkNow_.exchange(false);
+        if (asked || real - lastCheck >= std::chrono::milliseconds(kTickMs)) {
             lastCheck = real;
             checkDeadlines();
+        }
+        if (asked) {
+            std::lock_guard lock(server_.checkMutex_);
+            ++server_.checksDone_;
+            server_.checked_.notify_all();
         }
     }
     processInbox();
@@ -491,8 +497,9 @@ bool EventServer::Loop::afterAnswer(Conn& c) {
         drain(c);
         return false;
     }
+    // Idle from when the answer was queued: read after the send, the clock could already show a
+    // time the client has moved on from.
     c.phase = Phase::Reading;
-    c.since = now();
     if (c.in.capacity() > kKeepBuffer && c.in.empty()) std::string().swap(c.in);
     if (c.inPos < c.in.size() && !parse(c)) return false;  // a pipelined request is waiting
     if (c.phase == Phase::Reading && c.canRead) return readSome(c);
@@ -662,7 +669,13 @@ void EventServer::stop() {
 }
 
 void EventServer::checkDeadlines() {
+    std::unique_lock lock(checkMutex_);
+    if (!running_ || stopping_) return;
+    checksDone_ = 0;
     for (auto& l : loops_) l->checkSoon();
+    checked_.wait_for(lock, std::chrono::seconds(30), [this] {
+        return checksDone_ >= loops_.size() || !running_ || stopping_;
+    });
 }
 
 }  // namespace mirel::server

@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,7 +61,8 @@ class EventServer {
     void stop();  // from any thread
     bool isRunning() const { return running_; }
     int port() const { return port_; }
-    // Makes every loop check its deadlines now (tests that move the clock call it).
+    // Makes every loop check its deadlines now, after the events already waiting, and returns
+    // once they all have (tests that move the clock call it). At once when not running.
     void checkDeadlines();
     std::size_t openConnections() const { return connections_; }
     const EventServerOptions& options() const { return options_; }
@@ -75,6 +78,9 @@ class EventServer {
     int port_ = -1;
     std::atomic<bool> running_{false}, stopping_{false};
     std::atomic<std::size_t> connections_{0};
+    std::mutex checkMutex_;
+    std::condition_variable checked_;
+    std::size_t checksDone_ = 0;  // loops that finished the check asked for last
     std::vector<std::unique_ptr<Loop>> loops_;
     std::unique_ptr<WorkerPool> pool_;
 };

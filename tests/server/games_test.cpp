@@ -1,5 +1,6 @@
 // On both stores: The games service over HTTP: sign-in and returning players, score reports guarded by the
 // player's secret, and the top list with the caller's own rank.
+#include <map>
 #include <vector>
 
 #include "server_fixture.h"
@@ -60,10 +61,13 @@ TEST_P(Games, SigninMakesAPlayerAndTheSecretBringsTheSamePlayerBack) {
     std::string forty;
     for (int i = 0; i < 40; ++i) forty += "\xc3\xa9";  // 40 characters, 80 bytes
     EXPECT_EQ(signin({{"deviceId", "d"}, {"name", forty}})["name"], forty);
+    // What everyone else will see is cleaned: no control or bidirectional formatting characters.
+    EXPECT_EQ(signin({{"deviceId", "d"}, {"name", "\xe2\x80\xae" "Mallory\x07\xe2\x81\xa6 "}})["name"], "Mallory");
     for (const Json& bad : {Json{{"deviceId", "d"}, {"name", "   "}}, Json{{"deviceId", "d"}, {"name", std::string(41, 'n')}},
+                            Json{{"deviceId", "d"}, {"name", "\xe2\x80\xae\xe2\x80\x8f\t"}},
                             Json{{"deviceId", "d"}}, Json{{"name", "Bob"}}, Json{{"deviceId", "d"}, {"name", 7}}})
         signin(bad, 400);
-    EXPECT_EQ(store().playerCount(), 3);
+    EXPECT_EQ(store().playerCount(), 4);
 }
 
 TEST_P(Games, ScoresNeedThePlayersOwnSecretAndKeepTheBest) {
@@ -123,6 +127,61 @@ TEST_P(Games, TopListRanksBestScoresAndShowsTheCallersOwnRank) {
     EXPECT_TRUE(top("?playerId=" + unscored["playerId"].get<std::string>())["me"].is_null());
     EXPECT_TRUE(top("")["me"].is_null());
     for (const char* bad : {"?limit=0", "?limit=101", "?limit=ten", "?limit=5x"}) top(bad, 400);
+}
+
+// Equal scores are listed in the order they were reached, whatever the clock or the ids say:
+// reached in the order Cid, Ann, Eve, Bob, Dee, and then Ann and Bob reach 200 in that order.
+TEST_P(Games, EqualScoresRankInTheOrderTheyWereReached) {
+    std::map<std::string, Json> p;
+    for (const char* name : {"Ann", "Bob", "Cid", "Dee", "Eve"}) p[name] = signin({{"deviceId", name}, {"name", name}});
+    auto report = [&](const char* name, int points) {
+        return score(p[name]["playerId"], p[name]["secret"], std::to_string(points)).first;
+    };
+    for (const char* name : {"Cid", "Ann", "Eve", "Bob", "Dee"}) ASSERT_EQ(report(name, 100), 200);
+    ASSERT_EQ(report("Cid", 50), 200);  // a lower score keeps Cid where Cid was
+    auto names = [&] {
+        std::vector<std::string> out;
+        const Json board = top("");
+        for (const auto& row : board["top"]) out.push_back(row["name"]);
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"Cid", "Ann", "Eve", "Bob", "Dee"}));
+    ASSERT_EQ(report("Ann", 200), 200);
+    ASSERT_EQ(report("Bob", 200), 200);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ann", "Bob", "Cid", "Eve", "Dee"}));
+    EXPECT_EQ(top("")["top"][1]["rank"], 1);  // equal scores still share the rank
+}
+
+// One address may sign in `burst` times at once and then once per refill; behind a trusted
+// load balancer the address is the client's, which it cannot dodge by adding addresses of its own.
+class SigninLimit : public SqliteServerTest {
+  protected:
+    void configure(ServerOptions& o) override {
+        o.signinBurst = 3;
+        o.signinPerMinute = 6;  // one every 10 s
+        o.trustedProxies = {"127.0.0.1"};
+    }
+    int signin(const std::string& forwardedFor) {
+        httplib::Headers h;
+        if (!forwardedFor.empty()) h.emplace("X-Forwarded-For", forwardedFor);
+        auto r = http().Post("/games/signin", h, R"({"deviceId":"d","name":"N"})", "application/json");
+        if (r && r->status == 429) retryAfter_ = r->get_header_value("Retry-After");
+        return r ? r->status : -1;
+    }
+    std::string retryAfter_;
+};
+
+TEST_F(SigninLimit, EachAddressHasATokenBucket) {
+    const std::string client = "203.0.113.7";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(signin(client), 200) << i;
+    EXPECT_EQ(signin(client), 429);
+    EXPECT_EQ(retryAfter_, "10");
+    EXPECT_EQ(signin("198.51.100.1, " + client), 429);  // a made-up first hop changes nothing
+    EXPECT_EQ(signin("203.0.113.8"), 200);               // another client is not held up
+    clock_.advance(std::chrono::seconds(10));
+    EXPECT_EQ(signin(client), 200);
+    EXPECT_EQ(signin(client), 429);
+    EXPECT_EQ(store().playerCount(), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Games, ::testing::Values(StoreKind::SQLite, StoreKind::PostgreSQL),

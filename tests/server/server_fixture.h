@@ -224,8 +224,8 @@ class RawConnection {
         }
         return true;
     }
-    // The next response (its body by Content-Length).
-    Response read() {
+    // The next response (its body by Content-Length; none for the answer to a HEAD).
+    Response read(bool head = false) {
         Response r;
         std::size_t end;
         while ((end = buffer_.find("\r\n\r\n")) == std::string::npos)
@@ -235,7 +235,7 @@ class RawConnection {
         if (r.head.size() < 12 || r.head.compare(0, 5, "HTTP/") != 0) return r;
         r.status = std::atoi(r.head.c_str() + 9);
         const std::string length = r.header("content-length");
-        const std::size_t n = length.empty() ? 0 : std::stoul(length);
+        const std::size_t n = length.empty() || head ? 0 : std::stoul(length);
         while (buffer_.size() < n)
             if (!fill()) return r;
         r.body = buffer_.substr(0, n);
