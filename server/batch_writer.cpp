@@ -14,17 +14,6 @@ namespace {
 constexpr int kAttempts = 3;
 constexpr std::size_t kMaxCachedRows = 100000;
 
-// The cache's key: each field with its length in front, so no two keys can run together.
-std::string rowKey(const CounterKey& k) {
-    std::string s;
-    for (const std::string* f : {&k.product, &k.sdate, &k.version, &k.os, &k.location}) {
-        s += std::to_string(f->size());
-        s += ':';
-        s += *f;
-    }
-    return s;
-}
-
 // The player a write is about; empty for writes that are not about one.
 const std::string& playerOf(const WriteOp& op) {
     static const std::string none;
@@ -53,34 +42,52 @@ void BatchWriter::stop() {
 }
 
 void BatchWriter::submit(WriteOp op, WriteDone done) {
-    {
-        std::lock_guard lock(mutex_);
-        if (!stopping_) {
-            queue_.push_back(Pending{std::move(op), std::move(done), {}});
-            ready_.notify_one();
-            return;
-        }
+    std::unique_lock lock(mutex_);
+    if (stopping_) {
+        lock.unlock();
+        if (done) done(WriteResult{});
+        return;
     }
-    if (done) done(WriteResult{});
+    queue_.push_back(Pending{std::move(op), std::move(done), {}});
+    if (leading_) return;  // whoever commits now takes it next
+    leading_ = true;
+    commitQueued(lock);
+    if (queue_.empty()) {
+        leading_ = false;
+        ready_.notify_all();  // a stop may be waiting for the lead to be free
+        return;
+    }
+    // More came meanwhile: the writer's thread commits it, so this thread gets back to its work.
+    handOff_ = true;
+    ready_.notify_all();
+}
+
+void BatchWriter::commitQueued(std::unique_lock<std::mutex>& lock) {
+    std::vector<Pending> batch;
+    const std::size_t n = std::min(maxBatch_, queue_.size());
+    batch.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        batch.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+    }
+    lock.unlock();
+    commitBatch(batch);
+    for (auto& p : batch)
+        if (p.done) p.done(p.result);
+    lock.lock();
 }
 
 void BatchWriter::run() {
+    std::unique_lock lock(mutex_);
     while (true) {
-        std::vector<Pending> batch;
-        {
-            std::unique_lock lock(mutex_);
-            ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            const std::size_t n = std::min(maxBatch_, queue_.size());
-            batch.reserve(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                batch.push_back(std::move(queue_.front()));
-                queue_.pop_front();
-            }
+        ready_.wait(lock, [this] { return handOff_ || (stopping_ && !leading_); });
+        if (!handOff_) {
+            if (queue_.empty()) return;  // stopping, and nothing is left
+            leading_ = true;
         }
-        commitBatch(batch);
-        for (auto& p : batch)
-            if (p.done) p.done(p.result);
+        handOff_ = false;
+        while (!queue_.empty()) commitQueued(lock);
+        leading_ = false;
     }
 }
 
@@ -113,7 +120,7 @@ void BatchWriter::commitBatch(std::vector<Pending>& batch) {
 
 std::optional<std::int64_t> BatchWriter::rowOf(
     const CounterKey& key, std::unordered_map<std::string, std::int64_t>& newRows) {
-    const std::string k = rowKey(key);
+    const std::string k = counterKeyText(key);
     if (auto it = rows_.find(k); it != rows_.end()) return it->second;
     if (auto it = newRows.find(k); it != newRows.end()) return it->second;
     auto id = session_->counterRow(key);

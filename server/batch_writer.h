@@ -1,5 +1,7 @@
-// The one writer of a store: a thread that takes every write queued since its last transaction
-// and commits them together (group commit), so the cost of a commit is shared by many requests.
+// The one writer of a store: every write queued since the last transaction is committed together
+// (group commit), so the cost of a commit is shared by many requests. One thread commits at a
+// time: a write that finds nobody committing is committed at once on the thread that submitted
+// it (no hand-off, no wake-up), and what queues meanwhile is handed to the writer's own thread.
 // Within a batch, counter amounts for the same row and name are summed and applied in a fixed
 // order (rows by key, values by row and name), which keeps the transaction short and lets
 // several servers on one database take their locks in the same order. Each write is reported
@@ -57,6 +59,8 @@ class BatchWriter {
     BatchWriter(const BatchWriter&) = delete;
     BatchWriter& operator=(const BatchWriter&) = delete;
 
+    // Queues the write, and commits it right away when nobody else is committing; done is called
+    // on the thread that committed it.
     void submit(WriteOp op, WriteDone done);
     void stop();  // finishes what is queued; later submissions fail at once
 
@@ -67,6 +71,9 @@ class BatchWriter {
         WriteResult result;
     };
     void run();
+    // With the lock held and the lead taken: commits what is queued, at most maxBatch writes;
+    // the lock is held again on return.
+    void commitQueued(std::unique_lock<std::mutex>& lock);
     void commitBatch(std::vector<Pending>& batch);
     // One attempt at the whole batch in one transaction; false after a rollback.
     bool attempt(std::vector<Pending>& batch);
@@ -80,6 +87,8 @@ class BatchWriter {
     std::condition_variable ready_;
     std::deque<Pending> queue_;
     bool stopping_ = false;
+    bool leading_ = false;  // some thread is committing
+    bool handOff_ = false;  // the writer's thread is to take over the lead
     // Row ids known to be committed, by key. Rows are never deleted, so an id once committed
     // stays right, also for other servers on the same database.
     std::unordered_map<std::string, std::int64_t> rows_;

@@ -1,7 +1,9 @@
-// The event loops, connections and hand-off to the workers (see event_server.h). Loop 0 owns the
-// listening socket and deals accepted connections to the loops in turn; each loop reads with
-// edge-triggered epoll, answers its own errors (400, 404, 405, 408, 413, 414, 431, ...) without
-// a worker, and writes the answers the workers post back through its inbox and eventfd.
+// The event loops and their connections (see event_server.h). Loop 0 owns the listening socket
+// and deals accepted connections to the loops in turn; each loop reads with edge-triggered epoll
+// and drives each connection through reading, handling, writing and, after an answer that ends
+// it, draining, in one loop (pump) rather than by calls nested in each other, so a client that
+// pipelines many requests costs no stack. Answers given later, from another thread, arrive
+// through the loop's inbox and eventfd.
 #include "server/event_server.h"
 
 #include <arpa/inet.h>
@@ -83,9 +85,20 @@ class EventServer::Loop {
 
     void run();
 
-    // From any thread: a connection accepted by loop 0, or an answer of a worker.
+    // From any thread: a connection accepted by loop 0.
     void adopt(int fd, std::string peer) { post(Message{Message::Adopt, 0, fd, std::move(peer), {}, false}); }
+    // From any thread: the answer to a connection's request.
     void answer(std::uint64_t id, std::string bytes, bool close) {
+        if (std::this_thread::get_id() == thread_) {
+            // Answered on this loop's own thread: by a handler at once, inside pump(), or by a
+            // write this thread committed for one of its connections. Written after this round
+            // of events; the connection being pumped is written sooner, when its handler returns.
+            if (auto it = conns_.find(id); it != conns_.end()) {
+                setAnswer(*it->second, std::move(bytes), close);
+                answered_.push_back(id);
+            }
+            return;
+        }
         post(Message{Message::Answer, id, -1, {}, std::move(bytes), close});
     }
     void wake() {
@@ -165,25 +178,26 @@ class EventServer::Loop {
     void addConnection(int fd, std::string peer);
     void processInbox();
     void onEvent(std::uint64_t id, std::uint32_t events);
-    bool readSome(Conn& c);
+    bool pump(Conn& c);
     bool parse(Conn& c);
-    bool dispatch(Conn& c);
-    bool refuse(Conn& c, int status, const std::string& reason);
-    bool queueAnswer(Conn& c, std::string bytes, bool close);
+    void dispatch(Conn& c);
+    void refuse(Conn& c, int status, const std::string& reason);
+    void setAnswer(Conn& c, std::string bytes, bool close);
     bool flush(Conn& c);
-    bool afterAnswer(Conn& c);
-    void drain(Conn& c);
+    bool drain(Conn& c);
     void close(Conn& c);
     void checkDeadlines();
     void closeIdleForStop();
 
     EventServer& server_;
     std::size_t index_;
+    std::thread::id thread_;  // set once by run(), before the loop has any connection
     int epoll_ = -1, wake_ = -1, reserveFd_ = -1;
     std::size_t nextLoop_ = 0;  // loop 0: where the next accepted connection goes
     std::uint64_t nextId_ = 2;
     std::mutex mutex_;
     std::vector<Message> inbox_;
+    std::vector<std::uint64_t> answered_;  // connections answered on this thread, to pump
     std::atomic<bool> checkNow_{false};
     std::unordered_map<std::uint64_t, std::unique_ptr<Conn>> conns_;
     char scratch_[kReadChunk];
@@ -192,6 +206,7 @@ class EventServer::Loop {
 };
 
 void EventServer::Loop::run() {
+    thread_ = std::this_thread::get_id();
     epoll_event events[kMaxEvents];
     auto lastCheck = std::chrono::steady_clock::now();
     bool stopBegun = false;
@@ -313,22 +328,28 @@ void EventServer::Loop::addConnection(int fd, std::string peer) {
 }
 
 void EventServer::Loop::processInbox() {
-    std::vector<Message> batch;
-    {
-        std::lock_guard lock(mutex_);
-        batch.swap(inbox_);
-    }
-    for (auto& m : batch) {
-        if (m.kind == Message::Adopt) {
-            addConnection(m.fd, std::move(m.peer));
-            continue;
+    do {
+        std::vector<std::uint64_t> ids;
+        ids.swap(answered_);
+        for (auto id : ids)
+            if (auto it = conns_.find(id); it != conns_.end()) pump(*it->second);
+        std::vector<Message> batch;
+        {
+            std::lock_guard lock(mutex_);
+            batch.swap(inbox_);
         }
-        auto it = conns_.find(m.id);
-        if (it == conns_.end()) continue;  // the client went away meanwhile
-        Conn& c = *it->second;
-        c.phase = Phase::Writing;
-        queueAnswer(c, std::move(m.bytes), m.close);
-    }
+        for (auto& m : batch) {
+            if (m.kind == Message::Adopt) {
+                addConnection(m.fd, std::move(m.peer));
+                continue;
+            }
+            auto it = conns_.find(m.id);
+            if (it == conns_.end()) continue;  // the client went away meanwhile
+            Conn& c = *it->second;
+            setAnswer(c, std::move(m.bytes), m.close);
+            pump(c);
+        }
+    } while (!answered_.empty());  // pumping may have answered more on this thread
 }
 
 void EventServer::Loop::onEvent(std::uint64_t id, std::uint32_t events) {
@@ -336,41 +357,66 @@ void EventServer::Loop::onEvent(std::uint64_t id, std::uint32_t events) {
     if (it == conns_.end()) return;
     Conn& c = *it->second;
     if (events & EPOLLERR) return close(c);
-    if (events & EPOLLOUT) {
-        c.canWrite = true;
-        if (c.outPos < c.out.size() && !flush(c)) return;
-    }
-    if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP)) {
-        c.canRead = true;
-        if (c.phase == Phase::Reading) {
-            readSome(c);
-        } else if (c.phase == Phase::Draining) {
-            drain(c);
-        }
-    }
+    if (events & EPOLLOUT) c.canWrite = true;
+    if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP)) c.canRead = true;
+    pump(c);
 }
 
-bool EventServer::Loop::readSome(Conn& c) {
-    while (c.phase == Phase::Reading && c.canRead) {
-        const ssize_t n = ::recv(c.fd, scratch_, sizeof scratch_, 0);
-        if (n > 0) {
-            c.in.append(scratch_, static_cast<std::size_t>(n));
-            if (!parse(c)) return false;
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            c.canRead = false;
-            break;
-        }
-        close(c);  // the client closed, or the connection failed
-        return false;
-    }
-    return true;
-}
-
-bool EventServer::Loop::parse(Conn& c) {
+// Moves the connection on as far as it can go now; false once it is closed.
+bool EventServer::Loop::pump(Conn& c) {
     while (true) {
+        switch (c.phase) {
+            case Phase::Handling: return true;  // an answer will come through answer()
+            case Phase::Draining: return drain(c);
+            case Phase::Writing:
+                if (!flush(c)) return false;
+                if (c.outPos < c.out.size()) return true;  // EPOLLOUT resumes
+                c.out.clear();
+                c.outPos = 0;
+                if (c.out.capacity() > kKeepBuffer) std::string().swap(c.out);
+                if (c.closeAfterWrite) {
+                    // Lingering close: no more answers, but read what the client still sends
+                    // until it closes, so that unread bytes do not reset the answer away.
+                    ::shutdown(c.fd, SHUT_WR);
+                    c.phase = Phase::Draining;
+                    c.since = now();
+                    c.in.clear();
+                    c.inPos = 0;
+                    continue;
+                }
+                // Idle from when the answer was queued: read after the send, the clock could
+                // already show a time the client has moved on from.
+                c.phase = Phase::Reading;
+                if (c.in.empty() && c.in.capacity() > kKeepBuffer) std::string().swap(c.in);
+                continue;
+            case Phase::Reading: {
+                if (c.outPos < c.out.size() && !flush(c)) return false;  // a "100 Continue"
+                if (c.inPos < c.in.size()) {
+                    if (!parse(c)) return false;
+                    if (c.phase != Phase::Reading) continue;
+                }
+                if (!c.canRead) return true;
+                const ssize_t n = ::recv(c.fd, scratch_, sizeof scratch_, 0);
+                if (n > 0) {
+                    c.in.append(scratch_, static_cast<std::size_t>(n));
+                    if (!parse(c)) return false;
+                    continue;
+                }
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                    c.canRead = false;
+                    return true;
+                }
+                close(c);  // the client closed, or the connection failed
+                return false;
+            }
+        }
+    }
+}
+
+// Parses what has arrived; the connection leaves Reading once a request is whole (or refused).
+bool EventServer::Loop::parse(Conn& c) {
+    while (c.phase == Phase::Reading) {
         std::size_t used = 0;
         const auto event = c.parser.feed(std::string_view(c.in).substr(c.inPos), &used);
         c.inPos += used;
@@ -398,16 +444,18 @@ bool EventServer::Loop::parse(Conn& c) {
                     c.out += kContinue;
                     if (!flush(c)) return false;
                 }
-                continue;
+                break;
             }
-            case RequestParser::Event::Complete: return dispatch(c);
+            case RequestParser::Event::Complete: dispatch(c); break;
             case RequestParser::Event::Error:
-                return refuse(c, c.parser.errorStatus(), c.parser.errorReason());
+                refuse(c, c.parser.errorStatus(), c.parser.errorReason());
+                break;
         }
     }
+    return true;
 }
 
-bool EventServer::Loop::dispatch(Conn& c) {
+void EventServer::Loop::dispatch(Conn& c) {
     HttpRequest req = std::move(c.parser.request());
     c.parser.reset();
     c.requestStarted = false;
@@ -416,12 +464,11 @@ bool EventServer::Loop::dispatch(Conn& c) {
     req.matches = std::move(c.captures);
     req.remoteAddress = c.peer;
     req.localPort = server_.port_;
-    const bool keep = req.keepAlive && !server_.stopping_;
     auto reply = std::make_shared<Reply>();
     reply->server = &server_;
     reply->loop = this;
     reply->id = c.id;
-    reply->keepAlive = keep;
+    reply->keepAlive = req.keepAlive && !server_.stopping_;
     reply->http10KeepAlive = req.minorVersion == 0;
     reply->head = req.method == "HEAD";
     reply->method = req.method;
@@ -431,42 +478,41 @@ bool EventServer::Loop::dispatch(Conn& c) {
         HttpResponse res = c.allow.empty() ? server_.errorResponse(404, "not found")
                                            : server_.errorResponse(405, "method not allowed");
         if (!c.allow.empty()) res.headers.emplace_back("Allow", c.allow);
-        // Through the inbox like any answer: written after this round of events, so a client
-        // pipelining many such requests never nests one answer inside the next.
         reply->send(std::move(res));
-        return true;
+        return;
     }
-    server_.pool_->post([route = c.route, req = std::move(req), reply = std::move(reply)]() mutable {
-        route->handler(req, [reply](HttpResponse res) { reply->send(std::move(res)); });
-    });
-    return true;
+    try {
+        c.route->handler(req, [reply](HttpResponse res) { reply->send(std::move(res)); });
+    } catch (const std::exception& e) {
+        spdlog::error("http: {} {} failed: {}", req.method, req.path, e.what());
+    }
+    // A handler that neither answered nor kept the callback has answered 500 by now.
 }
 
-bool EventServer::Loop::refuse(Conn& c, int status, const std::string& reason) {
+void EventServer::Loop::refuse(Conn& c, int status, const std::string& reason) {
     const HttpRequest& req = c.parser.request();
     spdlog::info("http: refused a request from {}: {} {}", c.peer, status, reason);
     if (server_.options_.onServed && !req.method.empty())
         server_.options_.onServed(req.method, req.path, status, 0.0);
-    c.phase = Phase::Writing;
-    return queueAnswer(c, serializeResponse(server_.errorResponse(status, reason), false, false, false),
-                       true);
+    setAnswer(c, serializeResponse(server_.errorResponse(status, reason), false, false, false), true);
 }
 
-bool EventServer::Loop::queueAnswer(Conn& c, std::string bytes, bool close) {
+void EventServer::Loop::setAnswer(Conn& c, std::string bytes, bool close) {
     if (c.out.empty()) {
         c.out = std::move(bytes);
         c.outPos = 0;
     } else {
-        c.out += bytes;
+        c.out += bytes;  // after a "100 Continue" still on its way
     }
     c.closeAfterWrite = close;
+    c.phase = Phase::Writing;
     c.since = now();
-    return flush(c);
 }
 
+// Writes what it can of c.out; false once the connection is closed.
 bool EventServer::Loop::flush(Conn& c) {
     while (c.outPos < c.out.size()) {
-        if (!c.canWrite) return true;  // EPOLLOUT resumes
+        if (!c.canWrite) return true;
         const ssize_t n = ::send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL);
         if (n > 0) {
             c.outPos += static_cast<std::size_t>(n);
@@ -480,47 +526,30 @@ bool EventServer::Loop::flush(Conn& c) {
         close(c);
         return false;
     }
-    c.out.clear();
-    c.outPos = 0;
-    if (c.out.capacity() > kKeepBuffer) std::string().swap(c.out);
-    return c.phase == Phase::Writing ? afterAnswer(c) : true;
-}
-
-bool EventServer::Loop::afterAnswer(Conn& c) {
-    if (c.closeAfterWrite) {
-        // Lingering close: no more answers, read what the client still sends until it closes.
-        ::shutdown(c.fd, SHUT_WR);
-        c.phase = Phase::Draining;
-        c.since = now();
-        c.in.clear();
-        c.inPos = 0;
-        drain(c);
-        return false;
+    if (c.phase != Phase::Writing) {  // a "100 Continue", written while reading
+        c.out.clear();
+        c.outPos = 0;
     }
-    // Idle from when the answer was queued: read after the send, the clock could already show a
-    // time the client has moved on from.
-    c.phase = Phase::Reading;
-    if (c.in.capacity() > kKeepBuffer && c.in.empty()) std::string().swap(c.in);
-    if (c.inPos < c.in.size() && !parse(c)) return false;  // a pipelined request is waiting
-    if (c.phase == Phase::Reading && c.canRead) return readSome(c);
     return true;
 }
 
-void EventServer::Loop::drain(Conn& c) {
+bool EventServer::Loop::drain(Conn& c) {
     while (c.canRead) {
         const ssize_t n = ::recv(c.fd, scratch_, sizeof scratch_, 0);
         if (n > 0) {
             c.drained += static_cast<std::size_t>(n);
-            if (c.drained > kMaxDrain) return close(c);
+            if (c.drained > kMaxDrain) break;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             c.canRead = false;
-            return;
+            return true;
         }
-        return close(c);
+        break;
     }
+    close(c);
+    return false;
 }
 
 void EventServer::Loop::close(Conn& c) {
@@ -559,7 +588,9 @@ void EventServer::Loop::checkDeadlines() {
     }
     for (auto id : late) {
         auto it = conns_.find(id);
-        if (it != conns_.end()) refuse(*it->second, 408, "the request did not arrive in time");
+        if (it == conns_.end()) continue;
+        refuse(*it->second, 408, "the request did not arrive in time");
+        pump(*it->second);
     }
 }
 
@@ -572,7 +603,7 @@ void EventServer::Loop::closeIdleForStop() {
 
 EventServer::EventServer(EventServerOptions options, Router router)
     : options_(std::move(options)), router_(std::move(router)) {
-    if (options_.ioThreads == 0) options_.ioThreads = 1;
+    if (options_.threads == 0) options_.threads = 1;
     if (!options_.now) options_.now = [] { return std::chrono::steady_clock::now(); };
 }
 
@@ -637,7 +668,7 @@ int EventServer::bind(std::string* error, bool* addressInUse) {
     port_ = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6&>(bound).sin6_port)
                                         : ntohs(reinterpret_cast<sockaddr_in&>(bound).sin_port);
     listenFd_ = fd;
-    for (std::size_t i = 0; i < options_.ioThreads; ++i) {
+    for (std::size_t i = 0; i < options_.threads; ++i) {
         loops_.push_back(std::make_unique<Loop>(*this, i));
         if (!loops_.back()->init(error)) {
             loops_.clear();
@@ -651,14 +682,11 @@ int EventServer::bind(std::string* error, bool* addressInUse) {
 
 bool EventServer::run() {
     if (listenFd_ < 0 || loops_.empty()) return false;
-    pool_ = std::make_unique<WorkerPool>(options_.threads);
     running_ = true;
     std::vector<std::thread> threads;
     for (std::size_t i = 1; i < loops_.size(); ++i) threads.emplace_back([this, i] { loops_[i]->run(); });
     loops_[0]->run();
     for (auto& t : threads) t.join();
-    // Handlers still running answer into loops that have stopped; their answers are dropped.
-    pool_.reset();
     running_ = false;
     return true;
 }

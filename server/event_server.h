@@ -1,8 +1,10 @@
-// The HTTP/1.1 server under mirel-server: a few epoll event loops own the connections and do all
-// reading, parsing and writing; complete requests go to a bounded pool of worker threads, and
-// answers come back to the owning loop. An idle keep-alive connection therefore costs a socket
-// and a little memory, never a worker. Deadlines (keep-alive, read and write time-outs) are read
-// on a clock that tests can replace. Relies on Linux (epoll, eventfd, accept4).
+// The HTTP/1.1 server under mirel-server: a fixed number of epoll event loops, each a thread that
+// owns its share of the connections, reads, parses, runs the handler and writes. A handler that
+// answers later (a write waiting for its commit) answers from another thread into the loop's
+// inbox. An idle keep-alive connection therefore costs a socket and a little memory, never a
+// thread, and a slow client never holds a loop: all socket I/O is non-blocking. Deadlines
+// (keep-alive, read and write time-outs) are read on a clock that tests can replace. Relies on
+// Linux (epoll, eventfd, accept4).
 #pragma once
 
 #include <atomic>
@@ -18,7 +20,6 @@
 
 #include "server/request_parser.h"
 #include "server/router.h"
-#include "server/worker_pool.h"
 
 namespace mirel::server {
 
@@ -27,8 +28,7 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 struct EventServerOptions {
     std::string address = "127.0.0.1";
     int port = 0;                   // 0 binds any free port
-    std::size_t threads = 8;        // worker threads running the handlers
-    std::size_t ioThreads = 2;      // event loops
+    std::size_t threads = 8;        // event loops
     int keepAliveSeconds = 60;      // an idle connection is closed after this
     int readTimeoutSeconds = 10;    // from a request's first byte to its last (408), and per reply
     std::size_t maxConnections = 4096;  // beyond it new connections are answered 503 and closed
@@ -56,7 +56,7 @@ class EventServer {
     // taken port apart from other failures).
     int bind(std::string* error, bool* addressInUse = nullptr);
     // Serves until stop(); false if not bound. Requests in progress at stop() are answered (for
-    // at most a few seconds) before it returns.
+    // at most a few seconds) before it returns. Handlers run on the loops' threads.
     bool run();
     void stop();  // from any thread
     bool isRunning() const { return running_; }
@@ -82,7 +82,6 @@ class EventServer {
     std::condition_variable checked_;
     std::size_t checksDone_ = 0;  // loops that finished the check asked for last
     std::vector<std::unique_ptr<Loop>> loops_;
-    std::unique_ptr<WorkerPool> pool_;
 };
 
 }  // namespace mirel::server

@@ -17,7 +17,7 @@
 namespace mirel::server {
 
 std::size_t defaultThreads() {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 4, 64);
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 64);
 }
 
 HttpResponse jsonResponse(int status, const Json& body) {
@@ -195,9 +195,6 @@ MirelServer::MirelServer(ServerOptions options, std::unique_ptr<Store> store, Js
     h.address = options_.address;
     h.port = options_.port;
     h.threads = options_.threads;
-    h.ioThreads = options_.ioThreads
-                      ? options_.ioThreads
-                      : std::clamp<std::size_t>(std::thread::hardware_concurrency() / 8, 1, 4);
     h.keepAliveSeconds = options_.keepAliveSeconds;
     h.readTimeoutSeconds = options_.readTimeoutSeconds;
     h.maxConnections = options_.maxConnections;

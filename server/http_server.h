@@ -18,7 +18,7 @@
 
 namespace mirel::server {
 
-// Worker threads by default: one per core, at least 4, since a handler may wait for a database.
+// Event loops by default: one per core, at least 2, since a handler may wait for a database.
 std::size_t defaultThreads();
 
 struct ServerOptions {
@@ -30,8 +30,7 @@ struct ServerOptions {
     std::filesystem::path icons;      // <keyword>.png
     std::filesystem::path release;    // {"version","url"} of the newest game
     std::string location = "Others";  // the label the counter lookup reports: 1-128 printable characters
-    std::size_t threads = defaultThreads();
-    std::size_t ioThreads = 0;        // event loops; 0 picks one per 8 cores, 1 to 4
+    std::size_t threads = defaultThreads();  // event loops, each running its connections' requests
     int keepAliveSeconds = 60;
     int readTimeoutSeconds = 10;
     std::size_t maxConnections = 4096;

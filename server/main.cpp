@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
     cli.add_option("--location", opt.location,
                    "Location label the counter lookup reports (1 to 128 printable characters)")
         ->capture_default_str();
-    cli.add_option("--threads", opt.threads, "Worker threads running the requests")
+    cli.add_option("--threads", opt.threads,
+                   "Event loops, each serving its share of the connections and their requests")
         ->check(CLI::Range(1, 1024))
         ->capture_default_str();
     cli.add_option("--keep-alive-seconds", opt.keepAliveSeconds,

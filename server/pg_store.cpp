@@ -499,7 +499,7 @@ bool PgStore::withReader(const std::function<bool(Connection&)>& f) {
     return false;
 }
 
-std::optional<std::int64_t> PgStore::countRows(const CounterKey& key) {
+std::optional<std::int64_t> PgStore::readRowCount(const CounterKey& key) {
     std::optional<std::int64_t> n;
     withReader([&](Connection& c) {
         ResultPtr r = c.run("count_rows", keyParams(key));

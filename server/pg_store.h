@@ -28,13 +28,12 @@ std::string redactUrl(std::string_view url);
 
 class PgStore final : public Store {
   public:
-    static constexpr std::size_t kMaxReadConnections = 8;
+    static constexpr std::size_t kMaxReadConnections = 32;
 
     static std::unique_ptr<PgStore> open(const std::string& url, std::string* error,
                                          const StoreOptions& options = {});
     ~PgStore() override;
 
-    std::optional<std::int64_t> countRows(const CounterKey& key) override;
     std::vector<CounterTotal> counterTotals() override;
     std::int64_t tapCount() override;
     std::int64_t feedbackCount() override;
@@ -51,6 +50,9 @@ class PgStore final : public Store {
     bool importFrom(SqliteStore& source, MigrationCounts* counts, std::string* error);
 
     class Connection;
+
+  protected:
+    std::optional<std::int64_t> readRowCount(const CounterKey& key) override;
 
   private:
     explicit PgStore(std::string url, std::size_t readers);

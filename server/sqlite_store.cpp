@@ -203,7 +203,7 @@ class Session final : public WriteSession {
         if (!s->db_) return nullptr;
         sqlite3* db = s->db_.get();
         const std::string rowId = std::string("SELECT id FROM counter_rows WHERE ") + kKeyWhere;
-        if (!exec(db, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;", error) ||
+        if (!exec(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", error) ||
             !prepare(db, s->begin_, "BEGIN IMMEDIATE", error) ||
             !prepare(db, s->commit_, "COMMIT", error) ||
             !prepare(db, s->rollback_, "ROLLBACK", error) ||
@@ -397,7 +397,7 @@ std::unique_ptr<SqliteStore::Reader> SqliteStore::openReader() {
     return r;
 }
 
-std::optional<std::int64_t> SqliteStore::countRows(const CounterKey& key) {
+std::optional<std::int64_t> SqliteStore::readRowCount(const CounterKey& key) {
     auto r = readers_.acquire();
     if (!r) return std::nullopt;
     Use q(r->countRows);

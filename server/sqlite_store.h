@@ -1,7 +1,9 @@
 // The SQLite store: one database file in WAL mode, one write connection (the batch writer's) and
-// a pool of read connections, which WAL lets read while the writer commits. synchronous=FULL:
-// a commit is on disk before any of its writes is answered. Relies on SQLite 3.33+ (UPSERT,
-// and window functions with UPDATE ... FROM for bringing older files up to date).
+// a pool of read connections, which WAL lets read while the writer commits. synchronous=NORMAL:
+// a committed transaction is in the WAL file before any of its writes is answered, so it
+// survives the server being killed; only a power cut or an operating-system crash can take the
+// last ones before a checkpoint (docs/server.md). Relies on SQLite 3.33+ (UPSERT, and window
+// functions with UPDATE ... FROM for bringing older files up to date).
 #pragma once
 
 #include <sqlite3.h>
@@ -22,7 +24,6 @@ class SqliteStore final : public Store {
                                              const StoreOptions& options = {});
     ~SqliteStore() override;
 
-    std::optional<std::int64_t> countRows(const CounterKey& key) override;
     std::vector<CounterTotal> counterTotals() override;
     std::int64_t tapCount() override;
     std::int64_t feedbackCount() override;
@@ -40,6 +41,9 @@ class SqliteStore final : public Store {
     bool integrityOk();  // PRAGMA integrity_check says "ok"
 
     struct Reader;
+
+  protected:
+    std::optional<std::int64_t> readRowCount(const CounterKey& key) override;
 
   private:
     SqliteStore(std::filesystem::path file, std::size_t readers);

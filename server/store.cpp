@@ -20,7 +20,38 @@ std::unique_ptr<Store> Store::open(const std::string& db, std::string* error,
     return SqliteStore::open(db, error, options);
 }
 
+namespace {
+
+constexpr std::size_t kMaxKnownRows = 100000;
+
+}  // namespace
+
+std::string counterKeyText(const CounterKey& k) {
+    std::string s;
+    for (const std::string* f : {&k.product, &k.sdate, &k.version, &k.os, &k.location}) {
+        s += std::to_string(f->size());
+        s += ':';
+        s += *f;
+    }
+    return s;
+}
+
 Store::~Store() { closeWriter(); }
+
+std::optional<std::int64_t> Store::countRows(const CounterKey& key) {
+    const std::string k = counterKeyText(key);
+    {
+        std::shared_lock lock(knownMutex_);
+        if (knownRows_.count(k)) return 1;
+    }
+    auto n = readRowCount(key);
+    if (n && *n > 0) {
+        std::unique_lock lock(knownMutex_);
+        if (knownRows_.size() >= kMaxKnownRows) knownRows_.clear();
+        knownRows_.insert(k);
+    }
+    return n;
+}
 
 void Store::startWriter(std::unique_ptr<BatchWriter> writer) { writer_ = std::move(writer); }
 

@@ -10,8 +10,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -24,6 +26,9 @@ struct CounterKey {
     bool operator==(const CounterKey&) const = default;
     auto operator<=>(const CounterKey&) const = default;
 };
+
+// The key as one text: each field with its length in front, so no two keys can run together.
+std::string counterKeyText(const CounterKey& key);
 
 using CounterAdds = std::vector<std::pair<std::string, std::int64_t>>;  // name, amount
 
@@ -103,7 +108,8 @@ class Store {
     Store& operator=(const Store&) = delete;
 
     // Reads. On a database failure (logged) they answer empty, zero or none.
-    virtual std::optional<std::int64_t> countRows(const CounterKey& key) = 0;  // 0 or 1
+    // 0 or 1. Rows are never deleted, so a row once seen is remembered and asked for no more.
+    std::optional<std::int64_t> countRows(const CounterKey& key);
     virtual std::vector<CounterTotal> counterTotals() = 0;  // by date, product, version, os, location, name
     virtual std::int64_t tapCount() = 0;
     virtual std::int64_t feedbackCount() = 0;
@@ -132,9 +138,12 @@ class Store {
   protected:
     Store() = default;
     void startWriter(std::unique_ptr<BatchWriter> writer);
+    virtual std::optional<std::int64_t> readRowCount(const CounterKey& key) = 0;
 
   private:
     std::unique_ptr<BatchWriter> writer_;
+    std::shared_mutex knownMutex_;
+    std::unordered_set<std::string> knownRows_;  // keys whose row exists
 };
 
 }  // namespace mirel::server

@@ -8,6 +8,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "server/batch_writer.h"
 
@@ -112,12 +113,12 @@ CounterWrite counters(const std::string& product, CounterAdds adds) {
     return CounterWrite{CounterKey{product, "d", "v", "o", "l"}, std::move(adds)};
 }
 
-// Queues the writes while the writer is held in its first transaction (a lone first write), so
-// that they form the next batch; their results in order.
+// Queues the writes while another thread is held committing a lone first write, so that they
+// form the next batch; their results in order.
 std::vector<bool> batch(Ledger& ledger, std::vector<WriteOp> ops) {
     ledger.holdFirstBegin = true;
     BatchWriter writer(std::make_unique<ScriptedSession>(ledger));
-    writer.submit(TapWrite{}, nullptr);
+    std::thread first([&] { writer.submit(TapWrite{}, nullptr); });  // commits it on this thread
     ledger.waitUntilHeld();
     std::vector<std::future<bool>> results;
     for (auto& op : ops) {
@@ -126,6 +127,7 @@ std::vector<bool> batch(Ledger& ledger, std::vector<WriteOp> ops) {
         writer.submit(std::move(op), [p](const WriteResult& r) { p->set_value(r.ok); });
     }
     ledger.release();
+    first.join();
     std::vector<bool> out;
     for (auto& f : results) out.push_back(f.get());
     return out;

@@ -1,4 +1,4 @@
-// Connections under the event loops: idle keep-alive connections hold no worker, a client that
+// Connections under the event loops: idle keep-alive connections hold no thread, a client that
 // trickles its request is cut at the read time-out without delaying anyone, idle connections
 // close at the keep-alive time-out and not before, connections past the limit are refused 503,
 // and pipelined requests are answered in order. Time moves on the server's manual clock.
@@ -14,7 +14,7 @@ const std::string kLatest = "GET /app/latest HTTP/1.1\r\nHost: t\r\n\r\n";
 class Connections : public SqliteServerTest {
   protected:
     void configure(ServerOptions& o) override {
-        o.threads = 1;  // one worker: any connection that held it would stop every other
+        o.threads = 1;  // one loop: any connection that held it would stop every other
         o.keepAliveSeconds = 30;
         o.readTimeoutSeconds = 5;
         o.maxConnections = 40;
@@ -31,7 +31,7 @@ class Connections : public SqliteServerTest {
     }
 };
 
-TEST_F(Connections, IdleKeepAliveConnectionsHoldNoWorker) {
+TEST_F(Connections, IdleKeepAliveConnectionsHoldNoThread) {
     std::vector<std::unique_ptr<RawConnection>> idle;
     for (int i = 0; i < 33; ++i) {
         idle.push_back(std::make_unique<RawConnection>(port()));
@@ -115,6 +115,23 @@ TEST_F(Connections, PipelinedRequestsAreAnsweredInOrder) {
     const auto page = c.read();
     EXPECT_EQ(page.status, 200);
     EXPECT_EQ(page.body, "<html>privacy</html>");
+}
+
+// A client that asks to be told before it sends its body hears "100 Continue" for a body within
+// the limit, and the refusal at once for one over it.
+TEST_F(Connections, ExpectContinueIsAnsweredBeforeTheBody) {
+    const std::string body = R"({"keyword":"alpha","gameName":"mirel","token":")" + kToken + "\"}";
+    RawConnection c(port());
+    ASSERT_TRUE(c.send("POST /TrackMGOG HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n"));
+    EXPECT_EQ(c.read().status, 100);
+    ASSERT_TRUE(c.send(body));
+    EXPECT_EQ(c.read().status, 200);
+
+    RawConnection big(port());
+    ASSERT_TRUE(big.send("POST /TrackMGOG HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 20000\r\n\r\n"));
+    EXPECT_EQ(big.read().status, 413);
+    EXPECT_EQ(store().tapCount(), 1);
 }
 
 }  // namespace

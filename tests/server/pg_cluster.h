@@ -48,8 +48,10 @@ inline int unusedPort() {
 class PgCluster {
   public:
     // The process's cluster, started on first use; null with the reason in *why when it cannot
-    // be started.
-    static PgCluster* shared(std::string* why) {
+    // be started. Tests kill mirel-server, never PostgreSQL, so by default the cluster skips
+    // flushing to disk; durable (the benchmark's) keeps PostgreSQL's own settings. The first
+    // call decides.
+    static PgCluster* shared(std::string* why, bool durable = false) {
         static std::mutex mutex;
         static std::unique_ptr<PgCluster> cluster;
         static std::string reason;
@@ -58,6 +60,7 @@ class PgCluster {
         if (!tried) {
             tried = true;
             cluster.reset(new PgCluster());
+            cluster->durable_ = durable;
             if (!cluster->start(&reason)) cluster.reset();
         }
         if (!cluster && why) *why = reason;
@@ -179,12 +182,11 @@ class PgCluster {
         }
         for (int attempt = 0; attempt < 3; ++attempt) {
             port_ = unusedPort();
-            // Speed over safety: the tests kill mirel-server, never PostgreSQL itself.
-            std::ofstream(dir_ / "data" / "postgresql.auto.conf")
-                << "port = " << port_ << "\nlisten_addresses = '127.0.0.1'\n"
-                << "unix_socket_directories = '" << dir_.string() << "'\n"
-                << "fsync = off\nfull_page_writes = off\nshared_buffers = 16MB\n"
-                << "max_connections = 200\n";
+            std::ofstream conf(dir_ / "data" / "postgresql.auto.conf");
+            conf << "port = " << port_ << "\nlisten_addresses = '127.0.0.1'\n"
+                 << "unix_socket_directories = '" << dir_.string() << "'\nmax_connections = 200\n";
+            if (!durable_) conf << "fsync = off\nfull_page_writes = off\nshared_buffers = 16MB\n";
+            conf.close();
             if (run({bin_ + "/pg_ctl", "-D", (dir_ / "data").string(), "-l", (dir_ / "server.log").string(),
                      "-w", "-t", "60", "start"},
                     log) == 0) {
@@ -247,7 +249,7 @@ class PgCluster {
     std::string bin_;
     pgfs::path dir_;
     int port_ = 0;
-    bool started_ = false;
+    bool started_ = false, durable_ = false;
     int watchdogPipe_ = -1;
     pid_t watchdog_ = -1;
 };

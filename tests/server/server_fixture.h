@@ -89,8 +89,7 @@ inline ServerOptions scratchOptions(const fs::path& dir) {
     writeFile(dir / "release.json", R"({"version":"2.3.4","url":"https://mirel.example/dl"})");
     ServerOptions o;
     o.port = 0;
-    o.threads = 8;
-    o.ioThreads = 2;
+    o.threads = 2;
     o.catalogue = dir / "catalogue.json";
     o.pages = dir / "pages";
     o.icons = dir / "icons";
