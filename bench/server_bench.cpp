@@ -24,9 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/server/pg_cluster.h"
 #include "server/event_server.h"
 #include "server/http_server.h"
-#include "../tests/server/pg_cluster.h"
 
 namespace fs = std::filesystem;
 using namespace mirel::server;
@@ -35,11 +35,12 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const std::string kToken = "B3nchT0ken0123456789abcdefghijkl";
-const char* kWhere = "where[sdate]=2024-01-01&where[version]=1.0.0&where[os]=Android&where[location]=Others";
+const char* kWhere =
+    "where[sdate]=2024-01-01&where[version]=1.0.0&where[os]=Android&where[location]=Others";
 
 // One keep-alive connection that sends prepared requests and reads each answer by its length.
 class Connection {
-  public:
+public:
     explicit Connection(int port) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int one = 1;
@@ -55,7 +56,8 @@ class Connection {
     ~Connection() { ::close(fd_); }
     // The status of the answer; -1 when the connection failed.
     int request(const std::string& bytes) {
-        if (!ok_ || ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size()))
+        if (!ok_ || ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) !=
+                        static_cast<ssize_t>(bytes.size()))
             return -1;
         std::size_t end;
         while ((end = in_.find("\r\n\r\n")) == std::string::npos)
@@ -69,7 +71,7 @@ class Connection {
         return status;
     }
 
-  private:
+private:
     bool fill() {
         char buf[4096];
         const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
@@ -90,7 +92,8 @@ struct Result {
 
 double percentile(std::vector<double>& v, double p) {
     if (v.empty()) return 0;
-    const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())));
+    const std::size_t i =
+        std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())));
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(i), v.end());
     return v[i];
 }
@@ -98,12 +101,15 @@ double percentile(std::vector<double>& v, double p) {
 // `clients` connections submitting for `seconds` after a short warm-up.
 Result load(int port, int clients, double seconds) {
     const std::string auth = std::string("X-Access-Token: ") + kToken + "\r\n";
-    const std::string lookup = std::string("GET /mirel-card-game/count?") + kWhere + " HTTP/1.1\r\nHost: b\r\n" + auth + "\r\n";
+    const std::string lookup = std::string("GET /mirel-card-game/count?") + kWhere +
+                               " HTTP/1.1\r\nHost: b\r\n" + auth + "\r\n";
     const std::string body = R"({"dau":1,"no_of_games_played":1})";
-    const std::string patch = std::string("POST /mirel-card-game?type=patch&") + kWhere + " HTTP/1.1\r\nHost: b\r\n" +
-                              auth + "Content-Type: application/json\r\nContent-Length: " +
-                              std::to_string(body.size()) + "\r\n\r\n" + body;
-    std::vector<std::vector<double>> sub(static_cast<std::size_t>(clients)), req(static_cast<std::size_t>(clients));
+    const std::string patch =
+        std::string("POST /mirel-card-game?type=patch&") + kWhere + " HTTP/1.1\r\nHost: b\r\n" +
+        auth + "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n\r\n" + body;
+    std::vector<std::vector<double>> sub(static_cast<std::size_t>(clients)),
+        req(static_cast<std::size_t>(clients));
     std::vector<std::int64_t> failed(static_cast<std::size_t>(clients), 0), acked(failed);
     std::atomic<int> ready{0};
     std::atomic<bool> go{false}, measuring{false}, stop{false};
@@ -156,7 +162,8 @@ Result load(int port, int clients, double seconds) {
         out.failures += failed[static_cast<std::size_t>(i)];
         out.acked += acked[static_cast<std::size_t>(i)];
         allSub.insert(allSub.end(), s.begin(), s.end());
-        allReq.insert(allReq.end(), req[static_cast<std::size_t>(i)].begin(), req[static_cast<std::size_t>(i)].end());
+        allReq.insert(allReq.end(), req[static_cast<std::size_t>(i)].begin(),
+                      req[static_cast<std::size_t>(i)].end());
     }
     out.submissions = static_cast<std::int64_t>(allSub.size());
     out.submissionsPerSecond = static_cast<double>(allSub.size()) / elapsed;
@@ -196,7 +203,8 @@ Result constantBaseline(int clients, double seconds) {
 
 // mirel-server on db; *stored is what it kept of "dau" afterwards (the patches it answered 200,
 // plus the one of the row's creation).
-Result mirelServer(const std::string& db, int clients, double seconds, std::int64_t* stored, const fs::path& dir) {
+Result mirelServer(const std::string& db, int clients, double seconds, std::int64_t* stored,
+                   const fs::path& dir) {
     ServerOptions o;
     o.port = 0;
     o.db = db;
@@ -212,9 +220,10 @@ Result mirelServer(const std::string& db, int clients, double seconds, std::int6
     while (!server->isRunning()) std::this_thread::yield();
     {
         Connection c(server->port());
-        const std::string body = R"({"version":"1.0.0","os":"Android","location":"Others","sdate":"2024-01-01","dau":1})";
-        c.request("POST /mirel-card-game HTTP/1.1\r\nX-Access-Token: " + kToken + "\r\nContent-Length: " +
-                  std::to_string(body.size()) + "\r\n\r\n" + body);
+        const std::string body =
+            R"({"version":"1.0.0","os":"Android","location":"Others","sdate":"2024-01-01","dau":1})";
+        c.request("POST /mirel-card-game HTTP/1.1\r\nX-Access-Token: " + kToken +
+                  "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     }
     Result r = load(server->port(), clients, seconds);
     server->stop();
@@ -258,7 +267,8 @@ int main(int argc, char** argv) {
         }
     }
     spdlog::set_level(spdlog::level::warn);  // one line per request would measure the terminal
-    const fs::path dir = fs::temp_directory_path() / ("mirel-server-bench-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("mirel-server-bench-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "catalogue.json") << R"({"data":[]})";
@@ -276,7 +286,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf("%d cores; %zu event loops; each run %.1f s after 0.5 s of warm-up\n\n",
-                static_cast<int>(std::thread::hardware_concurrency()), ServerOptions{}.threads, seconds);
+                static_cast<int>(std::thread::hardware_concurrency()), ServerOptions{}.threads,
+                seconds);
     std::printf("%-8s %-11s %12s %9s %9s %9s %9s %14s %7s\n", "clients", "server", "submissions/s",
                 "p50 ms", "p99 ms", "req p50", "req p99", "constant sub/s", "ratio");
     bool ok = true;
@@ -284,7 +295,8 @@ int main(int argc, char** argv) {
     for (int clients : clientCounts) {
         const Result base = constantBaseline(clients, seconds);
         std::printf("%-8d %-11s %12.0f %9.3f %9.3f %9.3f %9.3f %14s %7s\n", clients, "constant",
-                    base.submissionsPerSecond, base.p50, base.p99, base.requestP50, base.requestP99, "", "");
+                    base.submissionsPerSecond, base.p50, base.p99, base.requestP50, base.requestP99,
+                    "", "");
         for (const char* store : {"SQLite", "PostgreSQL"}) {
             const bool sqlite = std::strcmp(store, "SQLite") == 0;
             if ((sqlite && !withSqlite) || (!sqlite && !withPg)) continue;
@@ -310,16 +322,20 @@ int main(int argc, char** argv) {
             }
             std::int64_t stored = 0;
             const Result r = mirelServer(db, clients, seconds, &stored, dir);
-            const double ratio = base.submissionsPerSecond > 0 ? r.submissionsPerSecond / base.submissionsPerSecond : 0;
+            const double ratio = base.submissionsPerSecond > 0
+                                     ? r.submissionsPerSecond / base.submissionsPerSecond
+                                     : 0;
             std::printf("%-8d %-11s %12.0f %9.3f %9.3f %9.3f %9.3f %14.0f %7.2f\n", clients, store,
                         r.submissionsPerSecond, r.p50, r.p99, r.requestP50, r.requestP99,
                         base.submissionsPerSecond, ratio);
             // Every patch answered 200 was stored exactly once, and so was the row's creation.
             const std::int64_t added = stored - before;
             if (r.failures > 0 || r.unserved > 0 || added != r.acked + 1) {
-                std::printf("    FAILED: %lld failed requests, %lld clients unserved, %lld stored for %lld answered\n",
-                            static_cast<long long>(r.failures), static_cast<long long>(r.unserved),
-                            static_cast<long long>(added), static_cast<long long>(r.acked + 1));
+                std::printf(
+                    "    FAILED: %lld failed requests, %lld clients unserved, %lld stored for %lld "
+                    "answered\n",
+                    static_cast<long long>(r.failures), static_cast<long long>(r.unserved),
+                    static_cast<long long>(added), static_cast<long long>(r.acked + 1));
                 ok = false;
             }
         }

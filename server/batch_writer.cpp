@@ -30,7 +30,9 @@ BatchWriter::BatchWriter(std::unique_ptr<WriteSession> session, std::size_t maxB
     thread_ = std::thread([this] { run(); });
 }
 
-BatchWriter::~BatchWriter() { stop(); }
+BatchWriter::~BatchWriter() {
+    stop();
+}
 
 void BatchWriter::stop() {
     {
@@ -159,8 +161,9 @@ bool BatchWriter::attempt(std::vector<Pending>& batch) {
     std::vector<Pending*> rest;
     for (auto& p : batch)
         if (!std::holds_alternative<CounterWrite>(p.op)) rest.push_back(&p);
-    std::stable_sort(rest.begin(), rest.end(),
-                     [](const Pending* a, const Pending* b) { return playerOf(a->op) < playerOf(b->op); });
+    std::stable_sort(rest.begin(), rest.end(), [](const Pending* a, const Pending* b) {
+        return playerOf(a->op) < playerOf(b->op);
+    });
     for (Pending* p : rest)
         if (!apply(*p)) return failed();
 

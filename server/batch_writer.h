@@ -28,7 +28,7 @@ namespace mirel::server {
 
 // The writer's connection: statements inside one transaction. Each call is false on failure.
 class WriteSession {
-  public:
+public:
     virtual ~WriteSession() = default;
     virtual bool begin() = 0;
     virtual bool commit() = 0;
@@ -53,7 +53,7 @@ class WriteSession {
 };
 
 class BatchWriter {
-  public:
+public:
     explicit BatchWriter(std::unique_ptr<WriteSession> session, std::size_t maxBatch = 1024);
     ~BatchWriter();  // finishes what is queued
     BatchWriter(const BatchWriter&) = delete;
@@ -64,7 +64,7 @@ class BatchWriter {
     void submit(WriteOp op, WriteDone done);
     void stop();  // finishes what is queued; later submissions fail at once
 
-  private:
+private:
     struct Pending {
         WriteOp op;
         WriteDone done;

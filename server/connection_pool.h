@@ -14,16 +14,17 @@ namespace mirel::server {
 
 template <class T>
 class ConnectionPool {
-  public:
+public:
     using Factory = std::function<std::unique_ptr<T>()>;
 
     ConnectionPool(std::size_t max, Factory factory)
         : max_(max == 0 ? 1 : max), factory_(std::move(factory)) {}
 
     class Lease {
-      public:
+    public:
         Lease() = default;
-        Lease(ConnectionPool* pool, std::unique_ptr<T> conn) : pool_(pool), conn_(std::move(conn)) {}
+        Lease(ConnectionPool* pool, std::unique_ptr<T> conn)
+            : pool_(pool), conn_(std::move(conn)) {}
         Lease(Lease&& o) noexcept : pool_(o.pool_), conn_(std::move(o.conn_)), broken_(o.broken_) {
             o.pool_ = nullptr;
         }
@@ -36,7 +37,7 @@ class ConnectionPool {
         T& operator*() const { return *conn_; }
         void markBroken() { broken_ = true; }
 
-      private:
+    private:
         ConnectionPool* pool_ = nullptr;
         std::unique_ptr<T> conn_;
         bool broken_ = false;
@@ -63,7 +64,7 @@ class ConnectionPool {
         return Lease(this, std::move(c));
     }
 
-  private:
+private:
     void release(std::unique_ptr<T> conn, bool broken) {
         {
             std::lock_guard lock(mutex_);

@@ -38,8 +38,8 @@ std::optional<CounterKey> keyFromQuery(const std::string& product, const HttpReq
 std::optional<CounterAdds> countersFrom(const Json& body, bool skipKeyMembers, std::string* why) {
     CounterAdds adds;
     for (const auto& [name, value] : body.items()) {
-        if (skipKeyMembers && (name == "sdate" || name == "version" || name == "os" ||
-                               name == "location"))
+        if (skipKeyMembers &&
+            (name == "sdate" || name == "version" || name == "os" || name == "location"))
             continue;
         if (!isCounterName(name)) {
             *why = "counter names are 1 to 64 letters, digits or _";
@@ -73,8 +73,9 @@ void addCounterRoutes(const RouteContext& ctx) {
         if (!checkToken(ctx, req.header("X-Access-Token"), res)) return;
         auto key = keyFromQuery(req.matches[0], req);
         if (!key)
-            return replyError(res, 400, "where[sdate], where[version], where[os] and "
-                                        "where[location] are needed, once each");
+            return replyError(res, 400,
+                              "where[sdate], where[version], where[os] and "
+                              "where[location] are needed, once each");
         auto n = ctx.store.countRows(*key);
         if (!n) return replyError(res, 500, "database failure");
         replyJson(res, 200, Json{{"count", *n}, {"location", ctx.options.location}});
@@ -98,8 +99,9 @@ void addCounterRoutes(const RouteContext& ctx) {
                 return refuse(400, "type must be patch");
             key = keyFromQuery(product, req);
             if (!key)
-                return refuse(400, "where[sdate], where[version], where[os] and where[location] "
-                                   "are needed, once each");
+                return refuse(400,
+                              "where[sdate], where[version], where[os] and where[location] "
+                              "are needed, once each");
         } else {
             key = CounterKey{product, {}, {}, {}, {}};
             std::string* fields[] = {&key->sdate, &key->version, &key->os, &key->location};

@@ -57,7 +57,7 @@ double millisSince(std::chrono::steady_clock::time_point t) {
 }  // namespace
 
 class EventServer::Loop {
-  public:
+public:
     Loop(EventServer& server, std::size_t index) : server_(server), index_(index) {}
     ~Loop() {
         for (auto& [id, c] : conns_) ::close(c->fd);
@@ -86,7 +86,9 @@ class EventServer::Loop {
     void run();
 
     // From any thread: a connection accepted by loop 0.
-    void adopt(int fd, std::string peer) { post(Message{Message::Adopt, 0, fd, std::move(peer), {}, false}); }
+    void adopt(int fd, std::string peer) {
+        post(Message{Message::Adopt, 0, fd, std::move(peer), {}, false});
+    }
     // From any thread: the answer to a connection's request.
     void answer(std::uint64_t id, std::string bytes, bool close) {
         if (std::this_thread::get_id() == thread_) {
@@ -110,7 +112,7 @@ class EventServer::Loop {
         wake();
     }
 
-  private:
+private:
     enum class Phase { Reading, Handling, Writing, Draining };
     struct Conn {
         int fd = -1;
@@ -149,7 +151,8 @@ class EventServer::Loop {
         void send(HttpResponse res) {
             if (sent.exchange(true)) return;
             const bool keep = keepAlive && !res.close;
-            if (server->options_.onServed) server->options_.onServed(method, path, res.status, millisSince(start));
+            if (server->options_.onServed)
+                server->options_.onServed(method, path, res.status, millisSince(start));
             loop->answer(id, serializeResponse(res, keep, keep && http10KeepAlive, head), !keep);
         }
         ~Reply() {
@@ -366,8 +369,10 @@ void EventServer::Loop::onEvent(std::uint64_t id, std::uint32_t events) {
 bool EventServer::Loop::pump(Conn& c) {
     while (true) {
         switch (c.phase) {
-            case Phase::Handling: return true;  // an answer will come through answer()
-            case Phase::Draining: return drain(c);
+            case Phase::Handling:
+                return true;  // an answer will come through answer()
+            case Phase::Draining:
+                return drain(c);
             case Phase::Writing:
                 if (!flush(c)) return false;
                 if (c.outPos < c.out.size()) return true;  // EPOLLOUT resumes
@@ -432,7 +437,8 @@ bool EventServer::Loop::parse(Conn& c) {
             c.since = now();
         }
         switch (event) {
-            case RequestParser::Event::NeedMore: return true;
+            case RequestParser::Event::NeedMore:
+                return true;
             case RequestParser::Event::Head: {
                 const HttpRequest& req = c.parser.request();
                 auto m = server_.router_.match(req.method, req.path);
@@ -446,7 +452,9 @@ bool EventServer::Loop::parse(Conn& c) {
                 }
                 break;
             }
-            case RequestParser::Event::Complete: dispatch(c); break;
+            case RequestParser::Event::Complete:
+                dispatch(c);
+                break;
             case RequestParser::Event::Error:
                 refuse(c, c.parser.errorStatus(), c.parser.errorReason());
                 break;
@@ -494,7 +502,8 @@ void EventServer::Loop::refuse(Conn& c, int status, const std::string& reason) {
     spdlog::info("http: refused a request from {}: {} {}", c.peer, status, reason);
     if (server_.options_.onServed && !req.method.empty())
         server_.options_.onServed(req.method, req.path, status, 0.0);
-    setAnswer(c, serializeResponse(server_.errorResponse(status, reason), false, false, false), true);
+    setAnswer(c, serializeResponse(server_.errorResponse(status, reason), false, false, false),
+              true);
 }
 
 void EventServer::Loop::setAnswer(Conn& c, std::string bytes, bool close) {
@@ -513,7 +522,8 @@ void EventServer::Loop::setAnswer(Conn& c, std::string bytes, bool close) {
 bool EventServer::Loop::flush(Conn& c) {
     while (c.outPos < c.out.size()) {
         if (!c.canWrite) return true;
-        const ssize_t n = ::send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL);
         if (n > 0) {
             c.outPos += static_cast<std::size_t>(n);
             continue;
@@ -568,8 +578,8 @@ void EventServer::Loop::checkDeadlines() {
             case Phase::Reading:
                 if (c->requestStarted) {
                     if (t - c->since > readTimeout) late.push_back(id);
-                } else if (t - c->since > (c->served ? std::chrono::seconds(o.keepAliveSeconds)
-                                                     : readTimeout)) {
+                } else if (t - c->since >
+                           (c->served ? std::chrono::seconds(o.keepAliveSeconds) : readTimeout)) {
                     idle.push_back(id);
                 }
                 break;
@@ -579,7 +589,8 @@ void EventServer::Loop::checkDeadlines() {
             case Phase::Draining:
                 if (t - c->since > kDrainTime) idle.push_back(id);
                 break;
-            case Phase::Handling: break;
+            case Phase::Handling:
+                break;
         }
     }
     for (auto id : idle) {
@@ -635,7 +646,8 @@ int EventServer::bind(std::string* error, bool* addressInUse) {
     addrinfo* found = nullptr;
     const std::string port = std::to_string(options_.port);
     const std::string where = options_.address + ":" + port;
-    if (const int rc = ::getaddrinfo(options_.address.c_str(), port.c_str(), &hints, &found); rc != 0) {
+    if (const int rc = ::getaddrinfo(options_.address.c_str(), port.c_str(), &hints, &found);
+        rc != 0) {
         if (error) *error = "cannot listen on " + where + ": " + ::gai_strerror(rc);
         return -1;
     }
@@ -684,7 +696,8 @@ bool EventServer::run() {
     if (listenFd_ < 0 || loops_.empty()) return false;
     running_ = true;
     std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < loops_.size(); ++i) threads.emplace_back([this, i] { loops_[i]->run(); });
+    for (std::size_t i = 1; i < loops_.size(); ++i)
+        threads.emplace_back([this, i] { loops_[i]->run(); });
     loops_[0]->run();
     for (auto& t : threads) t.join();
     running_ = false;
@@ -701,9 +714,8 @@ void EventServer::checkDeadlines() {
     if (!running_ || stopping_) return;
     checksDone_ = 0;
     for (auto& l : loops_) l->checkSoon();
-    checked_.wait_for(lock, std::chrono::seconds(30), [this] {
-        return checksDone_ >= loops_.size() || !running_ || stopping_;
-    });
+    checked_.wait_for(lock, std::chrono::seconds(30),
+                      [this] { return checksDone_ >= loops_.size() || !running_ || stopping_; });
 }
 
 }  // namespace mirel::server

@@ -27,13 +27,13 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 
 struct EventServerOptions {
     std::string address = "127.0.0.1";
-    int port = 0;                   // 0 binds any free port
-    std::size_t threads = 8;        // event loops
-    int keepAliveSeconds = 60;      // an idle connection is closed after this
-    int readTimeoutSeconds = 10;    // from a request's first byte to its last (408), and per reply
+    int port = 0;                 // 0 binds any free port
+    std::size_t threads = 8;      // event loops
+    int keepAliveSeconds = 60;    // an idle connection is closed after this
+    int readTimeoutSeconds = 10;  // from a request's first byte to its last (408), and per reply
     std::size_t maxConnections = 4096;  // beyond it new connections are answered 503 and closed
-    bool reusePort = false;         // SO_REUSEPORT: let other processes listen on the same port
-    int backlog = 4096;             // the kernel caps it at net.core.somaxconn
+    bool reusePort = false;             // SO_REUSEPORT: let other processes listen on the same port
+    int backlog = 4096;                 // the kernel caps it at net.core.somaxconn
     HttpLimits limits;
     std::function<SteadyTime()> now = [] { return std::chrono::steady_clock::now(); };
     // The answer to an error of the server's own (parse errors, 404, 405, 408, 503, a handler
@@ -46,7 +46,7 @@ struct EventServerOptions {
 };
 
 class EventServer {
-  public:
+public:
     EventServer(EventServerOptions options, Router router);
     ~EventServer();
     EventServer(const EventServer&) = delete;
@@ -67,7 +67,7 @@ class EventServer {
     std::size_t openConnections() const { return connections_; }
     const EventServerOptions& options() const { return options_; }
 
-  private:
+private:
     class Loop;
     friend class Loop;
     HttpResponse errorResponse(int status, const std::string& message) const;

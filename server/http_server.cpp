@@ -57,7 +57,8 @@ std::optional<Json> jsonObjectBody(const HttpRequest& req, HttpResponse& res) {
     JsonBodyError why = JsonBodyError::None;
     auto j = parseJsonBody(req.body, &why);
     if (why == JsonBodyError::TooDeep) {
-        replyError(res, 400, "the body nests deeper than " + std::to_string(kJsonDepthLimit) + " levels");
+        replyError(res, 400,
+                   "the body nests deeper than " + std::to_string(kJsonDepthLimit) + " levels");
         return std::nullopt;
     }
     if (why == JsonBodyError::DuplicateKey) {
@@ -152,8 +153,9 @@ std::optional<Json> loadCatalogue(const std::filesystem::path& file, std::string
 std::unique_ptr<MirelServer> MirelServer::create(ServerOptions options, std::string* error) {
     if (!isValidLocation(options.location)) {
         if (error)
-            *error = "--location must be 1 to 128 printable characters (no control or "
-                     "bidirectional formatting characters), not only white space";
+            *error =
+                "--location must be 1 to 128 printable characters (no control or "
+                "bidirectional formatting characters), not only white space";
         return nullptr;
     }
     auto catalogue = loadCatalogue(options.catalogue, error);
@@ -229,6 +231,8 @@ bool MirelServer::run() {
     return http_->run();
 }
 
-void MirelServer::stop() { http_->stop(); }
+void MirelServer::stop() {
+    http_->stop();
+}
 
 }  // namespace mirel::server

@@ -29,16 +29,17 @@ struct ServerOptions {
     std::filesystem::path pages;      // rules/<keyword>.html and privacy.html
     std::filesystem::path icons;      // <keyword>.png
     std::filesystem::path release;    // {"version","url"} of the newest game
-    std::string location = "Others";  // the label the counter lookup reports: 1-128 printable characters
+    std::string location =
+        "Others";  // the label the counter lookup reports: 1-128 printable characters
     std::size_t threads = defaultThreads();  // event loops, each running its connections' requests
     int keepAliveSeconds = 60;
     int readTimeoutSeconds = 10;
     std::size_t maxConnections = 4096;
     bool reusePort = false;
-    double signinBurst = 20;          // sign-ins one address may make at once
-    double signinPerMinute = 10;      // and earns back per minute
+    double signinBurst = 20;                  // sign-ins one address may make at once
+    double signinPerMinute = 10;              // and earns back per minute
     std::vector<std::string> trustedProxies;  // peers whose X-Forwarded-For names the client
-    std::string token;                // the access token; empty accepts nothing
+    std::string token;                        // the access token; empty accepts nothing
     // The clock of deadlines and the sign-in limit; tests replace it.
     std::function<SteadyTime()> now = [] { return std::chrono::steady_clock::now(); };
 };
@@ -50,7 +51,7 @@ inline constexpr std::size_t kFeedbackBodyLimit = 128 * 1024;  // three texts of
 inline constexpr std::size_t kTextLimit = 4000;                // characters of one feedback text
 
 class MirelServer {
-  public:
+public:
     // Checks the options, reads the catalogue and opens the database; empty with the reason in
     // *error.
     static std::unique_ptr<MirelServer> create(ServerOptions options, std::string* error);
@@ -67,7 +68,7 @@ class MirelServer {
     const ServerOptions& options() const { return options_; }
     EventServer& http() { return *http_; }
 
-  private:
+private:
     MirelServer(ServerOptions options, std::unique_ptr<Store> store, Json catalogue);
 
     ServerOptions options_;

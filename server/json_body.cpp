@@ -10,7 +10,7 @@ namespace mirel::server {
 namespace {
 
 class Builder {
-  public:
+public:
     explicit Builder(std::size_t depthLimit) : depthLimit_(depthLimit) {}
 
     bool null() { return put(nullptr); }
@@ -36,7 +36,7 @@ class Builder {
     Json root;
     JsonBodyError error = JsonBodyError::None;
 
-  private:
+private:
     bool fail(JsonBodyError e) {
         if (error == JsonBodyError::None) error = e;
         return false;

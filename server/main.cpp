@@ -2,11 +2,11 @@
 // SIGTERM, prints the stored counters with `report`, or moves a SQLite file into PostgreSQL
 // with `migrate`. Defaults are the files installed beside the program (config/,
 // assets/MoreGames) and the XDG data folder of mirel.
-#include <CLI/CLI.hpp>
 #include <pthread.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 #include <sys/resource.h>
+#include <CLI/CLI.hpp>
 
 #include <atomic>
 #include <csignal>
@@ -156,16 +156,19 @@ int main(int argc, char** argv) {
                    "Sign-ins an address earns back per minute")
         ->check(CLI::Range(0.0, 1e6))
         ->capture_default_str();
-    cli.add_option("--trusted-proxy", opt.trustedProxies,
-                   "Address of a load balancer whose X-Forwarded-For names the client (repeatable)");
+    cli.add_option(
+        "--trusted-proxy", opt.trustedProxies,
+        "Address of a load balancer whose X-Forwarded-For names the client (repeatable)");
 
     std::string reportDb = opt.db;
-    auto* report = cli.add_subcommand("report", "Print the stored counters by date, the taps and feedback");
+    auto* report =
+        cli.add_subcommand("report", "Print the stored counters by date, the taps and feedback");
     report->add_option("--db", reportDb, "SQLite database file, or a postgresql:// URL")
         ->capture_default_str();
     std::string migrateFrom = opt.db, migrateTo;
     auto* migrate = cli.add_subcommand(
-        "migrate", "Move the counters, taps, feedback and players of a SQLite file into PostgreSQL");
+        "migrate",
+        "Move the counters, taps, feedback and players of a SQLite file into PostgreSQL");
     migrate->add_option("--from", migrateFrom, "SQLite database file")->capture_default_str();
     migrate->add_option("--to", migrateTo, "postgresql:// URL of the database")->required();
 

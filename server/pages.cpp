@@ -25,8 +25,8 @@ Json catalogueEntries(const Json& catalogue, const std::string& own, const std::
         if (e["keyword"] == own) continue;
         std::string icon = e["icon"];
         if (!icon.empty() && icon.front() == '/') icon = "http://" + host + icon;
-        data.push_back(
-            Json{{"keyword", e["keyword"]}, {"name", e["name"]}, {"icon", icon}, {"link", e["link"]}});
+        data.push_back(Json{
+            {"keyword", e["keyword"]}, {"name", e["name"]}, {"icon", icon}, {"link", e["link"]}});
     }
     return data;
 }
@@ -95,70 +95,77 @@ std::string moreGamesPage(const Json& entries) {
 }  // namespace
 
 void addCatalogueRoutes(const RouteContext& ctx) {
-    ctx.router.post("/MoreGames", kSmallBodyLimit, [ctx](const HttpRequest& req, HttpResponse& res) {
-        auto body = jsonObjectBody(req, res);
-        if (!body) return;
-        bool bad = false;
-        const auto token = textMember(*body, "token", 256, false, &bad);
-        if (!checkToken(ctx, token.value_or(""), res)) return;
-        const auto keyword = textMember(*body, "keyword", kNameLimit, false, &bad);
-        if (bad) return replyError(res, 400, "\"keyword\" must be a text");
-        Json reply{{"error", false},
-                   {"dxProb", intOr(ctx.catalogue, "dxProb", 60)},
-                   {"winningProb", intOr(ctx.catalogue, "winningProb", 50)},
-                   {"compulsoryProb", intOr(ctx.catalogue, "compulsoryProb", 80)},
-                   {"FRONTEND_LOG", intOr(ctx.catalogue, "FRONTEND_LOG", 0)},
-                   {"data", catalogueEntries(ctx.catalogue, keyword.value_or(""), replyHost(ctx, req))}};
-        replyJson(res, 200, reply);
-    });
+    ctx.router.post("/MoreGames", kSmallBodyLimit,
+                    [ctx](const HttpRequest& req, HttpResponse& res) {
+                        auto body = jsonObjectBody(req, res);
+                        if (!body) return;
+                        bool bad = false;
+                        const auto token = textMember(*body, "token", 256, false, &bad);
+                        if (!checkToken(ctx, token.value_or(""), res)) return;
+                        const auto keyword = textMember(*body, "keyword", kNameLimit, false, &bad);
+                        if (bad) return replyError(res, 400, "\"keyword\" must be a text");
+                        Json reply{{"error", false},
+                                   {"dxProb", intOr(ctx.catalogue, "dxProb", 60)},
+                                   {"winningProb", intOr(ctx.catalogue, "winningProb", 50)},
+                                   {"compulsoryProb", intOr(ctx.catalogue, "compulsoryProb", 80)},
+                                   {"FRONTEND_LOG", intOr(ctx.catalogue, "FRONTEND_LOG", 0)},
+                                   {"data", catalogueEntries(ctx.catalogue, keyword.value_or(""),
+                                                             replyHost(ctx, req))}};
+                        replyJson(res, 200, reply);
+                    });
 
-    ctx.router.postAsync("/TrackMGOG", kSmallBodyLimit, [ctx](const HttpRequest& req, Respond respond) {
-        HttpResponse res;
-        auto body = jsonObjectBody(req, res);
-        if (!body) return respond(std::move(res));
-        bool bad = false;
-        const auto token = textMember(*body, "token", 256, false, &bad);
-        if (!checkToken(ctx, token.value_or(""), res)) return respond(std::move(res));
-        Tap tap;
-        tap.keyword = textMember(*body, "keyword", kNameLimit, true, &bad).value_or("");
-        tap.gameName = textMember(*body, "gameName", kNameLimit, true, &bad).value_or("");
-        tap.organization = textMember(*body, "organization", kNameLimit, false, &bad).value_or("");
-        if (auto it = body->find("device_type"); it != body->end()) {
-            if (it->is_number_integer() && !it->is_number_unsigned())
-                tap.deviceType = it->get<std::int64_t>();
-            else if (it->is_number_unsigned() && it->get<std::uint64_t>() <= INT64_MAX)
-                tap.deviceType = static_cast<std::int64_t>(it->get<std::uint64_t>());
-            else
-                bad = true;
-        }
-        if (bad || tap.keyword.empty())
-            return respond(errorResponse(400, "\"keyword\" and \"gameName\" texts are needed; "
-                                              "\"device_type\" is a number"));
-        ctx.store.write(TapWrite{std::move(tap)}, answerWhenCommitted(std::move(respond)));
-    });
+    ctx.router.postAsync(
+        "/TrackMGOG", kSmallBodyLimit, [ctx](const HttpRequest& req, Respond respond) {
+            HttpResponse res;
+            auto body = jsonObjectBody(req, res);
+            if (!body) return respond(std::move(res));
+            bool bad = false;
+            const auto token = textMember(*body, "token", 256, false, &bad);
+            if (!checkToken(ctx, token.value_or(""), res)) return respond(std::move(res));
+            Tap tap;
+            tap.keyword = textMember(*body, "keyword", kNameLimit, true, &bad).value_or("");
+            tap.gameName = textMember(*body, "gameName", kNameLimit, true, &bad).value_or("");
+            tap.organization =
+                textMember(*body, "organization", kNameLimit, false, &bad).value_or("");
+            if (auto it = body->find("device_type"); it != body->end()) {
+                if (it->is_number_integer() && !it->is_number_unsigned())
+                    tap.deviceType = it->get<std::int64_t>();
+                else if (it->is_number_unsigned() && it->get<std::uint64_t>() <= INT64_MAX)
+                    tap.deviceType = static_cast<std::int64_t>(it->get<std::uint64_t>());
+                else
+                    bad = true;
+            }
+            if (bad || tap.keyword.empty())
+                return respond(errorResponse(400,
+                                             "\"keyword\" and \"gameName\" texts are needed; "
+                                             "\"device_type\" is a number"));
+            ctx.store.write(TapWrite{std::move(tap)}, answerWhenCommitted(std::move(respond)));
+        });
 
-    ctx.router.postAsync("/gamefeedback", kFeedbackBodyLimit, [ctx](const HttpRequest& req,
-                                                                    Respond respond) {
-        HttpResponse res;
-        auto body = jsonObjectBody(req, res);
-        if (!body) return respond(std::move(res));
-        bool bad = false;
-        const auto token = textMember(*body, "token", 256, false, &bad);
-        if (!checkToken(ctx, token.value_or(""), res)) return respond(std::move(res));
-        Feedback f;
-        f.email = textMember(*body, "email", kTextLimit, true, &bad).value_or("");
-        f.subject = textMember(*body, "subject", kTextLimit, true, &bad).value_or("");
-        f.message = textMember(*body, "message", kTextLimit, true, &bad).value_or("");
-        f.gameName = textMember(*body, "game_name", kTextLimit, false, &bad).value_or("");
-        if (bad)
-            return respond(errorResponse(400, "\"email\", \"subject\" and \"message\" are texts "
-                                              "of at most 4000 characters"));
-        ctx.store.write(FeedbackWrite{std::move(f)}, answerWhenCommitted(std::move(respond)));
-    });
+    ctx.router.postAsync(
+        "/gamefeedback", kFeedbackBodyLimit, [ctx](const HttpRequest& req, Respond respond) {
+            HttpResponse res;
+            auto body = jsonObjectBody(req, res);
+            if (!body) return respond(std::move(res));
+            bool bad = false;
+            const auto token = textMember(*body, "token", 256, false, &bad);
+            if (!checkToken(ctx, token.value_or(""), res)) return respond(std::move(res));
+            Feedback f;
+            f.email = textMember(*body, "email", kTextLimit, true, &bad).value_or("");
+            f.subject = textMember(*body, "subject", kTextLimit, true, &bad).value_or("");
+            f.message = textMember(*body, "message", kTextLimit, true, &bad).value_or("");
+            f.gameName = textMember(*body, "game_name", kTextLimit, false, &bad).value_or("");
+            if (bad)
+                return respond(errorResponse(400,
+                                             "\"email\", \"subject\" and \"message\" are texts "
+                                             "of at most 4000 characters"));
+            ctx.store.write(FeedbackWrite{std::move(f)}, answerWhenCommitted(std::move(respond)));
+        });
 
     ctx.router.get("/PreMoreGames", [ctx](const HttpRequest& req, HttpResponse& res) {
         if (!checkToken(ctx, req.param("token"), res)) return;
-        const Json entries = catalogueEntries(ctx.catalogue, req.param("keyword"), replyHost(ctx, req));
+        const Json entries =
+            catalogueEntries(ctx.catalogue, req.param("keyword"), replyHost(ctx, req));
         res.status = 200;
         res.body = moreGamesPage(entries);
         res.contentType = "text/html; charset=utf-8";
@@ -167,7 +174,8 @@ void addCatalogueRoutes(const RouteContext& ctx) {
     ctx.router.get("/rules/*", [ctx](const HttpRequest& req, HttpResponse& res) {
         const std::string& keyword = req.matches[0];
         if (!isKeyword(keyword)) return replyError(res, 404, "not found");
-        serveFile(res, ctx.options.pages / "rules" / (keyword + ".html"), "text/html; charset=utf-8");
+        serveFile(res, ctx.options.pages / "rules" / (keyword + ".html"),
+                  "text/html; charset=utf-8");
     });
 
     ctx.router.get("/home/privacy", [ctx](const HttpRequest&, HttpResponse& res) {
@@ -177,7 +185,8 @@ void addCatalogueRoutes(const RouteContext& ctx) {
     ctx.router.get("/icons/*", [ctx](const HttpRequest& req, HttpResponse& res) {
         const std::string& name = req.matches[0];
         const std::string ext = ".png";
-        if (name.size() <= ext.size() || name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+        if (name.size() <= ext.size() ||
+            name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
             return replyError(res, 404, "not found");
         const std::string keyword = name.substr(0, name.size() - ext.size());
         if (!isKeyword(keyword)) return replyError(res, 404, "not found");

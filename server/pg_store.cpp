@@ -79,7 +79,9 @@ std::vector<Param> keyParams(const CounterKey& k) {
     return {k.product, k.sdate, k.version, k.os, k.location};
 }
 
-std::int64_t toInt(const char* s) { return std::strtoll(s, nullptr, 10); }
+std::int64_t toInt(const char* s) {
+    return std::strtoll(s, nullptr, 10);
+}
 
 std::string hexOf(const std::string& bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -130,7 +132,7 @@ std::string redactUrl(std::string_view url) {
 // One libpq connection with the statements prepared on it, which it prepares again after a
 // reconnect.
 class PgStore::Connection {
-  public:
+public:
     static std::unique_ptr<Connection> connect(const std::string& url, std::string* error) {
         auto c = std::unique_ptr<Connection>(new Connection(url));
         if (!c->open(error)) return nullptr;
@@ -175,11 +177,12 @@ class PgStore::Connection {
     const std::string& lastError() const { return lastError_; }
     const std::string& lastState() const { return lastState_; }
 
-  private:
+private:
     explicit Connection(std::string url) : url_(std::move(url)) {}
 
     bool open(std::string* error) {
-        const char* keys[] = {"dbname", "client_encoding", "application_name", "connect_timeout", nullptr};
+        const char* keys[] = {"dbname", "client_encoding", "application_name", "connect_timeout",
+                              nullptr};
         const char* values[] = {url_.c_str(), "UTF8", "mirel-server", "10", nullptr};
         conn_.reset(PQconnectdbParams(keys, values, 1));
         if (!conn_ || !healthy()) {
@@ -187,7 +190,8 @@ class PgStore::Connection {
             return false;
         }
         // Notices (such as "relation already exists, skipping") are not worth a log line.
-        PQsetNoticeProcessor(conn_.get(), [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn_.get(), [](void*, const char*) {}, nullptr);
         return true;
     }
     bool prepareOne(const std::string& name, const std::string& sql, std::string* error) {
@@ -269,7 +273,7 @@ std::optional<std::int64_t> counterRowOn(Connection& c, const CounterKey& key) {
 }
 
 class Session final : public WriteSession {
-  public:
+public:
     static std::unique_ptr<Session> open(const std::string& url, std::string* error) {
         auto c = Connection::connect(url, error);
         if (!c || !prepareWrites(*c, error) ||
@@ -313,7 +317,8 @@ class Session final : public WriteSession {
         ResultPtr r = c_->exec("COMMIT");
         if (Connection::good(r) && std::string_view(PQcmdStatus(r.get())) == "COMMIT") return true;
         unknown_ = !c_->healthy();
-        if (check(r, "cannot commit")) spdlog::error("store: the transaction was rolled back at commit");
+        if (check(r, "cannot commit"))
+            spdlog::error("store: the transaction was rolled back at commit");
         return false;
     }
     void rollback() override {
@@ -360,7 +365,7 @@ class Session final : public WriteSession {
         return true;
     }
 
-  private:
+private:
     explicit Session(std::unique_ptr<Connection> c) : c_(std::move(c)) {}
     // True for a result that succeeded; otherwise logs it and notes whether trying the batch
     // again may help (a deadlock, a serialisation failure, or a connection lost before COMMIT).
@@ -378,7 +383,7 @@ class Session final : public WriteSession {
 
 // Rows of a SQLite store written into PostgreSQL, inside the import's transaction.
 class ImportSink final : public DumpSink {
-  public:
+public:
     ImportSink(Connection& c, MigrationCounts& counts) : c_(c), counts_(counts) {}
 
     bool counter(const CounterTotal& t) override {
@@ -395,21 +400,23 @@ class ImportSink final : public DumpSink {
         ++counts_.taps;
         const Tap& t = s.tap;
         Param device = t.deviceType ? Param(std::to_string(*t.deviceType)) : std::nullopt;
-        return Connection::good(c_.run(
-            "import_tap", {mend(t.keyword), mend(t.gameName), device, mend(t.organization), mend(s.at)}));
+        return Connection::good(c_.run("import_tap", {mend(t.keyword), mend(t.gameName), device,
+                                                      mend(t.organization), mend(s.at)}));
     }
     bool feedback(const StoredFeedback& s) override {
         ++counts_.feedback;
         const Feedback& f = s.feedback;
-        return Connection::good(c_.run("import_feedback", {mend(f.email), mend(f.subject), mend(f.message),
-                                                           mend(f.gameName), mend(s.at)}));
+        return Connection::good(c_.run(
+            "import_feedback",
+            {mend(f.email), mend(f.subject), mend(f.message), mend(f.gameName), mend(s.at)}));
     }
     bool player(const StoredPlayer& s) override {
         const Player& p = s.player;
         Param best = p.best ? Param(std::to_string(*p.best)) : std::nullopt;
         Param bestAt = s.bestAt ? Param(std::to_string(*s.bestAt)) : std::nullopt;
-        ResultPtr r = c_.run("import_player", {mend(p.id), mend(p.deviceId), mend(p.name),
-                                               hexOf(p.secretHash), best, bestAt, mend(s.createdAt)});
+        ResultPtr r =
+            c_.run("import_player", {mend(p.id), mend(p.deviceId), mend(p.name),
+                                     hexOf(p.secretHash), best, bestAt, mend(s.createdAt)});
         if (!Connection::good(r)) return false;
         if (std::string_view(PQcmdTuples(r.get())) == "1") {
             ++counts_.players;
@@ -419,7 +426,7 @@ class ImportSink final : public DumpSink {
         return true;
     }
 
-  private:
+private:
     std::string mend(const std::string& s) {
         if (isStorableText(s)) return s;
         ++counts_.textsMended;
@@ -435,7 +442,9 @@ class ImportSink final : public DumpSink {
 PgStore::PgStore(std::string url, std::size_t readers)
     : url_(std::move(url)), readers_(readers, [this] { return openReader(); }) {}
 
-PgStore::~PgStore() { closeWriter(); }
+PgStore::~PgStore() {
+    closeWriter();
+}
 
 std::unique_ptr<PgStore> PgStore::open(const std::string& url, std::string* error,
                                        const StoreOptions& options) {
@@ -450,7 +459,8 @@ std::unique_ptr<PgStore> PgStore::open(const std::string& url, std::string* erro
         if (error) *error = redactUrl(url) + ": " + why;
         return nullptr;
     }
-    const std::size_t readers = std::min(kMaxReadConnections, std::max<std::size_t>(1, options.readConnections));
+    const std::size_t readers =
+        std::min(kMaxReadConnections, std::max<std::size_t>(1, options.readConnections));
     std::unique_ptr<PgStore> store(new PgStore(url, readers));
     store->startWriter(std::make_unique<BatchWriter>(std::move(session)));
     return store;
@@ -459,14 +469,16 @@ std::unique_ptr<PgStore> PgStore::open(const std::string& url, std::string* erro
 std::unique_ptr<Connection> PgStore::openReader() {
     std::string error;
     auto c = Connection::connect(url_, &error);
-    const std::string countRows = std::string("SELECT COUNT(*) FROM counter_rows WHERE ") + kKeyWhere;
+    const std::string countRows =
+        std::string("SELECT COUNT(*) FROM counter_rows WHERE ") + kKeyWhere;
     if (!c || !c->prepare("count_rows", countRows, &error) ||
-        !c->prepare("totals",
-                    "SELECT r.product, r.sdate, r.version, r.os, r.location, v.name, v.n "
-                    "FROM counter_rows r LEFT JOIN counter_values v ON v.row_id = r.id "
-                    "ORDER BY r.sdate COLLATE \"C\", r.product COLLATE \"C\", r.version COLLATE \"C\", "
-                    "r.os COLLATE \"C\", r.location COLLATE \"C\", v.name COLLATE \"C\"",
-                    &error) ||
+        !c->prepare(
+            "totals",
+            "SELECT r.product, r.sdate, r.version, r.os, r.location, v.name, v.n "
+            "FROM counter_rows r LEFT JOIN counter_values v ON v.row_id = r.id "
+            "ORDER BY r.sdate COLLATE \"C\", r.product COLLATE \"C\", r.version COLLATE \"C\", "
+            "r.os COLLATE \"C\", r.location COLLATE \"C\", v.name COLLATE \"C\"",
+            &error) ||
         !c->prepare("taps_by_keyword",
                     "SELECT keyword, COUNT(*) AS n FROM taps GROUP BY keyword "
                     "ORDER BY n DESC, keyword COLLATE \"C\"",
@@ -518,8 +530,10 @@ std::vector<CounterTotal> PgStore::counterTotals() {
         out.clear();
         for (int i = 0; i < PQntuples(r.get()); ++i) {
             auto v = [&](int col) { return std::string(PQgetvalue(r.get(), i, col)); };
-            out.push_back(CounterTotal{{v(0), v(1), v(2), v(3), v(4)}, v(5),
-                                       PQgetisnull(r.get(), i, 6) ? 0 : toInt(PQgetvalue(r.get(), i, 6))});
+            out.push_back(
+                CounterTotal{{v(0), v(1), v(2), v(3), v(4)},
+                             v(5),
+                             PQgetisnull(r.get(), i, 6) ? 0 : toInt(PQgetvalue(r.get(), i, 6))});
         }
         return true;
     });
@@ -628,14 +642,15 @@ bool PgStore::importFrom(SqliteStore& source, MigrationCounts* counts, std::stri
                     "VALUES($1, $2, $3, $4, $5)",
                     error) ||
         // Players join the order of best scores after those already here, in their own order.
-        !c->prepare("import_player",
-                    "INSERT INTO players(id, device_id, name, secret_hash, best, best_at, best_seq, "
-                    "created_at) VALUES($1, $2, $3, decode($4, 'hex'), $5::BIGINT, $6, "
-                    "CASE WHEN $5::BIGINT IS NULL THEN NULL ELSE nextval('players_best_seq') END, $7) "
-                    "ON CONFLICT (id) DO NOTHING",
-                    error) ||
-        !c->prepare("mark_import", "INSERT INTO imports(store_id) VALUES($1) ON CONFLICT DO NOTHING",
-                    error))
+        !c->prepare(
+            "import_player",
+            "INSERT INTO players(id, device_id, name, secret_hash, best, best_at, best_seq, "
+            "created_at) VALUES($1, $2, $3, decode($4, 'hex'), $5::BIGINT, $6, "
+            "CASE WHEN $5::BIGINT IS NULL THEN NULL ELSE nextval('players_best_seq') END, $7) "
+            "ON CONFLICT (id) DO NOTHING",
+            error) ||
+        !c->prepare("mark_import",
+                    "INSERT INTO imports(store_id) VALUES($1) ON CONFLICT DO NOTHING", error))
         return false;
     auto fail = [&](const std::string& why) {
         if (error) *error = why;

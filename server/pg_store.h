@@ -27,7 +27,7 @@ struct MigrationCounts {
 std::string redactUrl(std::string_view url);
 
 class PgStore final : public Store {
-  public:
+public:
     static constexpr std::size_t kMaxReadConnections = 32;
 
     static std::unique_ptr<PgStore> open(const std::string& url, std::string* error,
@@ -51,10 +51,10 @@ class PgStore final : public Store {
 
     class Connection;
 
-  protected:
+protected:
     std::optional<std::int64_t> readRowCount(const CounterKey& key) override;
 
-  private:
+private:
     explicit PgStore(std::string url, std::size_t readers);
     std::unique_ptr<Connection> openReader();
     // Runs f on a read connection; once more on a fresh one when the first was lost.

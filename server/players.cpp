@@ -14,8 +14,8 @@ namespace mirel::server {
 
 namespace {
 
-constexpr std::size_t kIdLimit = 128;      // characters of a device or player id
-constexpr std::size_t kNameLimit = 40;     // characters of a cleaned name
+constexpr std::size_t kIdLimit = 128;       // characters of a device or player id
+constexpr std::size_t kNameLimit = 40;      // characters of a cleaned name
 constexpr std::size_t kRawNameLimit = 400;  // characters of a name before cleaning
 
 // The player when id names one whose secret hashes to the stored hash; none otherwise.
@@ -29,71 +29,72 @@ std::optional<Player> authenticate(Store& store, const std::string& id, const st
 }  // namespace
 
 void addPlayerRoutes(const RouteContext& ctx) {
-    ctx.router.postAsync("/games/signin", kSmallBodyLimit, [ctx](const HttpRequest& req,
-                                                                 Respond respond) {
-        int retryAfter = 0;
-        if (!ctx.signins.take(clientAddress(ctx, req), &retryAfter)) {
-            HttpResponse res = errorResponse(429, "too many sign-ins from this address; try later");
-            res.headers.emplace_back("Retry-After", std::to_string(retryAfter));
-            return respond(std::move(res));
-        }
-        HttpResponse res;
-        auto body = jsonObjectBody(req, res);
-        if (!body) return respond(std::move(res));
-        bool bad = false;
-        const auto deviceId = textMember(*body, "deviceId", kIdLimit, true, &bad);
-        const auto rawName = textMember(*body, "name", kRawNameLimit, true, &bad);
-        const auto playerId = textMember(*body, "playerId", kIdLimit, false, &bad);
-        const auto secret = textMember(*body, "secret", kIdLimit, false, &bad);
-        if (bad) return respond(errorResponse(400, "\"deviceId\" and \"name\" texts are needed"));
-        std::string name = cleanPlayerName(*rawName);
-        const std::size_t chars = utf8Length(name);
-        if (chars < 1 || chars > kNameLimit)
-            return respond(errorResponse(400, "names are 1 to 40 characters"));
+    ctx.router.postAsync(
+        "/games/signin", kSmallBodyLimit, [ctx](const HttpRequest& req, Respond respond) {
+            int retryAfter = 0;
+            if (!ctx.signins.take(clientAddress(ctx, req), &retryAfter)) {
+                HttpResponse res =
+                    errorResponse(429, "too many sign-ins from this address; try later");
+                res.headers.emplace_back("Retry-After", std::to_string(retryAfter));
+                return respond(std::move(res));
+            }
+            HttpResponse res;
+            auto body = jsonObjectBody(req, res);
+            if (!body) return respond(std::move(res));
+            bool bad = false;
+            const auto deviceId = textMember(*body, "deviceId", kIdLimit, true, &bad);
+            const auto rawName = textMember(*body, "name", kRawNameLimit, true, &bad);
+            const auto playerId = textMember(*body, "playerId", kIdLimit, false, &bad);
+            const auto secret = textMember(*body, "secret", kIdLimit, false, &bad);
+            if (bad)
+                return respond(errorResponse(400, "\"deviceId\" and \"name\" texts are needed"));
+            std::string name = cleanPlayerName(*rawName);
+            const std::size_t chars = utf8Length(name);
+            if (chars < 1 || chars > kNameLimit)
+                return respond(errorResponse(400, "names are 1 to 40 characters"));
 
-        if (auto known = authenticate(ctx.store, playerId.value_or(""), secret.value_or(""))) {
-            Json reply{{"playerId", known->id}, {"name", name}, {"secret", *secret}};
-            return ctx.store.write(PlayerRename{known->id, std::move(name)},
-                                   [respond, reply = std::move(reply)](const WriteResult& r) {
-                                       respond(r.ok ? jsonResponse(200, reply)
-                                                    : errorResponse(500, "database failure"));
-                                   });
-        }
-        Player p{randomHex(8), *deviceId, name, {}, std::nullopt};
-        const std::string newSecret = randomHex(16);
-        p.secretHash = sha256(newSecret);
-        Json reply{{"playerId", p.id}, {"name", name}, {"secret", newSecret}};
-        ctx.store.write(PlayerCreate{std::move(p)},
-                        [respond, reply = std::move(reply)](const WriteResult& r) {
-                            respond(r.ok ? jsonResponse(200, reply)
-                                         : errorResponse(500, "database failure"));
-                        });
-    });
-
-    ctx.router.postAsync("/games/score", kSmallBodyLimit, [ctx](const HttpRequest& req,
-                                                                Respond respond) {
-        HttpResponse res;
-        auto body = jsonObjectBody(req, res);
-        if (!body) return respond(std::move(res));
-        bool bad = false;
-        const auto playerId = textMember(*body, "playerId", kIdLimit, true, &bad);
-        if (bad) return respond(errorResponse(401, "unauthorized"));
-        auto player = authenticate(ctx.store, *playerId, req.header("X-Player-Secret"));
-        if (!player) return respond(errorResponse(401, "unauthorized"));
-        auto it = body->find("score");
-        if (it == body->end() || !it->is_number_integer() ||
-            (it->is_number_unsigned() &&
-             it->get<std::uint64_t>() >
-                 static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
-            return respond(errorResponse(400, "\"score\" must be an integer within 64 bits"));
-        const std::int64_t score = it->is_number_unsigned()
-                                       ? static_cast<std::int64_t>(it->get<std::uint64_t>())
-                                       : it->get<std::int64_t>();
-        ctx.store.write(ScoreReport{player->id, score}, [respond](const WriteResult& r) {
-            if (!r.ok || !r.best) return respond(errorResponse(500, "database failure"));
-            respond(jsonResponse(200, Json{{"error", false}, {"best", *r.best}}));
+            if (auto known = authenticate(ctx.store, playerId.value_or(""), secret.value_or(""))) {
+                Json reply{{"playerId", known->id}, {"name", name}, {"secret", *secret}};
+                return ctx.store.write(PlayerRename{known->id, std::move(name)},
+                                       [respond, reply = std::move(reply)](const WriteResult& r) {
+                                           respond(r.ok ? jsonResponse(200, reply)
+                                                        : errorResponse(500, "database failure"));
+                                       });
+            }
+            Player p{randomHex(8), *deviceId, name, {}, std::nullopt};
+            const std::string newSecret = randomHex(16);
+            p.secretHash = sha256(newSecret);
+            Json reply{{"playerId", p.id}, {"name", name}, {"secret", newSecret}};
+            ctx.store.write(PlayerCreate{std::move(p)}, [respond, reply = std::move(reply)](
+                                                            const WriteResult& r) {
+                respond(r.ok ? jsonResponse(200, reply) : errorResponse(500, "database failure"));
+            });
         });
-    });
+
+    ctx.router.postAsync(
+        "/games/score", kSmallBodyLimit, [ctx](const HttpRequest& req, Respond respond) {
+            HttpResponse res;
+            auto body = jsonObjectBody(req, res);
+            if (!body) return respond(std::move(res));
+            bool bad = false;
+            const auto playerId = textMember(*body, "playerId", kIdLimit, true, &bad);
+            if (bad) return respond(errorResponse(401, "unauthorized"));
+            auto player = authenticate(ctx.store, *playerId, req.header("X-Player-Secret"));
+            if (!player) return respond(errorResponse(401, "unauthorized"));
+            auto it = body->find("score");
+            if (it == body->end() || !it->is_number_integer() ||
+                (it->is_number_unsigned() &&
+                 it->get<std::uint64_t>() >
+                     static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
+                return respond(errorResponse(400, "\"score\" must be an integer within 64 bits"));
+            const std::int64_t score = it->is_number_unsigned()
+                                           ? static_cast<std::int64_t>(it->get<std::uint64_t>())
+                                           : it->get<std::int64_t>();
+            ctx.store.write(ScoreReport{player->id, score}, [respond](const WriteResult& r) {
+                if (!r.ok || !r.best) return respond(errorResponse(500, "database failure"));
+                respond(jsonResponse(200, Json{{"error", false}, {"best", *r.best}}));
+            });
+        });
 
     ctx.router.get("/games/top", [ctx](const HttpRequest& req, HttpResponse& res) {
         int limit = 20;
@@ -110,7 +111,8 @@ void addPlayerRoutes(const RouteContext& ctx) {
         }
         Json top = Json::array();
         for (const auto& r : ctx.store.top(limit))
-            top.push_back(Json{{"rank", r.rank}, {"playerId", r.id}, {"name", r.name}, {"score", r.score}});
+            top.push_back(
+                Json{{"rank", r.rank}, {"playerId", r.id}, {"name", r.name}, {"score", r.score}});
         Json me = nullptr;
         if (req.hasParam("playerId")) {
             if (auto r = ctx.store.rankOf(req.param("playerId")))

@@ -23,9 +23,9 @@ void RateLimiter::forgetFull(std::chrono::steady_clock::time_point t) {
     }
     // Every address still owes tokens: the oldest bucket goes, so the table stays bounded.
     while (buckets_.size() >= maxAddresses_) {
-        auto oldest = std::min_element(buckets_.begin(), buckets_.end(), [](const auto& a, const auto& b) {
-            return a.second.at < b.second.at;
-        });
+        auto oldest = std::min_element(
+            buckets_.begin(), buckets_.end(),
+            [](const auto& a, const auto& b) { return a.second.at < b.second.at; });
         buckets_.erase(oldest);
     }
 }

@@ -13,7 +13,7 @@
 namespace mirel::server {
 
 class RateLimiter {
-  public:
+public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     RateLimiter(double burst, double perMinute, Clock now, std::size_t maxAddresses = 100000);
@@ -22,7 +22,7 @@ class RateLimiter {
     // when the next one is due (rounded up).
     bool take(const std::string& address, int* retryAfterSeconds = nullptr);
 
-  private:
+private:
     struct Bucket {
         double tokens = 0;
         std::chrono::steady_clock::time_point at;

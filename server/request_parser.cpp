@@ -13,9 +13,24 @@ constexpr std::size_t kMaxChunkLine = 1024;
 bool isTokenChar(char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     switch (c) {
-        case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+':
-        case '-': case '.': case '^': case '_': case '`': case '|': case '~': return true;
-        default: return false;
+        case '!':
+        case '#':
+        case '$':
+        case '%':
+        case '&':
+        case '\'':
+        case '*':
+        case '+':
+        case '-':
+        case '.':
+        case '^':
+        case '_':
+        case '`':
+        case '|':
+        case '~':
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -85,10 +100,14 @@ RequestParser::Event RequestParser::fail(int status, std::string reason) {
 RequestParser::Event RequestParser::feed(std::string_view data, std::size_t* used) {
     *used = 0;
     switch (state_) {
-        case State::Start: return feedHead(data, used);
-        case State::Failed: return Event::Error;
-        case State::Done: return Event::Complete;
-        default: return feedBody(data, used);
+        case State::Start:
+            return feedHead(data, used);
+        case State::Failed:
+            return Event::Error;
+        case State::Done:
+            return Event::Complete;
+        default:
+            return feedBody(data, used);
     }
 }
 
@@ -132,8 +151,7 @@ RequestParser::Event RequestParser::parseHead(std::string_view head) {
         return fail(431, "the header fields are too large");
 
     const std::size_t sp1 = requestLine.find(' ');
-    const std::size_t sp2 =
-        sp1 == std::string_view::npos ? sp1 : requestLine.find(' ', sp1 + 1);
+    const std::size_t sp2 = sp1 == std::string_view::npos ? sp1 : requestLine.find(' ', sp1 + 1);
     if (sp2 == std::string_view::npos || requestLine.find(' ', sp2 + 1) != std::string_view::npos)
         return fail(400, "malformed request line");
     const std::string_view method = requestLine.substr(0, sp1);
@@ -228,7 +246,8 @@ RequestParser::Event RequestParser::feedBody(std::string_view data, std::size_t*
     while (true) {
         switch (state_) {
             case State::Body: {
-                const std::size_t n = std::min(declaredLength_ - request_.body.size(), data.size() - pos);
+                const std::size_t n =
+                    std::min(declaredLength_ - request_.body.size(), data.size() - pos);
                 request_.body.append(data.substr(pos, n));
                 pos += n;
                 if (request_.body.size() == declaredLength_) return done();
@@ -238,7 +257,8 @@ RequestParser::Event RequestParser::feedBody(std::string_view data, std::size_t*
             case State::ChunkSize: {
                 const std::size_t nl = data.find('\n', pos);
                 if (nl == std::string_view::npos) {
-                    if (data.size() - pos > kMaxChunkLine) return fail(400, "chunk size line too long");
+                    if (data.size() - pos > kMaxChunkLine)
+                        return fail(400, "chunk size line too long");
                     *used = pos;
                     return Event::NeedMore;
                 }
@@ -248,16 +268,21 @@ RequestParser::Event RequestParser::feedBody(std::string_view data, std::size_t*
                 for (; i < line.size(); ++i) {
                     const char c = line[i];
                     int d = -1;
-                    if (c >= '0' && c <= '9') d = c - '0';
-                    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-                    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+                    if (c >= '0' && c <= '9')
+                        d = c - '0';
+                    else if (c >= 'a' && c <= 'f')
+                        d = c - 'a' + 10;
+                    else if (c >= 'A' && c <= 'F')
+                        d = c - 'A' + 10;
                     if (d < 0) break;
                     size = size * 16 + static_cast<std::size_t>(d);
                     if (size > bodyLimit_) return fail(413, "the body is over the limit");
                 }
-                if (i == 0 || (i < line.size() && line[i] != ';' && line[i] != ' ' && line[i] != '\t'))
+                if (i == 0 ||
+                    (i < line.size() && line[i] != ';' && line[i] != ' ' && line[i] != '\t'))
                     return fail(400, "malformed chunk size");
-                if (size > bodyLimit_ - request_.body.size()) return fail(413, "the body is over the limit");
+                if (size > bodyLimit_ - request_.body.size())
+                    return fail(413, "the body is over the limit");
                 pos = nl + 1;
                 chunkLeft_ = size;
                 state_ = size == 0 ? State::Trailers : State::ChunkData;
@@ -306,7 +331,8 @@ RequestParser::Event RequestParser::feedBody(std::string_view data, std::size_t*
                 if (line.empty()) return done();  // trailers are read and ignored
                 break;
             }
-            default: return Event::Error;
+            default:
+                return Event::Error;
         }
     }
 }

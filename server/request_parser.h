@@ -14,14 +14,15 @@
 namespace mirel::server {
 
 struct HttpLimits {
-    std::size_t maxRequestLine = 8 * 1024;   // method, target and version: 414 past it
-    std::size_t maxHeaderBytes = 16 * 1024;  // every header field together (and chunk trailers): 431
-    std::size_t maxHeaderCount = 100;        // 431 past it
-    std::size_t maxBody = 128 * 1024;        // no route takes more: 413
+    std::size_t maxRequestLine = 8 * 1024;  // method, target and version: 414 past it
+    std::size_t maxHeaderBytes =
+        16 * 1024;                     // every header field together (and chunk trailers): 431
+    std::size_t maxHeaderCount = 100;  // 431 past it
+    std::size_t maxBody = 128 * 1024;  // no route takes more: 413
 };
 
 class RequestParser {
-  public:
+public:
     enum class Event {
         NeedMore,  // every byte given was consumed or is kept for later: feed more
         Head,      // the request line and headers are in: call setBodyLimit before feeding on
@@ -47,7 +48,7 @@ class RequestParser {
     const std::string& errorReason() const { return errorReason_; }
     void reset();
 
-  private:
+private:
     enum class State { Start, Body, ChunkSize, ChunkData, ChunkEnd, Trailers, Done, Failed };
 
     Event fail(int status, std::string reason);

@@ -1,7 +1,6 @@
 // Route matching by segments (see router.h).
 #include "server/router.h"
 
-
 namespace mirel::server {
 
 namespace {
@@ -75,7 +74,8 @@ Router::Match Router::match(std::string_view method, std::string_view path) cons
     for (const auto& r : routes_) {
         if (!matches(r, segments, nullptr)) continue;
         const std::string names = r.method == "GET" ? "GET, HEAD" : r.method;
-        if (m.allow.find(names) == std::string::npos) m.allow += (m.allow.empty() ? "" : ", ") + names;
+        if (m.allow.find(names) == std::string::npos)
+            m.allow += (m.allow.empty() ? "" : ", ") + names;
     }
     m.captures.clear();
     return m;

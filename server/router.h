@@ -25,7 +25,7 @@ using SyncHandler = std::function<void(const HttpRequest& req, HttpResponse& res
 inline constexpr std::size_t kDefaultBodyLimit = 16 * 1024;
 
 class Router {
-  public:
+public:
     struct Route {
         std::string method;
         std::vector<std::string> segments;
@@ -45,7 +45,7 @@ class Router {
 
     Match match(std::string_view method, std::string_view path) const;
 
-  private:
+private:
     std::vector<Route> routes_;
 };
 

@@ -18,9 +18,9 @@ struct RouteContext {
     RateLimiter& signins;
 };
 
-void addCounterRoutes(const RouteContext& ctx);   // counters.cpp
-void addCatalogueRoutes(const RouteContext& ctx); // pages.cpp: catalogue, taps, feedback, pages
-void addPlayerRoutes(const RouteContext& ctx);    // players.cpp: the games service
+void addCounterRoutes(const RouteContext& ctx);    // counters.cpp
+void addCatalogueRoutes(const RouteContext& ctx);  // pages.cpp: catalogue, taps, feedback, pages
+void addPlayerRoutes(const RouteContext& ctx);     // players.cpp: the games service
 
 HttpResponse jsonResponse(int status, const Json& body);
 HttpResponse errorResponse(int status, const std::string& message);

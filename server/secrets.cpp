@@ -44,8 +44,9 @@ bool writeNewFile(const fs::path& file, const std::string& text, std::string* er
         if (error) *error = tmp.string() + ": " + std::strerror(errno);
         return false;
     }
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                         ::fsync(fd) == 0;
+    const bool written =
+        ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+        ::fsync(fd) == 0;
     ::close(fd);
     if (!written || ::rename(tmp.c_str(), file.c_str()) != 0) {
         if (error) *error = file.string() + ": " + std::strerror(errno);

@@ -17,8 +17,7 @@ std::filesystem::path defaultTokenFile();
 // trimmed; else a new random token written to file (mode 0600, its folder created), whose path
 // (never the token) is logged. Empty with the reason in *error when the file cannot be written.
 std::optional<std::string> loadOrCreateToken(const std::optional<std::string>& envValue,
-                                             const std::filesystem::path& file,
-                                             std::string* error);
+                                             const std::filesystem::path& file, std::string* error);
 
 bool isWellFormedToken(std::string_view token);  // 32 ASCII letters and digits
 std::string randomAlnum(std::size_t length);     // from the system's secure generator

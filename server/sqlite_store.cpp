@@ -76,7 +76,7 @@ using StmtPtr = std::unique_ptr<sqlite3_stmt, Finalize>;
 // A prepared statement in use: binds values by position, steps, and resets on scope exit so the
 // next user starts clean.
 class Use {
-  public:
+public:
     explicit Use(const StmtPtr& s) : s_(s.get()) {}
     ~Use() {
         sqlite3_reset(s_);
@@ -120,7 +120,7 @@ class Use {
         return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, col))) : "";
     }
 
-  private:
+private:
     sqlite3_stmt* s_;
     int i_ = 0;
 };
@@ -179,7 +179,8 @@ bool migrate(sqlite3* db, std::string* error) {
     };
     if (scalar(db, "PRAGMA user_version") == kSchemaVersion) return exec(db, "COMMIT", error);
     if (!exec(db, kTables, error)) return fail();
-    if (scalar(db, "SELECT COUNT(*) FROM pragma_table_info('players') WHERE name = 'best_seq'") == 0 &&
+    if (scalar(db, "SELECT COUNT(*) FROM pragma_table_info('players') WHERE name = 'best_seq'") ==
+            0 &&
         !exec(db, kAddBestSeq, error))
         return fail();
     if (!exec(db, kIndexes, error)) return fail();
@@ -196,7 +197,7 @@ const char* const kKeyWhere =
 
 // The batch writer's connection.
 class Session final : public WriteSession {
-  public:
+public:
     static std::unique_ptr<Session> open(const std::filesystem::path& file, std::string* error) {
         auto s = std::unique_ptr<Session>(new Session());
         s->db_ = openDb(file, SQLITE_OPEN_READWRITE, error);
@@ -266,8 +267,9 @@ class Session final : public WriteSession {
     }
     bool addTap(const Tap& t) override {
         Use q(addTap_);
-        return done(q.bind(t.keyword).bind(t.gameName).bind(t.deviceType).bind(t.organization).step(),
-                    "cannot store a tap");
+        return done(
+            q.bind(t.keyword).bind(t.gameName).bind(t.deviceType).bind(t.organization).step(),
+            "cannot store a tap");
     }
     bool addFeedback(const Feedback& f) override {
         Use q(addFeedback_);
@@ -301,7 +303,7 @@ class Session final : public WriteSession {
         return true;
     }
 
-  private:
+private:
     Session() = default;
     // True for a finished statement; otherwise logs what failed.
     bool done(int rc, const char* what) {
@@ -327,7 +329,9 @@ struct SqliteStore::Reader {
 SqliteStore::SqliteStore(std::filesystem::path file, std::size_t readers)
     : file_(std::move(file)), readers_(readers, [this] { return openReader(); }) {}
 
-SqliteStore::~SqliteStore() { closeWriter(); }
+SqliteStore::~SqliteStore() {
+    closeWriter();
+}
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file,
                                                std::string* error, const StoreOptions& options) {
@@ -338,7 +342,8 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file
     }
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     {
-        DbPtr db = openDb(file, SQLITE_OPEN_READWRITE | (options.mustExist ? 0 : SQLITE_OPEN_CREATE), error);
+        DbPtr db = openDb(
+            file, SQLITE_OPEN_READWRITE | (options.mustExist ? 0 : SQLITE_OPEN_CREATE), error);
         if (!db) return nullptr;
         std::string why;
         if (!exec(db.get(), "PRAGMA journal_mode=WAL", &why) || !migrate(db.get(), &why)) {
@@ -356,7 +361,8 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file
             return nullptr;
         }
         sqlite3_stmt* raw = nullptr;
-        sqlite3_prepare_v2(r->db.get(), "SELECT value FROM meta WHERE key = 'store_id'", -1, &raw, nullptr);
+        sqlite3_prepare_v2(r->db.get(), "SELECT value FROM meta WHERE key = 'store_id'", -1, &raw,
+                           nullptr);
         StmtPtr s(raw);
         if (s) {
             Use q(s);
@@ -372,7 +378,8 @@ std::unique_ptr<SqliteStore::Reader> SqliteStore::openReader() {
     auto r = std::make_unique<Reader>();
     r->db = openDb(file_, SQLITE_OPEN_READWRITE, &error);
     sqlite3* db = r->db.get();
-    const std::string countRows = std::string("SELECT COUNT(*) FROM counter_rows WHERE ") + kKeyWhere;
+    const std::string countRows =
+        std::string("SELECT COUNT(*) FROM counter_rows WHERE ") + kKeyWhere;
     if (!db || !exec(db, "PRAGMA query_only=1", &error) ||
         !prepare(db, r->countRows, countRows.c_str(), &error) ||
         !prepare(db, r->totals,
@@ -380,11 +387,13 @@ std::unique_ptr<SqliteStore::Reader> SqliteStore::openReader() {
                  "FROM counter_rows r LEFT JOIN counter_values v ON v.row_id = r.id "
                  "ORDER BY r.sdate, r.product, r.version, r.os, r.location, v.name",
                  &error) ||
-        !prepare(db, r->tapsByKeyword,
-                 "SELECT keyword, COUNT(*) AS n FROM taps GROUP BY keyword ORDER BY n DESC, keyword",
-                 &error) ||
+        !prepare(
+            db, r->tapsByKeyword,
+            "SELECT keyword, COUNT(*) AS n FROM taps GROUP BY keyword ORDER BY n DESC, keyword",
+            &error) ||
         !prepare(db, r->findPlayer,
-                 "SELECT id, device_id, name, secret_hash, best FROM players WHERE id = ?", &error) ||
+                 "SELECT id, device_id, name, secret_hash, best FROM players WHERE id = ?",
+                 &error) ||
         !prepare(db, r->top,
                  "SELECT id, name, best FROM players WHERE best IS NOT NULL "
                  "ORDER BY best DESC, best_seq LIMIT ?",
@@ -516,8 +525,8 @@ bool SqliteStore::exportTo(DumpSink& sink) {
         Use q(r->totals);
         int rc;
         while ((rc = q.step()) == SQLITE_ROW) {
-            const CounterTotal t{{q.text(0), q.text(1), q.text(2), q.text(3), q.text(4)}, q.text(5),
-                                 q.integer(6)};
+            const CounterTotal t{
+                {q.text(0), q.text(1), q.text(2), q.text(3), q.text(4)}, q.text(5), q.integer(6)};
             if (!sink.counter(t)) return false;
         }
         if (rc != SQLITE_DONE) return false;
@@ -532,13 +541,14 @@ bool SqliteStore::exportTo(DumpSink& sink) {
                     return sink.feedback(StoredFeedback{
                         Feedback{q.text(0), q.text(1), q.text(2), q.text(3)}, q.text(4)});
                 }) &&
-           each("SELECT id, device_id, name, secret_hash, best, best_at, created_at FROM players "
-                "ORDER BY best_seq IS NULL, best_seq, id",
-                [&](Use& q) {
-                    return sink.player(StoredPlayer{
-                        Player{q.text(0), q.text(1), q.text(2), q.blob(3), q.optInteger(4)},
-                        q.optInteger(5), q.text(6)});
-                });
+           each(
+               "SELECT id, device_id, name, secret_hash, best, best_at, created_at FROM players "
+               "ORDER BY best_seq IS NULL, best_seq, id",
+               [&](Use& q) {
+                   return sink.player(StoredPlayer{
+                       Player{q.text(0), q.text(1), q.text(2), q.blob(3), q.optInteger(4)},
+                       q.optInteger(5), q.text(6)});
+               });
 }
 
 bool SqliteStore::integrityOk() {

@@ -19,7 +19,7 @@
 namespace mirel::server {
 
 class SqliteStore final : public Store {
-  public:
+public:
     static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file, std::string* error,
                                              const StoreOptions& options = {});
     ~SqliteStore() override;
@@ -42,10 +42,10 @@ class SqliteStore final : public Store {
 
     struct Reader;
 
-  protected:
+protected:
     std::optional<std::int64_t> readRowCount(const CounterKey& key) override;
 
-  private:
+private:
     SqliteStore(std::filesystem::path file, std::size_t readers);
     std::unique_ptr<Reader> openReader();
 

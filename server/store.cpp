@@ -36,7 +36,9 @@ std::string counterKeyText(const CounterKey& k) {
     return s;
 }
 
-Store::~Store() { closeWriter(); }
+Store::~Store() {
+    closeWriter();
+}
 
 std::optional<std::int64_t> Store::countRows(const CounterKey& key) {
     const std::string k = counterKeyText(key);
@@ -53,7 +55,9 @@ std::optional<std::int64_t> Store::countRows(const CounterKey& key) {
     return n;
 }
 
-void Store::startWriter(std::unique_ptr<BatchWriter> writer) { writer_ = std::move(writer); }
+void Store::startWriter(std::unique_ptr<BatchWriter> writer) {
+    writer_ = std::move(writer);
+}
 
 void Store::closeWriter() {
     if (writer_) writer_->stop();
@@ -77,9 +81,15 @@ WriteResult Store::writeAndWait(WriteOp op) {
 bool Store::addCounters(const CounterKey& key, const CounterAdds& adds) {
     return writeAndWait(CounterWrite{key, adds}).ok;
 }
-bool Store::addTap(const Tap& tap) { return writeAndWait(TapWrite{tap}).ok; }
-bool Store::addFeedback(const Feedback& feedback) { return writeAndWait(FeedbackWrite{feedback}).ok; }
-bool Store::createPlayer(const Player& player) { return writeAndWait(PlayerCreate{player}).ok; }
+bool Store::addTap(const Tap& tap) {
+    return writeAndWait(TapWrite{tap}).ok;
+}
+bool Store::addFeedback(const Feedback& feedback) {
+    return writeAndWait(FeedbackWrite{feedback}).ok;
+}
+bool Store::createPlayer(const Player& player) {
+    return writeAndWait(PlayerCreate{player}).ok;
+}
 bool Store::renamePlayer(const std::string& id, const std::string& name) {
     return writeAndWait(PlayerRename{id, name}).ok;
 }

@@ -97,7 +97,7 @@ struct StoreOptions {
 };
 
 class Store {
-  public:
+public:
     // A PostgreSQL connection URL (postgresql://... or postgres://...) or a SQLite file. The
     // schema is created or brought up to date. Empty with the reason in *error on failure.
     static std::unique_ptr<Store> open(const std::string& db, std::string* error,
@@ -110,7 +110,8 @@ class Store {
     // Reads. On a database failure (logged) they answer empty, zero or none.
     // 0 or 1. Rows are never deleted, so a row once seen is remembered and asked for no more.
     std::optional<std::int64_t> countRows(const CounterKey& key);
-    virtual std::vector<CounterTotal> counterTotals() = 0;  // by date, product, version, os, location, name
+    virtual std::vector<CounterTotal>
+    counterTotals() = 0;  // by date, product, version, os, location, name
     virtual std::int64_t tapCount() = 0;
     virtual std::int64_t feedbackCount() = 0;
     virtual std::int64_t playerCount() = 0;
@@ -135,12 +136,12 @@ class Store {
     // Finishes the queued writes and stops the writer; later writes fail at once.
     void closeWriter();
 
-  protected:
+protected:
     Store() = default;
     void startWriter(std::unique_ptr<BatchWriter> writer);
     virtual std::optional<std::int64_t> readRowCount(const CounterKey& key) = 0;
 
-  private:
+private:
     std::unique_ptr<BatchWriter> writer_;
     std::shared_mutex knownMutex_;
     std::unordered_set<std::string> knownRows_;  // keys whose row exists

@@ -30,7 +30,7 @@ struct StoredPlayer {
 // Receives the rows; false stops the export. Players arrive in the order their best scores
 // were reached (players without a score last).
 class DumpSink {
-  public:
+public:
     virtual ~DumpSink() = default;
     virtual bool counter(const CounterTotal& total) = 0;
     virtual bool tap(const StoredTap& tap) = 0;

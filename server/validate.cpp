@@ -54,7 +54,9 @@ long decodeUtf8(std::string_view s, std::size_t* i) {
     return cp;
 }
 
-bool isControl(long cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+bool isControl(long cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+}
 
 // Unicode's Bidi_Control characters: marks, embeddings, overrides and isolates.
 bool isBidiFormat(long cp) {
@@ -160,12 +162,23 @@ std::string htmlEscape(std::string_view s) {
     out.reserve(s.size());
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;

@@ -23,7 +23,7 @@ struct Ledger {
     std::int64_t nextId = 1;
     int begins = 0, commits = 0, rowLookups = 0;
     std::vector<std::vector<std::pair<std::int64_t, std::string>>> addsPerTransaction;
-    std::string failPlayer;      // createPlayer fails for this id
+    std::string failPlayer;  // createPlayer fails for this id
     // After the lone first transaction: this many commits fail, rolled back and worth another
     // try; then this many fail with an unknown outcome.
     int transientCommits = 0, unknownCommits = 0;
@@ -42,7 +42,7 @@ struct Ledger {
 };
 
 class ScriptedSession final : public WriteSession {
-  public:
+public:
     explicit ScriptedSession(Ledger& l) : l_(l) {}
     bool begin() override {
         std::unique_lock lock(l_.mutex);
@@ -82,7 +82,8 @@ class ScriptedSession final : public WriteSession {
         std::lock_guard lock(l_.mutex);
         ++l_.rowLookups;
         if (auto it = l_.rows.find(key.product); it != l_.rows.end()) return it->second;
-        if (auto it = l_.pendingRows.find(key.product); it != l_.pendingRows.end()) return it->second;
+        if (auto it = l_.pendingRows.find(key.product); it != l_.pendingRows.end())
+            return it->second;
         return l_.pendingRows[key.product] = l_.nextId++;
     }
     bool addCounter(std::int64_t row, const std::string& name, std::int64_t amount) override {
@@ -99,12 +100,13 @@ class ScriptedSession final : public WriteSession {
     bool addFeedback(const Feedback&) override { return true; }
     bool createPlayer(const Player& p) override { return p.id != l_.failPlayer; }
     bool renamePlayer(const std::string&, const std::string&) override { return true; }
-    bool reportScore(const std::string&, std::int64_t score, std::optional<std::int64_t>* best) override {
+    bool reportScore(const std::string&, std::int64_t score,
+                     std::optional<std::int64_t>* best) override {
         *best = score;
         return true;
     }
 
-  private:
+private:
     Ledger& l_;
     bool transient_ = false, unknown_ = false;
 };
@@ -135,12 +137,14 @@ std::vector<bool> batch(Ledger& ledger, std::vector<WriteOp> ops) {
 
 TEST(BatchWriter, WritesQueuedTogetherShareOneTransactionWithSummedCounters) {
     Ledger l;
-    const auto ok = batch(l, {counters("b", {{"dau", 1}, {"games", 2}}), counters("a", {{"dau", 5}}),
-                              counters("b", {{"dau", 3}}), PlayerCreate{Player{"p1", "d", "n", "h", {}}}});
+    const auto ok =
+        batch(l, {counters("b", {{"dau", 1}, {"games", 2}}), counters("a", {{"dau", 5}}),
+                  counters("b", {{"dau", 3}}), PlayerCreate{Player{"p1", "d", "n", "h", {}}}});
     EXPECT_EQ(ok, (std::vector<bool>{true, true, true, true}));
     EXPECT_EQ(l.commits, 2);  // the lone first write, then everything queued behind it
     // Rows in key order, then each row's counter once, summed.
-    const std::vector<std::pair<std::int64_t, std::string>> adds = {{1, "dau"}, {2, "dau"}, {2, "games"}};
+    const std::vector<std::pair<std::int64_t, std::string>> adds = {
+        {1, "dau"}, {2, "dau"}, {2, "games"}};
     EXPECT_EQ(l.addsPerTransaction.back(), adds);
     EXPECT_EQ(l.counters.at({2, "dau"}), 4);
     EXPECT_EQ(l.counters.at({1, "dau"}), 5);
@@ -149,8 +153,9 @@ TEST(BatchWriter, WritesQueuedTogetherShareOneTransactionWithSummedCounters) {
 TEST(BatchWriter, OneBadWriteFailsAloneAndRolledBackRowsAreNotReused) {
     Ledger l;
     l.failPlayer = "bad";
-    const auto ok = batch(l, {counters("new", {{"dau", 1}}), PlayerCreate{Player{"bad", "d", "n", "h", {}}},
-                              counters("new", {{"dau", 1}})});
+    const auto ok =
+        batch(l, {counters("new", {{"dau", 1}}), PlayerCreate{Player{"bad", "d", "n", "h", {}}},
+                  counters("new", {{"dau", 1}})});
     EXPECT_EQ(ok, (std::vector<bool>{true, false, true}));
     // The row made by the failed batch went with its rollback: it was looked up again, and the
     // counters landed on a row that exists.

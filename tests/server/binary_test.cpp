@@ -38,7 +38,8 @@ std::vector<std::string> childEnv(const fs::path& dir) {
 }
 
 TEST(ServerBinary, ServesReportsAndStopsCleanlyOnSigterm) {
-    const fs::path dir = fs::temp_directory_path() / ("mirel-server-bin-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("mirel-server-bin-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path db = dir / "server.db", log = dir / "stderr.txt";
@@ -46,33 +47,41 @@ TEST(ServerBinary, ServesReportsAndStopsCleanlyOnSigterm) {
     int code = 0;
     const std::string help = runCapture(std::string(MIREL_SERVER_BINARY) + " --help", &code);
     EXPECT_EQ(code, 0);
-    for (const char* opt : {"--address", "--port", "--db", "--catalogue", "--pages", "--icons",
-                            "--release", "--location", "--threads", "--keep-alive-seconds",
-                            "--read-timeout-seconds", "--max-connections", "--reuse-port",
-                            "--signin-burst", "--signin-per-minute", "--trusted-proxy",
-                            "MIREL_TOKEN", "report", "migrate"})
+    for (const char* opt :
+         {"--address", "--port", "--db", "--catalogue", "--pages", "--icons", "--release",
+          "--location", "--threads", "--keep-alive-seconds", "--read-timeout-seconds",
+          "--max-connections", "--reuse-port", "--signin-burst", "--signin-per-minute",
+          "--trusted-proxy", "MIREL_TOKEN", "report", "migrate"})
         EXPECT_NE(help.find(opt), std::string::npos) << opt;
 
-    ServerProcess server({MIREL_SERVER_BINARY, "--port", "0", "--db", db.string(), "--location", "Porto"},
-                         childEnv(dir), log);
+    ServerProcess server(
+        {MIREL_SERVER_BINARY, "--port", "0", "--db", db.string(), "--location", "Porto"},
+        childEnv(dir), log);
     const int port = server.port();
     ASSERT_GT(port, 0) << server.firstLine() << readAll(log);
-    EXPECT_EQ(Json::parse(server.firstLine()), Json::parse(R"({"address":"127.0.0.1","port":)" +
-                                                           std::to_string(port) + "}"));
+    EXPECT_EQ(Json::parse(server.firstLine()),
+              Json::parse(R"({"address":"127.0.0.1","port":)" + std::to_string(port) + "}"));
     httplib::Client c("127.0.0.1", port);
     c.set_tcp_nodelay(true);
 
     const httplib::Headers auth = {{"X-Access-Token", kToken}};
-    auto created = c.Post("/mirel-card-game", auth,
-                          R"({"version":"1.0.0","os":"Android","location":"Porto","sdate":"2024-07-01","dau":1,"signup":1})",
-                          "application/json");
+    auto created = c.Post(
+        "/mirel-card-game", auth,
+        R"({"version":"1.0.0","os":"Android","location":"Porto","sdate":"2024-07-01","dau":1,"signup":1})",
+        "application/json");
     ASSERT_TRUE(created);
     EXPECT_EQ(created->status, 200);
-    auto patched = c.Post("/mirel-card-game?type=patch&where[sdate]=2024-07-01&where[version]=1.0.0&where[os]=Android&where[location]=Porto",
-                          auth, R"({"dau":2})", "application/json");
+    auto patched = c.Post(
+        "/mirel-card-game?type=patch&where[sdate]=2024-07-01&where[version]=1.0.0&where[os]="
+        "Android&where[location]=Porto",
+        auth, R"({"dau":2})", "application/json");
     ASSERT_TRUE(patched);
     EXPECT_EQ(patched->status, 200);
-    auto counted = c.Get("/mirel-card-game/count?where[sdate]=2024-07-01&where[version]=1.0.0&where[os]=Android&where[location]=Porto", auth);
+    auto counted = c.Get(
+        "/mirel-card-game/"
+        "count?where[sdate]=2024-07-01&where[version]=1.0.0&where[os]=Android&where[location]="
+        "Porto",
+        auth);
     ASSERT_TRUE(counted);
     EXPECT_EQ(counted->body, R"({"count":1,"location":"Porto"})");
     auto page = c.Get(("/PreMoreGames?keyword=mirel&token=" + kToken).c_str());
@@ -84,16 +93,19 @@ TEST(ServerBinary, ServesReportsAndStopsCleanlyOnSigterm) {
     EXPECT_EQ(icon->status, 200);
     EXPECT_EQ(icon->body.substr(1, 3), "PNG");
 
-    const std::string report = runCapture(std::string(MIREL_SERVER_BINARY) + " report --db " + db.string(), &code);
+    const std::string report =
+        runCapture(std::string(MIREL_SERVER_BINARY) + " report --db " + db.string(), &code);
     EXPECT_EQ(code, 0);
-    EXPECT_NE(report.find("2024-07-01  1.0.0    Android  Porto     dau"), std::string::npos) << report;
+    EXPECT_NE(report.find("2024-07-01  1.0.0    Android  Porto     dau"), std::string::npos)
+        << report;
     EXPECT_NE(report.find("signup"), std::string::npos) << report;
     EXPECT_NE(report.find("Catalogue taps: 0"), std::string::npos) << report;
     EXPECT_NE(report.find("Feedback messages: 0"), std::string::npos) << report;
     std::istringstream lines(report);
     std::string line;
     bool dauTotal = false;
-    while (std::getline(lines, line)) dauTotal |= line.find("dau") != std::string::npos && line.ends_with(" 3");
+    while (std::getline(lines, line))
+        dauTotal |= line.find("dau") != std::string::npos && line.ends_with(" 3");
     EXPECT_TRUE(dauTotal) << report;
 
     EXPECT_EQ(server.signalAndWait(SIGTERM), 0);
@@ -105,7 +117,9 @@ TEST(ServerBinary, ServesReportsAndStopsCleanlyOnSigterm) {
     EXPECT_FALSE(fs::exists(dir / "cfg" / "mirel" / "token"));  // the environment's token was used
 
     int missing = 0;
-    runCapture(std::string(MIREL_SERVER_BINARY) + " report --db " + (dir / "none.db").string() + " 2>/dev/null", &missing);
+    runCapture(std::string(MIREL_SERVER_BINARY) + " report --db " + (dir / "none.db").string() +
+                   " 2>/dev/null",
+               &missing);
     EXPECT_EQ(missing, 2);
     EXPECT_FALSE(fs::exists(dir / "none.db"));
     fs::remove_all(dir);
@@ -115,16 +129,18 @@ TEST(ServerBinary, ServesReportsAndStopsCleanlyOnSigterm) {
 // not. A taken port is refused, so a second server can never split the clients and the database
 // with the first; --reuse-port asks for that on purpose.
 TEST(ServerBinary, RefusesToStartOnATakenPortOrABadLocation) {
-    const fs::path dir = fs::temp_directory_path() / ("mirel-server-refusals-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("mirel-server-refusals-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string db = (dir / "server.db").string();
-    ServerProcess first({MIREL_SERVER_BINARY, "--port", "0", "--db", db}, childEnv(dir), dir / "first.txt");
+    ServerProcess first({MIREL_SERVER_BINARY, "--port", "0", "--db", db}, childEnv(dir),
+                        dir / "first.txt");
     const int port = first.port();
     ASSERT_GT(port, 0) << first.log();
-    ServerProcess shared({MIREL_SERVER_BINARY, "--port", "0", "--db", (dir / "shared.db").string(),
-                          "--reuse-port"},
-                         childEnv(dir), dir / "shared.txt");
+    ServerProcess shared(
+        {MIREL_SERVER_BINARY, "--port", "0", "--db", (dir / "shared.db").string(), "--reuse-port"},
+        childEnv(dir), dir / "shared.txt");
     const int sharedPort = shared.port();
     ASSERT_GT(sharedPort, 0) << shared.log();
 
@@ -138,13 +154,30 @@ TEST(ServerBinary, RefusesToStartOnATakenPortOrABadLocation) {
     };
     const std::vector<Start> starts = {
         {"a taken port", {"--port", std::to_string(port)}, false, "already in use"},
-        {"a taken port, though this one asks to share", {"--port", std::to_string(port), "--reuse-port"},
-         false, "already in use"},
-        {"a port shared on purpose", {"--port", std::to_string(sharedPort), "--reuse-port"}, true, ""},
+        {"a taken port, though this one asks to share",
+         {"--port", std::to_string(port), "--reuse-port"},
+         false,
+         "already in use"},
+        {"a port shared on purpose",
+         {"--port", std::to_string(sharedPort), "--reuse-port"},
+         true,
+         ""},
         {"an empty location", {"--port", "0", "--location", ""}, false, "--location"},
-        {"129 characters", {"--port", "0", "--location", std::string(129, 'x')}, false, "--location"},
-        {"a control character", {"--port", "0", "--location", "Lis\x01" "bon"}, false, "--location"},
-        {"a bidirectional override", {"--port", "0", "--location", "\xe2\x80\xae" "nobsiL"}, false,
+        {"129 characters",
+         {"--port", "0", "--location", std::string(129, 'x')},
+         false,
+         "--location"},
+        {"a control character",
+         {"--port", "0", "--location",
+          "Lis\x01"
+          "bon"},
+         false,
+         "--location"},
+        {"a bidirectional override",
+         {"--port", "0", "--location",
+          "\xe2\x80\xae"
+          "nobsiL"},
+         false,
          "--location"},
         {"only white space", {"--port", "0", "--location", "   "}, false, "--location"},
         {"not UTF-8", {"--port", "0", "--location", "Lisb\xff"}, false, "--location"},
@@ -152,7 +185,8 @@ TEST(ServerBinary, RefusesToStartOnATakenPortOrABadLocation) {
     };
     int n = 0;
     for (const auto& s : starts) {
-        std::vector<std::string> args = {MIREL_SERVER_BINARY, "--db", (dir / ("s" + std::to_string(n) + ".db")).string()};
+        std::vector<std::string> args = {MIREL_SERVER_BINARY, "--db",
+                                         (dir / ("s" + std::to_string(n) + ".db")).string()};
         args.insert(args.end(), s.args.begin(), s.args.end());
         const fs::path log = dir / ("start" + std::to_string(n++) + ".txt");
         ServerProcess p(args, childEnv(dir), log);

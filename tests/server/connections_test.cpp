@@ -12,7 +12,7 @@ namespace {
 const std::string kLatest = "GET /app/latest HTTP/1.1\r\nHost: t\r\n\r\n";
 
 class Connections : public SqliteServerTest {
-  protected:
+protected:
     void configure(ServerOptions& o) override {
         o.threads = 1;  // one loop: any connection that held it would stop every other
         o.keepAliveSeconds = 30;
@@ -105,7 +105,8 @@ TEST_F(Connections, ConnectionsPastTheLimitAreRefusedAndTheLimitFreesAgain) {
 TEST_F(Connections, PipelinedRequestsAreAnsweredInOrder) {
     RawConnection c(port());
     ASSERT_TRUE(c.send(kLatest + "GET /no/such/page HTTP/1.1\r\n\r\n" +
-                       "HEAD /home/privacy HTTP/1.1\r\n\r\n" + "GET /home/privacy HTTP/1.1\r\n\r\n"));
+                       "HEAD /home/privacy HTTP/1.1\r\n\r\n" +
+                       "GET /home/privacy HTTP/1.1\r\n\r\n"));
     EXPECT_EQ(c.read().status, 200);
     EXPECT_EQ(c.read().status, 404);
     const auto head = c.read(/*head=*/true);  // no body, but the length it would have
@@ -129,7 +130,8 @@ TEST_F(Connections, ExpectContinueIsAnsweredBeforeTheBody) {
     EXPECT_EQ(c.read().status, 200);
 
     RawConnection big(port());
-    ASSERT_TRUE(big.send("POST /TrackMGOG HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 20000\r\n\r\n"));
+    ASSERT_TRUE(big.send(
+        "POST /TrackMGOG HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 20000\r\n\r\n"));
     EXPECT_EQ(big.read().status, 413);
     EXPECT_EQ(store().tapCount(), 1);
 }

@@ -18,7 +18,8 @@ namespace mirel::server::testing {
 namespace {
 
 const httplib::Headers kAuth = {{"X-Access-Token", kToken}};
-const char* kWhere = "where[sdate]=2024-08-01&where[version]=1.0.0&where[os]=Android&where[location]=Others";
+const char* kWhere =
+    "where[sdate]=2024-08-01&where[version]=1.0.0&where[os]=Android&where[location]=Others";
 const CounterKey kKey{"mirel-card-game", "2024-08-01", "1.0.0", "Android", "Others"};
 
 std::vector<std::string> childEnv(const fs::path& dir) {
@@ -33,7 +34,7 @@ std::int64_t total(Store& store, const std::string& name) {
 }
 
 class Durability : public ::testing::TestWithParam<StoreKind> {
-  protected:
+protected:
     void SetUp() override {
         dir_ = scratchDir("durability");
         std::string why;
@@ -43,8 +44,8 @@ class Durability : public ::testing::TestWithParam<StoreKind> {
     void TearDown() override { fs::remove_all(dir_); }
     std::unique_ptr<ServerProcess> start(const std::string& name) {
         auto p = std::make_unique<ServerProcess>(
-            std::vector<std::string>{MIREL_SERVER_BINARY, "--port", "0", "--db", db_}, childEnv(dir_),
-            dir_ / (name + ".log"));
+            std::vector<std::string>{MIREL_SERVER_BINARY, "--port", "0", "--db", db_},
+            childEnv(dir_), dir_ / (name + ".log"));
         return p;
     }
     fs::path dir_;
@@ -105,8 +106,8 @@ TEST_P(Durability, EveryAcknowledgedSubmissionSurvivesSigkill) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, Durability, ::testing::Values(StoreKind::SQLite, StoreKind::PostgreSQL),
-                         storeName);
+INSTANTIATE_TEST_SUITE_P(Stores, Durability,
+                         ::testing::Values(StoreKind::SQLite, StoreKind::PostgreSQL), storeName);
 
 // Two servers on one database, each client's requests dealt to them in turn the way a load
 // balancer would: a lookup, then a create when the row is absent or a patch when it is there.
@@ -128,7 +129,8 @@ TEST(PostgresScale, TwoServersOnOneDatabaseKeepEveryCounterExact) {
     std::vector<std::thread> clients;
     for (int i = 0; i < kClients; ++i) {
         clients.emplace_back([&, i] {
-            httplib::Client to[2] = {httplib::Client("127.0.0.1", ports[0]), httplib::Client("127.0.0.1", ports[1])};
+            httplib::Client to[2] = {httplib::Client("127.0.0.1", ports[0]),
+                                     httplib::Client("127.0.0.1", ports[1])};
             const std::string lookup = std::string("/mirel-card-game/count?") + kWhere;
             const std::string patch = std::string("/mirel-card-game?type=patch&") + kWhere;
             const std::string create =
@@ -142,7 +144,8 @@ TEST(PostgresScale, TwoServersOnOneDatabaseKeepEveryCounterExact) {
                 }
                 const bool exists = Json::parse(r->body)["count"] != 0;
                 httplib::Client& w = to[(i + n + 1) % 2];
-                auto done = exists ? w.Post(patch.c_str(), kAuth, R"({"dau":1,"P4P":1})", "application/json")
+                auto done = exists ? w.Post(patch.c_str(), kAuth, R"({"dau":1,"P4P":1})",
+                                            "application/json")
                                    : w.Post("/mirel-card-game", kAuth, create, "application/json");
                 if (!done || done->status != 200) ++failures;
             }
@@ -155,9 +158,10 @@ TEST(PostgresScale, TwoServersOnOneDatabaseKeepEveryCounterExact) {
     auto in = ca.Post("/games/signin", R"({"deviceId":"d","name":"Ann"})", "application/json");
     ASSERT_TRUE(in && in->status == 200);
     const Json ann = Json::parse(in->body);
-    auto scored = cb.Post("/games/score", {{"X-Player-Secret", ann["secret"].get<std::string>()}},
-                          R"({"playerId":")" + ann["playerId"].get<std::string>() + R"(","score":700})",
-                          "application/json");
+    auto scored =
+        cb.Post("/games/score", {{"X-Player-Secret", ann["secret"].get<std::string>()}},
+                R"({"playerId":")" + ann["playerId"].get<std::string>() + R"(","score":700})",
+                "application/json");
     ASSERT_TRUE(scored && scored->status == 200) << (scored ? scored->body : "");
     for (auto* c : {&ca, &cb}) {
         auto board = c->Get(("/games/top?playerId=" + ann["playerId"].get<std::string>()).c_str());

@@ -1,5 +1,5 @@
-// On both stores: The games service over HTTP: sign-in and returning players, score reports guarded by the
-// player's secret, and the top list with the caller's own rank.
+// On both stores: The games service over HTTP: sign-in and returning players, score reports guarded
+// by the player's secret, and the top list with the caller's own rank.
 #include <map>
 #include <vector>
 
@@ -9,7 +9,7 @@ namespace mirel::server::testing {
 namespace {
 
 class Games : public ServerTest {
-  protected:
+protected:
     Json signin(const Json& body, int expectStatus = 200) {
         auto r = http().Post("/games/signin", body.dump(), "application/json");
         EXPECT_TRUE(r);
@@ -18,10 +18,12 @@ class Games : public ServerTest {
         return Json::parse(r->body, nullptr, false);
     }
     // Status and body of a score report with the given secret header (none when empty).
-    std::pair<int, Json> score(const std::string& id, const std::string& secret, const std::string& scoreJson) {
+    std::pair<int, Json> score(const std::string& id, const std::string& secret,
+                               const std::string& scoreJson) {
         httplib::Headers h;
         if (!secret.empty()) h.emplace("X-Player-Secret", secret);
-        auto r = http().Post("/games/score", h, R"({"playerId":")" + id + R"(","score":)" + scoreJson + "}",
+        auto r = http().Post("/games/score", h,
+                             R"({"playerId":")" + id + R"(","score":)" + scoreJson + "}",
                              "application/json");
         if (!r) return {-1, nullptr};
         return {r->status, Json::parse(r->body, nullptr, false)};
@@ -45,7 +47,8 @@ TEST_P(Games, SigninMakesAPlayerAndTheSecretBringsTheSamePlayerBack) {
     EXPECT_TRUE(isHex32(ann["secret"])) << ann.dump();
     const std::string id = ann["playerId"];
 
-    const Json again = signin({{"deviceId", "dev-1"}, {"name", "Annie"}, {"playerId", id}, {"secret", ann["secret"]}});
+    const Json again = signin(
+        {{"deviceId", "dev-1"}, {"name", "Annie"}, {"playerId", id}, {"secret", ann["secret"]}});
     EXPECT_EQ(again["playerId"], id);
     EXPECT_EQ(again["name"], "Annie");
     EXPECT_EQ(again["secret"], ann["secret"]);
@@ -54,7 +57,10 @@ TEST_P(Games, SigninMakesAPlayerAndTheSecretBringsTheSamePlayerBack) {
     EXPECT_NE(store().findPlayer(id)->secretHash, ann["secret"].get<std::string>());
 
     // Someone else's id without its secret is a new player, not a take-over.
-    const Json thief = signin({{"deviceId", "dev-2"}, {"name", "Eve"}, {"playerId", id}, {"secret", std::string(32, '0')}});
+    const Json thief = signin({{"deviceId", "dev-2"},
+                               {"name", "Eve"},
+                               {"playerId", id},
+                               {"secret", std::string(32, '0')}});
     EXPECT_NE(thief["playerId"], id);
     EXPECT_EQ(store().findPlayer(id)->name, "Annie");
 
@@ -62,10 +68,16 @@ TEST_P(Games, SigninMakesAPlayerAndTheSecretBringsTheSamePlayerBack) {
     for (int i = 0; i < 40; ++i) forty += "\xc3\xa9";  // 40 characters, 80 bytes
     EXPECT_EQ(signin({{"deviceId", "d"}, {"name", forty}})["name"], forty);
     // What everyone else will see is cleaned: no control or bidirectional formatting characters.
-    EXPECT_EQ(signin({{"deviceId", "d"}, {"name", "\xe2\x80\xae" "Mallory\x07\xe2\x81\xa6 "}})["name"], "Mallory");
-    for (const Json& bad : {Json{{"deviceId", "d"}, {"name", "   "}}, Json{{"deviceId", "d"}, {"name", std::string(41, 'n')}},
-                            Json{{"deviceId", "d"}, {"name", "\xe2\x80\xae\xe2\x80\x8f\t"}},
-                            Json{{"deviceId", "d"}}, Json{{"name", "Bob"}}, Json{{"deviceId", "d"}, {"name", 7}}})
+    EXPECT_EQ(signin({{"deviceId", "d"},
+                      {"name",
+                       "\xe2\x80\xae"
+                       "Mallory\x07\xe2\x81\xa6 "}})["name"],
+              "Mallory");
+    for (const Json& bad :
+         {Json{{"deviceId", "d"}, {"name", "   "}},
+          Json{{"deviceId", "d"}, {"name", std::string(41, 'n')}},
+          Json{{"deviceId", "d"}, {"name", "\xe2\x80\xae\xe2\x80\x8f\t"}}, Json{{"deviceId", "d"}},
+          Json{{"name", "Bob"}}, Json{{"deviceId", "d"}, {"name", 7}}})
         signin(bad, 400);
     EXPECT_EQ(store().playerCount(), 4);
 }
@@ -97,13 +109,15 @@ TEST_P(Games, ScoresNeedThePlayersOwnSecretAndKeepTheBest) {
         {"a text", annId, annSecret, "\"100\"", 400},
         {"no number", annId, annSecret, "null", 400},
     };
-    for (const auto& r : refused) EXPECT_EQ(score(r.id, r.secret, r.score).first, r.status) << r.what;
+    for (const auto& r : refused)
+        EXPECT_EQ(score(r.id, r.secret, r.score).first, r.status) << r.what;
     EXPECT_FALSE(store().findPlayer(bob["playerId"])->best.has_value());
 }
 
 TEST_P(Games, TopListRanksBestScoresAndShowsTheCallersOwnRank) {
     std::vector<std::string> ids;
-    const std::pair<const char*, int> players[] = {{"Ann", 300}, {"Bob", 500}, {"Cid", 300}, {"Dee", 100}};
+    const std::pair<const char*, int> players[] = {
+        {"Ann", 300}, {"Bob", 500}, {"Cid", 300}, {"Dee", 100}};
     for (const auto& [name, points] : players) {
         const Json p = signin({{"deviceId", name}, {"name", name}});
         ids.push_back(p["playerId"]);
@@ -113,17 +127,20 @@ TEST_P(Games, TopListRanksBestScoresAndShowsTheCallersOwnRank) {
 
     const Json all = top("?playerId=" + ids[3]);
     ASSERT_EQ(all["top"].size(), 4u);  // players without a score are not listed
-    const std::vector<std::pair<std::string, std::int64_t>> expected = {{"Bob", 1}, {"Ann", 2}, {"Cid", 2}, {"Dee", 4}};
+    const std::vector<std::pair<std::string, std::int64_t>> expected = {
+        {"Bob", 1}, {"Ann", 2}, {"Cid", 2}, {"Dee", 4}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(all["top"][i]["name"], expected[i].first);
         EXPECT_EQ(all["top"][i]["rank"], expected[i].second);
     }
-    EXPECT_EQ(all["top"][0], Json::parse(R"({"rank":1,"playerId":")" + ids[1] + R"(","name":"Bob","score":500})"));
+    EXPECT_EQ(all["top"][0],
+              Json::parse(R"({"rank":1,"playerId":")" + ids[1] + R"(","name":"Bob","score":500})"));
     EXPECT_EQ(all["me"], Json::parse(R"({"rank":4,"score":100})"));
 
     const Json two = top("?limit=2&playerId=" + ids[2]);
     EXPECT_EQ(two["top"].size(), 2u);
-    EXPECT_EQ(two["me"], Json::parse(R"({"rank":2,"score":300})"));  // outside the list still ranked
+    EXPECT_EQ(two["me"],
+              Json::parse(R"({"rank":2,"score":300})"));  // outside the list still ranked
     EXPECT_TRUE(top("?playerId=" + unscored["playerId"].get<std::string>())["me"].is_null());
     EXPECT_TRUE(top("")["me"].is_null());
     for (const char* bad : {"?limit=0", "?limit=101", "?limit=ten", "?limit=5x"}) top(bad, 400);
@@ -133,7 +150,8 @@ TEST_P(Games, TopListRanksBestScoresAndShowsTheCallersOwnRank) {
 // reached in the order Cid, Ann, Eve, Bob, Dee, and then Ann and Bob reach 200 in that order.
 TEST_P(Games, EqualScoresRankInTheOrderTheyWereReached) {
     std::map<std::string, Json> p;
-    for (const char* name : {"Ann", "Bob", "Cid", "Dee", "Eve"}) p[name] = signin({{"deviceId", name}, {"name", name}});
+    for (const char* name : {"Ann", "Bob", "Cid", "Dee", "Eve"})
+        p[name] = signin({{"deviceId", name}, {"name", name}});
     auto report = [&](const char* name, int points) {
         return score(p[name]["playerId"], p[name]["secret"], std::to_string(points)).first;
     };
@@ -155,7 +173,7 @@ TEST_P(Games, EqualScoresRankInTheOrderTheyWereReached) {
 // One address may sign in `burst` times at once and then once per refill; behind a trusted
 // load balancer the address is the client's, which it cannot dodge by adding addresses of its own.
 class SigninLimit : public SqliteServerTest {
-  protected:
+protected:
     void configure(ServerOptions& o) override {
         o.signinBurst = 3;
         o.signinPerMinute = 6;  // one every 10 s
@@ -164,7 +182,8 @@ class SigninLimit : public SqliteServerTest {
     int signin(const std::string& forwardedFor) {
         httplib::Headers h;
         if (!forwardedFor.empty()) h.emplace("X-Forwarded-For", forwardedFor);
-        auto r = http().Post("/games/signin", h, R"({"deviceId":"d","name":"N"})", "application/json");
+        auto r =
+            http().Post("/games/signin", h, R"({"deviceId":"d","name":"N"})", "application/json");
         if (r && r->status == 429) retryAfter_ = r->get_header_value("Retry-After");
         return r ? r->status : -1;
     }
@@ -177,7 +196,7 @@ TEST_F(SigninLimit, EachAddressHasATokenBucket) {
     EXPECT_EQ(signin(client), 429);
     EXPECT_EQ(retryAfter_, "10");
     EXPECT_EQ(signin("198.51.100.1, " + client), 429);  // a made-up first hop changes nothing
-    EXPECT_EQ(signin("203.0.113.8"), 200);               // another client is not held up
+    EXPECT_EQ(signin("203.0.113.8"), 200);              // another client is not held up
     clock_.advance(std::chrono::seconds(10));
     EXPECT_EQ(signin(client), 200);
     EXPECT_EQ(signin(client), 429);

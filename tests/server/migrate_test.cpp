@@ -51,7 +51,8 @@ TEST(Migrate, MovesEverythingOnceIntoPostgres) {
         ASSERT_TRUE(sq->addFeedback(Feedback{"a@b.example", "Hi", "Lovely", "mirel"}));
         // Reached 300 in the order Cid, Ann; Bob has no score.
         for (const char* id : {"p-ann", "p-bob", "p-cid"})
-            ASSERT_TRUE(sq->createPlayer(Player{id, "d", std::string(id).substr(2), sha256(id), {}}));
+            ASSERT_TRUE(
+                sq->createPlayer(Player{id, "d", std::string(id).substr(2), sha256(id), {}}));
         ASSERT_EQ(sq->reportScore("p-cid", 300), 300);
         ASSERT_EQ(sq->reportScore("p-ann", 300), 300);
     }
@@ -67,11 +68,13 @@ TEST(Migrate, MovesEverythingOnceIntoPostgres) {
     auto pg = Store::open(url, &error);
     ASSERT_TRUE(pg) << error;
     std::map<std::string, std::int64_t> totals;
-    for (const auto& t : pg->counterTotals()) totals[t.key.sdate + "|" + t.key.location + "|" + t.name] = t.total;
+    for (const auto& t : pg->counterTotals())
+        totals[t.key.sdate + "|" + t.key.location + "|" + t.name] = t.total;
     const std::map<std::string, std::int64_t> expected = {
         {"2024-09-01|Porto|dau", 15}, {"2024-09-01|Porto|signup", 2}, {"2024-09-02|Rome|", 0}};
     EXPECT_EQ(totals, expected);
-    EXPECT_EQ(pg->tapsByKeyword(), (std::vector<std::pair<std::string, std::int64_t>>{{"alpha", 1}}));
+    EXPECT_EQ(pg->tapsByKeyword(),
+              (std::vector<std::pair<std::string, std::int64_t>>{{"alpha", 1}}));
     EXPECT_EQ(pg->feedbackCount(), 1);
     EXPECT_EQ(pg->playerCount(), 4);
     // Those already here keep their place among equal scores; the moved ones follow in theirs.
@@ -90,15 +93,17 @@ TEST(Migrate, MovesEverythingOnceIntoPostgres) {
     int code = 0;
     std::string out;
     {
-        const std::string cmd = std::string(MIREL_SERVER_BINARY) + " migrate --from " + other.string() +
-                                " --to " + url + " 2>&1";
+        const std::string cmd = std::string(MIREL_SERVER_BINARY) + " migrate --from " +
+                                other.string() + " --to " + url + " 2>&1";
         FILE* p = ::popen(cmd.c_str(), "r");
         char buf[512];
         while (p && std::fgets(buf, sizeof buf, p)) out += buf;
         code = p ? WEXITSTATUS(::pclose(p)) : -1;
     }
     EXPECT_EQ(code, 0) << out;
-    EXPECT_NE(out.find("Moved 1 counters, 0 taps, 0 feedback messages and 0 players"), std::string::npos) << out;
+    EXPECT_NE(out.find("Moved 1 counters, 0 taps, 0 feedback messages and 0 players"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(dau(*pg), 16);
     fs::remove_all(dir);
 }

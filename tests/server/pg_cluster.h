@@ -46,7 +46,7 @@ inline int unusedPort() {
 }
 
 class PgCluster {
-  public:
+public:
     // The process's cluster, started on first use; null with the reason in *why when it cannot
     // be started. Tests kill mirel-server, never PostgreSQL, so by default the cluster skips
     // flushing to disk; durable (the benchmark's) keeps PostgreSQL's own settings. The first
@@ -75,13 +75,15 @@ class PgCluster {
     std::string createDatabase(std::string* why) {
         static std::atomic<int> n{0};
         const std::string name = "mirel_test_" + std::to_string(++n);
-        std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(url("postgres").c_str()), &PQfinish);
+        std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(url("postgres").c_str()),
+                                                       &PQfinish);
         if (PQstatus(c.get()) != CONNECTION_OK) {
             if (why) *why = PQerrorMessage(c.get());
             return {};
         }
         std::unique_ptr<PGresult, decltype(&PQclear)> r(
-            PQexec(c.get(), ("CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8'").c_str()),
+            PQexec(c.get(),
+                   ("CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8'").c_str()),
             &PQclear);
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
             if (why) *why = PQerrorMessage(c.get());
@@ -93,7 +95,7 @@ class PgCluster {
         return "postgresql://mirel@127.0.0.1:" + std::to_string(port_) + "/" + database;
     }
 
-  private:
+private:
     PgCluster() = default;
 
     static std::string findBin() {
@@ -131,7 +133,8 @@ class PgCluster {
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0644);
         posix_spawn_file_actions_adddup2(&files, 1, 2);
         posix_spawn_file_actions_addchdir_np(&files, dir_.c_str());
         pid_t pid = 0;
@@ -154,8 +157,9 @@ class PgCluster {
     bool start(std::string* why) {
         bin_ = findBin();
         if (bin_.empty()) {
-            *why = "PostgreSQL's server programs are not installed (scripts/install-deps.sh "
-                   "installs the postgresql package), or set MIREL_PG_BIN";
+            *why =
+                "PostgreSQL's server programs are not installed (scripts/install-deps.sh "
+                "installs the postgresql package), or set MIREL_PG_BIN";
             return false;
         }
         char templ[] = "/tmp/mirel-pg-XXXXXX";
@@ -167,7 +171,8 @@ class PgCluster {
         if (isRoot()) {
             const passwd* nobody = ::getpwnam("nobody");
             const group* nogroup = ::getgrnam("nogroup");
-            if (!nobody || !nogroup || ::chown(dir_.c_str(), nobody->pw_uid, nogroup->gr_gid) != 0) {
+            if (!nobody || !nogroup ||
+                ::chown(dir_.c_str(), nobody->pw_uid, nogroup->gr_gid) != 0) {
                 *why = "cannot hand " + dir_.string() + " to the user nobody";
                 return false;
             }
@@ -187,8 +192,8 @@ class PgCluster {
                  << "unix_socket_directories = '" << dir_.string() << "'\nmax_connections = 200\n";
             if (!durable_) conf << "fsync = off\nfull_page_writes = off\nshared_buffers = 16MB\n";
             conf.close();
-            if (run({bin_ + "/pg_ctl", "-D", (dir_ / "data").string(), "-l", (dir_ / "server.log").string(),
-                     "-w", "-t", "60", "start"},
+            if (run({bin_ + "/pg_ctl", "-D", (dir_ / "data").string(), "-l",
+                     (dir_ / "server.log").string(), "-w", "-t", "60", "start"},
                     log) == 0) {
                 started_ = true;
                 return true;
@@ -218,7 +223,8 @@ class PgCluster {
         posix_spawnattr_t attr;
         posix_spawnattr_init(&attr);
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-        if (posix_spawn(&watchdog_, args[0], &files, &attr, args.data(), environ) != 0) watchdog_ = -1;
+        if (posix_spawn(&watchdog_, args[0], &files, &attr, args.data(), environ) != 0)
+            watchdog_ = -1;
         posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&files);
         ::close(fds[0]);

@@ -61,28 +61,37 @@ TEST(RequestParser, AcceptsWellFormedRequestsAndRefusesEachLimitAndFault) {
         {"a GET", get + "Host: h\r\n\r\n", 0, ""},
         {"a body by length", "POST /p HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", 0, "hello"},
         {"chunks with an extension and a trailer",
-         "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n5;x=1\r\npedia\r\n0\r\nT: 1\r\n\r\n",
+         "POST /p HTTP/1.1\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n4\r\nWiki\r\n5;x=1\r\npedia\r\n0\r\nT: 1\r\n\r\n",
          0, "Wikipedia"},
         {"bare LF line ends", "POST /p HTTP/1.1\nContent-Length: 2\n\nok", 0, "ok"},
         {"empty lines before the request line", "\r\n\r\n" + get + "\r\n", 0, ""},
-        {"a body exactly at the limit", "POST /p HTTP/1.1\r\nContent-Length: 4\r\n\r\nabcd", 0, "abcd", 4},
+        {"a body exactly at the limit", "POST /p HTTP/1.1\r\nContent-Length: 4\r\n\r\nabcd", 0,
+         "abcd", 4},
         {"a request line over 8 KiB", "GET /" + std::string(9000, 'a'), 414, ""},
         {"101 header fields", manyHeaders + "\r\n", 431, ""},
         {"header fields over 16 KiB, unfinished", get + "X: " + std::string(17000, 'v'), 431, ""},
-        {"a declared body over the limit", "POST /p HTTP/1.1\r\nContent-Length: 5\r\n\r\n", 413, "", 4},
-        {"a declared length of 10^30", "POST /p HTTP/1.1\r\nContent-Length: 1000000000000000000000000000000\r\n\r\n",
-         413, ""},
-        {"chunks over the limit", "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n3\r\nabc\r\n",
-         413, "", 5},
-        {"a chunk size past any limit", "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffffff\r\n",
-         413, ""},
-        {"a malformed chunk size", "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400, ""},
-        {"a chunk longer than its size", "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nabc\r\n", 400, ""},
+        {"a declared body over the limit", "POST /p HTTP/1.1\r\nContent-Length: 5\r\n\r\n", 413, "",
+         4},
+        {"a declared length of 10^30",
+         "POST /p HTTP/1.1\r\nContent-Length: 1000000000000000000000000000000\r\n\r\n", 413, ""},
+        {"chunks over the limit",
+         "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n3\r\nabc\r\n", 413, "",
+         5},
+        {"a chunk size past any limit",
+         "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffffff\r\n", 413, ""},
+        {"a malformed chunk size", "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+         400, ""},
+        {"a chunk longer than its size",
+         "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nabc\r\n", 400, ""},
         {"length and chunks together",
          "POST /p HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", 400, ""},
-        {"two different lengths", "POST /p HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n", 400, ""},
-        {"a length that is not a number", "POST /p HTTP/1.1\r\nContent-Length: 3x\r\n\r\n", 400, ""},
-        {"an unknown transfer coding", "POST /p HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", 501, ""},
+        {"two different lengths",
+         "POST /p HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n", 400, ""},
+        {"a length that is not a number", "POST /p HTTP/1.1\r\nContent-Length: 3x\r\n\r\n", 400,
+         ""},
+        {"an unknown transfer coding", "POST /p HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", 501,
+         ""},
         {"HTTP/2.0", "GET / HTTP/2.0\r\n\r\n", 505, ""},
         {"no version", "GET /\r\n\r\n", 400, ""},
         {"a space too many", "GET / x HTTP/1.1\r\n\r\n", 400, ""},
@@ -97,7 +106,8 @@ TEST(RequestParser, AcceptsWellFormedRequestsAndRefusesEachLimitAndFault) {
     for (const auto& c : cases) {
         for (std::size_t step : {std::size_t{0}, std::size_t{1}}) {
             const Outcome o = parse(c.input, c.bodyLimit, step);
-            const auto want = c.status == 0 ? RequestParser::Event::Complete : RequestParser::Event::Error;
+            const auto want =
+                c.status == 0 ? RequestParser::Event::Complete : RequestParser::Event::Error;
             EXPECT_EQ(o.event, want) << c.what << (step ? " (byte by byte)" : "");
             EXPECT_EQ(o.status, c.status) << c.what << (step ? " (byte by byte)" : "");
             if (c.status == 0) {
@@ -109,7 +119,8 @@ TEST(RequestParser, AcceptsWellFormedRequestsAndRefusesEachLimitAndFault) {
 
 TEST(RequestParser, DecodesTheTargetAndTellsKeepAliveAndLeavesPipelinedBytes) {
     const std::string first =
-        "GET /a/b%20c?where%5Bos%5D=An+droid&x=%2&flag HTTP/1.1\r\nHOST: h\r\nExpect: 100-continue\r\n\r\n";
+        "GET /a/b%20c?where%5Bos%5D=An+droid&x=%2&flag HTTP/1.1\r\nHOST: h\r\nExpect: "
+        "100-continue\r\n\r\n";
     const Outcome o = parse(first + "GET /next HTTP/1.1\r\n\r\n", 0, 0);
     ASSERT_EQ(o.event, RequestParser::Event::Complete);
     EXPECT_EQ(o.consumed, first.size());  // the next request is left for later
@@ -133,8 +144,9 @@ TEST(RequestParser, DecodesTheTargetAndTellsKeepAliveAndLeavesPipelinedBytes) {
     // A client waiting for "100 Continue" is told to go on only when it has a body to send.
     RequestParser p;
     std::size_t used = 0;
-    ASSERT_EQ(p.feed("POST /p HTTP/1.1\r\nContent-Length: 3\r\nExpect: 100-continue\r\n\r\n", &used),
-              RequestParser::Event::Head);
+    ASSERT_EQ(
+        p.feed("POST /p HTTP/1.1\r\nContent-Length: 3\r\nExpect: 100-continue\r\n\r\n", &used),
+        RequestParser::Event::Head);
     EXPECT_TRUE(p.expectsContinue());
 }
 
@@ -170,17 +182,25 @@ TEST(JsonBody, RefusesDeepNestingAndRepeatedMembersWithoutRecursing) {
 TEST(PlayerNames, LoseControlAndBidiCharactersAndOuterWhiteSpace) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"  Ann  ", "Ann"},
-        {"\xe2\x80\xae" "Ann", "Ann"},                          // U+202E right-to-left override
-        {"A\xe2\x81\xa6n\xe2\x81\xa9n\xe2\x80\x8f", "Ann"},     // isolates and a right-to-left mark
-        {std::string("A\0n\tn\r\n", 7), "Ann"},                 // C0 controls
-        {"\xc2\x85" "Ann\xc2\x9b", "Ann"},                      // C1 controls
-        {"\xc2\xa0" "Ann\xe3\x80\x80", "Ann"},                  // no-break and ideographic spaces
-        {"Zo\xc3\xab de Wit", "Zo\xc3\xab de Wit"},             // letters and inner spaces stay
-        {"\xe2\x80\xae \xe2\x80\xac", ""},                      // nothing left: refused by the route
-        {"An\xffn", "Ann"},                                     // bytes that are not UTF-8
+        {"\xe2\x80\xae"
+         "Ann",
+         "Ann"},                                             // U+202E right-to-left override
+        {"A\xe2\x81\xa6n\xe2\x81\xa9n\xe2\x80\x8f", "Ann"},  // isolates and a right-to-left mark
+        {std::string("A\0n\tn\r\n", 7), "Ann"},              // C0 controls
+        {"\xc2\x85"
+         "Ann\xc2\x9b",
+         "Ann"},  // C1 controls
+        {"\xc2\xa0"
+         "Ann\xe3\x80\x80",
+         "Ann"},                                     // no-break and ideographic spaces
+        {"Zo\xc3\xab de Wit", "Zo\xc3\xab de Wit"},  // letters and inner spaces stay
+        {"\xe2\x80\xae \xe2\x80\xac", ""},           // nothing left: refused by the route
+        {"An\xffn", "Ann"},                          // bytes that are not UTF-8
     };
     for (const auto& [raw, clean] : cases) EXPECT_EQ(cleanPlayerName(raw), clean) << raw;
-    EXPECT_EQ(storableText(std::string("a\0b\xff", 4)), "a\xef\xbf\xbd" "b\xef\xbf\xbd");
+    EXPECT_EQ(storableText(std::string("a\0b\xff", 4)),
+              "a\xef\xbf\xbd"
+              "b\xef\xbf\xbd");
 }
 
 }  // namespace

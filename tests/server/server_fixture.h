@@ -102,21 +102,21 @@ inline ServerOptions scratchOptions(const fs::path& dir) {
 
 // A steady clock that moves only when told to.
 class ManualClock {
-  public:
+public:
     SteadyTime now() const { return SteadyTime(std::chrono::nanoseconds(ns_.load())); }
     void advance(std::chrono::nanoseconds d) { ns_ += d.count(); }
     std::function<SteadyTime()> function() {
         return [this] { return now(); };
     }
 
-  private:
-    std::atomic<std::int64_t> ns_{std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                      std::chrono::hours(1000)).count()};
+private:
+    std::atomic<std::int64_t> ns_{
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::hours(1000)).count()};
 };
 
 // The server on a thread of its own, from start() until stop().
 class ServerHarness {
-  protected:
+protected:
     // Starts the server over a fresh scratch folder and database; configure may change options.
     void startServer(StoreKind kind, const std::function<void(ServerOptions&)>& configure = {}) {
         dir_ = scratchDir("server-test");
@@ -166,14 +166,14 @@ class ServerHarness {
 
 // A test run once on each store.
 class ServerTest : public ::testing::TestWithParam<StoreKind>, public ServerHarness {
-  protected:
+protected:
     void SetUp() override { startServer(GetParam()); }
     void TearDown() override { stopServer(); }
 };
 
 // A test on a SQLite server whose options it sets in configure().
 class SqliteServerTest : public ::testing::Test, public ServerHarness {
-  protected:
+protected:
     virtual void configure(ServerOptions&) {}
     void SetUp() override {
         startServer(StoreKind::SQLite, [this](ServerOptions& o) { configure(o); });
@@ -183,13 +183,14 @@ class SqliteServerTest : public ::testing::Test, public ServerHarness {
 
 // A plain TCP connection for requests an HTTP library would not send.
 class RawConnection {
-  public:
+public:
     struct Response {
         int status = -1;  // -1: the connection closed (or timed out) before a status line
         std::string head, body;
         std::string header(const std::string& lowerName) const {
             std::string lower;
-            for (char c : head) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char c : head)
+                lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             const auto at = lower.find("\r\n" + lowerName + ":");
             if (at == std::string::npos) return {};
             const auto start = head.find_first_not_of(' ', at + lowerName.size() + 3);
@@ -253,7 +254,7 @@ class RawConnection {
     }
     int fd() const { return fd_; }
 
-  private:
+private:
     bool fill() {
         char buf[65536];
         const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);

@@ -22,7 +22,7 @@ extern char** environ;
 namespace mirel::server::testing {
 
 class ServerProcess {
-  public:
+public:
     // env entries ("NAME=value") are added to, or replace, the test's own environment.
     ServerProcess(std::vector<std::string> args, const std::vector<std::string>& env,
                   std::filesystem::path log)
@@ -31,7 +31,8 @@ class ServerProcess {
         for (char** e = environ; *e; ++e) {
             const std::string v = *e;
             bool replaced = false;
-            for (const auto& o : env) replaced |= v.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0;
+            for (const auto& o : env)
+                replaced |= v.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0;
             if (!replaced) envText.push_back(v);
         }
         std::vector<char*> argv, envp;
@@ -44,7 +45,8 @@ class ServerProcess {
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_adddup2(&files, out[1], 1);
-        posix_spawn_file_actions_addopen(&files, 2, log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_addopen(&files, 2, log_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0600);
         if (posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&files);
         ::close(out[1]);
@@ -73,7 +75,9 @@ class ServerProcess {
     // The port from {"address":A,"port":P}; -1 when the program did not say.
     int port() {
         const auto j = nlohmann::json::parse(firstLine(), nullptr, false);
-        return j.is_object() && j.contains("port") && j["port"].is_number_integer() ? j["port"].get<int>() : -1;
+        return j.is_object() && j.contains("port") && j["port"].is_number_integer()
+                   ? j["port"].get<int>()
+                   : -1;
     }
     pid_t pid() const { return pid_; }
     // Sends the signal and waits: the exit code, or 128 + the signal that ended it.
@@ -96,7 +100,7 @@ class ServerProcess {
         return s.str();
     }
 
-  private:
+private:
     std::filesystem::path log_;
     pid_t pid_ = -1;
     int out_ = -1;
