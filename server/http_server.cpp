@@ -72,6 +72,16 @@ std::optional<Json> jsonObjectBody(const HttpRequest& req, HttpResponse& res) {
     return j;
 }
 
+std::optional<Json> tokenFormBody(const RouteContext& ctx, const HttpRequest& req,
+                                  HttpResponse& res) {
+    auto body = jsonObjectBody(req, res);
+    if (!body) return std::nullopt;
+    bool bad = false;
+    const auto token = textMember(*body, "token", 256, false, &bad);
+    if (!checkToken(ctx, token.value_or(""), res)) return std::nullopt;
+    return body;
+}
+
 std::optional<std::string> textMember(const Json& obj, const char* name, std::size_t maxChars,
                                       bool required, bool* bad) {
     auto it = obj.find(name);

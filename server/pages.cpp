@@ -97,11 +97,9 @@ std::string moreGamesPage(const Json& entries) {
 void addCatalogueRoutes(const RouteContext& ctx) {
     ctx.router.post("/MoreGames", kSmallBodyLimit,
                     [ctx](const HttpRequest& req, HttpResponse& res) {
-                        auto body = jsonObjectBody(req, res);
+                        auto body = tokenFormBody(ctx, req, res);
                         if (!body) return;
                         bool bad = false;
-                        const auto token = textMember(*body, "token", 256, false, &bad);
-                        if (!checkToken(ctx, token.value_or(""), res)) return;
                         const auto keyword = textMember(*body, "keyword", kNameLimit, false, &bad);
                         if (bad) return replyError(res, 400, "\"keyword\" must be a text");
                         Json reply{{"error", false},
@@ -117,11 +115,9 @@ void addCatalogueRoutes(const RouteContext& ctx) {
     ctx.router.postAsync(
         "/TrackMGOG", kSmallBodyLimit, [ctx](const HttpRequest& req, Respond respond) {
             HttpResponse res;
-            auto body = jsonObjectBody(req, res);
+            auto body = tokenFormBody(ctx, req, res);
             if (!body) return respond(std::move(res));
             bool bad = false;
-            const auto token = textMember(*body, "token", 256, false, &bad);
-            if (!checkToken(ctx, token.value_or(""), res)) return respond(std::move(res));
             Tap tap;
             tap.keyword = textMember(*body, "keyword", kNameLimit, true, &bad).value_or("");
             tap.gameName = textMember(*body, "gameName", kNameLimit, true, &bad).value_or("");
@@ -145,11 +141,9 @@ void addCatalogueRoutes(const RouteContext& ctx) {
     ctx.router.postAsync(
         "/gamefeedback", kFeedbackBodyLimit, [ctx](const HttpRequest& req, Respond respond) {
             HttpResponse res;
-            auto body = jsonObjectBody(req, res);
+            auto body = tokenFormBody(ctx, req, res);
             if (!body) return respond(std::move(res));
             bool bad = false;
-            const auto token = textMember(*body, "token", 256, false, &bad);
-            if (!checkToken(ctx, token.value_or(""), res)) return respond(std::move(res));
             Feedback f;
             f.email = textMember(*body, "email", kTextLimit, true, &bad).value_or("");
             f.subject = textMember(*body, "subject", kTextLimit, true, &bad).value_or("");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "server/batch_writer.h"
+#include "server/secrets.h"
 #include "server/sqlite_store.h"
 #include "server/store_dump.h"
 #include "server/validate.h"
@@ -81,24 +82,6 @@ std::vector<Param> keyParams(const CounterKey& k) {
 
 std::int64_t toInt(const char* s) {
     return std::strtoll(s, nullptr, 10);
-}
-
-std::string hexOf(const std::string& bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
-    }
-    return out;
-}
-
-std::string bytesOfHex(std::string_view hex) {
-    auto v = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-    std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(v(hex[i]) * 16 + v(hex[i + 1]));
-    return out;
 }
 
 std::int64_t nowMillis() {

@@ -33,6 +33,10 @@ bool checkToken(const RouteContext& ctx, const std::string& given, HttpResponse&
 // The body as a JSON object; otherwise answers 400 (malformed, nested deeper than the limit, or
 // a member name given twice in one object).
 std::optional<Json> jsonObjectBody(const HttpRequest& req, HttpResponse& res);
+// The body of a form that carries the access token as its member "token": the object, or none
+// with the answer (400, or 401 for the token) in res.
+std::optional<Json> tokenFormBody(const RouteContext& ctx, const HttpRequest& req,
+                                  HttpResponse& res);
 // A text member: the text, or none when it is absent and not required; *bad when it is present
 // but not a text, not storable (U+0000 or not UTF-8), or longer than maxChars characters, or
 // absent and required.

@@ -22,6 +22,8 @@ std::optional<std::string> loadOrCreateToken(const std::optional<std::string>& e
 bool isWellFormedToken(std::string_view token);  // 32 ASCII letters and digits
 std::string randomAlnum(std::size_t length);     // from the system's secure generator
 std::string randomHex(std::size_t bytes);        // 2 * bytes lower-case hex digits
+std::string hexOf(std::string_view bytes);       // lower-case hex digits of the bytes
+std::string bytesOfHex(std::string_view hex);    // the bytes of (well-formed) hex digits
 std::string sha256(std::string_view data);       // 32 raw bytes
 // Equal contents, in time that depends only on the lengths.
 bool constantTimeEqual(std::string_view a, std::string_view b);
