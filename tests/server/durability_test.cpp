@@ -171,6 +171,19 @@ TEST(PostgresScale, TwoServersOnOneDatabaseKeepEveryCounterExact) {
     EXPECT_EQ(a.signalAndWait(SIGTERM), 0);
     EXPECT_EQ(b.signalAndWait(SIGTERM), 0);
 
+    // The report reads the shared database too.
+    std::string report;
+    {
+        FILE* p = ::popen((std::string(MIREL_SERVER_BINARY) + " report --db " + db).c_str(), "r");
+        char buf[512];
+        while (p && std::fgets(buf, sizeof buf, p)) report += buf;
+        if (p) ::pclose(p);
+    }
+    EXPECT_NE(report.find("Players: 1"), std::string::npos) << report;
+    EXPECT_NE(report.find("Others    P4P       " + std::to_string(kClients * kSubmissions)),
+              std::string::npos)
+        << report;
+
     std::string error;
     auto store = Store::open(db, &error);
     ASSERT_TRUE(store) << error;
