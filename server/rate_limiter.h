@@ -1,6 +1,6 @@
-// A token bucket per client address: each address may spend `burst` requests at once and earns
-// them back at `perMinute`. Time comes from the caller's clock, so tests step it. The table of
-// addresses is bounded: buckets that have filled up again are forgotten first.
+// A token bucket per client address (per /64 for IPv6): each may spend `burst` requests at once
+// and earns them back at `perMinute`. Time comes from the caller's clock, so tests step it. The
+// table of addresses is bounded: buckets that have filled up again are forgotten first.
 #pragma once
 
 #include <chrono>
@@ -28,6 +28,7 @@ private:
         std::chrono::steady_clock::time_point at;
     };
     double refilled(const Bucket& b, std::chrono::steady_clock::time_point t) const;
+    static std::string bucketOf(const std::string& address);
     void forgetFull(std::chrono::steady_clock::time_point t);
 
     double burst_, perSecond_;

@@ -1,12 +1,13 @@
 // The pure pieces under the server's HTTP side, each a table of cases: the request parser (fed at
 // once and byte by byte, which must agree), the JSON body parser's depth and duplicate checks,
-// and the clean-up of player names.
+// the clean-up of player names, and the sign-in limit's buckets.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "server/json_body.h"
+#include "server/rate_limiter.h"
 #include "server/request_parser.h"
 #include "server/validate.h"
 
@@ -201,6 +202,21 @@ TEST(PlayerNames, LoseControlAndBidiCharactersAndOuterWhiteSpace) {
     EXPECT_EQ(storableText(std::string("a\0b\xff", 4)),
               "a\xef\xbf\xbd"
               "b\xef\xbf\xbd");
+}
+
+TEST(RateLimiter, SharesABucketPerIpv6Slash64AndStaysBounded) {
+    auto t = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    RateLimiter limit(
+        1, 0, [&] { return t; }, /*maxAddresses=*/3);
+    EXPECT_TRUE(limit.take("2001:db8::1"));
+    EXPECT_FALSE(limit.take("2001:db8::2"));  // the same /64
+    EXPECT_FALSE(limit.take("2001:db8:0:0:ffff::9"));
+    EXPECT_TRUE(limit.take("2001:db8:0:1::1"));  // the next /64
+    EXPECT_TRUE(limit.take("203.0.113.1"));
+    EXPECT_FALSE(limit.take("203.0.113.1"));
+    // A stream of new addresses keeps being served while the table stays within its bound.
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_TRUE(limit.take("10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250)));
 }
 
 }  // namespace
