@@ -1,6 +1,6 @@
-// The real mirel-server program: started on a free port with a scratch database and token, it
-// answers, logs requests without the token, `report` prints what it stored, and SIGTERM stops
-// it with exit code 0.
+// The real mirel-server program: started with --port 0, it prints the port it took, answers, logs
+// requests without the token, `report` prints what it stored, and SIGTERM stops it with exit
+// code 0; and the starts it must refuse (a taken port, a bad location) exit 2.
 #include <signal.h>
 #include <sys/wait.h>
 

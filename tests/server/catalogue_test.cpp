@@ -1,5 +1,5 @@
-// On both stores: The catalogue, its taps, feedback, the HTML pages, icons and the update check
-// over HTTP; and the catalogue, icons and release file shipped with the build.
+// The catalogue, its taps, feedback, the HTML pages, icons and the update check over HTTP, on both
+// stores; and the catalogue, icons and release file shipped with the build.
 #include <vector>
 
 #include "server/secrets.h"

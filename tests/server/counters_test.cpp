@@ -1,6 +1,6 @@
-// On both stores: The counter endpoint over HTTP: lookup, create and patch adding up per row, query
-// values that need decoding, refused requests that store nothing, and exact totals under concurrent
-// clients.
+// The counter endpoint over HTTP, on both stores: lookup, create and patch adding up per row,
+// query values that need decoding, refused requests that store nothing, and exact totals under
+// concurrent clients.
 #include <map>
 #include <vector>
 

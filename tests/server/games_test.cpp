@@ -1,5 +1,6 @@
-// On both stores: The games service over HTTP: sign-in and returning players, score reports guarded
-// by the player's secret, and the top list with the caller's own rank.
+// The games service over HTTP, on both stores: sign-in with cleaned names and returning players,
+// score reports guarded by the player's secret, the top list with the caller's own rank and ties
+// in the order reached; and the per-address sign-in limit.
 #include <map>
 #include <vector>
 
