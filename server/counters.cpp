@@ -1,6 +1,7 @@
 // The counter endpoint: lookup (GET /P/count?where[...]), create (POST /P) and patch
 // (POST /P?type=patch&where[...]). Every request carries the access token in X-Access-Token.
-// A create or patch adds its counters in one transaction, so concurrent clients never lose one.
+// A create or patch is queued to the store's writer and answered once its transaction has
+// committed, so concurrent clients never lose a count and nothing acknowledged is lost.
 #include <spdlog/spdlog.h>
 
 #include "server/routes.h"
@@ -10,21 +11,23 @@ namespace mirel::server {
 
 namespace {
 
-constexpr std::size_t kKeyValueLimit = 128;  // bytes of one date, version, os or location
+constexpr std::size_t kKeyValueLimit = 128;  // characters of one date, version, os or location
 constexpr std::int64_t kMaxAdd = 1000;
 const char* const kKeyMembers[] = {"sdate", "version", "os", "location"};
 
-bool validKeyValue(const std::string& v) { return !v.empty() && v.size() <= kKeyValueLimit; }
+bool validKeyValue(const std::string& v) {
+    return !v.empty() && isStorableText(v) && utf8Length(v) <= kKeyValueLimit;
+}
 
-// The row key from where[sdate], where[version], where[os] and where[location] (decoded by
-// httplib); none when one is missing or out of bounds.
-std::optional<CounterKey> keyFromQuery(const std::string& product, const httplib::Request& req) {
+// The row key from where[sdate], where[version], where[os] and where[location] (decoded from
+// the query); none when one is missing, given twice or out of bounds.
+std::optional<CounterKey> keyFromQuery(const std::string& product, const HttpRequest& req) {
     CounterKey k{product, {}, {}, {}, {}};
     std::string* fields[] = {&k.sdate, &k.version, &k.os, &k.location};
     for (std::size_t i = 0; i < 4; ++i) {
         const std::string name = std::string("where[") + kKeyMembers[i] + "]";
-        if (req.get_param_value_count(name) != 1) return std::nullopt;
-        *fields[i] = req.get_param_value(name);
+        if (req.paramCount(name) != 1) return std::nullopt;
+        *fields[i] = req.param(name);
         if (!validKeyValue(*fields[i])) return std::nullopt;
     }
     return k;
@@ -35,8 +38,8 @@ std::optional<CounterKey> keyFromQuery(const std::string& product, const httplib
 std::optional<CounterAdds> countersFrom(const Json& body, bool skipKeyMembers, std::string* why) {
     CounterAdds adds;
     for (const auto& [name, value] : body.items()) {
-        if (skipKeyMembers && (name == "sdate" || name == "version" || name == "os" ||
-                               name == "location"))
+        if (skipKeyMembers &&
+            (name == "sdate" || name == "version" || name == "os" || name == "location"))
             continue;
         if (!isCounterName(name)) {
             *why = "counter names are 1 to 64 letters, digits or _";
@@ -65,32 +68,40 @@ std::optional<CounterAdds> countersFrom(const Json& body, bool skipKeyMembers, s
 }  // namespace
 
 void addCounterRoutes(const RouteContext& ctx) {
-    ctx.http.Get(R"(/([A-Za-z0-9_-]{1,64})/count)",
-                 [ctx](const httplib::Request& req, httplib::Response& res) {
-                     if (!checkToken(ctx, req.get_header_value("X-Access-Token"), res)) return;
-                     auto key = keyFromQuery(req.matches[1], req);
-                     if (!key) return replyError(res, 400, "where[sdate], where[version], "
-                                                           "where[os] and where[location] are needed");
-                     auto n = ctx.store.countRows(*key);
-                     if (!n) return replyError(res, 500, "database failure");
-                     replyJson(res, 200, Json{{"count", *n}, {"location", ctx.options.location}});
-                 });
+    ctx.router.get("/*/count", [ctx](const HttpRequest& req, HttpResponse& res) {
+        if (!isKeyword(req.matches[0])) return replyError(res, 404, "not found");
+        if (!checkToken(ctx, req.header("X-Access-Token"), res)) return;
+        auto key = keyFromQuery(req.matches[0], req);
+        if (!key)
+            return replyError(res, 400,
+                              "where[sdate], where[version], where[os] and "
+                              "where[location] are needed, once each");
+        auto n = ctx.store.countRows(*key);
+        if (!n) return replyError(res, 500, "database failure");
+        replyJson(res, 200, Json{{"count", *n}, {"location", ctx.options.location}});
+    });
 
-    ctx.http.Post(R"(/([A-Za-z0-9_-]{1,64}))", [ctx](const httplib::Request& req,
-                                                    httplib::Response& res) {
-        if (!checkToken(ctx, req.get_header_value("X-Access-Token"), res)) return;
-        auto body = jsonObjectBody(req, res, kCounterBodyLimit);
-        if (!body) return;
-        const std::string product = req.matches[1];
+    ctx.router.postAsync("/*", kCounterBodyLimit, [ctx](const HttpRequest& req, Respond respond) {
+        HttpResponse res;
+        auto refuse = [&](int status, const std::string& message) {
+            replyError(res, status, message);
+            respond(std::move(res));
+        };
+        const std::string& product = req.matches[0];
+        if (!isKeyword(product)) return refuse(404, "not found");
+        if (!checkToken(ctx, req.header("X-Access-Token"), res)) return respond(std::move(res));
+        auto body = jsonObjectBody(req, res);
+        if (!body) return respond(std::move(res));
         std::optional<CounterKey> key;
-        const bool patch = req.has_param("type");
+        const bool patch = req.hasParam("type");
         if (patch) {
-            if (req.get_param_value("type") != "patch")
-                return replyError(res, 400, "type must be patch");
+            if (req.paramCount("type") != 1 || req.param("type") != "patch")
+                return refuse(400, "type must be patch");
             key = keyFromQuery(product, req);
             if (!key)
-                return replyError(res, 400, "where[sdate], where[version], where[os] and "
-                                            "where[location] are needed");
+                return refuse(400,
+                              "where[sdate], where[version], where[os] and where[location] "
+                              "are needed, once each");
         } else {
             key = CounterKey{product, {}, {}, {}, {}};
             std::string* fields[] = {&key->sdate, &key->version, &key->os, &key->location};
@@ -98,16 +109,16 @@ void addCounterRoutes(const RouteContext& ctx) {
                 auto it = body->find(kKeyMembers[i]);
                 if (it == body->end() || !it->is_string() ||
                     !validKeyValue(it->get_ref<const std::string&>()))
-                    return replyError(res, 400, std::string("\"") + kKeyMembers[i] +
-                                                    "\" must be a text of 1 to 128 bytes");
+                    return refuse(400, std::string("\"") + kKeyMembers[i] +
+                                           "\" must be a text of 1 to 128 characters");
                 *fields[i] = it->get<std::string>();
             }
         }
         std::string why;
         auto adds = countersFrom(*body, !patch, &why);
-        if (!adds) return replyError(res, 400, why);
-        if (!ctx.store.addCounters(*key, *adds)) return replyError(res, 500, "database failure");
-        replyJson(res, 200, Json{{"error", false}});
+        if (!adds) return refuse(400, why);
+        ctx.store.write(CounterWrite{std::move(*key), std::move(*adds)},
+                        answerWhenCommitted(std::move(respond)));
     });
 }
 

@@ -1,53 +1,85 @@
-// The server's set-up: limits, the thread pool, one log line per request, the JSON error shape,
-// and the reply helpers the route files share.
+// The server's set-up: the options' checks, the routes on the event server, one log line per
+// request, the JSON error shape, and the reply helpers the route files share.
 #include "server/http_server.h"
 
 #include <spdlog/spdlog.h>
 
-#include <chrono>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "server/pg_store.h"
 #include "server/routes.h"
 #include "server/secrets.h"
 #include "server/validate.h"
 
 namespace mirel::server {
 
-namespace {
-
-// When the request being answered on this worker began; set before routing.
-thread_local std::chrono::steady_clock::time_point tRequestStart{};
-
-}  // namespace
-
-void replyJson(httplib::Response& res, int status, const Json& body) {
-    res.status = status;
-    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+std::size_t defaultThreads() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 64);
 }
 
-void replyError(httplib::Response& res, int status, const std::string& message) {
+HttpResponse jsonResponse(int status, const Json& body) {
+    HttpResponse res;
+    replyJson(res, status, body);
+    return res;
+}
+
+HttpResponse errorResponse(int status, const std::string& message) {
+    return jsonResponse(status, Json{{"error", true}, {"message", message}});
+}
+
+void replyJson(HttpResponse& res, int status, const Json& body) {
+    res.status = status;
+    res.contentType = "application/json";
+    res.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void replyError(HttpResponse& res, int status, const std::string& message) {
     replyJson(res, status, Json{{"error", true}, {"message", message}});
 }
 
-bool checkToken(const RouteContext& ctx, const std::string& given, httplib::Response& res) {
+WriteDone answerWhenCommitted(Respond respond) {
+    return [respond = std::move(respond)](const WriteResult& r) {
+        respond(r.ok ? jsonResponse(200, Json{{"error", false}})
+                     : errorResponse(500, "database failure"));
+    };
+}
+
+bool checkToken(const RouteContext& ctx, const std::string& given, HttpResponse& res) {
     if (!ctx.options.token.empty() && constantTimeEqual(given, ctx.options.token)) return true;
     replyError(res, 401, "unauthorized");
     return false;
 }
 
-std::optional<Json> jsonObjectBody(const httplib::Request& req, httplib::Response& res,
-                                   std::size_t limit) {
-    if (req.body.size() > limit) {
-        replyError(res, 413, "request body too large");
+std::optional<Json> jsonObjectBody(const HttpRequest& req, HttpResponse& res) {
+    JsonBodyError why = JsonBodyError::None;
+    auto j = parseJsonBody(req.body, &why);
+    if (why == JsonBodyError::TooDeep) {
+        replyError(res, 400,
+                   "the body nests deeper than " + std::to_string(kJsonDepthLimit) + " levels");
         return std::nullopt;
     }
-    Json j = Json::parse(req.body, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    if (why == JsonBodyError::DuplicateKey) {
+        replyError(res, 400, "a member is given twice");
+        return std::nullopt;
+    }
+    if (!j || !j->is_object()) {
         replyError(res, 400, "the body is not a JSON object");
         return std::nullopt;
     }
     return j;
+}
+
+std::optional<Json> tokenFormBody(const RouteContext& ctx, const HttpRequest& req,
+                                  HttpResponse& res) {
+    auto body = jsonObjectBody(req, res);
+    if (!body) return std::nullopt;
+    bool bad = false;
+    const auto token = textMember(*body, "token", 256, false, &bad);
+    if (!checkToken(ctx, token.value_or(""), res)) return std::nullopt;
+    return body;
 }
 
 std::optional<std::string> textMember(const Json& obj, const char* name, std::size_t maxChars,
@@ -57,11 +89,37 @@ std::optional<std::string> textMember(const Json& obj, const char* name, std::si
         if (required) *bad = true;
         return std::nullopt;
     }
-    if (!it->is_string() || utf8Length(it->get_ref<const std::string&>()) > maxChars) {
+    if (!it->is_string()) {
         *bad = true;
         return std::nullopt;
     }
-    return it->get<std::string>();
+    const auto& text = it->get_ref<const std::string&>();
+    if (!isStorableText(text) || utf8Length(text) > maxChars) {
+        *bad = true;
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::string clientAddress(const RouteContext& ctx, const HttpRequest& req) {
+    const auto& proxies = ctx.options.trustedProxies;
+    auto trusted = [&](const std::string& a) {
+        return std::find(proxies.begin(), proxies.end(), a) != proxies.end();
+    };
+    if (proxies.empty() || !trusted(req.remoteAddress)) return req.remoteAddress;
+    // X-Forwarded-For lists the client first and each proxy after it; only the proxies we trust
+    // appended honestly, so walk back from the end past them.
+    std::string address = req.remoteAddress;
+    std::string_view list = req.header("X-Forwarded-For");
+    while (!list.empty()) {
+        const std::size_t comma = list.rfind(',');
+        std::string entry = trim(comma == std::string_view::npos ? list : list.substr(comma + 1));
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(0, comma);
+        if (entry.empty()) continue;
+        address = entry;
+        if (!trusted(entry)) break;
+    }
+    return address;
 }
 
 std::optional<Json> loadCatalogue(const std::filesystem::path& file, std::string* error) {
@@ -103,78 +161,34 @@ std::optional<Json> loadCatalogue(const std::filesystem::path& file, std::string
 }
 
 std::unique_ptr<MirelServer> MirelServer::create(ServerOptions options, std::string* error) {
+    if (!isValidLocation(options.location)) {
+        if (error)
+            *error =
+                "--location must be 1 to 128 printable characters (no control or "
+                "bidirectional formatting characters), not only white space";
+        return nullptr;
+    }
     auto catalogue = loadCatalogue(options.catalogue, error);
     if (!catalogue) return nullptr;
-    auto store = Store::open(options.db, error);
+    StoreOptions so;
+    so.readConnections = options.threads;
+    auto store = Store::open(options.db, error, so);
     if (!store) return nullptr;
-    std::unique_ptr<MirelServer> s(
+    return std::unique_ptr<MirelServer>(
         new MirelServer(std::move(options), std::move(store), std::move(*catalogue)));
-    return s;
 }
 
 MirelServer::MirelServer(ServerOptions options, std::unique_ptr<Store> store, Json catalogue)
-    : options_(std::move(options)), store_(std::move(store)), catalogue_(std::move(catalogue)) {
-    const int threads = std::max(1, options_.threads);
-    // httplib takes ownership of the queue it is given.
-    http_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    // The largest body any route takes; each route checks its own, lower limit.
-    http_.set_payload_max_length(kFeedbackBodyLimit);
-    http_.set_keep_alive_max_count(10000);
-    // Headers and body go out in separate writes; without this each reply waits for a delayed ACK.
-    http_.set_tcp_nodelay(true);
-    http_.set_read_timeout(10, 0);
-    http_.set_write_timeout(10, 0);
-
-    http_.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        tRequestStart = std::chrono::steady_clock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    // Errors answered by httplib itself (404, 413 beyond the payload limit, ...) get the same
-    // JSON shape as ours; bodies we wrote are kept.
-    http_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
-                                                                     httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        const char* message = res.status == 404   ? "not found"
-                              : res.status == 413 ? "request body too large"
-                              : res.status == 405 ? "method not allowed"
-                                                  : "bad request";
-        replyError(res, res.status, message);
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    http_.set_exception_handler(
-        [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-            std::string what = "unknown";
-            try {
-                if (ep) std::rethrow_exception(ep);
-            } catch (const std::exception& e) {
-                what = e.what();
-            } catch (...) {
-            }
-            spdlog::error("http: {} {} failed: {}", req.method, printable(req.path), what);
-            replyError(res, 500, "internal error");
-        });
-    // The path only: queries carry the page token and player ids, and they stay out of logs.
-    http_.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        double ms = 0;
-        if (tRequestStart != std::chrono::steady_clock::time_point{}) {
-            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                           tRequestStart)
-                     .count();
-        }
-        tRequestStart = {};
-        spdlog::info("{} {} {} {:.1f} ms", req.method, printable(req.path), res.status, ms);
-    });
-    addRoutes();
-}
-
-MirelServer::~MirelServer() { stop(); }
-
-void MirelServer::addRoutes() {
-    const RouteContext ctx{http_, *store_, options_, catalogue_};
+    : options_(std::move(options)),
+      catalogue_(std::move(catalogue)),
+      signins_(options_.signinBurst, options_.signinPerMinute, options_.now),
+      store_(std::move(store)) {
+    Router router;
+    const RouteContext ctx{router, *store_, options_, catalogue_, signins_};
     // The counter endpoint's product path is a catch-all: the fixed paths come first.
     addCatalogueRoutes(ctx);
     addPlayerRoutes(ctx);
-    http_.Get("/app/latest", [this](const httplib::Request&, httplib::Response& res) {
+    router.get("/app/latest", [this](const HttpRequest&, HttpResponse& res) {
         std::ifstream in(options_.release, std::ios::binary);
         if (!in) return replyError(res, 404, "no release");
         std::stringstream text;
@@ -188,28 +202,47 @@ void MirelServer::addRoutes() {
         replyJson(res, 200, Json{{"version", j["version"]}, {"url", j["url"]}});
     });
     addCounterRoutes(ctx);
+
+    EventServerOptions h;
+    h.address = options_.address;
+    h.port = options_.port;
+    h.threads = options_.threads;
+    h.keepAliveSeconds = options_.keepAliveSeconds;
+    h.readTimeoutSeconds = options_.readTimeoutSeconds;
+    h.maxConnections = options_.maxConnections;
+    h.reusePort = options_.reusePort;
+    h.now = options_.now;
+    h.limits.maxBody = kFeedbackBodyLimit;
+    h.errorResponse = [](int status, const std::string& message) {
+        return errorResponse(status, message);
+    };
+    // The path only: queries carry the page token and player ids, and they stay out of logs.
+    h.onServed = [](std::string_view method, std::string_view path, int status, double ms) {
+        spdlog::info("{} {} {} {:.1f} ms", printable(method), printable(path), status, ms);
+    };
+    http_ = std::make_unique<EventServer>(std::move(h), std::move(router));
 }
 
-int MirelServer::bind(std::string* error) {
-    if (options_.port == 0) {
-        port_ = http_.bind_to_any_port(options_.address);
-    } else {
-        port_ = http_.bind_to_port(options_.address, options_.port) ? options_.port : -1;
-    }
-    if (port_ < 0 && error)
-        *error = "cannot listen on " + options_.address + ":" + std::to_string(options_.port);
-    return port_;
+MirelServer::~MirelServer() {
+    stop();
+    // Every queued write is committed and answered while the loops can still take the answers.
+    if (store_) store_->closeWriter();
+}
+
+int MirelServer::bind(std::string* error, bool* addressInUse) {
+    return http_->bind(error, addressInUse);
 }
 
 bool MirelServer::run() {
-    if (port_ < 0) return false;
+    if (http_->port() < 0) return false;
+    const std::string db = Store::isPostgresUrl(options_.db) ? redactUrl(options_.db) : options_.db;
     spdlog::info("mirel-server: listening on http://{}:{}/ with {} threads, database {}",
-                 options_.address, port_, options_.threads, options_.db.string());
-    return http_.listen_after_bind();
+                 options_.address, http_->port(), options_.threads, db);
+    return http_->run();
 }
 
 void MirelServer::stop() {
-    if (http_.is_running()) http_.stop();
+    http_->stop();
 }
 
 }  // namespace mirel::server

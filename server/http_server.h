@@ -1,34 +1,47 @@
 // The mirel-server HTTP service: the counter endpoint, the catalogue and its taps, feedback, the
-// HTML pages and icons, the games service and the update check (docs/server.md). Runs on
-// cpp-httplib's thread pool over one Store. Start: create(), bind(), run() (blocks); stop() from
-// any thread makes run() return.
+// HTML pages and icons, the games service and the update check (docs/server.md), served by our
+// event loops over one Store. Start: create(), bind(), run() (blocks); stop() from any thread
+// makes run() return once the requests in progress are answered.
 #pragma once
 
-#include <httplib.h>
-
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
+#include "server/event_server.h"
+#include "server/json_body.h"
+#include "server/rate_limiter.h"
 #include "server/store.h"
 
 namespace mirel::server {
 
-using Json = nlohmann::ordered_json;
+// Event loops by default: one per core, at least 2, since a handler may wait for a database.
+std::size_t defaultThreads();
 
 struct ServerOptions {
     std::string address = "127.0.0.1";
-    int port = 8420;  // 0 binds any free port
-    std::filesystem::path db;
+    int port = 8420;                  // 0 binds any free port
+    std::string db;                   // a SQLite file, or a postgresql:// URL
     std::filesystem::path catalogue;  // JSON catalogue of the maker's games
     std::filesystem::path pages;      // rules/<keyword>.html and privacy.html
     std::filesystem::path icons;      // <keyword>.png
     std::filesystem::path release;    // {"version","url"} of the newest game
-    std::string location = "Others";  // the label the counter lookup reports
-    // Each keep-alive connection holds a worker while it is open, so allow plenty.
-    int threads = 32;
-    std::string token;  // the access token; empty accepts nothing
+    std::string location =
+        "Others";  // the label the counter lookup reports: 1-128 printable characters
+    std::size_t threads = defaultThreads();  // event loops, each running its connections' requests
+    int keepAliveSeconds = 60;
+    int readTimeoutSeconds = 10;
+    std::size_t maxConnections = 4096;
+    bool reusePort = false;
+    double signinBurst = 20;                  // sign-ins one address may make at once
+    double signinPerMinute = 10;              // and earns back per minute
+    std::vector<std::string> trustedProxies;  // peers whose X-Forwarded-For names the client
+    std::string token;                        // the access token; empty accepts nothing
+    // The clock of deadlines and the sign-in limit; tests replace it.
+    std::function<SteadyTime()> now = [] { return std::chrono::steady_clock::now(); };
 };
 
 // Body limits in bytes.
@@ -38,29 +51,33 @@ inline constexpr std::size_t kFeedbackBodyLimit = 128 * 1024;  // three texts of
 inline constexpr std::size_t kTextLimit = 4000;                // characters of one feedback text
 
 class MirelServer {
-  public:
-    // Reads the catalogue and opens the database; empty with the reason in *error.
+public:
+    // Checks the options, reads the catalogue and opens the database; empty with the reason in
+    // *error.
     static std::unique_ptr<MirelServer> create(ServerOptions options, std::string* error);
     ~MirelServer();
 
-    // Binds the address and port; the bound port, or -1 with the reason in *error.
-    int bind(std::string* error);
+    // Binds the address and port; the bound port, or -1 with the reason in *error
+    // (*addressInUse when another server holds the port).
+    int bind(std::string* error, bool* addressInUse = nullptr);
     bool run();   // serves until stop(); false if it could not serve
-    void stop();  // safe from any thread; run() returns once the workers finish
-    bool isRunning() const { return http_.is_running(); }
-    int port() const { return port_; }
+    void stop();  // safe from any thread
+    bool isRunning() const { return http_->isRunning(); }
+    int port() const { return http_->port(); }
     Store& store() { return *store_; }
     const ServerOptions& options() const { return options_; }
+    EventServer& http() { return *http_; }
 
-  private:
+private:
     MirelServer(ServerOptions options, std::unique_ptr<Store> store, Json catalogue);
-    void addRoutes();
 
     ServerOptions options_;
-    std::unique_ptr<Store> store_;
     Json catalogue_;
-    httplib::Server http_;
-    int port_ = -1;
+    RateLimiter signins_;
+    // The HTTP side outlives the store: the store's writer answers requests when it commits,
+    // and is finished (answering every queued write) before the loops go.
+    std::unique_ptr<EventServer> http_;
+    std::unique_ptr<Store> store_;
 };
 
 // Reads and checks a catalogue file: an object with an array "data" of objects with the text

@@ -1,10 +1,12 @@
 // The mirel-server program: serves the maker's endpoints and the games service until SIGINT or
-// SIGTERM, or prints the stored counters with `report`. Defaults are the files installed beside
-// the program (config/, assets/MoreGames) and the XDG data folder of mirel.
-#include <CLI/CLI.hpp>
+// SIGTERM, prints the stored counters with `report`, or moves a SQLite file into PostgreSQL
+// with `migrate`. Defaults are the files installed beside the program (config/,
+// assets/MoreGames) and the XDG data folder of mirel.
 #include <pthread.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
+#include <sys/resource.h>
+#include <CLI/CLI.hpp>
 
 #include <atomic>
 #include <csignal>
@@ -14,6 +16,8 @@
 #include <thread>
 
 #include "server/http_server.h"
+#include "server/migrate.h"
+#include "server/pg_store.h"
 #include "server/report.h"
 #include "server/secrets.h"
 
@@ -35,15 +39,56 @@ fs::path defaultDatabase() {
     return fs::path(home && *home ? home : ".") / ".local" / "share" / "mirel" / "server.db";
 }
 
-int runReport(const fs::path& db) {
+int runReport(const std::string& db) {
     std::string error;
-    auto store = Store::open(db, &error, /*mustExist=*/true);
+    StoreOptions o;
+    o.mustExist = true;
+    o.readConnections = 1;
+    auto store = Store::open(db, &error, o);
     if (!store) {
         std::cerr << "mirel-server: " << error << '\n';
         return 2;
     }
     printReport(*store, std::cout);
     return 0;
+}
+
+int runMigrate(const std::string& from, const std::string& to) {
+    std::string error;
+    MigrationCounts n;
+    if (!migrateToPostgres(from, to, &n, &error)) {
+        std::cerr << "mirel-server: migrate: " << error << '\n';
+        return 2;
+    }
+    std::cout << "Moved " << n.counters << " counters, " << n.taps << " taps, " << n.feedback
+              << " feedback messages and " << n.players << " players from " << from << " into "
+              << redactUrl(to) << ".\n";
+    if (n.playersKept > 0)
+        std::cout << n.playersKept << " players were there already and were kept as they were.\n";
+    if (n.textsMended > 0)
+        std::cout << n.textsMended << " texts held bytes PostgreSQL cannot store; those bytes "
+                  << "became U+FFFD.\n";
+    return 0;
+}
+
+// Every connection needs a descriptor: the soft limit goes up to the hard one, and the
+// connection limit down to what that allows.
+void fitDescriptorLimit(ServerOptions& opt) {
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return;
+    if (lim.rlim_cur < lim.rlim_max) {
+        lim.rlim_cur = lim.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &lim);
+        ::getrlimit(RLIMIT_NOFILE, &lim);
+    }
+    // Database connections, the log, the listening socket and the event loops need some too.
+    const rlim_t reserve = 64 + 2 * opt.threads;
+    if (lim.rlim_cur != RLIM_INFINITY && opt.maxConnections + reserve > lim.rlim_cur) {
+        const std::size_t fit = lim.rlim_cur > reserve + 16 ? lim.rlim_cur - reserve : 16;
+        spdlog::warn("mirel-server: {} open files allowed; --max-connections lowered from {} to {}",
+                     lim.rlim_cur, opt.maxConnections, fit);
+        opt.maxConnections = fit;
+    }
 }
 
 }  // namespace
@@ -58,7 +103,7 @@ int main(int argc, char** argv) {
     opt.pages = base / "config" / "pages";
     opt.icons = base / "assets" / "MoreGames";
     opt.release = base / "config" / "release.json";
-    opt.db = defaultDatabase();
+    opt.db = defaultDatabase().string();
 
     CLI::App cli{
         "mirel-server: the reference server of Mirel's web endpoints (usage counters, the "
@@ -66,12 +111,14 @@ int main(int argc, char** argv) {
         "update check) and of its games service (sign-in, scores, leaderboard).\n"
         "The access token is read from MIREL_TOKEN, else from "
         "${XDG_CONFIG_HOME:-~/.config}/mirel/token (first line); without either a new token is "
-        "generated into that file. See docs/server.md."};
+        "generated into that file. At start it prints {\"address\":A,\"port\":P} on standard "
+        "output. See docs/server.md."};
     cli.add_option("--address", opt.address, "Address to listen on")->capture_default_str();
     cli.add_option("--port", opt.port, "Port to listen on (0: any free port)")
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
-    cli.add_option("--db", opt.db, "SQLite database file")->capture_default_str();
+    cli.add_option("--db", opt.db, "SQLite database file, or a postgresql:// URL")
+        ->capture_default_str();
     cli.add_option("--catalogue", opt.catalogue, "Catalogue of the maker's games (JSON)")
         ->capture_default_str();
     cli.add_option("--pages", opt.pages, "Folder of rules/<keyword>.html and privacy.html")
@@ -80,16 +127,50 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     cli.add_option("--release", opt.release, "Newest release {\"version\",\"url\"} (JSON)")
         ->capture_default_str();
-    cli.add_option("--location", opt.location, "Location label the counter lookup reports")
+    cli.add_option("--location", opt.location,
+                   "Location label the counter lookup reports (1 to 128 printable characters)")
         ->capture_default_str();
     cli.add_option("--threads", opt.threads,
-                   "Worker threads (each open keep-alive connection holds one)")
+                   "Event loops, each serving its share of the connections and their requests")
         ->check(CLI::Range(1, 1024))
         ->capture_default_str();
+    cli.add_option("--keep-alive-seconds", opt.keepAliveSeconds,
+                   "Seconds an idle keep-alive connection stays open")
+        ->check(CLI::Range(1, 3600))
+        ->capture_default_str();
+    cli.add_option("--read-timeout-seconds", opt.readTimeoutSeconds,
+                   "Seconds a request may take to arrive, from its first byte to its last")
+        ->check(CLI::Range(1, 600))
+        ->capture_default_str();
+    cli.add_option("--max-connections", opt.maxConnections,
+                   "Open connections at most; beyond them new ones are answered 503")
+        ->check(CLI::Range(1, 1000000))
+        ->capture_default_str();
+    cli.add_flag("--reuse-port", opt.reusePort,
+                 "Let other processes listen on the same port (SO_REUSEPORT); off: a taken port "
+                 "stops the start");
+    cli.add_option("--signin-burst", opt.signinBurst, "Sign-ins one address may make at once")
+        ->check(CLI::Range(1.0, 1e6))
+        ->capture_default_str();
+    cli.add_option("--signin-per-minute", opt.signinPerMinute,
+                   "Sign-ins an address earns back per minute")
+        ->check(CLI::Range(0.0, 1e6))
+        ->capture_default_str();
+    cli.add_option(
+        "--trusted-proxy", opt.trustedProxies,
+        "Address of a load balancer whose X-Forwarded-For names the client (repeatable)");
 
-    fs::path reportDb = opt.db;
-    auto* report = cli.add_subcommand("report", "Print the stored counters by date, the taps and feedback");
-    report->add_option("--db", reportDb, "SQLite database file")->capture_default_str();
+    std::string reportDb = opt.db;
+    auto* report =
+        cli.add_subcommand("report", "Print the stored counters by date, the taps and feedback");
+    report->add_option("--db", reportDb, "SQLite database file, or a postgresql:// URL")
+        ->capture_default_str();
+    std::string migrateFrom = opt.db, migrateTo;
+    auto* migrate = cli.add_subcommand(
+        "migrate",
+        "Move the counters, taps, feedback and players of a SQLite file into PostgreSQL");
+    migrate->add_option("--from", migrateFrom, "SQLite database file")->capture_default_str();
+    migrate->add_option("--to", migrateTo, "postgresql:// URL of the database")->required();
 
     try {
         cli.parse(argc, argv);
@@ -97,6 +178,7 @@ int main(int argc, char** argv) {
         return cli.exit(e);
     }
     if (report->parsed()) return runReport(reportDb);
+    if (migrate->parsed()) return runMigrate(migrateFrom, migrateTo);
 
     // Signals are taken by one thread with sigwait, so stopping never runs in a signal handler.
     // Blocked before any other thread starts, so every thread inherits the mask.
@@ -115,11 +197,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     opt.token = *token;
+    fitDescriptorLimit(opt);
     auto server = MirelServer::create(opt, &error);
     if (!server || server->bind(&error) < 0) {
         spdlog::error("mirel-server: {}", error);
         return 2;
     }
+    // One machine-readable line, so a script (or a test) that asked for port 0 learns the port.
+    std::cout << Json{{"address", opt.address}, {"port", server->port()}}.dump() << std::endl;
 
     std::atomic<bool> served{false};
     std::thread waiter([&] {
@@ -127,15 +212,13 @@ int main(int argc, char** argv) {
         sigwait(&stopSignals, &sig);
         if (served) return;  // woken by main below after serving ended on its own
         spdlog::info("mirel-server: signal {}, stopping", sig);
-        // A signal that comes before the listener runs waits for it, so it is not lost.
-        while (!server->isRunning() && !served) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        server->stop();
+        server->stop();  // also before run() starts: run() then returns at once
     });
     const bool ok = server->run();
     served = true;
     pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();
-    server.reset();  // closes the database
+    server.reset();  // answers the queued writes, then closes the database
     spdlog::info("mirel-server: stopped");
     return ok ? 0 : 1;
 }

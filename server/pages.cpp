@@ -25,8 +25,8 @@ Json catalogueEntries(const Json& catalogue, const std::string& own, const std::
         if (e["keyword"] == own) continue;
         std::string icon = e["icon"];
         if (!icon.empty() && icon.front() == '/') icon = "http://" + host + icon;
-        data.push_back(
-            Json{{"keyword", e["keyword"]}, {"name", e["name"]}, {"icon", icon}, {"link", e["link"]}});
+        data.push_back(Json{
+            {"keyword", e["keyword"]}, {"name", e["name"]}, {"icon", icon}, {"link", e["link"]}});
     }
     return data;
 }
@@ -36,19 +36,23 @@ int intOr(const Json& j, const char* name, int fallback) {
 }
 
 // The Host header when it is a plain host; the server's own address otherwise.
-std::string replyHost(const RouteContext& ctx, const httplib::Request& req) {
-    if (auto h = safeHost(req.get_header_value("Host"))) return *h;
-    return ctx.options.address + ":" + std::to_string(req.local_port);
+std::string replyHost(const RouteContext& ctx, const HttpRequest& req) {
+    if (auto h = safeHost(req.header("Host"))) return *h;
+    return ctx.options.address + ":" + std::to_string(req.localPort);
 }
 
-void serveFile(httplib::Response& res, const fs::path& file, const char* type) {
+// The whole file: ranges are not served (the files are small), so a Range header with any
+// number of parts still gets one bounded answer.
+void serveFile(HttpResponse& res, const fs::path& file, const char* type) {
     std::ifstream in(file, std::ios::binary);
     std::error_code ec;
     if (!in || !fs::is_regular_file(file, ec)) return replyError(res, 404, "not found");
     std::stringstream bytes;
     bytes << in.rdbuf();
     res.status = 200;
-    res.set_content(bytes.str(), type);
+    res.body = bytes.str();
+    res.contentType = type;
+    res.headers.emplace_back("Accept-Ranges", "none");
 }
 
 const char* kPageStyle = R"css(
@@ -91,88 +95,92 @@ std::string moreGamesPage(const Json& entries) {
 }  // namespace
 
 void addCatalogueRoutes(const RouteContext& ctx) {
-    ctx.http.Post("/MoreGames", [ctx](const httplib::Request& req, httplib::Response& res) {
-        auto body = jsonObjectBody(req, res, kSmallBodyLimit);
-        if (!body) return;
-        bool bad = false;
-        const auto token = textMember(*body, "token", 256, false, &bad);
-        if (!checkToken(ctx, token.value_or(""), res)) return;
-        const auto keyword = textMember(*body, "keyword", kNameLimit, false, &bad);
-        if (bad) return replyError(res, 400, "\"keyword\" must be a text");
-        Json reply{{"error", false},
-                   {"dxProb", intOr(ctx.catalogue, "dxProb", 60)},
-                   {"winningProb", intOr(ctx.catalogue, "winningProb", 50)},
-                   {"compulsoryProb", intOr(ctx.catalogue, "compulsoryProb", 80)},
-                   {"FRONTEND_LOG", intOr(ctx.catalogue, "FRONTEND_LOG", 0)},
-                   {"data", catalogueEntries(ctx.catalogue, keyword.value_or(""), replyHost(ctx, req))}};
-        replyJson(res, 200, reply);
-    });
+    ctx.router.post("/MoreGames", kSmallBodyLimit,
+                    [ctx](const HttpRequest& req, HttpResponse& res) {
+                        auto body = tokenFormBody(ctx, req, res);
+                        if (!body) return;
+                        bool bad = false;
+                        const auto keyword = textMember(*body, "keyword", kNameLimit, false, &bad);
+                        if (bad) return replyError(res, 400, "\"keyword\" must be a text");
+                        Json reply{{"error", false},
+                                   {"dxProb", intOr(ctx.catalogue, "dxProb", 60)},
+                                   {"winningProb", intOr(ctx.catalogue, "winningProb", 50)},
+                                   {"compulsoryProb", intOr(ctx.catalogue, "compulsoryProb", 80)},
+                                   {"FRONTEND_LOG", intOr(ctx.catalogue, "FRONTEND_LOG", 0)},
+                                   {"data", catalogueEntries(ctx.catalogue, keyword.value_or(""),
+                                                             replyHost(ctx, req))}};
+                        replyJson(res, 200, reply);
+                    });
 
-    ctx.http.Post("/TrackMGOG", [ctx](const httplib::Request& req, httplib::Response& res) {
-        auto body = jsonObjectBody(req, res, kSmallBodyLimit);
-        if (!body) return;
-        bool bad = false;
-        const auto token = textMember(*body, "token", 256, false, &bad);
-        if (!checkToken(ctx, token.value_or(""), res)) return;
-        Tap tap;
-        tap.keyword = textMember(*body, "keyword", kNameLimit, true, &bad).value_or("");
-        tap.gameName = textMember(*body, "gameName", kNameLimit, true, &bad).value_or("");
-        tap.organization = textMember(*body, "organization", kNameLimit, false, &bad).value_or("");
-        if (auto it = body->find("device_type"); it != body->end()) {
-            if (it->is_number_integer() && !it->is_number_unsigned())
-                tap.deviceType = it->get<std::int64_t>();
-            else if (it->is_number_unsigned() && it->get<std::uint64_t>() <= INT64_MAX)
-                tap.deviceType = static_cast<std::int64_t>(it->get<std::uint64_t>());
-            else
-                bad = true;
-        }
-        if (bad || tap.keyword.empty())
-            return replyError(res, 400, "\"keyword\" and \"gameName\" texts are needed; "
-                                        "\"device_type\" is a number");
-        if (!ctx.store.addTap(tap)) return replyError(res, 500, "database failure");
-        replyJson(res, 200, Json{{"error", false}});
-    });
+    ctx.router.postAsync(
+        "/TrackMGOG", kSmallBodyLimit, [ctx](const HttpRequest& req, Respond respond) {
+            HttpResponse res;
+            auto body = tokenFormBody(ctx, req, res);
+            if (!body) return respond(std::move(res));
+            bool bad = false;
+            Tap tap;
+            tap.keyword = textMember(*body, "keyword", kNameLimit, true, &bad).value_or("");
+            tap.gameName = textMember(*body, "gameName", kNameLimit, true, &bad).value_or("");
+            tap.organization =
+                textMember(*body, "organization", kNameLimit, false, &bad).value_or("");
+            if (auto it = body->find("device_type"); it != body->end()) {
+                if (it->is_number_integer() && !it->is_number_unsigned())
+                    tap.deviceType = it->get<std::int64_t>();
+                else if (it->is_number_unsigned() && it->get<std::uint64_t>() <= INT64_MAX)
+                    tap.deviceType = static_cast<std::int64_t>(it->get<std::uint64_t>());
+                else
+                    bad = true;
+            }
+            if (bad || tap.keyword.empty())
+                return respond(errorResponse(400,
+                                             "\"keyword\" and \"gameName\" texts are needed; "
+                                             "\"device_type\" is a number"));
+            ctx.store.write(TapWrite{std::move(tap)}, answerWhenCommitted(std::move(respond)));
+        });
 
-    ctx.http.Post("/gamefeedback", [ctx](const httplib::Request& req, httplib::Response& res) {
-        auto body = jsonObjectBody(req, res, kFeedbackBodyLimit);
-        if (!body) return;
-        bool bad = false;
-        const auto token = textMember(*body, "token", 256, false, &bad);
-        if (!checkToken(ctx, token.value_or(""), res)) return;
-        Feedback f;
-        f.email = textMember(*body, "email", kTextLimit, true, &bad).value_or("");
-        f.subject = textMember(*body, "subject", kTextLimit, true, &bad).value_or("");
-        f.message = textMember(*body, "message", kTextLimit, true, &bad).value_or("");
-        f.gameName = textMember(*body, "game_name", kTextLimit, false, &bad).value_or("");
-        if (bad)
-            return replyError(res, 400, "\"email\", \"subject\" and \"message\" are texts of at "
-                                        "most 4000 characters");
-        if (!ctx.store.addFeedback(f)) return replyError(res, 500, "database failure");
-        replyJson(res, 200, Json{{"error", false}});
-    });
+    ctx.router.postAsync(
+        "/gamefeedback", kFeedbackBodyLimit, [ctx](const HttpRequest& req, Respond respond) {
+            HttpResponse res;
+            auto body = tokenFormBody(ctx, req, res);
+            if (!body) return respond(std::move(res));
+            bool bad = false;
+            Feedback f;
+            f.email = textMember(*body, "email", kTextLimit, true, &bad).value_or("");
+            f.subject = textMember(*body, "subject", kTextLimit, true, &bad).value_or("");
+            f.message = textMember(*body, "message", kTextLimit, true, &bad).value_or("");
+            f.gameName = textMember(*body, "game_name", kTextLimit, false, &bad).value_or("");
+            if (bad)
+                return respond(errorResponse(400,
+                                             "\"email\", \"subject\" and \"message\" are texts "
+                                             "of at most 4000 characters"));
+            ctx.store.write(FeedbackWrite{std::move(f)}, answerWhenCommitted(std::move(respond)));
+        });
 
-    ctx.http.Get("/PreMoreGames", [ctx](const httplib::Request& req, httplib::Response& res) {
-        if (!checkToken(ctx, req.get_param_value("token"), res)) return;
+    ctx.router.get("/PreMoreGames", [ctx](const HttpRequest& req, HttpResponse& res) {
+        if (!checkToken(ctx, req.param("token"), res)) return;
         const Json entries =
-            catalogueEntries(ctx.catalogue, req.get_param_value("keyword"), replyHost(ctx, req));
+            catalogueEntries(ctx.catalogue, req.param("keyword"), replyHost(ctx, req));
         res.status = 200;
-        res.set_content(moreGamesPage(entries), "text/html; charset=utf-8");
+        res.body = moreGamesPage(entries);
+        res.contentType = "text/html; charset=utf-8";
     });
 
-    ctx.http.Get("/rules/([^/]*)", [ctx](const httplib::Request& req, httplib::Response& res) {
-        const std::string keyword = req.matches[1];
+    ctx.router.get("/rules/*", [ctx](const HttpRequest& req, HttpResponse& res) {
+        const std::string& keyword = req.matches[0];
         if (!isKeyword(keyword)) return replyError(res, 404, "not found");
-        serveFile(res, ctx.options.pages / "rules" / (keyword + ".html"), "text/html; charset=utf-8");
+        serveFile(res, ctx.options.pages / "rules" / (keyword + ".html"),
+                  "text/html; charset=utf-8");
     });
 
-    ctx.http.Get("/home/privacy", [ctx](const httplib::Request&, httplib::Response& res) {
+    ctx.router.get("/home/privacy", [ctx](const HttpRequest&, HttpResponse& res) {
         serveFile(res, ctx.options.pages / "privacy.html", "text/html; charset=utf-8");
     });
 
-    ctx.http.Get("/icons/([^/]*)", [ctx](const httplib::Request& req, httplib::Response& res) {
-        const std::string name = req.matches[1];
+    ctx.router.get("/icons/*", [ctx](const HttpRequest& req, HttpResponse& res) {
+        const std::string& name = req.matches[0];
         const std::string ext = ".png";
-        if (name.size() <= ext.size() || name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+        if (name.size() <= ext.size() ||
+            name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
             return replyError(res, 404, "not found");
         const std::string keyword = name.substr(0, name.size() - ext.size());
         if (!isKeyword(keyword)) return replyError(res, 404, "not found");

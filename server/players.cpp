@@ -1,6 +1,7 @@
 // The games service: sign-in (POST /games/signin), score reports (POST /games/score, with the
 // player's secret in X-Player-Secret) and the leaderboard (GET /games/top). Secrets are handed
-// to the player once and kept only as SHA-256 hashes, compared in constant time.
+// to the player once and kept only as SHA-256 hashes, compared in constant time. Sign-ins are
+// limited per client address, and names are cleaned before anyone else sees them.
 #include <spdlog/spdlog.h>
 
 #include <limits>
@@ -13,7 +14,9 @@ namespace mirel::server {
 
 namespace {
 
-constexpr std::size_t kIdLimit = 128;  // characters of a device or player id
+constexpr std::size_t kIdLimit = 128;       // characters of a device or player id
+constexpr std::size_t kNameLimit = 40;      // characters of a cleaned name
+constexpr std::size_t kRawNameLimit = 400;  // characters of a name before cleaning
 
 // The player when id names one whose secret hashes to the stored hash; none otherwise.
 std::optional<Player> authenticate(Store& store, const std::string& id, const std::string& secret) {
@@ -26,57 +29,77 @@ std::optional<Player> authenticate(Store& store, const std::string& id, const st
 }  // namespace
 
 void addPlayerRoutes(const RouteContext& ctx) {
-    ctx.http.Post("/games/signin", [ctx](const httplib::Request& req, httplib::Response& res) {
-        auto body = jsonObjectBody(req, res, kSmallBodyLimit);
-        if (!body) return;
-        bool bad = false;
-        const auto deviceId = textMember(*body, "deviceId", kIdLimit, true, &bad);
-        const auto rawName = textMember(*body, "name", 4 * 40 + 256, true, &bad);
-        const auto playerId = textMember(*body, "playerId", kIdLimit, false, &bad);
-        const auto secret = textMember(*body, "secret", kIdLimit, false, &bad);
-        if (bad) return replyError(res, 400, "\"deviceId\" and \"name\" texts are needed");
-        const std::string name = trim(*rawName);
-        const std::size_t chars = utf8Length(name);
-        if (chars < 1 || chars > 40) return replyError(res, 400, "names are 1 to 40 characters");
+    ctx.router.postAsync(
+        "/games/signin", kSmallBodyLimit, [ctx](const HttpRequest& req, Respond respond) {
+            int retryAfter = 0;
+            if (!ctx.signins.take(clientAddress(ctx, req), &retryAfter)) {
+                HttpResponse res =
+                    errorResponse(429, "too many sign-ins from this address; try later");
+                res.headers.emplace_back("Retry-After", std::to_string(retryAfter));
+                return respond(std::move(res));
+            }
+            HttpResponse res;
+            auto body = jsonObjectBody(req, res);
+            if (!body) return respond(std::move(res));
+            bool bad = false;
+            const auto deviceId = textMember(*body, "deviceId", kIdLimit, true, &bad);
+            const auto rawName = textMember(*body, "name", kRawNameLimit, true, &bad);
+            const auto playerId = textMember(*body, "playerId", kIdLimit, false, &bad);
+            const auto secret = textMember(*body, "secret", kIdLimit, false, &bad);
+            if (bad)
+                return respond(errorResponse(400, "\"deviceId\" and \"name\" texts are needed"));
+            std::string name = cleanPlayerName(*rawName);
+            const std::size_t chars = utf8Length(name);
+            if (chars < 1 || chars > kNameLimit)
+                return respond(errorResponse(400, "names are 1 to 40 characters"));
 
-        if (auto known = authenticate(ctx.store, playerId.value_or(""), secret.value_or(""))) {
-            if (!ctx.store.renamePlayer(known->id, name))
-                return replyError(res, 500, "database failure");
-            return replyJson(res, 200, Json{{"playerId", known->id}, {"name", name}, {"secret", *secret}});
-        }
-        Player p{randomHex(8), *deviceId, name, {}, std::nullopt};
-        const std::string newSecret = randomHex(16);
-        p.secretHash = sha256(newSecret);
-        if (!ctx.store.createPlayer(p)) return replyError(res, 500, "database failure");
-        replyJson(res, 200, Json{{"playerId", p.id}, {"name", name}, {"secret", newSecret}});
-    });
+            if (auto known = authenticate(ctx.store, playerId.value_or(""), secret.value_or(""))) {
+                Json reply{{"playerId", known->id}, {"name", name}, {"secret", *secret}};
+                return ctx.store.write(PlayerRename{known->id, std::move(name)},
+                                       [respond, reply = std::move(reply)](const WriteResult& r) {
+                                           respond(r.ok ? jsonResponse(200, reply)
+                                                        : errorResponse(500, "database failure"));
+                                       });
+            }
+            Player p{randomHex(8), *deviceId, name, {}, std::nullopt};
+            const std::string newSecret = randomHex(16);
+            p.secretHash = sha256(newSecret);
+            Json reply{{"playerId", p.id}, {"name", name}, {"secret", newSecret}};
+            ctx.store.write(PlayerCreate{std::move(p)}, [respond, reply = std::move(reply)](
+                                                            const WriteResult& r) {
+                respond(r.ok ? jsonResponse(200, reply) : errorResponse(500, "database failure"));
+            });
+        });
 
-    ctx.http.Post("/games/score", [ctx](const httplib::Request& req, httplib::Response& res) {
-        auto body = jsonObjectBody(req, res, kSmallBodyLimit);
-        if (!body) return;
-        bool bad = false;
-        const auto playerId = textMember(*body, "playerId", kIdLimit, true, &bad);
-        if (bad) return replyError(res, 401, "unauthorized");
-        auto player = authenticate(ctx.store, *playerId, req.get_header_value("X-Player-Secret"));
-        if (!player) return replyError(res, 401, "unauthorized");
-        auto it = body->find("score");
-        if (it == body->end() || !it->is_number_integer() ||
-            (it->is_number_unsigned() &&
-             it->get<std::uint64_t>() >
-                 static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
-            return replyError(res, 400, "\"score\" must be an integer within 64 bits");
-        const std::int64_t score = it->is_number_unsigned()
-                                       ? static_cast<std::int64_t>(it->get<std::uint64_t>())
-                                       : it->get<std::int64_t>();
-        auto best = ctx.store.reportScore(player->id, score);
-        if (!best) return replyError(res, 500, "database failure");
-        replyJson(res, 200, Json{{"error", false}, {"best", *best}});
-    });
+    ctx.router.postAsync(
+        "/games/score", kSmallBodyLimit, [ctx](const HttpRequest& req, Respond respond) {
+            HttpResponse res;
+            auto body = jsonObjectBody(req, res);
+            if (!body) return respond(std::move(res));
+            bool bad = false;
+            const auto playerId = textMember(*body, "playerId", kIdLimit, true, &bad);
+            if (bad) return respond(errorResponse(401, "unauthorized"));
+            auto player = authenticate(ctx.store, *playerId, req.header("X-Player-Secret"));
+            if (!player) return respond(errorResponse(401, "unauthorized"));
+            auto it = body->find("score");
+            if (it == body->end() || !it->is_number_integer() ||
+                (it->is_number_unsigned() &&
+                 it->get<std::uint64_t>() >
+                     static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
+                return respond(errorResponse(400, "\"score\" must be an integer within 64 bits"));
+            const std::int64_t score = it->is_number_unsigned()
+                                           ? static_cast<std::int64_t>(it->get<std::uint64_t>())
+                                           : it->get<std::int64_t>();
+            ctx.store.write(ScoreReport{player->id, score}, [respond](const WriteResult& r) {
+                if (!r.ok || !r.best) return respond(errorResponse(500, "database failure"));
+                respond(jsonResponse(200, Json{{"error", false}, {"best", *r.best}}));
+            });
+        });
 
-    ctx.http.Get("/games/top", [ctx](const httplib::Request& req, httplib::Response& res) {
+    ctx.router.get("/games/top", [ctx](const HttpRequest& req, HttpResponse& res) {
         int limit = 20;
-        if (req.has_param("limit")) {
-            const std::string text = req.get_param_value("limit");
+        if (req.hasParam("limit")) {
+            const std::string& text = req.param("limit");
             std::size_t used = 0;
             try {
                 limit = std::stoi(text, &used);
@@ -88,10 +111,11 @@ void addPlayerRoutes(const RouteContext& ctx) {
         }
         Json top = Json::array();
         for (const auto& r : ctx.store.top(limit))
-            top.push_back(Json{{"rank", r.rank}, {"playerId", r.id}, {"name", r.name}, {"score", r.score}});
+            top.push_back(
+                Json{{"rank", r.rank}, {"playerId", r.id}, {"name", r.name}, {"score", r.score}});
         Json me = nullptr;
-        if (req.has_param("playerId")) {
-            if (auto r = ctx.store.rankOf(req.get_param_value("playerId")))
+        if (req.hasParam("playerId")) {
+            if (auto r = ctx.store.rankOf(req.param("playerId")))
                 me = Json{{"rank", r->rank}, {"score", r->score}};
         }
         replyJson(res, 200, Json{{"top", top}, {"me", me}});

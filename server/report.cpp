@@ -78,7 +78,8 @@ void printReport(Store& store, std::ostream& out) {
         table.print(out);
         out << "\nAll dates\n\n";
         Table all{{"counter", "total"}, {}, {false, true}};
-        for (const auto& [name, sum] : sums[product]) all.rows.push_back({name, std::to_string(sum)});
+        for (const auto& [name, sum] : sums[product])
+            all.rows.push_back({name, std::to_string(sum)});
         all.print(out);
         out << '\n';
     }
@@ -87,7 +88,8 @@ void printReport(Store& store, std::ostream& out) {
     const auto taps = store.tapsByKeyword();
     if (!taps.empty()) {
         Table t{{"keyword", "taps"}, {}, {false, true}};
-        for (const auto& [keyword, n] : taps) t.rows.push_back({printable(keyword), std::to_string(n)});
+        for (const auto& [keyword, n] : taps)
+            t.rows.push_back({printable(keyword), std::to_string(n)});
         out << '\n';
         t.print(out);
     }

@@ -2,36 +2,48 @@
 // every error the same JSON shape.
 #pragma once
 
-#include <httplib.h>
-
 #include <optional>
 #include <string>
 
 #include "server/http_server.h"
+#include "server/router.h"
 
 namespace mirel::server {
 
 struct RouteContext {
-    httplib::Server& http;
+    Router& router;
     Store& store;
     const ServerOptions& options;
     const Json& catalogue;
+    RateLimiter& signins;
 };
 
-void addCounterRoutes(const RouteContext& ctx);   // counters.cpp
-void addCatalogueRoutes(const RouteContext& ctx); // pages.cpp: catalogue, taps, feedback, pages
-void addPlayerRoutes(const RouteContext& ctx);    // players.cpp: the games service
+void addCounterRoutes(const RouteContext& ctx);    // counters.cpp
+void addCatalogueRoutes(const RouteContext& ctx);  // pages.cpp: catalogue, taps, feedback, pages
+void addPlayerRoutes(const RouteContext& ctx);     // players.cpp: the games service
 
-void replyJson(httplib::Response& res, int status, const Json& body);
-void replyError(httplib::Response& res, int status, const std::string& message);
+HttpResponse jsonResponse(int status, const Json& body);
+HttpResponse errorResponse(int status, const std::string& message);
+void replyJson(HttpResponse& res, int status, const Json& body);
+void replyError(HttpResponse& res, int status, const std::string& message);
+// The answer to a queued write: {"error":false} once it committed, 500 if it failed.
+WriteDone answerWhenCommitted(Respond respond);
 // True if the token matches the server's (compared in constant time); otherwise answers 401.
-bool checkToken(const RouteContext& ctx, const std::string& given, httplib::Response& res);
-// The body as a JSON object: 413 beyond limit, 400 when it is not a JSON object (answered here).
-std::optional<Json> jsonObjectBody(const httplib::Request& req, httplib::Response& res,
-                                   std::size_t limit);
+bool checkToken(const RouteContext& ctx, const std::string& given, HttpResponse& res);
+// The body as a JSON object; otherwise answers 400 (malformed, nested deeper than the limit, or
+// a member name given twice in one object).
+std::optional<Json> jsonObjectBody(const HttpRequest& req, HttpResponse& res);
+// The body of a form that carries the access token as its member "token": the object, or none
+// with the answer (400, or 401 for the token) in res.
+std::optional<Json> tokenFormBody(const RouteContext& ctx, const HttpRequest& req,
+                                  HttpResponse& res);
 // A text member: the text, or none when it is absent and not required; *bad when it is present
-// but not a text, or longer than maxChars characters, or absent and required.
+// but not a text, not storable (U+0000 or not UTF-8), or longer than maxChars characters, or
+// absent and required.
 std::optional<std::string> textMember(const Json& obj, const char* name, std::size_t maxChars,
                                       bool required, bool* bad);
+// The client's address: the peer's, or, when the peer is a trusted proxy, the nearest address
+// in X-Forwarded-For that is not one.
+std::string clientAddress(const RouteContext& ctx, const HttpRequest& req);
 
 }  // namespace mirel::server

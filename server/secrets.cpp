@@ -44,8 +44,9 @@ bool writeNewFile(const fs::path& file, const std::string& text, std::string* er
         if (error) *error = tmp.string() + ": " + std::strerror(errno);
         return false;
     }
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                         ::fsync(fd) == 0;
+    const bool written =
+        ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+        ::fsync(fd) == 0;
     ::close(fd);
     if (!written || ::rename(tmp.c_str(), file.c_str()) != 0) {
         if (error) *error = file.string() + ": " + std::strerror(errno);
@@ -115,12 +116,25 @@ std::string randomAlnum(std::size_t length) {
 std::string randomHex(std::size_t bytes) {
     std::vector<unsigned char> buf(bytes);
     randomBytes(buf.data(), bytes);
+    return hexOf(std::string_view(reinterpret_cast<const char*>(buf.data()), buf.size()));
+}
+
+std::string hexOf(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
-    for (unsigned char b : buf) {
+    out.reserve(2 * bytes.size());
+    for (unsigned char b : bytes) {
         out += kDigits[b >> 4];
         out += kDigits[b & 15];
     }
+    return out;
+}
+
+std::string bytesOfHex(std::string_view hex) {
+    auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1]));
     return out;
 }
 

@@ -1,17 +1,21 @@
-// The server's SQLite database: usage counters, catalogue taps, feedback and the games service's
-// players. One connection in WAL mode behind a mutex; every statement is prepared once and takes
-// its values as bound parameters. Each write is one transaction. Relies on SQLite 3.35+ (UPSERT).
+// The server's storage: usage counters, catalogue taps, feedback and the games service's
+// players, in SQLite (one file, the default) or PostgreSQL (shared by several servers). Reads run
+// on read connections of their own, from any thread; every write goes to one writer, which
+// commits the writes queued meanwhile together in one transaction and only then reports each
+// one done. Values are always bound parameters.
 #pragma once
-
-#include <sqlite3.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace mirel::server {
@@ -19,13 +23,18 @@ namespace mirel::server {
 // The row a counter belongs to: one per product, date, version, os and location.
 struct CounterKey {
     std::string product, sdate, version, os, location;
+    bool operator==(const CounterKey&) const = default;
+    auto operator<=>(const CounterKey&) const = default;
 };
+
+// The key as one text: each field with its length in front, so no two keys can run together.
+std::string counterKeyText(const CounterKey& key);
 
 using CounterAdds = std::vector<std::pair<std::string, std::int64_t>>;  // name, amount
 
 struct CounterTotal {
     CounterKey key;
-    std::string name;
+    std::string name;  // empty for a row without counters
     std::int64_t total = 0;
 };
 
@@ -50,49 +59,92 @@ struct RankedPlayer {
     std::int64_t score = 0;
 };
 
+// The writes, as the writer queues them.
+struct CounterWrite {
+    CounterKey key;
+    CounterAdds adds;
+};
+struct TapWrite {
+    Tap tap;
+};
+struct FeedbackWrite {
+    Feedback feedback;
+};
+struct PlayerCreate {
+    Player player;
+};
+struct PlayerRename {
+    std::string id, name;
+};
+struct ScoreReport {
+    std::string id;
+    std::int64_t score = 0;
+};
+using WriteOp =
+    std::variant<CounterWrite, TapWrite, FeedbackWrite, PlayerCreate, PlayerRename, ScoreReport>;
+
+struct WriteResult {
+    bool ok = false;                   // committed
+    std::optional<std::int64_t> best;  // a score report: the player's best afterwards
+};
+using WriteDone = std::function<void(const WriteResult&)>;
+
+class BatchWriter;
+
+struct StoreOptions {
+    bool mustExist = false;           // SQLite: refuse to create a missing file
+    std::size_t readConnections = 8;  // the most read connections open at once
+};
+
 class Store {
-  public:
-    // Opens (creating unless mustExist) the database, switches it to WAL and creates the tables.
-    // Empty with the reason in *error on failure.
-    static std::unique_ptr<Store> open(const std::filesystem::path& file, std::string* error,
-                                       bool mustExist = false);
-    ~Store();
+public:
+    // A PostgreSQL connection URL (postgresql://... or postgres://...) or a SQLite file. The
+    // schema is created or brought up to date. Empty with the reason in *error on failure.
+    static std::unique_ptr<Store> open(const std::string& db, std::string* error,
+                                       const StoreOptions& options = {});
+    static bool isPostgresUrl(std::string_view db);
+    virtual ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // Number of rows stored for the key: 0 or 1. Empty on a database failure (logged).
+    // Reads. On a database failure (logged) they answer empty, zero or none.
+    // 0 or 1. Rows are never deleted, so a row once seen is remembered and asked for no more.
     std::optional<std::int64_t> countRows(const CounterKey& key);
-    // Creates the key's row if absent and adds every amount to its counter, all or nothing.
-    bool addCounters(const CounterKey& key, const CounterAdds& adds);
-    std::vector<CounterTotal> counterTotals();  // by date, version, os, location, counter name
+    virtual std::vector<CounterTotal>
+    counterTotals() = 0;  // by date, product, version, os, location, name
+    virtual std::int64_t tapCount() = 0;
+    virtual std::int64_t feedbackCount() = 0;
+    virtual std::int64_t playerCount() = 0;
+    virtual std::vector<std::pair<std::string, std::int64_t>> tapsByKeyword() = 0;  // most first
+    virtual std::optional<Player> findPlayer(const std::string& id) = 0;
+    // Best scores first; equal scores in the order they were reached.
+    virtual std::vector<RankedPlayer> top(int limit) = 0;
+    virtual std::optional<RankedPlayer> rankOf(const std::string& id) = 0;  // none without a score
 
+    // Queues a write; done is called on the writer thread after its transaction committed or
+    // failed. A counter write creates the key's row if absent and adds every amount, all or
+    // nothing; a score report keeps the higher of the stored best and the score.
+    void write(WriteOp op, WriteDone done);
+    WriteResult writeAndWait(WriteOp op);
+    bool addCounters(const CounterKey& key, const CounterAdds& adds);
     bool addTap(const Tap& tap);
     bool addFeedback(const Feedback& feedback);
-    std::int64_t tapCount();
-    std::int64_t feedbackCount();
-    std::vector<std::pair<std::string, std::int64_t>> tapsByKeyword();  // most tapped first
-
     bool createPlayer(const Player& player);
-    std::optional<Player> findPlayer(const std::string& id);
     bool renamePlayer(const std::string& id, const std::string& name);
-    // Keeps the higher of the stored best and score; the best afterwards, empty on failure.
     std::optional<std::int64_t> reportScore(const std::string& id, std::int64_t score);
-    std::vector<RankedPlayer> top(int limit);
-    std::optional<RankedPlayer> rankOf(const std::string& id);  // none without a score
-    std::int64_t playerCount();
 
-  private:
-    struct Statements;
-    explicit Store(sqlite3* db);
-    bool prepare(std::string* error);
-    std::int64_t scalar(const char* sql);
+    // Finishes the queued writes and stops the writer; later writes fail at once.
+    void closeWriter();
 
-    struct Close {
-        void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-    };
-    std::mutex mutex_;
-    std::unique_ptr<sqlite3, Close> db_;  // declared first: closed after the statements
-    std::unique_ptr<Statements> st_;
+protected:
+    Store() = default;
+    void startWriter(std::unique_ptr<BatchWriter> writer);
+    virtual std::optional<std::int64_t> readRowCount(const CounterKey& key) = 0;
+
+private:
+    std::unique_ptr<BatchWriter> writer_;
+    std::shared_mutex knownMutex_;
+    std::unordered_set<std::string> knownRows_;  // keys whose row exists
 };
 
 }  // namespace mirel::server

@@ -1,6 +1,9 @@
 // Checks and escapes for outside input (see validate.h).
 #include "server/validate.h"
 
+#include <utility>
+#include <vector>
+
 namespace mirel::server {
 
 namespace {
@@ -11,6 +14,61 @@ bool isAlnum(char c) {
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+// The code point at s[*i], advancing *i past it; -1 (and one byte) for a malformed sequence.
+long decodeUtf8(std::string_view s, std::size_t* i) {
+    const auto b0 = static_cast<unsigned char>(s[*i]);
+    std::size_t len = 0;
+    long cp = 0, min = 0;
+    if (b0 < 0x80) {
+        ++*i;
+        return b0;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        len = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        ++*i;
+        return -1;
+    }
+    if (*i + len > s.size()) {
+        ++*i;
+        return -1;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[*i + k]);
+        if ((b & 0xC0) != 0x80) {
+            ++*i;
+            return -1;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++*i;
+        return -1;
+    }
+    *i += len;
+    return cp;
+}
+
+bool isControl(long cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+}
+
+// Unicode's Bidi_Control characters: marks, embeddings, overrides and isolates.
+bool isBidiFormat(long cp) {
+    return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069);
+}
+
+// Unicode's White_Space characters.
+bool isUnicodeSpace(long cp) {
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+           cp == 0x205F || cp == 0x3000;
 }
 
 }  // namespace
@@ -42,17 +100,85 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
+bool isUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();)
+        if (decodeUtf8(s, &i) < 0) return false;
+    return true;
+}
+
+bool isStorableText(std::string_view s) {
+    return s.find('\0') == std::string_view::npos && isUtf8(s);
+}
+
+std::string storableText(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t start = i;
+        const long cp = decodeUtf8(s, &i);
+        if (cp <= 0) {
+            out += "\xEF\xBF\xBD";
+        } else {
+            out.append(s.substr(start, i - start));
+        }
+    }
+    return out;
+}
+
+std::string cleanPlayerName(std::string_view s) {
+    // Kept characters with their byte ranges, so trimming can work on code points.
+    std::string kept;
+    std::vector<std::pair<std::size_t, long>> marks;  // start in kept, code point
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t start = i;
+        const long cp = decodeUtf8(s, &i);
+        if (cp < 0 || isControl(cp) || isBidiFormat(cp)) continue;
+        marks.emplace_back(kept.size(), cp);
+        kept.append(s.substr(start, i - start));
+    }
+    std::size_t b = 0, e = marks.size();
+    while (b < e && isUnicodeSpace(marks[b].second)) ++b;
+    while (e > b && isUnicodeSpace(marks[e - 1].second)) --e;
+    if (b == e) return {};
+    const std::size_t from = marks[b].first;
+    const std::size_t to = e < marks.size() ? marks[e].first : kept.size();
+    return kept.substr(from, to - from);
+}
+
+bool isValidLocation(std::string_view s) {
+    std::size_t chars = 0;
+    bool onlySpace = true;
+    for (std::size_t i = 0; i < s.size();) {
+        const long cp = decodeUtf8(s, &i);
+        if (cp < 0 || isControl(cp) || isBidiFormat(cp)) return false;
+        onlySpace &= isUnicodeSpace(cp);
+        ++chars;
+    }
+    return chars >= 1 && chars <= 128 && !onlySpace;
+}
+
 std::string htmlEscape(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;

@@ -82,14 +82,18 @@ public:
     platform::Json send(const std::string& line) {
         std::fputs((line + "\n").c_str(), to_);
         std::fflush(to_);
+        auto j = platform::parseJson(readLine());
+        return j ? *j : platform::Json();
+    }
+    // The program's next line of output; empty once it has ended.
+    std::string readLine() {
         std::string answer;
         char buf[65536];
         while (std::fgets(buf, sizeof buf, from_)) {
             answer += buf;
             if (!answer.empty() && answer.back() == '\n') break;
         }
-        auto j = platform::parseJson(answer);
-        return j ? *j : platform::Json();
+        return answer;
     }
     bool ok(const std::string& line) {
         platform::Json a = send(line);

@@ -1,17 +1,12 @@
-// The whole system on one machine: the real mirel-server on a free loopback port and the real
-// game pointed at it with --backend. A new user's start-up counters reach the server and its
+// The whole system on one machine: the real mirel-server on a loopback port of its choosing
+// (it prints the port) and the real game pointed at it with --backend. A new user's start-up counters reach the server and its
 // report; the more-games list shows the catalogue with its icons; feedback sent from the settings
 // is stored; after signing in, the leaderboard shows the user among the server's other players.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "driven.h"
 
@@ -21,18 +16,6 @@ namespace fs = std::filesystem;
 using mirel::e2e::Driven;
 
 const std::string kToken = "e2eToken0123456789abcdefghijKLMN";
-
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 std::string capture(const std::string& cmd) {
     std::string out;
@@ -49,17 +32,16 @@ protected:
         dir_ = fs::temp_directory_path() / ("mirel-session-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        port_ = freePort();
         env_ = {"MIREL_TOKEN=" + kToken, "XDG_CONFIG_HOME=" + (dir_ / "cfg").string(),
                 "XDG_DATA_HOME=" + (dir_ / "xdg").string()};
         server_ = std::make_unique<Driven>(
-            std::vector<std::string>{MIREL_SERVER_BINARY, "--port", std::to_string(port_), "--db", db().string()},
-            env_);
-        // Process start-up is outside any clock of ours: poll until the port answers.
+            std::vector<std::string>{MIREL_SERVER_BINARY, "--port", "0", "--db", db().string()}, env_);
+        // The server prints {"address":A,"port":P} once it listens.
+        auto started = platform::parseJson(server_->readLine());
+        ASSERT_TRUE(started && started->contains("port")) << "mirel-server did not start";
+        port_ = (*started)["port"].get<int>();
         httplib::Client c("127.0.0.1", port_);
-        for (int i = 0; i < 200 && !c.Get("/home/privacy"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        ASSERT_TRUE(c.Get("/home/privacy")) << "mirel-server did not start";
+        ASSERT_TRUE(c.Get("/home/privacy")) << "mirel-server does not answer";
     }
     void TearDown() override {
         if (server_ && server_->pid() > 0) {

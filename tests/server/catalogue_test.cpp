@@ -1,5 +1,5 @@
-// The catalogue, its taps, feedback, the HTML pages, icons and the update check over HTTP; and
-// the catalogue, icons and release file shipped with the build.
+// The catalogue, its taps, feedback, the HTML pages, icons and the update check over HTTP, on both
+// stores; and the catalogue, icons and release file shipped with the build.
 #include <vector>
 
 #include "server/secrets.h"
@@ -16,21 +16,25 @@ std::string post(httplib::Client& c, const char* path, const Json& body, int* st
 
 using Catalogue = ServerTest;
 
-TEST_F(Catalogue, MoreGamesListsTheOtherGamesWithAbsoluteIconsAndTheTuningValues) {
+TEST_P(Catalogue, MoreGamesListsTheOtherGamesWithAbsoluteIconsAndTheTuningValues) {
     int status = 0;
-    const Json form{{"keyword", "mirel"}, {"device_type", 11}, {"organization", "vk"}, {"token", kToken}};
+    const Json form{
+        {"keyword", "mirel"}, {"device_type", 11}, {"organization", "vk"}, {"token", kToken}};
     auto j = Json::parse(post(http(), "/MoreGames", form, &status));
     ASSERT_EQ(status, 200);
     const std::string host = "127.0.0.1:" + std::to_string(server_->port());
-    const Json expected = Json::parse(R"({"error":false,"dxProb":70,"winningProb":40,
+    const Json expected =
+        Json::parse(R"({"error":false,"dxProb":70,"winningProb":40,
         "compulsoryProb":90,"FRONTEND_LOG":1,"data":[
-        {"keyword":"alpha","name":"Alpha <&> Games","icon":"http://)" + host +
-                                      R"(/icons/alpha.png","link":"https://s.example/?id=com.vk.alpha"},
+        {"keyword":"alpha","name":"Alpha <&> Games","icon":"http://)" +
+                    host +
+                    R"(/icons/alpha.png","link":"https://s.example/?id=com.vk.alpha"},
         {"keyword":"beta","name":"Beta","icon":"https://cdn.example/beta.png","link":"https://s.example/?id=com.vk.beta"}]})");
     EXPECT_EQ(j, expected);  // ordered: member order as the contract lists it
 
     // A forged Host header cannot put markup or another address into the icons.
-    auto r = http().Post("/MoreGames", {{"Host", "evil.example/<script>"}}, form.dump(), "application/json");
+    auto r = http().Post("/MoreGames", {{"Host", "evil.example/<script>"}}, form.dump(),
+                         "application/json");
     ASSERT_TRUE(r);
     EXPECT_EQ(Json::parse(r->body)["data"][0]["icon"], "http://" + host + "/icons/alpha.png");
 
@@ -41,10 +45,13 @@ TEST_F(Catalogue, MoreGamesListsTheOtherGamesWithAbsoluteIconsAndTheTuningValues
     }
 }
 
-TEST_F(Catalogue, TapsAndFeedbackAreStoredAndBadOnesAreNot) {
+TEST_P(Catalogue, TapsAndFeedbackAreStoredAndBadOnesAreNot) {
     int status = 0;
-    const Json tap{{"keyword", "alpha"}, {"gameName", "mirel"}, {"device_type", 11},
-                   {"organization", "vk"}, {"token", kToken}};
+    const Json tap{{"keyword", "alpha"},
+                   {"gameName", "mirel"},
+                   {"device_type", 11},
+                   {"organization", "vk"},
+                   {"token", kToken}};
     EXPECT_EQ(post(http(), "/TrackMGOG", tap, &status), R"({"error":false})");
     EXPECT_EQ(status, 200);
     // Four thousand characters of two bytes each are within the limit of characters.
@@ -53,8 +60,11 @@ TEST_F(Catalogue, TapsAndFeedbackAreStoredAndBadOnesAreNot) {
         for (int i = 0; i < 4000; ++i) s += "\xc3\xa9";
         return s;
     }();
-    const Json feedback{{"email", "a@b.example"}, {"subject", "Hi"}, {"message", longest},
-                        {"token", kToken}, {"game_name", "mirel"}};
+    const Json feedback{{"email", "a@b.example"},
+                        {"subject", "Hi"},
+                        {"message", longest},
+                        {"token", kToken},
+                        {"game_name", "mirel"}};
     EXPECT_EQ(post(http(), "/gamefeedback", feedback, &status), R"({"error":false})");
     EXPECT_EQ(status, 200);
 
@@ -78,8 +88,8 @@ TEST_F(Catalogue, TapsAndFeedbackAreStoredAndBadOnesAreNot) {
     Json textDevice = tap;
     textDevice["device_type"] = "11";
     const std::vector<Case> cases = {
-        {"/TrackMGOG", noToken, 401},      {"/gamefeedback", wrongToken, 401},
-        {"/gamefeedback", tooLong, 400},   {"/gamefeedback", noMessage, 400},
+        {"/TrackMGOG", noToken, 401},         {"/gamefeedback", wrongToken, 401},
+        {"/gamefeedback", tooLong, 400},      {"/gamefeedback", noMessage, 400},
         {"/gamefeedback", numericEmail, 400}, {"/TrackMGOG", noKeyword, 400},
         {"/TrackMGOG", textDevice, 400}};
     for (const auto& c : cases) {
@@ -91,11 +101,12 @@ TEST_F(Catalogue, TapsAndFeedbackAreStoredAndBadOnesAreNot) {
     EXPECT_EQ(r->status, 400);
 
     EXPECT_EQ(store().tapCount(), 1);
-    EXPECT_EQ(store().tapsByKeyword(), (std::vector<std::pair<std::string, std::int64_t>>{{"alpha", 1}}));
+    EXPECT_EQ(store().tapsByKeyword(),
+              (std::vector<std::pair<std::string, std::int64_t>>{{"alpha", 1}}));
     EXPECT_EQ(store().feedbackCount(), 1);
 }
 
-TEST_F(Catalogue, PagesAndIconsAreServedFromTheirFoldersOnly) {
+TEST_P(Catalogue, PagesAndIconsAreServedFromTheirFoldersOnly) {
     struct Served {
         std::string path;
         const char* type;
@@ -112,30 +123,31 @@ TEST_F(Catalogue, PagesAndIconsAreServedFromTheirFoldersOnly) {
         EXPECT_EQ(r->get_header_value("Content-Type"), s.type) << s.path;
         EXPECT_EQ(r->body, s.body) << s.path;
     }
-    for (const char* path : {"/rules/missing", "/rules/..%2fsecret", "/rules/%2e%2e",
-                             "/rules/%2e%2e%2fsecret", "/rules/..%2F..%2Fsecret", "/rules/",
-                             "/rules/mirel.html", "/rules/a%00b", "/icons/..%2fsecret.png",
-                             "/icons/%2e%2e.png", "/icons/alpha.txt", "/icons/.png", "/icons/beta.png",
-                             "/nowhere"}) {
+    for (const char* path :
+         {"/rules/missing", "/rules/..%2fsecret", "/rules/%2e%2e", "/rules/%2e%2e%2fsecret",
+          "/rules/..%2F..%2Fsecret", "/rules/", "/rules/mirel.html", "/rules/a%00b",
+          "/icons/..%2fsecret.png", "/icons/%2e%2e.png", "/icons/alpha.txt", "/icons/.png",
+          "/icons/beta.png", "/nowhere/at/all"}) {
         auto r = http().Get(path);
         ASSERT_TRUE(r) << path;
         EXPECT_EQ(r->status, 404) << path;
         EXPECT_EQ(r->body.find("outside"), std::string::npos) << path;
     }
 
-    auto page = http().Get(("/PreMoreGames?keyword=mirel&device_type=11&organization=vk&token=" + kToken).c_str());
+    auto page = http().Get(
+        ("/PreMoreGames?keyword=mirel&device_type=11&organization=vk&token=" + kToken).c_str());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
     EXPECT_NE(page->body.find("<a href=\"https://s.example/?id=com.vk.beta\">"), std::string::npos);
     EXPECT_NE(page->body.find("Alpha &lt;&amp;&gt; Games"), std::string::npos);  // escaped
-    EXPECT_EQ(page->body.find(">Mirel<"), std::string::npos);                     // own game left out
+    EXPECT_EQ(page->body.find(">Mirel<"), std::string::npos);  // own game left out
     auto refused = http().Get("/PreMoreGames?keyword=mirel&token=wrong");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 401);
 }
 
-TEST_F(Catalogue, UpdateCheckAnswersTheReleaseFileOr404) {
+TEST_P(Catalogue, UpdateCheckAnswersTheReleaseFileOr404) {
     auto r = http().Get("/app/latest?os=Linux");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
@@ -181,7 +193,8 @@ TEST(ShippedConfiguration, CatalogueEntriesHaveStoreLinksAndGeneratedIconsAndRel
 }
 
 TEST(AccessToken, ComesFromTheEnvironmentThenTheUserFileElseANewPrivateFile) {
-    const fs::path dir = fs::temp_directory_path() / ("mirel-token-test-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("mirel-token-test-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     const fs::path file = dir / "mirel" / "token";
     std::string error;
@@ -192,13 +205,17 @@ TEST(AccessToken, ComesFromTheEnvironmentThenTheUserFileElseANewPrivateFile) {
     auto made = loadOrCreateToken(std::string(""), file, &error);  // empty counts as unset
     ASSERT_TRUE(made) << error;
     EXPECT_TRUE(isWellFormedToken(*made));
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(loadOrCreateToken(std::nullopt, file, &error), made);  // kept from then on
 
     writeFile(file, "  filetoken123456789abcdefghijklm  \nsecond line\n");
     EXPECT_EQ(loadOrCreateToken(std::nullopt, file, &error), "filetoken123456789abcdefghijklm");
     fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, Catalogue,
+                         ::testing::Values(StoreKind::SQLite, StoreKind::PostgreSQL), storeName);
 
 }  // namespace
 }  // namespace mirel::server::testing

@@ -1,5 +1,6 @@
-// The counter endpoint over HTTP: lookup, create and patch adding up per row, query values that
-// need decoding, refused requests that store nothing, and exact totals under concurrent clients.
+// The counter endpoint over HTTP, on both stores: lookup, create and patch adding up per row,
+// query values that need decoding, refused requests that store nothing, and exact totals under
+// concurrent clients.
 #include <map>
 #include <vector>
 
@@ -25,13 +26,13 @@ Json createBody(const CounterKey& k, const Json& counters) {
 std::map<std::string, std::int64_t> totals(Store& store) {
     std::map<std::string, std::int64_t> out;
     for (const auto& t : store.counterTotals())
-        out[t.key.sdate + "|" + t.key.version + "|" + t.key.os + "|" + t.key.location + "|" + t.name] =
-            t.total;
+        out[t.key.sdate + "|" + t.key.version + "|" + t.key.os + "|" + t.key.location + "|" +
+            t.name] = t.total;
     return out;
 }
 
 class Counters : public ServerTest {
-  protected:
+protected:
     std::int64_t lookup(httplib::Client& c, const CounterKey& k) {
         auto r = c.Get(("/mirel-card-game/count?" + whereQuery(k)).c_str(), kAuth);
         EXPECT_TRUE(r);
@@ -42,7 +43,8 @@ class Counters : public ServerTest {
         return j["count"].get<std::int64_t>();
     }
     int create(httplib::Client& c, const CounterKey& k, const Json& counters) {
-        auto r = c.Post("/mirel-card-game", kAuth, createBody(k, counters).dump(), "application/json");
+        auto r =
+            c.Post("/mirel-card-game", kAuth, createBody(k, counters).dump(), "application/json");
         return r ? r->status : -1;
     }
     int patch(httplib::Client& c, const CounterKey& k, const Json& counters) {
@@ -55,7 +57,7 @@ class Counters : public ServerTest {
 // The location holds every character that means something in a query.
 const CounterKey kRow{"mirel-card-game", "2024-05-01", "1.0.0", "Android", "a&b#c%d"};
 
-TEST_F(Counters, LookupCreateAndPatchAddUpPerRowWithDecodedValues) {
+TEST_P(Counters, LookupCreateAndPatchAddUpPerRowWithDecodedValues) {
     EXPECT_EQ(lookup(http(), kRow), 0);
     EXPECT_EQ(create(http(), kRow, {{"no_of_first_time_users", 1}, {"dau", 1}}), 200);
     EXPECT_EQ(lookup(http(), kRow), 1);
@@ -90,22 +92,29 @@ struct Refusal {
     int status;
 };
 
-TEST_F(Counters, RefusedRequestsAnswerJsonErrorsAndStoreNothing) {
+TEST_P(Counters, RefusedRequestsAnswerJsonErrorsAndStoreNothing) {
     const std::string base = "/mirel-card-game";
     const std::string patchPath = base + "?type=patch&" + whereQuery(kRow);
     auto body = [](const Json& counters) { return createBody(kRow, counters).dump(); };
     const std::vector<Refusal> cases = {
         {"lookup without token", base + "/count?" + whereQuery(kRow), {}, "", 401},
-        {"lookup with a wrong token", base + "/count?" + whereQuery(kRow),
-         {{"X-Access-Token", kToken.substr(1) + "x"}}, "", 401},
+        {"lookup with a wrong token",
+         base + "/count?" + whereQuery(kRow),
+         {{"X-Access-Token", kToken.substr(1) + "x"}},
+         "",
+         401},
         {"lookup without os", base + "/count?where[sdate]=d&where[version]=v&where[location]=l",
          kAuth, "", 400},
         {"create without token", base, {}, body({{"dau", 1}}), 401},
-        {"create with the token in the body only", base, {},
-         createBody(kRow, {{"dau", 1}, {"token", kToken}}).dump(), 401},
+        {"create with the token in the body only",
+         base,
+         {},
+         createBody(kRow, {{"dau", 1}, {"token", kToken}}).dump(),
+         401},
         {"malformed JSON", base, kAuth, "{\"version\":", 400},
         {"a JSON array", base, kAuth, "[1,2]", 400},
-        {"create without version", base, kAuth, R"({"os":"o","location":"l","sdate":"d","dau":1})", 400},
+        {"create without version", base, kAuth, R"({"os":"o","location":"l","sdate":"d","dau":1})",
+         400},
         {"version not a text", base, kAuth,
          R"({"version":1,"os":"o","location":"l","sdate":"d","dau":1})", 400},
         {"a zero amount beside a good one", base, kAuth, body({{"dau", 1}, {"signup", 0}}), 400},
@@ -117,7 +126,8 @@ TEST_F(Counters, RefusedRequestsAnswerJsonErrorsAndStoreNothing) {
         {"a name with a dash", base, kAuth, body({{"no-dash", 1}}), 400},
         {"a name of 65 characters", base, kAuth, body({{std::string(65, 'n'), 1}}), 400},
         {"patch without where", base + "?type=patch", kAuth, R"({"dau":1})", 400},
-        {"patch of another type", base + "?type=put&" + whereQuery(kRow), kAuth, R"({"dau":1})", 400},
+        {"patch of another type", base + "?type=put&" + whereQuery(kRow), kAuth, R"({"dau":1})",
+         400},
         {"patch without token", patchPath, {}, R"({"dau":1})", 401},
         {"patch with a bad amount", patchPath, kAuth, R"({"dau":1,"x":true})", 400},
         {"a body over 64 KiB", base, kAuth,
@@ -125,8 +135,9 @@ TEST_F(Counters, RefusedRequestsAnswerJsonErrorsAndStoreNothing) {
         {"a body over every limit", base, kAuth, std::string(300 * 1024, ' '), 413},
     };
     for (const auto& c : cases) {
-        auto r = c.body.empty() ? http().Get(c.path.c_str(), c.headers)
-                                : http().Post(c.path.c_str(), c.headers, c.body, "application/json");
+        auto r = c.body.empty()
+                     ? http().Get(c.path.c_str(), c.headers)
+                     : http().Post(c.path.c_str(), c.headers, c.body, "application/json");
         ASSERT_TRUE(r) << c.what;
         EXPECT_EQ(r->status, c.status) << c.what << ": " << r->body;
         auto j = Json::parse(r->body, nullptr, false);
@@ -140,7 +151,7 @@ TEST_F(Counters, RefusedRequestsAnswerJsonErrorsAndStoreNothing) {
 
 // Eight clients each submit 500 times the way the game does: a lookup, then a create when the
 // row is absent or a patch when it exists. Clients racing on the first create must still add up.
-TEST_F(Counters, ConcurrentSubmissionsAddUpExactly) {
+TEST_P(Counters, ConcurrentSubmissionsAddUpExactly) {
     constexpr int kClients = 8, kSubmissions = 500;
     const CounterKey key{"mirel-card-game", "2024-06-01", "1.0.0", "Android", "Others"};
     std::vector<std::thread> clients;
@@ -156,10 +167,11 @@ TEST_F(Counters, ConcurrentSubmissionsAddUpExactly) {
                     continue;
                 }
                 const bool exists = Json::parse(r->body)["count"] != 0;
-                auto w = exists ? c->Post(("/mirel-card-game?type=patch&" + whereQuery(key)).c_str(),
-                                          kAuth, counters.dump(), "application/json")
-                                : c->Post("/mirel-card-game", kAuth,
-                                          createBody(key, counters).dump(), "application/json");
+                auto w = exists
+                             ? c->Post(("/mirel-card-game?type=patch&" + whereQuery(key)).c_str(),
+                                       kAuth, counters.dump(), "application/json")
+                             : c->Post("/mirel-card-game", kAuth, createBody(key, counters).dump(),
+                                       "application/json");
                 if (!w || w->status != 200) ++failures;
             }
         });
@@ -171,6 +183,9 @@ TEST_F(Counters, ConcurrentSubmissionsAddUpExactly) {
         {"2024-06-01|1.0.0|Android|Others|no_of_games_played", kClients * kSubmissions}};
     EXPECT_EQ(totals(store()), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, Counters,
+                         ::testing::Values(StoreKind::SQLite, StoreKind::PostgreSQL), storeName);
 
 }  // namespace
 }  // namespace mirel::server::testing

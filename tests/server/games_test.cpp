@@ -1,5 +1,7 @@
-// The games service over HTTP: sign-in and returning players, score reports guarded by the
-// player's secret, and the top list with the caller's own rank.
+// The games service over HTTP, on both stores: sign-in with cleaned names and returning players,
+// score reports guarded by the player's secret, the top list with the caller's own rank and ties
+// in the order reached; and the per-address sign-in limit.
+#include <map>
 #include <vector>
 
 #include "server_fixture.h"
@@ -8,7 +10,7 @@ namespace mirel::server::testing {
 namespace {
 
 class Games : public ServerTest {
-  protected:
+protected:
     Json signin(const Json& body, int expectStatus = 200) {
         auto r = http().Post("/games/signin", body.dump(), "application/json");
         EXPECT_TRUE(r);
@@ -17,10 +19,12 @@ class Games : public ServerTest {
         return Json::parse(r->body, nullptr, false);
     }
     // Status and body of a score report with the given secret header (none when empty).
-    std::pair<int, Json> score(const std::string& id, const std::string& secret, const std::string& scoreJson) {
+    std::pair<int, Json> score(const std::string& id, const std::string& secret,
+                               const std::string& scoreJson) {
         httplib::Headers h;
         if (!secret.empty()) h.emplace("X-Player-Secret", secret);
-        auto r = http().Post("/games/score", h, R"({"playerId":")" + id + R"(","score":)" + scoreJson + "}",
+        auto r = http().Post("/games/score", h,
+                             R"({"playerId":")" + id + R"(","score":)" + scoreJson + "}",
                              "application/json");
         if (!r) return {-1, nullptr};
         return {r->status, Json::parse(r->body, nullptr, false)};
@@ -38,13 +42,14 @@ bool isHex32(const std::string& s) {
     return s.size() == 32 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-TEST_F(Games, SigninMakesAPlayerAndTheSecretBringsTheSamePlayerBack) {
+TEST_P(Games, SigninMakesAPlayerAndTheSecretBringsTheSamePlayerBack) {
     const Json ann = signin({{"deviceId", "dev-1"}, {"name", "  Ann  "}});
     EXPECT_EQ(ann["name"], "Ann");
     EXPECT_TRUE(isHex32(ann["secret"])) << ann.dump();
     const std::string id = ann["playerId"];
 
-    const Json again = signin({{"deviceId", "dev-1"}, {"name", "Annie"}, {"playerId", id}, {"secret", ann["secret"]}});
+    const Json again = signin(
+        {{"deviceId", "dev-1"}, {"name", "Annie"}, {"playerId", id}, {"secret", ann["secret"]}});
     EXPECT_EQ(again["playerId"], id);
     EXPECT_EQ(again["name"], "Annie");
     EXPECT_EQ(again["secret"], ann["secret"]);
@@ -53,20 +58,32 @@ TEST_F(Games, SigninMakesAPlayerAndTheSecretBringsTheSamePlayerBack) {
     EXPECT_NE(store().findPlayer(id)->secretHash, ann["secret"].get<std::string>());
 
     // Someone else's id without its secret is a new player, not a take-over.
-    const Json thief = signin({{"deviceId", "dev-2"}, {"name", "Eve"}, {"playerId", id}, {"secret", std::string(32, '0')}});
+    const Json thief = signin({{"deviceId", "dev-2"},
+                               {"name", "Eve"},
+                               {"playerId", id},
+                               {"secret", std::string(32, '0')}});
     EXPECT_NE(thief["playerId"], id);
     EXPECT_EQ(store().findPlayer(id)->name, "Annie");
 
     std::string forty;
     for (int i = 0; i < 40; ++i) forty += "\xc3\xa9";  // 40 characters, 80 bytes
     EXPECT_EQ(signin({{"deviceId", "d"}, {"name", forty}})["name"], forty);
-    for (const Json& bad : {Json{{"deviceId", "d"}, {"name", "   "}}, Json{{"deviceId", "d"}, {"name", std::string(41, 'n')}},
-                            Json{{"deviceId", "d"}}, Json{{"name", "Bob"}}, Json{{"deviceId", "d"}, {"name", 7}}})
+    // What everyone else will see is cleaned: no control or bidirectional formatting characters.
+    EXPECT_EQ(signin({{"deviceId", "d"},
+                      {"name",
+                       "\xe2\x80\xae"
+                       "Mallory\x07\xe2\x81\xa6 "}})["name"],
+              "Mallory");
+    for (const Json& bad :
+         {Json{{"deviceId", "d"}, {"name", "   "}},
+          Json{{"deviceId", "d"}, {"name", std::string(41, 'n')}},
+          Json{{"deviceId", "d"}, {"name", "\xe2\x80\xae\xe2\x80\x8f\t"}}, Json{{"deviceId", "d"}},
+          Json{{"name", "Bob"}}, Json{{"deviceId", "d"}, {"name", 7}}})
         signin(bad, 400);
-    EXPECT_EQ(store().playerCount(), 3);
+    EXPECT_EQ(store().playerCount(), 4);
 }
 
-TEST_F(Games, ScoresNeedThePlayersOwnSecretAndKeepTheBest) {
+TEST_P(Games, ScoresNeedThePlayersOwnSecretAndKeepTheBest) {
     const Json ann = signin({{"deviceId", "a"}, {"name", "Ann"}});
     const Json bob = signin({{"deviceId", "b"}, {"name", "Bob"}});
     const std::string annId = ann["playerId"], annSecret = ann["secret"];
@@ -93,13 +110,15 @@ TEST_F(Games, ScoresNeedThePlayersOwnSecretAndKeepTheBest) {
         {"a text", annId, annSecret, "\"100\"", 400},
         {"no number", annId, annSecret, "null", 400},
     };
-    for (const auto& r : refused) EXPECT_EQ(score(r.id, r.secret, r.score).first, r.status) << r.what;
+    for (const auto& r : refused)
+        EXPECT_EQ(score(r.id, r.secret, r.score).first, r.status) << r.what;
     EXPECT_FALSE(store().findPlayer(bob["playerId"])->best.has_value());
 }
 
-TEST_F(Games, TopListRanksBestScoresAndShowsTheCallersOwnRank) {
+TEST_P(Games, TopListRanksBestScoresAndShowsTheCallersOwnRank) {
     std::vector<std::string> ids;
-    const std::pair<const char*, int> players[] = {{"Ann", 300}, {"Bob", 500}, {"Cid", 300}, {"Dee", 100}};
+    const std::pair<const char*, int> players[] = {
+        {"Ann", 300}, {"Bob", 500}, {"Cid", 300}, {"Dee", 100}};
     for (const auto& [name, points] : players) {
         const Json p = signin({{"deviceId", name}, {"name", name}});
         ids.push_back(p["playerId"]);
@@ -109,21 +128,84 @@ TEST_F(Games, TopListRanksBestScoresAndShowsTheCallersOwnRank) {
 
     const Json all = top("?playerId=" + ids[3]);
     ASSERT_EQ(all["top"].size(), 4u);  // players without a score are not listed
-    const std::vector<std::pair<std::string, std::int64_t>> expected = {{"Bob", 1}, {"Ann", 2}, {"Cid", 2}, {"Dee", 4}};
+    const std::vector<std::pair<std::string, std::int64_t>> expected = {
+        {"Bob", 1}, {"Ann", 2}, {"Cid", 2}, {"Dee", 4}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(all["top"][i]["name"], expected[i].first);
         EXPECT_EQ(all["top"][i]["rank"], expected[i].second);
     }
-    EXPECT_EQ(all["top"][0], Json::parse(R"({"rank":1,"playerId":")" + ids[1] + R"(","name":"Bob","score":500})"));
+    EXPECT_EQ(all["top"][0],
+              Json::parse(R"({"rank":1,"playerId":")" + ids[1] + R"(","name":"Bob","score":500})"));
     EXPECT_EQ(all["me"], Json::parse(R"({"rank":4,"score":100})"));
 
     const Json two = top("?limit=2&playerId=" + ids[2]);
     EXPECT_EQ(two["top"].size(), 2u);
-    EXPECT_EQ(two["me"], Json::parse(R"({"rank":2,"score":300})"));  // outside the list still ranked
+    EXPECT_EQ(two["me"],
+              Json::parse(R"({"rank":2,"score":300})"));  // outside the list still ranked
     EXPECT_TRUE(top("?playerId=" + unscored["playerId"].get<std::string>())["me"].is_null());
     EXPECT_TRUE(top("")["me"].is_null());
     for (const char* bad : {"?limit=0", "?limit=101", "?limit=ten", "?limit=5x"}) top(bad, 400);
 }
+
+// Equal scores are listed in the order they were reached, whatever the clock or the ids say:
+// reached in the order Cid, Ann, Eve, Bob, Dee, and then Ann and Bob reach 200 in that order.
+TEST_P(Games, EqualScoresRankInTheOrderTheyWereReached) {
+    std::map<std::string, Json> p;
+    for (const char* name : {"Ann", "Bob", "Cid", "Dee", "Eve"})
+        p[name] = signin({{"deviceId", name}, {"name", name}});
+    auto report = [&](const char* name, int points) {
+        return score(p[name]["playerId"], p[name]["secret"], std::to_string(points)).first;
+    };
+    for (const char* name : {"Cid", "Ann", "Eve", "Bob", "Dee"}) ASSERT_EQ(report(name, 100), 200);
+    ASSERT_EQ(report("Cid", 50), 200);  // a lower score keeps Cid where Cid was
+    auto names = [&] {
+        std::vector<std::string> out;
+        const Json board = top("");
+        for (const auto& row : board["top"]) out.push_back(row["name"]);
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"Cid", "Ann", "Eve", "Bob", "Dee"}));
+    ASSERT_EQ(report("Ann", 200), 200);
+    ASSERT_EQ(report("Bob", 200), 200);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ann", "Bob", "Cid", "Eve", "Dee"}));
+    EXPECT_EQ(top("")["top"][1]["rank"], 1);  // equal scores still share the rank
+}
+
+// One address may sign in `burst` times at once and then once per refill; behind a trusted
+// load balancer the address is the client's, which it cannot dodge by adding addresses of its own.
+class SigninLimit : public SqliteServerTest {
+protected:
+    void configure(ServerOptions& o) override {
+        o.signinBurst = 3;
+        o.signinPerMinute = 6;  // one every 10 s
+        o.trustedProxies = {"127.0.0.1"};
+    }
+    int signin(const std::string& forwardedFor) {
+        httplib::Headers h;
+        if (!forwardedFor.empty()) h.emplace("X-Forwarded-For", forwardedFor);
+        auto r =
+            http().Post("/games/signin", h, R"({"deviceId":"d","name":"N"})", "application/json");
+        if (r && r->status == 429) retryAfter_ = r->get_header_value("Retry-After");
+        return r ? r->status : -1;
+    }
+    std::string retryAfter_;
+};
+
+TEST_F(SigninLimit, EachAddressHasATokenBucket) {
+    const std::string client = "203.0.113.7";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(signin(client), 200) << i;
+    EXPECT_EQ(signin(client), 429);
+    EXPECT_EQ(retryAfter_, "10");
+    EXPECT_EQ(signin("198.51.100.1, " + client), 429);  // a made-up first hop changes nothing
+    EXPECT_EQ(signin("203.0.113.8"), 200);              // another client is not held up
+    clock_.advance(std::chrono::seconds(10));
+    EXPECT_EQ(signin(client), 200);
+    EXPECT_EQ(signin(client), 429);
+    EXPECT_EQ(store().playerCount(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, Games, ::testing::Values(StoreKind::SQLite, StoreKind::PostgreSQL),
+                         storeName);
 
 }  // namespace
 }  // namespace mirel::server::testing

@@ -1,0 +1,198 @@
+// The batching writer (see batch_writer.h).
+#include "server/batch_writer.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace mirel::server {
+
+namespace {
+
+constexpr int kAttempts = 3;
+constexpr std::size_t kMaxCachedRows = 100000;
+
+// The player a write is about; empty for writes that are not about one.
+const std::string& playerOf(const WriteOp& op) {
+    static const std::string none;
+    if (auto* c = std::get_if<PlayerCreate>(&op)) return c->player.id;
+    if (auto* r = std::get_if<PlayerRename>(&op)) return r->id;
+    if (auto* s = std::get_if<ScoreReport>(&op)) return s->id;
+    return none;
+}
+
+}  // namespace
+
+BatchWriter::BatchWriter(std::unique_ptr<WriteSession> session, std::size_t maxBatch)
+    : session_(std::move(session)), maxBatch_(std::max<std::size_t>(1, maxBatch)) {
+    thread_ = std::thread([this] { run(); });
+}
+
+BatchWriter::~BatchWriter() {
+    stop();
+}
+
+void BatchWriter::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    ready_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void BatchWriter::submit(WriteOp op, WriteDone done) {
+    std::unique_lock lock(mutex_);
+    if (stopping_) {
+        lock.unlock();
+        if (done) done(WriteResult{});
+        return;
+    }
+    queue_.push_back(Pending{std::move(op), std::move(done), {}});
+    if (leading_) return;  // whoever commits now takes it next
+    leading_ = true;
+    commitQueued(lock);
+    if (queue_.empty()) {
+        leading_ = false;
+        ready_.notify_all();  // a stop may be waiting for the lead to be free
+        return;
+    }
+    // More came meanwhile: the writer's thread commits it, so this thread gets back to its work.
+    handOff_ = true;
+    ready_.notify_all();
+}
+
+void BatchWriter::commitQueued(std::unique_lock<std::mutex>& lock) {
+    std::vector<Pending> batch;
+    const std::size_t n = std::min(maxBatch_, queue_.size());
+    batch.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        batch.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+    }
+    lock.unlock();
+    commitBatch(batch);
+    for (auto& p : batch)
+        if (p.done) p.done(p.result);
+    lock.lock();
+}
+
+void BatchWriter::run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        ready_.wait(lock, [this] { return handOff_ || (stopping_ && !leading_); });
+        if (!handOff_) {
+            if (queue_.empty()) return;  // stopping, and nothing is left
+            leading_ = true;
+        }
+        handOff_ = false;
+        while (!queue_.empty()) commitQueued(lock);
+        leading_ = false;
+    }
+}
+
+void BatchWriter::commitBatch(std::vector<Pending>& batch) {
+    for (int i = 0; i < kAttempts; ++i) {
+        if (attempt(batch)) return;
+        if (session_->commitOutcomeUnknown()) {
+            // The commit may have happened: trying again could count twice. Answered as failed.
+            spdlog::error("store: the outcome of a commit of {} writes is unknown", batch.size());
+            for (auto& p : batch) p.result = WriteResult{};
+            return;
+        }
+        if (!session_->lastFailureTransient()) break;
+    }
+    if (batch.size() == 1) {
+        batch[0].result = WriteResult{};
+        return;
+    }
+    // One write of the batch is bad, or the database keeps failing: each on its own, so that
+    // the good ones still commit and only the bad one is refused.
+    spdlog::warn("store: a batch of {} writes failed; writing them one by one", batch.size());
+    for (auto& p : batch) {
+        std::vector<Pending> one;
+        one.push_back(Pending{std::move(p.op), nullptr, {}});
+        commitBatch(one);
+        p.op = std::move(one[0].op);
+        p.result = one[0].result;
+    }
+}
+
+std::optional<std::int64_t> BatchWriter::rowOf(
+    const CounterKey& key, std::unordered_map<std::string, std::int64_t>& newRows) {
+    const std::string k = counterKeyText(key);
+    if (auto it = rows_.find(k); it != rows_.end()) return it->second;
+    if (auto it = newRows.find(k); it != newRows.end()) return it->second;
+    auto id = session_->counterRow(key);
+    if (id) newRows.emplace(k, *id);
+    return id;
+}
+
+bool BatchWriter::attempt(std::vector<Pending>& batch) {
+    for (auto& p : batch) p.result = WriteResult{};
+    if (!session_->begin()) return false;
+    // Ids of rows made (or first seen) in this transaction: cached only once it commits, since a
+    // rollback takes the rows it made with it.
+    std::unordered_map<std::string, std::int64_t> newRows;
+    auto failed = [&] {
+        session_->rollback();
+        return false;
+    };
+
+    std::set<CounterKey> keys;
+    for (const auto& p : batch)
+        if (auto* c = std::get_if<CounterWrite>(&p.op)) keys.insert(c->key);
+    std::map<CounterKey, std::int64_t> ids;
+    for (const auto& k : keys) {
+        auto id = rowOf(k, newRows);
+        if (!id) return failed();
+        ids.emplace(k, *id);
+    }
+    std::map<std::pair<std::int64_t, std::string>, std::int64_t> sums;
+    for (const auto& p : batch)
+        if (auto* c = std::get_if<CounterWrite>(&p.op))
+            for (const auto& [name, amount] : c->adds) sums[{ids.at(c->key), name}] += amount;
+    for (const auto& [at, amount] : sums)
+        if (!session_->addCounter(at.first, at.second, amount)) return failed();
+
+    // The other writes in their order of arrival, those about players ordered by player.
+    std::vector<Pending*> rest;
+    for (auto& p : batch)
+        if (!std::holds_alternative<CounterWrite>(p.op)) rest.push_back(&p);
+    std::stable_sort(rest.begin(), rest.end(), [](const Pending* a, const Pending* b) {
+        return playerOf(a->op) < playerOf(b->op);
+    });
+    for (Pending* p : rest)
+        if (!apply(*p)) return failed();
+
+    if (!session_->commit()) return failed();
+    if (rows_.size() + newRows.size() > kMaxCachedRows) rows_.clear();
+    rows_.merge(newRows);
+    for (auto& p : batch) p.result.ok = true;
+    return true;
+}
+
+bool BatchWriter::apply(Pending& p) {
+    return std::visit(
+        [&](auto& w) -> bool {
+            using T = std::decay_t<decltype(w)>;
+            if constexpr (std::is_same_v<T, TapWrite>) {
+                return session_->addTap(w.tap);
+            } else if constexpr (std::is_same_v<T, FeedbackWrite>) {
+                return session_->addFeedback(w.feedback);
+            } else if constexpr (std::is_same_v<T, PlayerCreate>) {
+                return session_->createPlayer(w.player);
+            } else if constexpr (std::is_same_v<T, PlayerRename>) {
+                return session_->renamePlayer(w.id, w.name);
+            } else if constexpr (std::is_same_v<T, ScoreReport>) {
+                return session_->reportScore(w.id, w.score, &p.result.best);
+            } else {
+                return true;  // counters were applied above
+            }
+        },
+        p.op);
+}
+
+}  // namespace mirel::server

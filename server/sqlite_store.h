@@ -1,0 +1,57 @@
+// The SQLite store: one database file in WAL mode, one write connection (the batch writer's) and
+// a pool of read connections, which WAL lets read while the writer commits. synchronous=NORMAL:
+// a committed transaction is in the WAL file before any of its writes is answered, so it
+// survives the server being killed; only a power cut or an operating-system crash can take the
+// last ones before a checkpoint (docs/server.md). Relies on SQLite 3.33+ (UPSERT, and window
+// functions with UPDATE ... FROM for bringing older files up to date).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "server/connection_pool.h"
+#include "server/store.h"
+#include "server/store_dump.h"
+
+namespace mirel::server {
+
+class SqliteStore final : public Store {
+public:
+    static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file, std::string* error,
+                                             const StoreOptions& options = {});
+    ~SqliteStore() override;
+
+    std::vector<CounterTotal> counterTotals() override;
+    std::int64_t tapCount() override;
+    std::int64_t feedbackCount() override;
+    std::int64_t playerCount() override;
+    std::vector<std::pair<std::string, std::int64_t>> tapsByKeyword() override;
+    std::optional<Player> findPlayer(const std::string& id) override;
+    std::vector<RankedPlayer> top(int limit) override;
+    std::optional<RankedPlayer> rankOf(const std::string& id) override;
+
+    // A random id given to the file when it was first opened; migrate records it so that one
+    // file is never moved into the same database twice.
+    std::string storeId() const { return storeId_; }
+    // Every row, for migrate; false when the sink stopped or a read failed.
+    bool exportTo(DumpSink& sink);
+    bool integrityOk();  // PRAGMA integrity_check says "ok"
+
+    struct Reader;
+
+protected:
+    std::optional<std::int64_t> readRowCount(const CounterKey& key) override;
+
+private:
+    SqliteStore(std::filesystem::path file, std::size_t readers);
+    std::unique_ptr<Reader> openReader();
+
+    std::filesystem::path file_;
+    std::string storeId_;
+    ConnectionPool<Reader> readers_;
+};
+
+}  // namespace mirel::server

@@ -1,0 +1,182 @@
+// The batching writer against a scripted session that keeps committed and pending changes apart:
+// writes queued together share one transaction with their counters summed; one bad write fails
+// alone; a passing failure is tried again; a commit of unknown outcome is never repeated; and a
+// row id from a rolled-back transaction is never used again.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "server/batch_writer.h"
+
+namespace mirel::server {
+namespace {
+
+// What the session was asked to do, and what it then holds.
+struct Ledger {
+    std::mutex mutex;
+    std::map<std::string, std::int64_t> rows, pendingRows;  // key (product) -> id
+    std::map<std::pair<std::int64_t, std::string>, std::int64_t> counters, pendingCounters;
+    std::int64_t nextId = 1;
+    int begins = 0, commits = 0, rowLookups = 0;
+    std::vector<std::vector<std::pair<std::int64_t, std::string>>> addsPerTransaction;
+    std::string failPlayer;  // createPlayer fails for this id
+    // After the lone first transaction: this many commits fail, rolled back and worth another
+    // try; then this many fail with an unknown outcome.
+    int transientCommits = 0, unknownCommits = 0;
+    bool holdFirstBegin = false;  // the first begin waits for release()
+    std::condition_variable released, holding;
+    bool free = false, held = false;
+    void waitUntilHeld() {
+        std::unique_lock lock(mutex);
+        holding.wait(lock, [&] { return held; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        free = true;
+        released.notify_all();
+    }
+};
+
+class ScriptedSession final : public WriteSession {
+public:
+    explicit ScriptedSession(Ledger& l) : l_(l) {}
+    bool begin() override {
+        std::unique_lock lock(l_.mutex);
+        if (l_.holdFirstBegin && l_.begins == 0) {
+            l_.held = true;
+            l_.holding.notify_all();
+            l_.released.wait(lock, [&] { return l_.free; });
+        }
+        ++l_.begins;
+        l_.pendingRows.clear();
+        l_.pendingCounters = l_.counters;
+        l_.addsPerTransaction.emplace_back();
+        transient_ = unknown_ = false;
+        return true;
+    }
+    bool commit() override {
+        std::lock_guard lock(l_.mutex);
+        if (l_.begins >= 2 && l_.transientCommits > 0) {
+            --l_.transientCommits;
+            transient_ = true;
+            return false;
+        }
+        if (l_.begins >= 2 && l_.unknownCommits > 0) {
+            --l_.unknownCommits;
+            unknown_ = true;
+            return false;
+        }
+        ++l_.commits;
+        l_.rows.merge(l_.pendingRows);
+        l_.counters = l_.pendingCounters;
+        return true;
+    }
+    void rollback() override {}
+    bool lastFailureTransient() const override { return transient_; }
+    bool commitOutcomeUnknown() const override { return unknown_; }
+    std::optional<std::int64_t> counterRow(const CounterKey& key) override {
+        std::lock_guard lock(l_.mutex);
+        ++l_.rowLookups;
+        if (auto it = l_.rows.find(key.product); it != l_.rows.end()) return it->second;
+        if (auto it = l_.pendingRows.find(key.product); it != l_.pendingRows.end())
+            return it->second;
+        return l_.pendingRows[key.product] = l_.nextId++;
+    }
+    bool addCounter(std::int64_t row, const std::string& name, std::int64_t amount) override {
+        std::lock_guard lock(l_.mutex);
+        bool known = false;
+        for (const auto* m : {&l_.rows, &l_.pendingRows})
+            for (const auto& [k, id] : *m) known |= id == row;
+        if (!known) return false;  // a row that no longer exists: a foreign key would refuse it
+        l_.addsPerTransaction.back().emplace_back(row, name);
+        l_.pendingCounters[{row, name}] += amount;
+        return true;
+    }
+    bool addTap(const Tap&) override { return true; }
+    bool addFeedback(const Feedback&) override { return true; }
+    bool createPlayer(const Player& p) override { return p.id != l_.failPlayer; }
+    bool renamePlayer(const std::string&, const std::string&) override { return true; }
+    bool reportScore(const std::string&, std::int64_t score,
+                     std::optional<std::int64_t>* best) override {
+        *best = score;
+        return true;
+    }
+
+private:
+    Ledger& l_;
+    bool transient_ = false, unknown_ = false;
+};
+
+CounterWrite counters(const std::string& product, CounterAdds adds) {
+    return CounterWrite{CounterKey{product, "d", "v", "o", "l"}, std::move(adds)};
+}
+
+// Queues the writes while another thread is held committing a lone first write, so that they
+// form the next batch; their results in order.
+std::vector<bool> batch(Ledger& ledger, std::vector<WriteOp> ops) {
+    ledger.holdFirstBegin = true;
+    BatchWriter writer(std::make_unique<ScriptedSession>(ledger));
+    std::thread first([&] { writer.submit(TapWrite{}, nullptr); });  // commits it on this thread
+    ledger.waitUntilHeld();
+    std::vector<std::future<bool>> results;
+    for (auto& op : ops) {
+        auto p = std::make_shared<std::promise<bool>>();
+        results.push_back(p->get_future());
+        writer.submit(std::move(op), [p](const WriteResult& r) { p->set_value(r.ok); });
+    }
+    ledger.release();
+    first.join();
+    std::vector<bool> out;
+    for (auto& f : results) out.push_back(f.get());
+    return out;
+}
+
+TEST(BatchWriter, WritesQueuedTogetherShareOneTransactionWithSummedCounters) {
+    Ledger l;
+    const auto ok =
+        batch(l, {counters("b", {{"dau", 1}, {"games", 2}}), counters("a", {{"dau", 5}}),
+                  counters("b", {{"dau", 3}}), PlayerCreate{Player{"p1", "d", "n", "h", {}}}});
+    EXPECT_EQ(ok, (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(l.commits, 2);  // the lone first write, then everything queued behind it
+    // Rows in key order, then each row's counter once, summed.
+    const std::vector<std::pair<std::int64_t, std::string>> adds = {
+        {1, "dau"}, {2, "dau"}, {2, "games"}};
+    EXPECT_EQ(l.addsPerTransaction.back(), adds);
+    EXPECT_EQ(l.counters.at({2, "dau"}), 4);
+    EXPECT_EQ(l.counters.at({1, "dau"}), 5);
+}
+
+TEST(BatchWriter, OneBadWriteFailsAloneAndRolledBackRowsAreNotReused) {
+    Ledger l;
+    l.failPlayer = "bad";
+    const auto ok =
+        batch(l, {counters("new", {{"dau", 1}}), PlayerCreate{Player{"bad", "d", "n", "h", {}}},
+                  counters("new", {{"dau", 1}})});
+    EXPECT_EQ(ok, (std::vector<bool>{true, false, true}));
+    // The row made by the failed batch went with its rollback: it was looked up again, and the
+    // counters landed on a row that exists.
+    EXPECT_GE(l.rowLookups, 2);
+    ASSERT_EQ(l.rows.count("new"), 1u);
+    EXPECT_EQ(l.counters.at({l.rows.at("new"), "dau"}), 2);
+}
+
+TEST(BatchWriter, APassingFailureIsTriedAgainAndAnUnknownCommitIsNever) {
+    Ledger retried;
+    retried.transientCommits = 1;
+    EXPECT_EQ(batch(retried, {counters("a", {{"dau", 1}})}), std::vector<bool>{true});
+    EXPECT_EQ(retried.counters.at({retried.rows.at("a"), "dau"}), 1);  // once, though tried twice
+
+    Ledger unknown;
+    unknown.unknownCommits = 1;
+    const int beginsBefore = 1;  // the lone first write
+    EXPECT_EQ(batch(unknown, {counters("a", {{"dau", 1}}), counters("a", {{"dau", 1}})}),
+              (std::vector<bool>{false, false}));
+    EXPECT_EQ(unknown.begins, beginsBefore + 1);  // answered as failed, not tried again
+}
+
+}  // namespace
+}  // namespace mirel::server
