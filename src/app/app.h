@@ -16,6 +16,7 @@
 #include "platform/engine.h"
 #include "platform/http_client.h"
 #include "platform/json.h"
+#include "app/app_config.h"
 
 namespace mirel {
 
@@ -91,6 +92,7 @@ private:
     AppOptions options_;
     std::filesystem::path exeDir_;
     platform::Json config_;
+    AppConfigValues appConfig_;  // what the app reads of config_
     std::unique_ptr<platform::Engine> engine_;
     std::unique_ptr<platform::HttpClient> http_;
     platform::Audio audio_;
@@ -102,5 +104,11 @@ private:
 
 // Directory of the running program (for assets/ and config/ beside it).
 std::filesystem::path executableDir();
+
+// One configuration file as a JSON object: an empty object, with one log line ending in
+// `fallback`, when it is missing, larger than kMaxConfigFileBytes, nested too deeply or not an
+// object.
+inline constexpr std::size_t kMaxConfigFileBytes = 1 << 20;
+platform::Json readConfigObject(const std::filesystem::path& path, const char* fallback);
 
 }  // namespace mirel

@@ -191,8 +191,10 @@ public:
     template <class T>
     T* getComponent() const {
         // Exact type first: a type_info pointer test, where dynamic_cast compares type names.
-        for (auto& c : components_)
-            if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+        for (auto& c : components_) {
+            const Component& component = *c;
+            if (typeid(component) == typeid(T)) return static_cast<T*>(c.get());
+        }
         if constexpr (!std::is_final_v<T>)
             for (auto& c : components_)
                 if (auto* t = dynamic_cast<T*>(c.get())) return t;

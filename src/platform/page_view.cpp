@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <unordered_map>
@@ -59,8 +60,10 @@ std::string decodeEntities(std::string_view s) {
             out += s[i];
             continue;
         }
-        size_t semi = s.find(';', i + 1);
-        if (semi == std::string_view::npos || semi - i > 12) {
+        // A reference is short: look for its ';' nearby only, or a page of '&' reads in
+        // quadratic time.
+        size_t semi = s.substr(0, std::min(s.size(), i + 13)).find(';', i + 1);
+        if (semi == std::string_view::npos) {
             out += '&';
             continue;
         }
@@ -153,6 +156,33 @@ size_t readTag(std::string_view html, size_t i, Tag& tag) {
     return j < html.size() ? j + 1 : j;
 }
 
+// Where `closer` ("</script", lower case) next starts at or after `from`, in any case; npos when
+// it never does. Linear: the page is never copied or lowered.
+size_t findCloser(std::string_view html, size_t from, std::string_view closer) {
+    for (size_t at = html.find("</", from); at != std::string_view::npos; at = html.find("</", at + 2)) {
+        if (html.size() - at < closer.size()) return std::string_view::npos;
+        bool same = true;
+        for (size_t k = 2; k < closer.size() && same; ++k)
+            same = std::tolower(static_cast<unsigned char>(html[at + k])) == closer[k];
+        if (same) return at;
+    }
+    return std::string_view::npos;
+}
+
+// The start number of an ordered list, as a browser reads it: leading digits with a sign,
+// brought within the 32-bit range; 1 when there are none.
+int64_t listStart(const std::string& v) {
+    size_t i = v.find_first_not_of(" \t\n\r\f");
+    if (i == std::string::npos) return 1;
+    bool negative = v[i] == '-';
+    if (v[i] == '-' || v[i] == '+') ++i;
+    if (i >= v.size() || !std::isdigit(static_cast<unsigned char>(v[i]))) return 1;
+    int64_t n = 0;
+    for (; i < v.size() && std::isdigit(static_cast<unsigned char>(v[i])); ++i)
+        n = std::min<int64_t>(n * 10 + (v[i] - '0'), int64_t(INT32_MAX) + 1);
+    return std::clamp<int64_t>(negative ? -n : n, INT32_MIN, INT32_MAX);
+}
+
 bool isOneOf(const std::string& s, std::initializer_list<const char*> names) {
     for (const char* n : names)
         if (s == n) return true;
@@ -180,9 +210,8 @@ public:
                     Tag tag;
                     i = readTag(html, i, tag);
                     if (!tag.closing && isOneOf(tag.name, {"script", "style", "title", "textarea"})) {
-                        std::string closer = "</" + tag.name;
-                        size_t end = lower(html.substr(i)).find(closer);
-                        size_t stop = end == std::string::npos ? html.size() : i + end;
+                        size_t end = findCloser(html, i, "</" + tag.name);
+                        size_t stop = end == std::string_view::npos ? html.size() : end;
                         if (tag.name == "title") doc_.title = collapse(decodeEntities(html.substr(i, stop - i)), true);
                         if (tag.name == "textarea") text(html.substr(i, stop - i));
                         size_t gt = html.find('>', stop);
@@ -267,13 +296,15 @@ private:
                 if (!runs[k - 1].text.empty() && runs[k - 1].text.back() == ' ' && !runs[k].text.empty() &&
                     runs[k].text.front() == ' ')
                     runs[k].text.erase(0, 1);
-            while (!runs.empty()) {
-                std::string& f = runs.front().text;
+            // Blank runs at the front go in one erase: one at a time is quadratic.
+            size_t first = 0;
+            for (; first < runs.size(); ++first) {
+                std::string& f = runs[first].text;
                 if (f == "\n") f.clear();
-                while (!f.empty() && f.front() == ' ') f.erase(0, 1);
+                f.erase(0, std::min(f.size(), f.find_first_not_of(' ')));
                 if (!f.empty()) break;
-                runs.erase(runs.begin());
             }
+            runs.erase(runs.begin(), runs.begin() + std::ptrdiff_t(first));
             while (!runs.empty()) {
                 std::string& b = runs.back().text;
                 if (b == "\n") b.clear();
@@ -322,8 +353,8 @@ private:
             if (t.closing) {
                 if (!lists_.empty()) lists_.pop_back();
             } else {
-                int startAt = 1;
-                if (auto it = t.attrs.find("start"); it != t.attrs.end()) startAt = std::atoi(it->second.c_str());
+                int64_t startAt = 1;
+                if (auto it = t.attrs.find("start"); it != t.attrs.end()) startAt = listStart(it->second);
                 lists_.push_back({n == "ol", startAt});
             }
         } else if (n == "li") {
@@ -379,7 +410,7 @@ private:
 
     struct List {
         bool ordered;
-        int next;
+        int64_t next;  // starts within 32 bits, so counting up never overflows
     };
     PageDocument doc_;
     PageBlock cur_;
@@ -455,6 +486,19 @@ std::string resolveUrl(const std::string& base, const std::string& href) {
 
 namespace {
 
+// Lines of a block more indented than this are indented no further: the text stays in view.
+constexpr int kMaxIndentLevels = 8;
+// Widths are sums of character widths; a line whose sum comes this close to the edge is
+// measured whole, so kerning never pushes text past it.
+constexpr float kNearEdge = 12;
+
+// Bytes of the UTF-8 character starting at s[i] (1 for a stray byte), within s.
+size_t charBytes(std::string_view s, size_t i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 1;
+    return std::min(n, s.size() - i);
+}
+
 struct Flow {
     const PageTheme& theme;
     float width;
@@ -467,6 +511,30 @@ struct Flow {
     int lastSegOnLine = -1;
 
     size_t lineStart = 0;  // first segment of the current line
+    // The width of one character for each text size and weight. Measuring every word, or the
+    // line so far at every word, made a large page take seconds.
+    std::unordered_map<uint64_t, float> charWidths{};
+
+    float right() const { return width - theme.padding; }
+
+    float charWidth(const TextStyle& st, std::string_view ch) {
+        uint64_t packed = 0;  // at most four bytes
+        for (unsigned char c : ch) packed = packed << 8 | c;
+        const uint64_t key = (uint64_t(uint16_t(st.size)) << 40) | (uint64_t(st.bold) << 39) | packed;
+        if (auto it = charWidths.find(key); it != charWidths.end()) return it->second;
+        const float w = measureText(st, ch).x;
+        charWidths.emplace(key, w);
+        return w;
+    }
+    float textWidth(const TextStyle& st, std::string_view s) {
+        float w = 0;
+        for (size_t i = 0; i < s.size();) {
+            const size_t n = charBytes(s, i);
+            w += charWidth(st, s.substr(i, n));
+            i += n;
+        }
+        return w;
+    }
 
     // Smaller text (code) sits on the line's bottom, near the larger text's baseline.
     void settleLine() {
@@ -486,40 +554,73 @@ struct Flow {
         lastSegOnLine = -1;
     }
 
-    // Places one word (with the space before it when not first on the line).
-    void word(const std::string& w, const TextStyle& st, const std::string& href, bool spaceBefore) {
-        float lh = lineHeight(st);
-        auto joinable = [&](const PageSegment& s) { return s.style == st && s.href == href; };
-        if (lastSegOnLine >= 0 && joinable(out.segments[size_t(lastSegOnLine)])) {
-            PageSegment& seg = out.segments[size_t(lastSegOnLine)];
-            std::string candidate = seg.text + (spaceBefore ? " " : "") + w;
-            float cw = measureText(st, candidate).x;
-            if (seg.box.x + cw <= width - theme.padding || lineEmpty) {
-                seg.text = std::move(candidate);
-                seg.box.w = cw;
-                x = seg.box.x + cw;
-                lineH = std::max(lineH, lh);
-                seg.box.h = std::max(seg.box.h, lh);
-                return;
-            }
-            newLine(lh);
-        } else if (!lineEmpty) {
-            float space = spaceBefore ? measureText(st, "a a").x - measureText(st, "aa").x : 0;
-            float ww = measureText(st, w).x;
-            if (x + space + ww > width - theme.padding) newLine(lh);
-            else x += space;
-        }
+    void place(std::string_view w, float ww, const TextStyle& st, const std::string& href) {
+        const float lh = lineHeight(st);
         PageSegment seg;
-        seg.text = w;
+        seg.text = std::string(w);
         seg.style = st;
         seg.href = href;
-        float ww = measureText(st, w).x;
         seg.box = {x, y, ww, lh};
         out.segments.push_back(std::move(seg));
         lastSegOnLine = int(out.segments.size()) - 1;
         x += ww;
         lineH = std::max(lineH, lh);
         lineEmpty = false;
+    }
+
+    // A word (or a preformatted line) wider than a whole line is cut where it stops fitting:
+    // the view does not scroll sideways, and one piece of text the size of the page would make
+    // a picture the size of the page.
+    void longWord(std::string_view w, const TextStyle& st, const std::string& href) {
+        if (!lineEmpty) newLine(lineHeight(st));
+        size_t from = 0;
+        float acc = 0;
+        for (size_t i = 0; i < w.size();) {
+            const size_t n = charBytes(w, i);
+            const float cw = charWidth(st, w.substr(i, n));
+            if (i > from && x + acc + cw > right()) {
+                place(w.substr(from, i - from), acc, st, href);
+                newLine(lineHeight(st));
+                from = i;
+                acc = 0;
+            }
+            acc += cw;
+            i += n;
+        }
+        if (from < w.size()) place(w.substr(from), acc, st, href);
+    }
+
+    // Places one word (with the space before it when not first on the line).
+    void word(std::string_view w, const TextStyle& st, const std::string& href, bool spaceBefore) {
+        const float ww = textWidth(st, w);
+        if (ww > right() - left) return longWord(w, st, href);
+        const float space = spaceBefore ? charWidth(st, " ") : 0;
+        auto joinable = [&](const PageSegment& s) { return s.style == st && s.href == href; };
+        if (lastSegOnLine >= 0 && joinable(out.segments[size_t(lastSegOnLine)])) {
+            PageSegment& seg = out.segments[size_t(lastSegOnLine)];
+            float cw = seg.box.w + space + ww;
+            if (std::fabs(seg.box.x + cw - right()) <= kNearEdge) {
+                std::string candidate = seg.text + (spaceBefore ? " " : "") + std::string(w);
+                cw = measureText(st, candidate).x;
+            }
+            if (seg.box.x + cw <= right() || lineEmpty) {
+                if (spaceBefore) seg.text += ' ';
+                seg.text += w;
+                seg.box.w = cw;
+                x = seg.box.x + cw;
+                const float lh = lineHeight(st);
+                lineH = std::max(lineH, lh);
+                seg.box.h = std::max(seg.box.h, lh);
+                return;
+            }
+            newLine(lineHeight(st));
+        } else if (!lineEmpty) {
+            if (x + space + ww > right())
+                newLine(lineHeight(st));
+            else
+                x += space;
+        }
+        place(w, ww, st, href);
     }
 };
 
@@ -528,6 +629,7 @@ struct Flow {
 PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& theme, const std::string& baseUrl) {
     PageLayout out;
     Flow f{theme, width, out};
+    std::string lastHref, href;  // runs of one link follow each other: resolved once
     f.y = theme.padding;
     for (const PageBlock& b : doc.blocks) {
         TextStyle base{.size = theme.bodySize, .color = theme.text};
@@ -557,7 +659,8 @@ PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& the
             f.y += 2 + after;
             continue;
         }
-        f.left = theme.padding + (b.kind == PageBlockKind::ListItem ? theme.indent * float(b.depth) : 0);
+        f.left = theme.padding +
+                 (b.kind == PageBlockKind::ListItem ? theme.indent * float(std::min(b.depth, kMaxIndentLevels)) : 0);
         f.x = f.left;
         f.lineH = 0;
         f.lineEmpty = true;
@@ -584,7 +687,10 @@ PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& the
             TextStyle st = base;
             if (r.bold) st.bold = true;
             if (r.code) st.size = theme.codeSize;
-            std::string href = r.href.empty() ? std::string() : resolveUrl(baseUrl, r.href);
+            if (r.href != lastHref) {
+                lastHref = r.href;
+                href = r.href.empty() ? std::string() : resolveUrl(baseUrl, r.href);
+            }
             if (!href.empty()) st.color = theme.link;
             if (b.kind == PageBlockKind::Preformatted) {
                 // Kept as written: one piece per line, no wrapping.
@@ -603,7 +709,7 @@ PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& the
                 }
                 size_t e = r.text.find(' ', k);
                 if (e == std::string::npos) e = r.text.size();
-                if (e > k) f.word(r.text.substr(k, e - k), st, href, space && !f.lineEmpty);
+                if (e > k) f.word(std::string_view(r.text).substr(k, e - k), st, href, space && !f.lineEmpty);
                 space = false;
                 k = e;
             }
@@ -745,12 +851,16 @@ void PageView::rebuild() {
     if (scroll_) scroll_->content = content_;
     float w = o.size().x;
     Ref<PageView> self(this);
+    placed_.clear();
+    shownFrom_ = shownTo_ = 0;
     auto place = [&](const std::string& name, const Rect& r) -> Object& {
         Object& c = content_->createChild(name);
         c.setAnchor({0, 1});
         c.setPivot({0, 1});
         c.setSize(r.w, r.h);
         c.setLocalPosition(r.x, -r.y);
+        c.setActive(false);  // showVisible() shows what lies in or near the viewport
+        placed_.push_back({&c, r.y, r.y + r.h});
         return c;
     };
     auto addSegments = [&](const PageLayout& l, float top) {
@@ -794,7 +904,32 @@ void PageView::rebuild() {
     layout_ = layoutPage(doc_, w, theme, url_);
     addSegments(layout_, top);
     content_->setSize(w, std::max(top + layout_.height, o.size().y));
+    std::stable_sort(placed_.begin(), placed_.end(), [](const Placed& a, const Placed& b) { return a.top < b.top; });
+    tallest_ = 0;
+    for (const Placed& p : placed_) tallest_ = std::max(tallest_, p.bottom - p.top);
     if (scroll_) scroll_->setOffset(0);
+    shownOffset_ = -1;
+    showVisible();
+}
+
+void PageView::lateUpdate() { showVisible(); }
+
+void PageView::showVisible() {
+    const float offset = scroll_ ? scroll_->offset() : 0;
+    const float viewH = object().size().y;
+    if (offset == shownOffset_ && viewH == shownHeight_) return;
+    shownOffset_ = offset;
+    shownHeight_ = viewH;
+    // A screen's height above and below is kept shown, so a scroll never shows a gap.
+    const float from = offset - viewH - tallest_, to = offset + 2 * viewH;
+    auto byTop = [](const Placed& p, float y) { return p.top < y; };
+    const size_t lo = size_t(std::lower_bound(placed_.begin(), placed_.end(), from, byTop) - placed_.begin());
+    const size_t hi = size_t(std::lower_bound(placed_.begin(), placed_.end(), to, byTop) - placed_.begin());
+    for (size_t k = shownFrom_; k < shownTo_; ++k)
+        if (k < lo || k >= hi) placed_[k].object->setActive(false);
+    for (size_t k = lo; k < hi; ++k) placed_[k].object->setActive(true);
+    shownFrom_ = lo;
+    shownTo_ = hi;
 }
 
 std::vector<std::pair<std::string, std::string>> PageView::links() const {

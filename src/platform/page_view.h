@@ -123,12 +123,24 @@ public:
     Json stateJson() const;
 
     void awake() override;
+    void lateUpdate() override;
     std::string_view typeName() const override { return "PageView"; }
 
 private:
     Sequence fetch(std::string url);
     void rebuild();
     void openLink(const std::string& href);
+    // Only the pieces in or near the viewport are active: a long page has tens of thousands,
+    // and drawing them all (each a text picture) every frame would stall the window.
+    void showVisible();
+    struct Placed {
+        Object* object;
+        float top, bottom;  // down from the top of the content
+    };
+    std::vector<Placed> placed_;  // sorted by top
+    float tallest_ = 0;
+    size_t shownFrom_ = 0, shownTo_ = 0;  // the active range of placed_
+    float shownOffset_ = -1, shownHeight_ = -1;
 
     Status status_ = Status::Empty;
     std::string url_, error_, notice_;

@@ -193,10 +193,10 @@ TEST_F(HttpClientTest, TransportFailures) {
     const Case cases[] = {
         {"refused", {.url = refusedUrl}, ""},
         {"time-out", {.url = url("/slow"), .totalTimeoutSeconds = 0.3}, ""},
-        {"cap with length", {.url = url("/big"), .maxResponseBytes = 4096}, "response too large"},
+        {"cap with length", {.url = url("/big"), .maxResponseBytes = 4096}, "response too large (over 4096 bytes)"},
         {"cap without length",
          {.url = url("/big-chunked"), .maxResponseBytes = 4096},
-         "response too large"},
+         "response too large (over 4096 bytes)"},
         {"not http", {.url = "file:///etc/hostname"}, ""},
     };
     for (const Case& c : cases) {

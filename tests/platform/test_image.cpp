@@ -105,7 +105,7 @@ TEST_F(ImageTest, RefusesBadFilesWithAReason) {
     };
     const Case cases[] = {
         {"empty.png", "", "empty"},
-        {"truncated.png", png.substr(0, png.size() / 2), "decode"},
+        {"truncated.png", png.substr(0, png.size() / 2), "truncated PNG"},
         {"stub.png", png.substr(0, 20), "truncated"},
         {"notes.png", "just some words, not a picture\n", "not a PNG or JPEG"},
         {"huge.png", pngHeader(30000, 30000), "too large"},
