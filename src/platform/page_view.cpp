@@ -674,7 +674,9 @@ PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& the
             PageSegment m;
             m.text = b.marker;
             m.style = ms;
-            m.box = {f.left - 10 - mw, f.y, mw, lineHeight(ms)};
+            // In the margin before the text; a number too long for it pushes the first line right.
+            m.box = {std::max(2.f, f.left - 10 - mw), f.y, mw, lineHeight(ms)};
+            f.x = std::max(f.left, m.box.x + mw + 10);
             out.segments.push_back(std::move(m));
         }
         bool pendingSpace = false;

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <climits>
 #include <utility>
 
@@ -55,16 +56,21 @@ std::string checkTableShape(sqlite3* db) {
     if (columnText(type.get(), 0) != "table") return "prefs is a " + columnText(type.get(), 0) + ", not a table";
     Statement info = prepare(db, "PRAGMA table_info(prefs)");
     if (!info) return sqlite3_errmsg(db);
-    std::string columns;
+    std::string columns, keyType;
     bool keyIsPrimary = false;
     while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
         const std::string name = columnText(info.get(), 1);
         columns += (columns.empty() ? "" : ", ") + name;
-        if (name == "key") keyIsPrimary = sqlite3_column_int(info.get(), 5) == 1;
+        if (name == "key") {
+            keyIsPrimary = sqlite3_column_int(info.get(), 5) == 1;
+            keyType = columnText(info.get(), 2);
+            for (char& c : keyType) c = char(std::toupper(static_cast<unsigned char>(c)));
+        }
     }
     if (rc != SQLITE_DONE) return sqlite3_errmsg(db);
     if (columns != "key, kind, value") return "table prefs has the columns (" + columns + "), not (key, kind, value)";
     if (!keyIsPrimary) return "table prefs has no primary key on key";
+    if (keyType == "INTEGER") return "table prefs keys by number (INTEGER PRIMARY KEY), not by name";
     return {};
 }
 
