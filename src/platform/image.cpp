@@ -96,9 +96,9 @@ std::string checkPngChunks(const unsigned char* p, size_t n) {
         for (int k = 0; k < 4; ++k)
             if (!std::isalpha(type[k])) return "corrupt PNG (a chunk type that is not four letters)";
         if (len > 0x7FFFFFFF) return "corrupt PNG (chunk " + name + " longer than 2^31 bytes)";
-        if (len > n - pos - 12)
+        if (len > n - pos - 12)  // its data and CRC must fit
             return "truncated PNG (chunk " + name + " announces " + std::to_string(len) + " bytes, " +
-                   std::to_string(n - pos - 12) + " remain)";
+                   std::to_string(n - pos - 8) + " remain)";
         const uint32_t crc = uint32_t(crc32(0, type, uInt(len + 4)));
         if (crc != be32(p + pos + 8 + len)) return "corrupt PNG (CRC error in chunk " + name + ")";
         if (!first && name == "IHDR") return "corrupt PNG (a second IHDR chunk)";
