@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <unordered_map>
 
 #include "platform/http_client.h"
@@ -851,67 +852,71 @@ void PageView::rebuild() {
     content_->setAnchor({0.5f, 1});
     content_->setPivot({0.5f, 1});
     if (scroll_) scroll_->content = content_;
-    float w = o.size().x;
-    Ref<PageView> self(this);
-    placed_.clear();
-    shownFrom_ = shownTo_ = 0;
-    auto place = [&](const std::string& name, const Rect& r) -> Object& {
-        Object& c = content_->createChild(name);
-        c.setAnchor({0, 1});
-        c.setPivot({0, 1});
-        c.setSize(r.w, r.h);
-        c.setLocalPosition(r.x, -r.y);
-        c.setActive(false);  // showVisible() shows what lies in or near the viewport
-        placed_.push_back({&c, r.y, r.y + r.h});
-        return c;
-    };
-    auto addSegments = [&](const PageLayout& l, float top) {
+    const float w = o.size().x;
+    pieces_.clear();
+    shown_.clear();
+    auto addPieces = [&](const PageLayout& l, float top) {
         int index = 0;
         for (const PageSegment& s : l.segments) {
             Rect r = s.box;
             r.y += top;
             r.w += 2;  // measuring and drawing may differ by a pixel
-            Object& c = place((s.href.empty() ? "Text" : "Link") + std::to_string(index++), r);
-            auto& tv = c.addComponent<TextView>(s.text, s.style);
-            tv.verticalAlign = 0;
-            if (!s.href.empty()) {
-                tv.raycastTarget = true;
-                c.addComponent<PageLink>(self, s.href);
-            }
+            pieces_.push_back({r, &s, (s.href.empty() ? "Text" : "Link") + std::to_string(index++), {}});
         }
         for (Rect r : l.rules) {
             r.y += top;
-            place("Rule", r).addComponent<ImageView>(nullptr, theme.rule).raycastTarget = false;
+            pieces_.push_back({r, nullptr, "Rule", theme.rule});
         }
         for (Rect r : l.underlines) {
             r.y += top;
-            place("Underline", r).addComponent<ImageView>(nullptr, theme.link).raycastTarget = false;
+            pieces_.push_back({r, nullptr, "Underline", theme.link});
         }
     };
     float top = 0;
+    noticeLayout_ = {};
     if (!notice_.empty()) {
-        // The notice in a tinted band across the top, the page below it.
+        // The notice in a tinted band across the top, the page below it. The band stays made:
+        // it must be drawn before the notice's text.
         PageDocument nd;
         PageBlock nb;
         nb.runs.push_back({notice_, {}, true, false});
         nd.blocks.push_back(nb);
-        PageLayout nl = layoutPage(nd, w, theme);
-        float pad = theme.padding;
-        place("Notice", {pad - 12, pad - 12, w - 2 * pad + 24, nl.height - 2 * pad + 24})
-            .addComponent<ImageView>(nullptr, Color::rgba8(0xfb, 0xec, 0xc4))
-            .raycastTarget = false;
-        addSegments(nl, 0);
-        top = nl.height - pad + 12;
+        noticeLayout_ = layoutPage(nd, w, theme);
+        const float pad = theme.padding;
+        const Rect band{pad - 12, pad - 12, w - 2 * pad + 24, noticeLayout_.height - 2 * pad + 24};
+        makePiece({band, nullptr, "Notice", Color::rgba8(0xfb, 0xec, 0xc4)});
+        addPieces(noticeLayout_, 0);
+        top = noticeLayout_.height - pad + 12;
     }
     layout_ = layoutPage(doc_, w, theme, url_);
-    addSegments(layout_, top);
+    addPieces(layout_, top);
     content_->setSize(w, std::max(top + layout_.height, o.size().y));
-    std::stable_sort(placed_.begin(), placed_.end(), [](const Placed& a, const Placed& b) { return a.top < b.top; });
+    std::stable_sort(pieces_.begin(), pieces_.end(), [](const Piece& a, const Piece& b) { return a.box.y < b.box.y; });
     tallest_ = 0;
-    for (const Placed& p : placed_) tallest_ = std::max(tallest_, p.bottom - p.top);
+    for (const Piece& p : pieces_) tallest_ = std::max(tallest_, p.box.h);
     if (scroll_) scroll_->setOffset(0);
     shownOffset_ = -1;
     showVisible();
+}
+
+Object& PageView::makePiece(const Piece& p) {
+    Object& c = content_->createChild(p.name);
+    c.setAnchor({0, 1});
+    c.setPivot({0, 1});
+    c.setSize(p.box.w, p.box.h);
+    c.setLocalPosition(p.box.x, -p.box.y);
+    if (!p.segment) {
+        c.addComponent<ImageView>(nullptr, p.fill).raycastTarget = false;
+        return c;
+    }
+    const PageSegment& s = *p.segment;
+    auto& tv = c.addComponent<TextView>(s.text, s.style);
+    tv.verticalAlign = 0;
+    if (!s.href.empty()) {
+        tv.raycastTarget = true;
+        c.addComponent<PageLink>(Ref<PageView>(this), s.href);
+    }
+    return c;
 }
 
 void PageView::lateUpdate() { showVisible(); }
@@ -919,19 +924,25 @@ void PageView::lateUpdate() { showVisible(); }
 void PageView::showVisible() {
     const float offset = scroll_ ? scroll_->offset() : 0;
     const float viewH = object().size().y;
-    if (offset == shownOffset_ && viewH == shownHeight_) return;
+    if (!content_ || (offset == shownOffset_ && viewH == shownHeight_)) return;
     shownOffset_ = offset;
     shownHeight_ = viewH;
-    // A screen's height above and below is kept shown, so a scroll never shows a gap.
+    // A screen's height above and below is kept made, so a scroll never shows a gap.
     const float from = offset - viewH - tallest_, to = offset + 2 * viewH;
-    auto byTop = [](const Placed& p, float y) { return p.top < y; };
-    const size_t lo = size_t(std::lower_bound(placed_.begin(), placed_.end(), from, byTop) - placed_.begin());
-    const size_t hi = size_t(std::lower_bound(placed_.begin(), placed_.end(), to, byTop) - placed_.begin());
-    for (size_t k = shownFrom_; k < shownTo_; ++k)
-        if (k < lo || k >= hi) placed_[k].object->setActive(false);
-    for (size_t k = lo; k < hi; ++k) placed_[k].object->setActive(true);
-    shownFrom_ = lo;
-    shownTo_ = hi;
+    auto byTop = [](const Piece& p, float y) { return p.box.y < y; };
+    const size_t lo = size_t(std::lower_bound(pieces_.begin(), pieces_.end(), from, byTop) - pieces_.begin());
+    const size_t hi = size_t(std::lower_bound(pieces_.begin(), pieces_.end(), to, byTop) - pieces_.begin());
+    for (auto it = shown_.begin(); it != shown_.end();) {
+        if (it->first < lo || it->first >= hi) {
+            it->second->setActive(false);
+            destroy(it->second);
+            it = shown_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (size_t k = lo; k < hi; ++k)
+        if (!shown_.count(k)) shown_.emplace(k, &makePiece(pieces_[k]));
 }
 
 std::vector<std::pair<std::string, std::string>> PageView::links() const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,16 +131,21 @@ private:
     Sequence fetch(std::string url);
     void rebuild();
     void openLink(const std::string& href);
-    // Only the pieces in or near the viewport are active: a long page has tens of thousands,
-    // and drawing them all (each a text picture) every frame would stall the window.
-    void showVisible();
-    struct Placed {
-        Object* object;
-        float top, bottom;  // down from the top of the content
+    // Objects exist only for the pieces in or near the viewport: a long page has hundreds of
+    // thousands, and making them all (each to be drawn as a text picture) would take seconds and
+    // hundreds of megabytes.
+    struct Piece {
+        Rect box;                     // x from the left, y down from the top of the content
+        const PageSegment* segment;   // the text, in layout_ or noticeLayout_; null for a rule
+        std::string name;
+        Color fill;                   // a rule's or underline's colour
     };
-    std::vector<Placed> placed_;  // sorted by top
+    void showVisible();
+    Object& makePiece(const Piece& p);
+    PageLayout noticeLayout_;
+    std::vector<Piece> pieces_;            // sorted by top
+    std::map<size_t, Object*> shown_;      // index in pieces_ -> its object
     float tallest_ = 0;
-    size_t shownFrom_ = 0, shownTo_ = 0;  // the active range of placed_
     float shownOffset_ = -1, shownHeight_ = -1;
 
     Status status_ = Status::Empty;

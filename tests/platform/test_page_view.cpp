@@ -338,11 +338,11 @@ TEST_F(PageViewTest, OnlyThePiecesNearTheViewportAreShownAndScrollingShowsTheRes
     auto shown = [&] {
         std::vector<std::string> texts;
         for (auto& c : content->children())
-            if (c->activeSelf())
+            if (c->activeSelf() && !c->destroyed())
                 if (auto* t = c->getComponent<TextView>()) texts.push_back(t->text);
         return texts;
     };
-    EXPECT_GT(content->childCount(), 3000u);
+    EXPECT_LT(content->childCount(), 400u);  // of some 4,500 pieces
     auto first = shown();
     EXPECT_LT(first.size(), 200u);
     EXPECT_EQ(first.front(), "Line 0");
