@@ -20,10 +20,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../tests/loopback_server.h"
 #include "platform/image.h"
 #include "platform/json.h"
 
@@ -43,36 +47,49 @@ std::string fixture(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Routes are added while the server runs, so they go through one handler and a guarded table.
 struct Server {
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
     httplib::Server http;
-    std::thread thread;
-    int port = 0;
+    std::mutex mutex;
+    std::map<std::string, Handler> routes;
+    std::optional<mirel::testing::ServerThread> run;  // after the server: stops it first
     Server() {
-        port = http.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { http.listen_after_bind(); });
-        while (!http.is_running()) std::this_thread::yield();
+        auto route = [this](const httplib::Request& req, httplib::Response& res) {
+            Handler h;
+            {
+                std::lock_guard lock(mutex);
+                if (auto it = routes.find(req.path); it != routes.end()) h = it->second;
+            }
+            if (h)
+                h(req, res);
+            else
+                res.status = 404;
+        };
+        http.Get(".*", route);
+        http.Post(".*", route);
+        run.emplace(http);
     }
-    ~Server() {
-        http.stop();
-        thread.join();
+    std::string base() const { return run->url(); }
+    void on(const std::string& path, Handler h) {
+        std::lock_guard lock(mutex);
+        routes[path] = std::move(h);
     }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
     void json(const std::string& path, std::string body) {
-        auto h = [body](const httplib::Request&, httplib::Response& res) { res.set_content(body, "application/json"); };
-        http.Get(path, h);
-        http.Post(path, h);
+        on(path, [body](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body, "application/json");
+        });
     }
     // A reply of `total` bytes with no length, as fast as the client reads it.
     void endless(const std::string& path, size_t total) {
-        auto h = [total](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/json", [total](size_t offset, httplib::DataSink& sink) {
-                if (offset >= total) return false;
-                static const std::string block(1 << 20, '[');
-                return sink.write(block.data(), block.size());
-            });
-        };
-        http.Get(path, h);
-        http.Post(path, h);
+        on(path, [total](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/json",
+                                             [total](size_t offset, httplib::DataSink& sink) {
+                                                 if (offset >= total) return false;
+                                                 static const std::string block(1 << 20, '[');
+                                                 return sink.write(block.data(), block.size());
+                                             });
+        });
     }
 };
 
@@ -80,7 +97,7 @@ struct Run {
     double overrun = 0;  // seconds
     double peakMb = 0;
     bool answeredAll = true;
-    int failed = 0;             // answers with "ok":false
+    int failed = 0;                // answers with "ok":false
     std::vector<std::string> log;  // the diagnostic log's last lines, from the last `state`
 };
 
@@ -95,7 +112,8 @@ Run runScript(const std::vector<std::string>& args, const std::vector<std::strin
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&fa, in[1]);
     posix_spawn_file_actions_addclose(&fa, out[0]);
-    std::vector<std::string> all = {(kBuild / "mirel").string(), "--headless", "--script", "-", "--keep-going"};
+    std::vector<std::string> all = {(kBuild / "mirel").string(), "--headless", "--script", "-",
+                                    "--keep-going"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
@@ -103,7 +121,8 @@ Run runScript(const std::vector<std::string>& args, const std::vector<std::strin
     pid_t pid = 0;
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("MIREL_TOKEN", "Tok3nTok3nTok3nTok3nTok3nTok3n42", 1);
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) return Run{.answeredAll = false, .log = {}};
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0)
+        return Run{.answeredAll = false, .log = {}};
     posix_spawn_file_actions_destroy(&fa);
     close(in[0]);
     close(out[1]);
@@ -124,7 +143,8 @@ Run runScript(const std::vector<std::string>& args, const std::vector<std::strin
         size_t cap = 0;
         if (getline(&got, &cap, answers) < 0) r.answeredAll = false;
         if (got) {
-            auto answer = platform::parseJson(got, nullptr, {.maxBytes = size_t(1) << 30, .maxDepth = 1000});
+            auto answer =
+                platform::parseJson(got, nullptr, {.maxBytes = size_t(1) << 30, .maxDepth = 1000});
             if (answer && answer->value("ok", false) == false) {
                 ++r.failed;
                 std::fprintf(stderr, "hostile_input_bench: %s -> %s", command.c_str(), got);
@@ -137,10 +157,14 @@ Run runScript(const std::vector<std::string>& args, const std::vector<std::strin
         free(got);
         double own = command.rfind("wait ", 0) == 0 ? std::stod(command.substr(5)) : 0;
         const double over = std::chrono::duration<double>(Clock::now() - start).count() - own;
-        if (over > 0.5) std::fprintf(stderr, "hostile_input_bench: %s answered %.2f s late\n", command.c_str(), over);
+        if (over > 0.5)
+            std::fprintf(stderr, "hostile_input_bench: %s answered %.2f s late\n", command.c_str(),
+                         over);
         r.overrun = std::max(r.overrun, over);
         r.peakMb = std::max(r.peakMb, peak());
-        if (std::getenv("MIREL_BENCH_VERBOSE")) std::fprintf(stderr, "hostile_input_bench: %s: peak %.0f MB\n", command.c_str(), peak());
+        if (std::getenv("MIREL_BENCH_VERBOSE"))
+            std::fprintf(stderr, "hostile_input_bench: %s: peak %.0f MB\n", command.c_str(),
+                         peak());
     }
     close(in[1]);
     fclose(answers);
@@ -156,46 +180,60 @@ struct Scenario {
     std::function<std::vector<std::string>(const fs::path& dir)> prepare = {};  // extra arguments
 };
 
-const std::vector<std::string> kOpenMoreGames = {"wait 4", "press gcancel", "wait 0.5", "press moregame", "wait 3",
-                                                 "state", "tree", "wait 1", "state", "quit"};
+const std::vector<std::string> kOpenMoreGames = {
+    "wait 4", "press gcancel", "wait 0.5", "press moregame", "wait 3",
+    "state",  "tree",          "wait 1",   "state",          "quit"};
 
 std::string catalogueWithIcons(const std::string& base, const std::vector<std::string>& paths) {
     Json data = Json::array();
-    for (auto& p : paths) data.push_back({{"keyword", p}, {"name", p}, {"icon", base + p}, {"link", "https://s/d?id=x"}});
+    for (auto& p : paths)
+        data.push_back(
+            {{"keyword", p}, {"name", p}, {"icon", base + p}, {"link", "https://s/d?id=x"}});
     return Json{{"error", false}, {"data", data}}.dump();
 }
 
 void serveIcons(Server& s, const std::string& hostile) {
     s.json("/mirel-card-game/count", R"({"count":1})");
     s.json("/MoreGames", catalogueWithIcons(s.base(), {"/icons/hostile", "/icons/good"}));
-    s.http.Get("/icons/hostile", [hostile](const httplib::Request&, httplib::Response& res) { res.set_content(hostile, "image/png"); });
+    s.on("/icons/hostile", [hostile](const httplib::Request&, httplib::Response& res) {
+        res.set_content(hostile, "image/png");
+    });
     const std::string good = platform::Image::create(64, 64, {0.2f, 0.5f, 0.3f, 1})->encodePng();
-    s.http.Get("/icons/good", [good](const httplib::Request&, httplib::Response& res) { res.set_content(good, "image/png"); });
+    s.on("/icons/good", [good](const httplib::Request&, httplib::Response& res) {
+        res.set_content(good, "image/png");
+    });
 }
 
 void servePage(Server& s, std::string page) {
     s.json("/mirel-card-game/count", R"({"count":1})");
     s.json("/MoreGames", R"({"error":false,"data":[]})");  // empty: the more-games page opens
-    s.http.Get("/PreMoreGames", [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
+    s.on("/PreMoreGames", [page](const httplib::Request&, httplib::Response& res) {
+        res.set_content(page, "text/html");
+    });
 }
 
 fs::path configWith(const fs::path& dir) {
     fs::create_directories(dir / "config");
     for (auto& f : fs::directory_iterator(kBuild / "config"))
-        if (f.is_regular_file()) fs::copy_file(f.path(), dir / "config" / f.path().filename(), fs::copy_options::overwrite_existing);
+        if (f.is_regular_file())
+            fs::copy_file(f.path(), dir / "config" / f.path().filename(),
+                          fs::copy_options::overwrite_existing);
     for (auto& f : fs::directory_iterator(kSource / "tests/fixtures/hostile/config"))
-        fs::copy_file(f.path(), dir / "config" / f.path().filename(), fs::copy_options::overwrite_existing);
+        fs::copy_file(f.path(), dir / "config" / f.path().filename(),
+                      fs::copy_options::overwrite_existing);
     return dir / "config" / "mirel.json";
 }
 
 void BM_HostileInput(benchmark::State& state, Scenario sc) {
     for (auto _ : state) {
-        const fs::path dir = fs::temp_directory_path() / ("mirel-hostile-bench-" + std::to_string(getpid()));
+        const fs::path dir =
+            fs::temp_directory_path() / ("mirel-hostile-bench-" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         Server server;
         if (sc.serve) sc.serve(server);
-        std::vector<std::string> args = {"--data-dir", (dir / "d").string(), "--backend", server.base()};
+        std::vector<std::string> args = {"--data-dir", (dir / "d").string(), "--backend",
+                                         server.base()};
         if (sc.prepare) {
             auto more = sc.prepare(dir);
             args.insert(args.end(), more.begin(), more.end());
@@ -217,56 +255,92 @@ void BM_HostileInput(benchmark::State& state, Scenario sc) {
     }
 }
 
-std::string nested(int levels) { return std::string(size_t(levels), '[') + std::string(size_t(levels), ']'); }
+std::string nested(int levels) {
+    return std::string(size_t(levels), '[') + std::string(size_t(levels), ']');
+}
 
 std::string perWordTags(size_t bytes) {
     std::string s;
-    while (s.size() < bytes) s += "<style>p{}</style>word <script>x</script>word <title>t</title>word <textarea>t</textarea>";
+    while (s.size() < bytes)
+        s += "<style>p{}</style>word <script>x</script>word <title>t</title>word "
+             "<textarea>t</textarea>";
     s.resize(bytes);
     return s;
 }
 
 const std::vector<std::string> kStart = {"wait 3", "state", "tree", "wait 1", "state", "quit"};
 
-#define HOSTILE(name, ...) BENCHMARK_CAPTURE(BM_HostileInput, name, Scenario{__VA_ARGS__})->Iterations(1)->Unit(benchmark::kSecond)
+#define HOSTILE(name, ...)                                          \
+    BENCHMARK_CAPTURE(BM_HostileInput, name, Scenario{__VA_ARGS__}) \
+        ->Iterations(1)                                             \
+        ->Unit(benchmark::kSecond)
 
-HOSTILE(deep_json_replies, "catalogue reply refused (nested deeper", [](Server& s) {
-    s.json("/mirel-card-game/count", nested(100000));
-    s.json("/MoreGames", "{\"error\":false,\"data\":" + nested(100000) + "}");
-}, kStart);
-HOSTILE(png_chunk_past_end_icon, "icon refused", [](Server& s) { serveIcons(s, fixture("png_chunk_past_end.png")); }, kOpenMoreGames);
-HOSTILE(page_of_4MB_with_a_tag_per_word, "CallOnLoaded", [](Server& s) { servePage(s, perWordTags(4000000)); }, kOpenMoreGames);  // under the page view's 4 MiB
-HOSTILE(page_of_4MB_of_text_and_links, "CallOnLoaded", [](Server& s) {
-    std::string page;
-    for (int i = 0; page.size() < 3990000; ++i)
-        page += "<p>Paragraph " + std::to_string(i) + " of plain words that wrap across the width of the page, <a href=\"/x\">a link</a>, and <b>bold</b> words.</p>";
-    servePage(s, page);
-}, kOpenMoreGames);
-HOSTILE(jpeg_ff00_hidden_frame_icon, "icon refused", [](Server& s) { serveIcons(s, fixture("jpeg_ff00_hidden_frame.jpg")); }, kOpenMoreGames);
-HOSTILE(replies_of_1_5GB, "response too large", [](Server& s) {
-    s.endless("/mirel-card-game/count", size_t(1536) << 20);
-    s.endless("/MoreGames", size_t(1536) << 20);
-}, kStart);
+HOSTILE(
+    deep_json_replies, "catalogue reply refused (nested deeper",
+    [](Server& s) {
+        s.json("/mirel-card-game/count", nested(100000));
+        s.json("/MoreGames", "{\"error\":false,\"data\":" + nested(100000) + "}");
+    },
+    kStart);
+HOSTILE(
+    png_chunk_past_end_icon, "icon refused",
+    [](Server& s) { serveIcons(s, fixture("png_chunk_past_end.png")); }, kOpenMoreGames);
+HOSTILE(
+    page_of_4MB_with_a_tag_per_word, "CallOnLoaded",
+    [](Server& s) { servePage(s, perWordTags(4000000)); },
+    kOpenMoreGames);  // under the page view's 4 MiB
+HOSTILE(
+    page_of_4MB_of_text_and_links, "CallOnLoaded",
+    [](Server& s) {
+        std::string page;
+        for (int i = 0; page.size() < 3990000; ++i)
+            page += "<p>Paragraph " + std::to_string(i) +
+                    " of plain words that wrap across the width of the page, <a href=\"/x\">a "
+                    "link</a>, and <b>bold</b> words.</p>";
+        servePage(s, page);
+    },
+    kOpenMoreGames);
+HOSTILE(
+    jpeg_ff00_hidden_frame_icon, "icon refused",
+    [](Server& s) { serveIcons(s, fixture("jpeg_ff00_hidden_frame.jpg")); }, kOpenMoreGames);
+HOSTILE(
+    replies_of_1_5GB, "response too large",
+    [](Server& s) {
+        s.endless("/mirel-card-game/count", size_t(1536) << 20);
+        s.endless("/MoreGames", size_t(1536) << 20);
+    },
+    kStart);
 HOSTILE(config_of_the_wrong_shape, "config: ", nullptr, kStart, [](const fs::path& dir) {
     return std::vector<std::string>{"--config", configWith(dir).string()};
 });
-HOSTILE(prefs_table_without_primary_key, "no primary key", nullptr, kStart, [](const fs::path& dir) {
-    fs::create_directories(dir / "d" / "data");
-    sqlite3* db = nullptr;
-    sqlite3_open((dir / "d" / "data" / "prefs.db").c_str(), &db);
-    sqlite3_exec(db, "CREATE TABLE prefs (key TEXT, kind TEXT, value); INSERT INTO prefs VALUES ('chip','text','77')",
-                 nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return std::vector<std::string>{};
-});
-HOSTILE(ordered_list_at_the_32_bit_end, "CallOnLoaded", [](Server& s) {
-    std::string page = "<ol start=\"2147483647\">";
-    for (int i = 0; i < 1000; ++i) page += "<li>item</li>";
-    servePage(s, page + "</ol>");
-}, kOpenMoreGames);
-HOSTILE(catalogue_percentages_at_the_32_bit_ends, "outside 0..100", [](Server& s) {
-    s.json("/mirel-card-game/count", R"({"count":1})");
-    s.json("/MoreGames", R"({"error":false,"dxProb":-2147483648,"winningProb":2147483647,"compulsoryProb":2147483647,"data":[]})");
-}, kStart);
+HOSTILE(prefs_table_without_primary_key, "no primary key", nullptr, kStart,
+        [](const fs::path& dir) {
+            fs::create_directories(dir / "d" / "data");
+            sqlite3* db = nullptr;
+            sqlite3_open((dir / "d" / "data" / "prefs.db").c_str(), &db);
+            sqlite3_exec(db,
+                         "CREATE TABLE prefs (key TEXT, kind TEXT, value); INSERT INTO prefs "
+                         "VALUES ('chip','text','77')",
+                         nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            return std::vector<std::string>{};
+        });
+HOSTILE(
+    ordered_list_at_the_32_bit_end, "CallOnLoaded",
+    [](Server& s) {
+        std::string page = "<ol start=\"2147483647\">";
+        for (int i = 0; i < 1000; ++i) page += "<li>item</li>";
+        servePage(s, page + "</ol>");
+    },
+    kOpenMoreGames);
+HOSTILE(
+    catalogue_percentages_at_the_32_bit_ends, "outside 0..100",
+    [](Server& s) {
+        s.json("/mirel-card-game/count", R"({"count":1})");
+        s.json(
+            "/MoreGames",
+            R"({"error":false,"dxProb":-2147483648,"winningProb":2147483647,"compulsoryProb":2147483647,"data":[]})");
+    },
+    kStart);
 
 }  // namespace

@@ -21,8 +21,10 @@ constexpr float kWidth = 1100;  // about the web-page screen's page area
 std::string ordinaryPage(size_t bytes) {
     std::string s = "<html><head><title>Rules</title></head><body>";
     for (int i = 0; s.size() < bytes; ++i) {
-        s += "<h2>Part " + std::to_string(i) + "</h2><p>The attacker leads a card; the defender beats it with a higher card "
-             "of the same suit or with a <b>trump</b>, &amp; may take the table instead. See <a href=\"/rules/" +
+        s += "<h2>Part " + std::to_string(i) +
+             "</h2><p>The attacker leads a card; the defender beats it with a higher card "
+             "of the same suit or with a <b>trump</b>, &amp; may take the table instead. See <a "
+             "href=\"/rules/" +
              std::to_string(i) + "\">the rules</a>.</p><ol><li>Attack</li><li>Defend</li></ol>";
     }
     return s + "</body></html>";
@@ -32,7 +34,8 @@ std::string hostilePage(size_t bytes) {
     std::string s;
     const std::string longWord(3000, 'w');
     for (int i = 0; s.size() < bytes; ++i) {
-        s += "<style>p{}</style>word <SCRIPT>x</script>word <title>t</title>& & & <textarea>t</textarea>";
+        s += "<style>p{}</style>word <SCRIPT>x</script>word <title>t</title>& & & "
+             "<textarea>t</textarea>";
         if (i % 50 == 0) s += longWord;
     }
     return s;
@@ -49,7 +52,9 @@ void BM_Parse(benchmark::State& state, PageMaker make) {
 
 void BM_Layout(benchmark::State& state, PageMaker make) {
     const PageDocument doc = parseHtml(make(size_t(state.range(0))));
-    for (auto _ : state) benchmark::DoNotOptimize(layoutPage(doc, kWidth, PageTheme{}, "http://127.0.0.1:8420/rules/mirel"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            layoutPage(doc, kWidth, PageTheme{}, "http://127.0.0.1:8420/rules/mirel"));
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
     state.SetComplexityN(state.range(0));
 }

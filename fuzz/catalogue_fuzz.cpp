@@ -5,13 +5,8 @@
 #include <string>
 
 #include "platform/json.h"
-#include "platform/log.h"
+#include "quiet_log.h"
 #include "state/catalogue_reply.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    platform::setLogLevel(platform::LogLevel::Error);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string body(reinterpret_cast<const char*>(data), size);

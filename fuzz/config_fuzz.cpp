@@ -12,17 +12,12 @@
 #include "platform/ad_network.h"
 #include "platform/consent.h"
 #include "platform/json.h"
-#include "platform/log.h"
+#include "quiet_log.h"
 #include "services/services_config.h"
 #include "state/backend_config.h"
 #include "state/roster.h"
 
 using namespace platform;
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setLogLevel(LogLevel::Error);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -31,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto doc = parseJson(text);
     if (!doc) return 0;
     BackendConfig b = ParseBackendConfig(*doc);
-    if (!(b.connectTimeoutSeconds >= kMinTimeoutSeconds && b.connectTimeoutSeconds <= kMaxTimeoutSeconds)) __builtin_trap();
+    if (!(b.connectTimeoutSeconds >= kMinTimeoutSeconds &&
+          b.connectTimeoutSeconds <= kMaxTimeoutSeconds))
+        __builtin_trap();
     (void)ServicesConfig::fromJson(*doc);
     (void)mirel::readAppConfig(*doc);
     for (bool headless : {false, true}) {

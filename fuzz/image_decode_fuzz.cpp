@@ -6,20 +6,18 @@
 #include <string_view>
 
 #include "platform/image.h"
-#include "platform/log.h"
+#include "quiet_log.h"
 
 using namespace platform;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setLogLevel(LogLevel::Error);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ImageLimits limits{.maxSide = 1024, .maxPixels = 1 << 18, .maxBytes = 1 << 20};
-    auto image = Image::decode(std::string_view(reinterpret_cast<const char*>(data), size), nullptr, limits);
+    auto image =
+        Image::decode(std::string_view(reinterpret_cast<const char*>(data), size), nullptr, limits);
     if (!image) return 0;
-    if (image->width() > limits.maxSide || int64_t(image->width()) * image->height() > limits.maxPixels) __builtin_trap();
+    if (image->width() > limits.maxSide ||
+        int64_t(image->width()) * image->height() > limits.maxPixels)
+        __builtin_trap();
     (void)image->scaled(17, 9);
     return 0;
 }

@@ -7,23 +7,19 @@
 
 #include "platform/games_service.h"
 #include "platform/json.h"
-#include "platform/log.h"
+#include "quiet_log.h"
 #include "services/in_app_update_manager.h"
 #include "state/utilities.h"
 
 using namespace platform;
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setLogLevel(LogLevel::Error);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string body(reinterpret_cast<const char*>(data), size);
     if (auto j = parseJson(body)) {
         // What the counter lookup reads; printing recurses once per level, like copying.
         (void)checkINTParseAndGetValue(*j, "count", 0);
-        if (j->is_object() && j->contains("location") && (*j)["location"].is_string()) (void)(*j)["location"].get<std::string>();
+        if (j->is_object() && j->contains("location") && (*j)["location"].is_string())
+            (void)(*j)["location"].get<std::string>();
         (void)j->dump();
         Json copy = *j;
         (void)(copy == *j);

@@ -21,7 +21,9 @@ namespace {
 std::filesystem::path gFile;
 
 const char* const kShapes[] = {
-    "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL CHECK (kind IN ('int', 'text')), value NOT NULL)",
+    // The documented shape (docs/prefs.md).
+    ("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL,"
+     " kind TEXT NOT NULL CHECK (kind IN ('int', 'text')), value NOT NULL)"),
     "CREATE TABLE prefs (key, kind, value)",
     "CREATE TABLE prefs (key PRIMARY KEY, kind, value)",
     "CREATE TABLE prefs (key TEXT PRIMARY KEY, value)",
@@ -51,11 +53,21 @@ void bindValue(sqlite3_stmt* st, int column, Reader& in) {
     for (unsigned char c : raw) bits = bits * 131 + c;
     const int64_t number = int64_t(bits);
     switch (type) {
-        case 0: sqlite3_bind_int64(st, column, number); break;
-        case 1: sqlite3_bind_double(st, column, double(number) / 7.0); break;
-        case 2: sqlite3_bind_text(st, column, raw.data(), int(raw.size()), SQLITE_TRANSIENT); break;
-        case 3: sqlite3_bind_blob(st, column, raw.data(), int(raw.size()), SQLITE_TRANSIENT); break;
-        default: sqlite3_bind_null(st, column); break;
+        case 0:
+            sqlite3_bind_int64(st, column, number);
+            break;
+        case 1:
+            sqlite3_bind_double(st, column, double(number) / 7.0);
+            break;
+        case 2:
+            sqlite3_bind_text(st, column, raw.data(), int(raw.size()), SQLITE_TRANSIENT);
+            break;
+        case 3:
+            sqlite3_bind_blob(st, column, raw.data(), int(raw.size()), SQLITE_TRANSIENT);
+            break;
+        default:
+            sqlite3_bind_null(st, column);
+            break;
     }
 }
 
@@ -63,14 +75,16 @@ void bindValue(sqlite3_stmt* st, int column, Reader& in) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setLogLevel(LogLevel::Error);
-    const std::filesystem::path dir = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    const std::filesystem::path dir =
+        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
     gFile = dir / ("mirel-prefs-fuzz-" + std::to_string(::getpid()) + ".db");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in{data, size};
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(gFile.string() + suffix);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(gFile.string() + suffix);
     const uint8_t shape = in.byte() % (sizeof kShapes / sizeof kShapes[0]);
     {
         sqlite3* raw = nullptr;
@@ -79,8 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sqlite3_exec(raw, kShapes[shape], nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
         // A shape without the three columns takes no rows; the prepare fails and the file stays.
-        if (sqlite3_prepare_v2(raw, "INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)", -1, &insert,
-                               nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(
+                raw, "INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)", -1,
+                &insert, nullptr) == SQLITE_OK) {
             for (int row = 0; row < 32 && in.n > 0; ++row) {
                 sqlite3_reset(insert);
                 for (int column = 1; column <= 3; ++column) bindValue(insert, column, in);
@@ -100,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     store.setInt("fuzzed", 1);
     store.setString("fuzzedText", "x");
     store.deleteKey("k");
-    if (!store.save()) __builtin_trap();  // a store that opened (or refused the file) can always save
+    if (!store.save())
+        __builtin_trap();  // a store that opened (or refused the file) can always save
     store.close();
     return 0;
 }

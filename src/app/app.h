@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/app_config.h"
 #include "platform/audio.h"
 #include "platform/canvas.h"
 #include "platform/engine.h"
 #include "platform/http_client.h"
 #include "platform/json.h"
-#include "app/app_config.h"
 
 namespace mirel {
 

@@ -14,7 +14,7 @@
 namespace mirel {
 
 struct AppConfigValues {
-    std::optional<std::string> assets;  // the built assets' folder; none: beside the program
+    std::optional<std::string> assets;   // the built assets' folder; none: beside the program
     std::string roster = "robots.json";  // the robot roster, relative to the configuration folder
     std::optional<int64_t> initialChip;  // keys of a fresh profile
     std::optional<std::string> shareText, storeListingUrlBase;

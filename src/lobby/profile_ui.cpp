@@ -339,12 +339,13 @@ void ProfileUI::onPhotoPicked(Ref<ProfileUI> self, const std::string& path) {
     if (!self) return;
     // The file's structure and size are checked before a pixel is decoded; the decode, the fit
     // and the crop run off the main thread.
-    auto job = ImageDecodeJob::start(std::move(*bytes), {}, [](std::shared_ptr<Image> image, std::string& why) {
-        auto fitted = fitLargestSide(image, 640);
-        auto cropped = fitted ? cropToCircle(*fitted, CropSettings{}) : nullptr;
-        if (!cropped) why = "the picture could not be cropped";
-        return cropped;
-    });
+    auto job = ImageDecodeJob::start(
+        std::move(*bytes), {}, [](std::shared_ptr<Image> image, std::string& why) {
+            auto fitted = fitLargestSide(image, 640);
+            auto cropped = fitted ? cropToCircle(*fitted, CropSettings{}) : nullptr;
+            if (!cropped) why = "the picture could not be cropped";
+            return cropped;
+        });
     self->startCoroutine(showPickedPhoto(self.get(), std::move(job), path), "showPickedPhoto");
 }
 

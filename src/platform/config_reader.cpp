@@ -18,31 +18,20 @@ const Json& emptyArray() {
 
 // A value as the log shows it: short, one line.
 std::string shown(const Json& v) {
-    std::string s = v.is_string() ? "\"" + v.get<std::string>() + "\"" : v.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string s = v.is_string() ? "\"" + v.get<std::string>() + "\""
+                                  : v.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (s.size() > 40) s = s.substr(0, 37) + "...";
     return s;
 }
 
 }  // namespace
 
-std::string jsonKindName(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "true or false";
-        case Json::value_t::string: return "a text";
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "a whole number";
-        case Json::value_t::number_float: return "a number";
-        case Json::value_t::object: return "an object";
-        case Json::value_t::array: return "a list";
-        default: return "a value";
-    }
-}
-
 ConfigReader::ConfigReader(const Json& doc, std::string source)
     : doc_(doc.is_object() ? doc : emptyObject()), source_(std::move(source)) {}
 
-bool ConfigReader::has(const char* key) const { return doc_.contains(key); }
+bool ConfigReader::has(const char* key) const {
+    return doc_.contains(key);
+}
 
 void ConfigReader::refuse(const char* key, const std::string& expected, const std::string& kept) {
     ++problems_;
@@ -86,9 +75,10 @@ bool ConfigReader::integer(const char* key, int64_t& out, int64_t min, int64_t m
         n = v.get<int64_t>();
     }
     if (!fits || n < min || n > max) {
-        std::string range = min == INT64_MIN && max == INT64_MAX
-                                ? "a whole number"
-                                : "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+        std::string range =
+            min == INT64_MIN && max == INT64_MAX
+                ? "a whole number"
+                : "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
         refuse(key, range, std::to_string(out));
         return false;
     }
@@ -108,22 +98,15 @@ bool ConfigReader::number(const char* key, double& out, double min, double max) 
     return true;
 }
 
-const Json& ConfigReader::object(const char* key) {
-    if (!has(key)) return emptyObject();
-    if (!doc_[key].is_object()) {
-        refuse(key, "an object", "none");
-        return emptyObject();
+const Json& ConfigReader::container(const char* key, bool wantObject) {
+    const Json& empty = wantObject ? emptyObject() : emptyArray();
+    if (!has(key)) return empty;
+    const Json& v = doc_[key];
+    if (wantObject ? !v.is_object() : !v.is_array()) {
+        refuse(key, wantObject ? "an object" : "a list", "none");
+        return empty;
     }
-    return doc_[key];
-}
-
-const Json& ConfigReader::array(const char* key) {
-    if (!has(key)) return emptyArray();
-    if (!doc_[key].is_array()) {
-        refuse(key, "a list", "none");
-        return emptyArray();
-    }
-    return doc_[key];
+    return v;
 }
 
 }  // namespace platform

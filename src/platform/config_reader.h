@@ -26,20 +26,18 @@ public:
     bool number(const char* key, double& out, double min, double max);
     // A member that must be an object (or an array): the member, or an empty one (reported
     // when present with another type).
-    const Json& object(const char* key);
-    const Json& array(const char* key);
+    const Json& object(const char* key) { return container(key, true); }
+    const Json& array(const char* key) { return container(key, false); }
     // Reports a member whose value was read but refused for a reason of the loader's own.
     void refuse(const char* key, const std::string& expected, const std::string& kept);
 
     int problems() const { return problems_; }  // lines logged so far
 
 private:
+    const Json& container(const char* key, bool wantObject);
     const Json& doc_;
     std::string source_;
     int problems_ = 0;
 };
-
-// The kind of a JSON value in words, for messages: "a text", "a whole number", "an object", …
-std::string jsonKindName(const Json& v);
 
 }  // namespace platform

@@ -59,8 +59,12 @@ uint16_t be16(const unsigned char* p) {
 
 const unsigned char kPngSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-bool isPng(const unsigned char* p, size_t n) { return n >= 8 && std::memcmp(p, kPngSig, 8) == 0; }
-bool isJpeg(const unsigned char* p, size_t n) { return n >= 3 && p[0] == 0xFF && p[1] == 0xD8; }
+bool isPng(const unsigned char* p, size_t n) {
+    return n >= 8 && std::memcmp(p, kPngSig, 8) == 0;
+}
+bool isJpeg(const unsigned char* p, size_t n) {
+    return n >= 3 && p[0] == 0xFF && p[1] == 0xD8;
+}
 
 std::string hex2(unsigned v) {
     char b[8];
@@ -70,15 +74,18 @@ std::string hex2(unsigned v) {
 
 // The size IHDR announces; the rest of the file is walked by checkPngChunks.
 std::string readPngHeader(const unsigned char* p, size_t n, Header& out) {
-    if (n < 8 + 8 + 13 || std::memcmp(p + 12, "IHDR", 4) != 0) return "truncated PNG (no complete IHDR header)";
+    if (n < 8 + 8 + 13 || std::memcmp(p + 12, "IHDR", 4) != 0)
+        return "truncated PNG (no complete IHDR header)";
     if (be32(p + 8) != 13) return "corrupt PNG (IHDR is not 13 bytes)";
     out = {Kind::Png, be32(p + 16), be32(p + 20)};
     if (out.width > 0x7FFFFFFF || out.height > 0x7FFFFFFF) return "corrupt PNG (size over 2^31)";
     const unsigned depth = p[24], colour = p[25];
-    const bool depthOk = colour == 0   ? (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)
-                         : colour == 3 ? (depth == 1 || depth == 2 || depth == 4 || depth == 8)
-                         : (colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16);
-    if (!depthOk || p[26] != 0 || p[27] != 0 || p[28] > 1) return "corrupt PNG (unknown pixel format in IHDR)";
+    const bool depthOk =
+        colour == 0   ? (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)
+        : colour == 3 ? (depth == 1 || depth == 2 || depth == 4 || depth == 8)
+                      : (colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16);
+    if (!depthOk || p[26] != 0 || p[27] != 0 || p[28] > 1)
+        return "corrupt PNG (unknown pixel format in IHDR)";
     return {};
 }
 
@@ -94,11 +101,12 @@ std::string checkPngChunks(const unsigned char* p, size_t n) {
         const unsigned char* type = p + pos + 4;
         const std::string name(reinterpret_cast<const char*>(type), 4);
         for (int k = 0; k < 4; ++k)
-            if (!std::isalpha(type[k])) return "corrupt PNG (a chunk type that is not four letters)";
+            if (!std::isalpha(type[k]))
+                return "corrupt PNG (a chunk type that is not four letters)";
         if (len > 0x7FFFFFFF) return "corrupt PNG (chunk " + name + " longer than 2^31 bytes)";
         if (len > n - pos - 12)  // its data and CRC must fit
-            return "truncated PNG (chunk " + name + " announces " + std::to_string(len) + " bytes, " +
-                   std::to_string(n - pos - 8) + " remain)";
+            return "truncated PNG (chunk " + name + " announces " + std::to_string(len) +
+                   " bytes, " + std::to_string(n - pos - 8) + " remain)";
         const uint32_t crc = uint32_t(crc32(0, type, uInt(len + 4)));
         if (crc != be32(p + pos + 8 + len)) return "corrupt PNG (CRC error in chunk " + name + ")";
         if (!first && name == "IHDR") return "corrupt PNG (a second IHDR chunk)";
@@ -139,21 +147,36 @@ std::string checkJpeg(const unsigned char* p, size_t n, Header& out) {
         size_t len = 0;
         std::string why;
         switch (m) {
-            case 0xD8: return "corrupt JPEG (a second start-of-image marker)";
-            case 0xC0: case 0xC1: case 0xC2: case 0xC9: case 0xCA:
+            case 0xD8:
+                return "corrupt JPEG (a second start-of-image marker)";
+            case 0xC0:
+            case 0xC1:
+            case 0xC2:
+            case 0xC9:
+            case 0xCA:
                 if (sof) return "corrupt JPEG (two frame headers)";
                 if (!(why = segment(len)).empty()) return why;
-                if (len < 8 || len != 8 + 3 * size_t(p[i + 7])) return "corrupt JPEG (bad frame header length)";
+                if (len < 8 || len != 8 + 3 * size_t(p[i + 7]))
+                    return "corrupt JPEG (bad frame header length)";
                 out = {Kind::Jpeg, be16(p + i + 5), be16(p + i + 3)};
                 if (p[i + 7] == 0) return "picture has no pixels";
                 sof = true;
                 i += len;
                 break;
-            case 0xC3: case 0xC5: case 0xC6: case 0xC7: case 0xC8: case 0xCB: case 0xCD: case 0xCE: case 0xCF:
+            case 0xC3:
+            case 0xC5:
+            case 0xC6:
+            case 0xC7:
+            case 0xC8:
+            case 0xCB:
+            case 0xCD:
+            case 0xCE:
+            case 0xCF:
                 return "unsupported JPEG coding (marker " + hex2(unsigned(m)) + ")";
             case 0xDA:
                 if (!sof) return "corrupt JPEG (a scan before the frame header)";
-                if (++scans > kMaxJpegScans) return "JPEG of more than " + std::to_string(kMaxJpegScans) + " scans";
+                if (++scans > kMaxJpegScans)
+                    return "JPEG of more than " + std::to_string(kMaxJpegScans) + " scans";
                 if (!(why = segment(len)).empty()) return why;
                 i += len;  // the entropy-coded data after it is skipped by nextMarker
                 break;
@@ -161,9 +184,22 @@ std::string checkJpeg(const unsigned char* p, size_t n, Header& out) {
                 if (!sof) return "corrupt JPEG (no frame header)";
                 if (scans == 0) return "corrupt JPEG (no image data)";
                 return {};
-            case 0x01: case 0xD0: case 0xD1: case 0xD2: case 0xD3: case 0xD4: case 0xD5: case 0xD6: case 0xD7:
+            case 0x01:
+            case 0xD0:
+            case 0xD1:
+            case 0xD2:
+            case 0xD3:
+            case 0xD4:
+            case 0xD5:
+            case 0xD6:
+            case 0xD7:
                 break;  // no length
-            case 0xC4: case 0xCC: case 0xDB: case 0xDC: case 0xDD: case 0xFE:
+            case 0xC4:
+            case 0xCC:
+            case 0xDB:
+            case 0xDC:
+            case 0xDD:
+            case 0xFE:
                 if (!(why = segment(len)).empty()) return why;
                 i += len;
                 break;
@@ -193,9 +229,11 @@ std::string readHeader(std::string_view bytes, Header& out) {
 
 std::string checkSize(const Header& h, const ImageLimits& limits) {
     if (h.width <= 0 || h.height <= 0) return "picture has no pixels";
-    if (h.width > limits.maxSide || h.height > limits.maxSide || h.width * h.height > limits.maxPixels)
-        return "picture too large (" + std::to_string(h.width) + "x" + std::to_string(h.height) + ", limit " +
-               std::to_string(limits.maxSide) + " per side and " + std::to_string(limits.maxPixels) + " pixels)";
+    if (h.width > limits.maxSide || h.height > limits.maxSide ||
+        h.width * h.height > limits.maxPixels)
+        return "picture too large (" + std::to_string(h.width) + "x" + std::to_string(h.height) +
+               ", limit " + std::to_string(limits.maxSide) + " per side and " +
+               std::to_string(limits.maxPixels) + " pixels)";
     return {};
 }
 
@@ -300,14 +338,15 @@ std::shared_ptr<Image> decodeQuietly(std::string_view bytes, ImageLimits limits,
     initCodecs();
     RWopsPtr rw(SDL_RWFromConstMem(bytes.data(), int(bytes.size())));
     // The codec itself, not SDL_image's guess from the bytes: the checks above are for this one.
-    SurfacePtr surface(header.kind == Kind::Png ? IMG_LoadPNG_RW(rw.get()) : IMG_LoadJPG_RW(rw.get()));
+    SurfacePtr surface(header.kind == Kind::Png ? IMG_LoadPNG_RW(rw.get())
+                                                : IMG_LoadJPG_RW(rw.get()));
     if (!surface) {
         reason = std::string("cannot decode picture: ") + IMG_GetError();
         return nullptr;
     }
     if (surface->w != header.width || surface->h != header.height) {
-        reason = "decoded picture of " + std::to_string(surface->w) + "x" + std::to_string(surface->h) +
-                 " differs from its header";
+        reason = "decoded picture of " + std::to_string(surface->w) + "x" +
+                 std::to_string(surface->h) + " differs from its header";
         return nullptr;
     }
     auto image = Image::fromSurface(std::move(surface));
@@ -340,7 +379,7 @@ namespace {
 // One thread for every decode, started on first use and joined at exit (a decode in progress
 // is bounded by the checks and limits above).
 class DecodeWorker {
-  public:
+public:
     static DecodeWorker& get() {
         static DecodeWorker worker;
         return worker;
@@ -362,7 +401,7 @@ class DecodeWorker {
         if (thread_.joinable()) thread_.join();
     }
 
-  private:
+private:
     void run() {
         for (;;) {
             std::shared_ptr<ImageDecodeJob::State> job;
@@ -404,8 +443,12 @@ namespace {
 std::atomic<double> gDecodeWait{0.004};
 }  // namespace
 
-void setDecodeWaitPerFrame(double seconds) { gDecodeWait = std::clamp(seconds, 0.0, 10.0); }
-double decodeWaitPerFrame() { return gDecodeWait; }
+void setDecodeWaitPerFrame(double seconds) {
+    gDecodeWait = std::clamp(seconds, 0.0, 10.0);
+}
+double decodeWaitPerFrame() {
+    return gDecodeWait;
+}
 
 ImageDecodeJob ImageDecodeJob::start(std::string bytes, ImageLimits limits, Then then) {
     initCodecs();
@@ -456,7 +499,9 @@ std::shared_ptr<Image> Image::load(const std::string& path, std::string* error,
     std::ifstream in(path, std::ios::binary);
     std::string bytes;
     const uintmax_t size = std::filesystem::file_size(path, ec);
-    bytes.resize(size_t(std::min<uintmax_t>(ec ? 0 : size, uintmax_t(std::max<int64_t>(0, limits.maxBytes)))) + 1);
+    bytes.resize(size_t(std::min<uintmax_t>(ec ? 0 : size,
+                                            uintmax_t(std::max<int64_t>(0, limits.maxBytes)))) +
+                 1);
     in.read(bytes.data(), std::streamsize(bytes.size()));
     bytes.resize(size_t(in.gcount()));
     if (in.bad()) {
@@ -515,7 +560,8 @@ void putChunk(std::string& out, const char* type, const std::string& data) {
     size_t start = out.size();
     out.append(type, 4);
     out += data;
-    uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(out.data() + start), uInt(out.size() - start)));
+    uint32_t crc = uint32_t(
+        crc32(0, reinterpret_cast<const Bytef*>(out.data() + start), uInt(out.size() - start)));
     putBe32(out, crc);
 }
 
@@ -542,8 +588,8 @@ std::string Image::encodePng(std::string* error) const {
     }
     uLongf packedSize = compressBound(uLong(raw.size()));
     std::string packed(packedSize, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-                  uLong(raw.size()), 1) != Z_OK) {
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                  reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), 1) != Z_OK) {
         fail(error, "cannot encode PNG: compression failed");
         return {};
     }

@@ -33,7 +33,7 @@ struct Rgba8 {
 // (not premultiplied) alpha. Every Image has a process-unique id(); version() changes whenever
 // the pixels are changed through this class (or markModified()), so caches can re-upload.
 class Image {
-  public:
+public:
     static std::shared_ptr<Image> create(int w, int h, Color fill = {0, 0, 0, 0});
     // PNG or JPEG from a file or from bytes; null and a reason ("file: why") on failure.
     static std::shared_ptr<Image> load(const std::string& path, std::string* error = nullptr,
@@ -67,7 +67,7 @@ class Image {
 
     explicit Image(SurfacePtr surface);  // surface must already be ABGR8888; prefer fromSurface
 
-  private:
+private:
     SurfacePtr surface_;
     uint64_t id_;
     uint64_t version_ = 1;
@@ -84,7 +84,7 @@ std::string checkPicture(std::string_view bytes, const ImageLimits& limits = {})
 // it must touch nothing but its argument. Dropping the job abandons it: a job not yet started is
 // skipped. Poll done() or waitFor() from the thread that started it.
 class ImageDecodeJob {
-  public:
+public:
     using Then = std::function<std::shared_ptr<Image>(std::shared_ptr<Image>, std::string& reason)>;
     ImageDecodeJob() = default;  // no job: never done
     static ImageDecodeJob start(std::string bytes, ImageLimits limits = {}, Then then = {});
@@ -96,7 +96,7 @@ class ImageDecodeJob {
 
     struct State;
 
-  private:
+private:
     std::shared_ptr<State> state_;
 };
 

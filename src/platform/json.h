@@ -23,7 +23,8 @@ struct JsonLimits {
 
 // Parsed document, or empty when the text is not valid JSON, is longer than limits.maxBytes or
 // nests deeper than limits.maxDepth; *why (when given) then says which, in a few words.
-std::optional<Json> parseJson(std::string_view text, std::string* why = nullptr, const JsonLimits& limits = {});
+std::optional<Json> parseJson(std::string_view text, std::string* why = nullptr,
+                              const JsonLimits& limits = {});
 
 // The deepest nesting of arrays and objects in `text`, counted outside strings; counting stops
 // once it passes `stopAbove`. Exact for valid JSON, never below the parser's own for any text.

@@ -48,12 +48,14 @@ void appendUtf8(std::string& out, uint32_t cp) {
 // Decodes character references; an unknown or malformed one stays as written.
 std::string decodeEntities(std::string_view s) {
     static const std::unordered_map<std::string, uint32_t> kNamed = {
-        {"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},     {"apos", '\''},
-        {"nbsp", 0xA0},    {"copy", 0xA9},    {"reg", 0xAE},     {"mdash", 0x2014}, {"ndash", 0x2013},
-        {"hellip", 0x2026}, {"laquo", 0xAB},  {"raquo", 0xBB},   {"lsquo", 0x2018}, {"rsquo", 0x2019},
-        {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"bull", 0x2022},  {"middot", 0xB7},  {"times", 0xD7},
+        {"amp", '&'},      {"lt", '<'},       {"gt", '>'},        {"quot", '"'},
+        {"apos", '\''},    {"nbsp", 0xA0},    {"copy", 0xA9},     {"reg", 0xAE},
+        {"mdash", 0x2014}, {"ndash", 0x2013}, {"hellip", 0x2026}, {"laquo", 0xAB},
+        {"raquo", 0xBB},   {"lsquo", 0x2018}, {"rsquo", 0x2019},  {"ldquo", 0x201C},
+        {"rdquo", 0x201D}, {"bull", 0x2022},  {"middot", 0xB7},   {"times", 0xD7},
         {"rarr", 0x2192},  {"larr", 0x2190},  {"hearts", 0x2665}, {"spades", 0x2660},
-        {"diams", 0x2666}, {"clubs", 0x2663}, {"eacute", 0xE9},  {"deg", 0xB0},     {"trade", 0x2122}};
+        {"diams", 0x2666}, {"clubs", 0x2663}, {"eacute", 0xE9},   {"deg", 0xB0},
+        {"trade", 0x2122}};
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
@@ -102,7 +104,9 @@ std::string decodeEntities(std::string_view s) {
     return out;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 struct Tag {
     std::string name;  // lower case, without '/'
@@ -119,7 +123,8 @@ size_t readTag(std::string_view html, size_t i, Tag& tag) {
         ++j;
     }
     size_t nameStart = j;
-    while (j < html.size() && (std::isalnum(static_cast<unsigned char>(html[j])) || html[j] == '-')) ++j;
+    while (j < html.size() && (std::isalnum(static_cast<unsigned char>(html[j])) || html[j] == '-'))
+        ++j;
     tag.name = lower(html.substr(nameStart, j - nameStart));
     while (j < html.size() && html[j] != '>') {
         if (isSpace(html[j])) {
@@ -132,7 +137,9 @@ size_t readTag(std::string_view html, size_t i, Tag& tag) {
             continue;
         }
         size_t an = j;
-        while (j < html.size() && !isSpace(html[j]) && html[j] != '=' && html[j] != '>' && html[j] != '/') ++j;
+        while (j < html.size() && !isSpace(html[j]) && html[j] != '=' && html[j] != '>' &&
+               html[j] != '/')
+            ++j;
         std::string attr = lower(html.substr(an, j - an));
         std::string value;
         while (j < html.size() && isSpace(html[j])) ++j;
@@ -160,7 +167,8 @@ size_t readTag(std::string_view html, size_t i, Tag& tag) {
 // Where `closer` ("</script", lower case) next starts at or after `from`, in any case; npos when
 // it never does. Linear: the page is never copied or lowered.
 size_t findCloser(std::string_view html, size_t from, std::string_view closer) {
-    for (size_t at = html.find("</", from); at != std::string_view::npos; at = html.find("</", at + 2)) {
+    for (size_t at = html.find("</", from); at != std::string_view::npos;
+         at = html.find("</", at + 2)) {
         if (html.size() - at < closer.size()) return std::string_view::npos;
         bool same = true;
         for (size_t k = 2; k < closer.size() && same; ++k)
@@ -210,10 +218,12 @@ public:
                     (std::isalpha(static_cast<unsigned char>(html[i + 1])) || html[i + 1] == '/')) {
                     Tag tag;
                     i = readTag(html, i, tag);
-                    if (!tag.closing && isOneOf(tag.name, {"script", "style", "title", "textarea"})) {
+                    if (!tag.closing &&
+                        isOneOf(tag.name, {"script", "style", "title", "textarea"})) {
                         size_t end = findCloser(html, i, "</" + tag.name);
                         size_t stop = end == std::string_view::npos ? html.size() : end;
-                        if (tag.name == "title") doc_.title = collapse(decodeEntities(html.substr(i, stop - i)), true);
+                        if (tag.name == "title")
+                            doc_.title = collapse(decodeEntities(html.substr(i, stop - i)), true);
                         if (tag.name == "textarea") text(html.substr(i, stop - i));
                         size_t gt = html.find('>', stop);
                         i = gt == std::string_view::npos ? html.size() : gt + 1;
@@ -258,7 +268,8 @@ private:
             size_t start = 0;
             while (start <= t.size()) {
                 size_t nl = t.find('\n', start);
-                std::string part = t.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+                std::string part =
+                    t.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
                 if (!part.empty()) addRun(part);
                 if (nl == std::string::npos) break;
                 addRun("\n");
@@ -279,8 +290,8 @@ private:
         r.code = code_ > 0 || pre_ > 0;
         if (!cur_.runs.empty()) {
             PageRun& last = cur_.runs.back();
-            if (last.href == r.href && last.bold == r.bold && last.code == r.code && last.text != "\n" &&
-                r.text != "\n") {
+            if (last.href == r.href && last.bold == r.bold && last.code == r.code &&
+                last.text != "\n" && r.text != "\n") {
                 last.text += r.text;
                 return;
             }
@@ -294,8 +305,8 @@ private:
         if (cur_.kind != PageBlockKind::Preformatted) {
             // Collapse the spaces where runs meet, then trim the block's ends.
             for (size_t k = 1; k < runs.size(); ++k)
-                if (!runs[k - 1].text.empty() && runs[k - 1].text.back() == ' ' && !runs[k].text.empty() &&
-                    runs[k].text.front() == ' ')
+                if (!runs[k - 1].text.empty() && runs[k - 1].text.back() == ' ' &&
+                    !runs[k].text.empty() && runs[k].text.front() == ' ')
                     runs[k].text.erase(0, 1);
             // Blank runs at the front go in one erase: one at a time is quadratic.
             size_t first = 0;
@@ -346,7 +357,9 @@ private:
             if (t.closing) {
                 flush();
             } else {
-                startBlock(n == "h1" ? PageBlockKind::Heading1 : n == "h2" ? PageBlockKind::Heading2 : PageBlockKind::Heading3);
+                startBlock(n == "h1"   ? PageBlockKind::Heading1
+                           : n == "h2" ? PageBlockKind::Heading2
+                                       : PageBlockKind::Heading3);
                 heading_ = true;
             }
         } else if (n == "ul" || n == "ol") {
@@ -355,7 +368,8 @@ private:
                 if (!lists_.empty()) lists_.pop_back();
             } else {
                 int64_t startAt = 1;
-                if (auto it = t.attrs.find("start"); it != t.attrs.end()) startAt = listStart(it->second);
+                if (auto it = t.attrs.find("start"); it != t.attrs.end())
+                    startAt = listStart(it->second);
                 lists_.push_back({n == "ol", startAt});
             }
         } else if (n == "li") {
@@ -403,8 +417,9 @@ private:
             code_ = std::max(0, code_ + (t.closing ? -1 : 1));
         } else if (n == "td") {
             if (!t.closing && !cur_.runs.empty()) addRun("   ");
-        } else if (isOneOf(n, {"p", "div", "section", "article", "header", "footer", "main", "nav", "aside", "blockquote",
-                               "table", "tr", "dl", "dd", "figure", "figcaption", "address", "form", "fieldset"})) {
+        } else if (isOneOf(n, {"p", "div", "section", "article", "header", "footer", "main", "nav",
+                               "aside", "blockquote", "table", "tr", "dl", "dd", "figure",
+                               "figcaption", "address", "form", "fieldset"})) {
             flush();
         }
     }
@@ -430,7 +445,9 @@ std::string PageBlock::plainText() const {
     return s;
 }
 
-PageDocument parseHtml(std::string_view html) { return HtmlReader().run(html); }
+PageDocument parseHtml(std::string_view html) {
+    return HtmlReader().run(html);
+}
 
 std::string resolveUrl(const std::string& base, const std::string& href) {
     std::string h = href;
@@ -441,7 +458,9 @@ std::string resolveUrl(const std::string& base, const std::string& href) {
     if (colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(h[0]))) {
         bool scheme = true;
         for (size_t k = 0; k < colon; ++k)
-            if (!std::isalnum(static_cast<unsigned char>(h[k])) && h[k] != '+' && h[k] != '-' && h[k] != '.') scheme = false;
+            if (!std::isalnum(static_cast<unsigned char>(h[k])) && h[k] != '+' && h[k] != '-' &&
+                h[k] != '.')
+                scheme = false;
         if (scheme) return h;
     }
     std::string b = base.substr(0, base.find('#'));
@@ -504,10 +523,10 @@ struct Flow {
     const PageTheme& theme;
     float width;
     PageLayout& out;
-    float y = 0;       // top of the current line
-    float lineH = 0;   // height of the current line
-    float left = 0;    // left edge of lines in this block
-    float x = 0;       // where the next piece of text goes
+    float y = 0;      // top of the current line
+    float lineH = 0;  // height of the current line
+    float left = 0;   // left edge of lines in this block
+    float x = 0;      // where the next piece of text goes
     bool lineEmpty = true;
     int lastSegOnLine = -1;
 
@@ -521,7 +540,8 @@ struct Flow {
     float charWidth(const TextStyle& st, std::string_view ch) {
         uint64_t packed = 0;  // at most four bytes
         for (unsigned char c : ch) packed = packed << 8 | c;
-        const uint64_t key = (uint64_t(uint16_t(st.size)) << 40) | (uint64_t(st.bold) << 39) | packed;
+        const uint64_t key =
+            (uint64_t(uint16_t(st.size)) << 40) | (uint64_t(st.bold) << 39) | packed;
         if (auto it = charWidths.find(key); it != charWidths.end()) return it->second;
         const float w = measureText(st, ch).x;
         charWidths.emplace(key, w);
@@ -627,7 +647,8 @@ struct Flow {
 
 }  // namespace
 
-PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& theme, const std::string& baseUrl) {
+PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& theme,
+                      const std::string& baseUrl) {
     PageLayout out;
     Flow f{theme, width, out};
     std::string lastHref, href;  // runs of one link follow each other: resolved once
@@ -648,10 +669,17 @@ PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& the
                 base = {.size = theme.h3Size, .bold = true, .color = theme.heading};
                 before = 14, after = 6;
                 break;
-            case PageBlockKind::ListItem: before = 3, after = 3; break;
-            case PageBlockKind::Preformatted: base.size = theme.codeSize; break;
-            case PageBlockKind::Rule: before = 12, after = 12; break;
-            case PageBlockKind::Paragraph: break;
+            case PageBlockKind::ListItem:
+                before = 3, after = 3;
+                break;
+            case PageBlockKind::Preformatted:
+                base.size = theme.codeSize;
+                break;
+            case PageBlockKind::Rule:
+                before = 12, after = 12;
+                break;
+            case PageBlockKind::Paragraph:
+                break;
         }
         if (&b == &doc.blocks.front()) before = 0;
         f.y += before;
@@ -660,8 +688,9 @@ PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& the
             f.y += 2 + after;
             continue;
         }
-        f.left = theme.padding +
-                 (b.kind == PageBlockKind::ListItem ? theme.indent * float(std::min(b.depth, kMaxIndentLevels)) : 0);
+        f.left = theme.padding + (b.kind == PageBlockKind::ListItem
+                                      ? theme.indent * float(std::min(b.depth, kMaxIndentLevels))
+                                      : 0);
         f.x = f.left;
         f.lineH = 0;
         f.lineEmpty = true;
@@ -712,7 +741,9 @@ PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& the
                 }
                 size_t e = r.text.find(' ', k);
                 if (e == std::string::npos) e = r.text.size();
-                if (e > k) f.word(std::string_view(r.text).substr(k, e - k), st, href, space && !f.lineEmpty);
+                if (e > k)
+                    f.word(std::string_view(r.text).substr(k, e - k), st, href,
+                           space && !f.lineEmpty);
                 space = false;
                 k = e;
             }
@@ -723,7 +754,8 @@ PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& the
         f.y += after;
     }
     for (const PageSegment& s : out.segments)
-        if (!s.href.empty()) out.underlines.push_back({s.box.x, s.box.y + s.box.h - 3, s.box.w, 1.5f});
+        if (!s.href.empty())
+            out.underlines.push_back({s.box.x, s.box.y + s.box.h - 3, s.box.w, 1.5f});
     out.height = f.y + theme.padding;
     return out;
 }
@@ -750,7 +782,8 @@ private:
 }  // namespace
 
 void PageView::awake() {
-    if (userAgent.empty()) userAgent = "Mirel/" + appVersion() + " (" + platformCode() + "; page view)";
+    if (userAgent.empty())
+        userAgent = "Mirel/" + appVersion() + " (" + platformCode() + "; page view)";
     if (!onLink) onLink = [](const std::string& href) { openUrl(href); };
     Object& o = object();
     background_ = &o.addComponent<ImageView>(nullptr, Color::white());
@@ -821,7 +854,8 @@ Sequence PageView::fetch(std::string url) {
     if (onLoaded) onLoaded(url);
 }
 
-void PageView::showHtml(std::string_view html, const std::string& baseUrl, const std::string& notice) {
+void PageView::showHtml(std::string_view html, const std::string& baseUrl,
+                        const std::string& notice) {
     url_ = baseUrl;
     notice_ = notice;
     doc_ = parseHtml(html);
@@ -861,7 +895,8 @@ void PageView::rebuild() {
             Rect r = s.box;
             r.y += top;
             r.w += 2;  // measuring and drawing may differ by a pixel
-            pieces_.push_back({r, &s, (s.href.empty() ? "Text" : "Link") + std::to_string(index++), {}});
+            pieces_.push_back(
+                {r, &s, (s.href.empty() ? "Text" : "Link") + std::to_string(index++), {}});
         }
         for (Rect r : l.rules) {
             r.y += top;
@@ -891,7 +926,8 @@ void PageView::rebuild() {
     layout_ = layoutPage(doc_, w, theme, url_);
     addPieces(layout_, top);
     content_->setSize(w, std::max(top + layout_.height, o.size().y));
-    std::stable_sort(pieces_.begin(), pieces_.end(), [](const Piece& a, const Piece& b) { return a.box.y < b.box.y; });
+    std::stable_sort(pieces_.begin(), pieces_.end(),
+                     [](const Piece& a, const Piece& b) { return a.box.y < b.box.y; });
     tallest_ = 0;
     for (const Piece& p : pieces_) tallest_ = std::max(tallest_, p.box.h);
     if (scroll_) scroll_->setOffset(0);
@@ -919,7 +955,9 @@ Object& PageView::makePiece(const Piece& p) {
     return c;
 }
 
-void PageView::lateUpdate() { showVisible(); }
+void PageView::lateUpdate() {
+    showVisible();
+}
 
 void PageView::showVisible() {
     const float offset = scroll_ ? scroll_->offset() : 0;
@@ -930,8 +968,10 @@ void PageView::showVisible() {
     // A screen's height above and below is kept made, so a scroll never shows a gap.
     const float from = offset - viewH - tallest_, to = offset + 2 * viewH;
     auto byTop = [](const Piece& p, float y) { return p.box.y < y; };
-    const size_t lo = size_t(std::lower_bound(pieces_.begin(), pieces_.end(), from, byTop) - pieces_.begin());
-    const size_t hi = size_t(std::lower_bound(pieces_.begin(), pieces_.end(), to, byTop) - pieces_.begin());
+    const size_t lo =
+        size_t(std::lower_bound(pieces_.begin(), pieces_.end(), from, byTop) - pieces_.begin());
+    const size_t hi =
+        size_t(std::lower_bound(pieces_.begin(), pieces_.end(), to, byTop) - pieces_.begin());
     for (auto it = shown_.begin(); it != shown_.end();) {
         if (it->first < lo || it->first >= hi) {
             it->second->setActive(false);
@@ -953,19 +993,21 @@ std::vector<std::pair<std::string, std::string>> PageView::links() const {
 }
 
 Json PageView::stateJson() const {
-    const char* st = status_ == Status::Loading ? "loading"
+    const char* st = status_ == Status::Loading  ? "loading"
                      : status_ == Status::Loaded ? "loaded"
                      : status_ == Status::Error  ? "error"
                                                  : "empty";
     Json headings = Json::array();
     for (const PageBlock& b : doc_.blocks)
-        if (b.kind == PageBlockKind::Heading1 || b.kind == PageBlockKind::Heading2 || b.kind == PageBlockKind::Heading3)
+        if (b.kind == PageBlockKind::Heading1 || b.kind == PageBlockKind::Heading2 ||
+            b.kind == PageBlockKind::Heading3)
             headings.push_back(b.plainText());
     Json links = Json::array();
     for (auto& [text, href] : this->links()) links.push_back({{"text", text}, {"href", href}});
-    Json s = {{"url", url_},       {"status", st},          {"title", doc_.title}, {"error", error_},
-              {"notice", notice_}, {"headings", headings},  {"links", links},
-              {"blocks", doc_.blocks.size()}};
+    Json s = {{"url", url_},         {"status", st},
+              {"title", doc_.title}, {"error", error_},
+              {"notice", notice_},   {"headings", headings},
+              {"links", links},      {"blocks", doc_.blocks.size()}};
     if (scroll_) s["scroll"] = {{"offset", scroll_->offset()}, {"range", scroll_->scrollRange()}};
     return s;
 }

@@ -53,7 +53,8 @@ std::string checkTableShape(sqlite3* db) {
     int rc = sqlite3_step(type.get());
     if (rc == SQLITE_DONE) return {};
     if (rc != SQLITE_ROW) return sqlite3_errmsg(db);
-    if (columnText(type.get(), 0) != "table") return "prefs is a " + columnText(type.get(), 0) + ", not a table";
+    if (columnText(type.get(), 0) != "table")
+        return "prefs is a " + columnText(type.get(), 0) + ", not a table";
     Statement info = prepare(db, "PRAGMA table_info(prefs)");
     if (!info) return sqlite3_errmsg(db);
     std::string columns, keyType;
@@ -68,9 +69,11 @@ std::string checkTableShape(sqlite3* db) {
         }
     }
     if (rc != SQLITE_DONE) return sqlite3_errmsg(db);
-    if (columns != "key, kind, value") return "table prefs has the columns (" + columns + "), not (key, kind, value)";
+    if (columns != "key, kind, value")
+        return "table prefs has the columns (" + columns + "), not (key, kind, value)";
     if (!keyIsPrimary) return "table prefs has no primary key on key";
-    if (keyType == "INTEGER") return "table prefs keys by number (INTEGER PRIMARY KEY), not by name";
+    if (keyType == "INTEGER")
+        return "table prefs keys by number (INTEGER PRIMARY KEY), not by name";
     return {};
 }
 
@@ -80,7 +83,8 @@ std::optional<PrefsStore::Entry> readRow(sqlite3_stmt* row) {
     if (sqlite3_column_type(row, 0) != SQLITE_TEXT) return std::nullopt;
     PrefsStore::Entry entry;
     entry.key = columnText(row, 0);
-    const std::string kind = sqlite3_column_type(row, 1) == SQLITE_TEXT ? columnText(row, 1) : std::string();
+    const std::string kind =
+        sqlite3_column_type(row, 1) == SQLITE_TEXT ? columnText(row, 1) : std::string();
     const int valueType = sqlite3_column_type(row, 2);
     if (kind == "int" && valueType == SQLITE_INTEGER) {
         entry.kind = PrefsStore::Kind::Int;
@@ -199,8 +203,8 @@ bool PrefsStore::open(const std::filesystem::path& path) {
         return false;
     }
     if (unreadable > 0)
-        logWarn("prefs: {}: {} rows have a kind or value of another type; they read as missing", path_.string(),
-                unreadable);
+        logWarn("prefs: {}: {} rows have a kind or value of another type; they read as missing",
+                path_.string(), unreadable);
     return true;
 }
 

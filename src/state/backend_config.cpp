@@ -45,10 +45,12 @@ BackendConfig ParseBackendConfig(const Json& j) {
     r.text("gameRuleUrlBase", c.gameRuleUrlBase);
     r.text("storeDeveloperPageUrl", c.storeDeveloperPageUrl);
     r.text("game_keyword", c.game_keyword);
-    r.number("connectTimeoutSeconds", c.connectTimeoutSeconds, kMinTimeoutSeconds, kMaxTimeoutSeconds);
+    r.number("connectTimeoutSeconds", c.connectTimeoutSeconds, kMinTimeoutSeconds,
+             kMaxTimeoutSeconds);
     r.number("totalTimeoutSeconds", c.totalTimeoutSeconds, kMinTimeoutSeconds, kMaxTimeoutSeconds);
     int64_t image = int64_t(c.imageMaxBytes);
-    if (r.integer("imageMaxBytes", image, 1, int64_t(kMaxImageBytes))) c.imageMaxBytes = size_t(image);
+    if (r.integer("imageMaxBytes", image, 1, int64_t(kMaxImageBytes)))
+        c.imageMaxBytes = size_t(image);
     return c;
 }
 
@@ -80,8 +82,9 @@ std::string PercentEncode(const std::string& value) {
     std::string out;
     out.reserve(value.size());
     for (unsigned char ch : value) {
-        bool unreserved = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
-                          ch == '-' || ch == '.' || ch == '_' || ch == '~';
+        bool unreserved = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
+                          (ch >= '0' && ch <= '9') || ch == '-' || ch == '.' || ch == '_' ||
+                          ch == '~';
         if (unreserved) {
             out += char(ch);
         } else {
@@ -94,8 +97,10 @@ std::string PercentEncode(const std::string& value) {
 }
 
 std::optional<std::filesystem::path> AccessTokenFile() {
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return std::filesystem::path(x) / "mirel" / "token";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::filesystem::path(h) / ".config" / "mirel" / "token";
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
+        return std::filesystem::path(x) / "mirel" / "token";
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return std::filesystem::path(h) / ".config" / "mirel" / "token";
     return std::nullopt;
 }
 
@@ -112,13 +117,16 @@ std::string ReadAccessToken() {
         }
     }
     if (token.empty()) {
-        logWarn("backend: no access token (MIREL_TOKEN or the user's token file); the endpoints will refuse requests");
+        logWarn(
+            "backend: no access token (MIREL_TOKEN or the user's token file); the endpoints will "
+            "refuse requests");
         return token;
     }
     registerSecret(token);
     bool alnum = token.size() == 32;
     for (unsigned char ch : token) alnum = alnum && std::isalnum(ch);
-    if (!alnum) logWarn("backend: the access token is not 32 letters and digits; sending it anyway");
+    if (!alnum)
+        logWarn("backend: the access token is not 32 letters and digits; sending it anyway");
     return token;
 }
 
@@ -142,7 +150,7 @@ void BackendRecorder::finish(uint64_t id, bool transportOk, long status, const s
         it->error = maskSecrets(error);
         it->outcome = !transportOk ? (error == "abandoned" ? "abandoned" : "failed")
                       : (status >= 200 && status < 300) ? "ok"
-                                                         : "http error";
+                                                        : "http error";
         return;
     }
 }
@@ -150,7 +158,11 @@ void BackendRecorder::finish(uint64_t id, bool transportOk, long status, const s
 Json BackendRecorder::toJson() const {
     Json a = Json::array();
     for (auto& r : records_) {
-        Json j = {{"kind", r.kind}, {"method", r.method}, {"url", r.url}, {"outcome", r.outcome}, {"status", r.status}};
+        Json j = {{"kind", r.kind},
+                  {"method", r.method},
+                  {"url", r.url},
+                  {"outcome", r.outcome},
+                  {"status", r.status}};
         if (!r.body.empty()) j["body"] = r.body;
         if (!r.error.empty()) j["error"] = r.error;
         a.push_back(std::move(j));

@@ -74,7 +74,8 @@ struct BackendRequestRecord {
 class BackendRecorder {
 public:
     static constexpr std::size_t kCapacity = 100;
-    uint64_t begin(std::string kind, const std::string& method, const std::string& url, const std::string& body);
+    uint64_t begin(std::string kind, const std::string& method, const std::string& url,
+                   const std::string& body);
     void finish(uint64_t id, bool transportOk, long status, const std::string& error);
     const std::deque<BackendRequestRecord>& records() const { return records_; }
     void clear() { records_.clear(); }

@@ -32,20 +32,24 @@ std::string withoutBackslashes(std::string s) {
 int32_t percentage(const Json& d, const char* key, int32_t def, std::vector<std::string>& notes) {
     int32_t v = checkINTParseAndGetValue(d, key, def);
     int32_t kept = std::clamp(v, 0, 100);
-    if (kept != v) notes.push_back(std::string(key) + " " + std::to_string(v) + " is outside 0..100; " + std::to_string(kept) + " is stored");
+    if (kept != v)
+        notes.push_back(std::string(key) + " " + std::to_string(v) + " is outside 0..100; " +
+                        std::to_string(kept) + " is stored");
     return kept;
 }
 
 }  // namespace
 
-std::optional<CatalogueReply> ReadCatalogueReply(const std::optional<Json>& data, std::string* why) {
+std::optional<CatalogueReply> ReadCatalogueReply(const std::optional<Json>& data,
+                                                 std::string* why) {
     auto ignore = [why](const char* reason) -> std::optional<CatalogueReply> {
         if (why) *why = reason;
         return std::nullopt;
     };
     if (!data || data->is_null()) return ignore("the reply is empty or not JSON");
     const Json& d = *data;
-    if (!d.is_object() || !d.contains("error") || !d["error"].is_boolean() || d["error"].get<bool>())
+    if (!d.is_object() || !d.contains("error") || !d["error"].is_boolean() ||
+        d["error"].get<bool>())
         return ignore("the reply does not say \"error\": false");
     CatalogueReply c;
     c.dxProb = percentage(d, "dxProb", 60, c.notes);
@@ -69,7 +73,9 @@ std::optional<CatalogueReply> ReadCatalogueReply(const std::optional<Json>& data
                 g.bundleName = g.AppUrl.substr(eq + 1);
             c.games.push_back(std::move(g));
         }
-        if (skipped) c.notes.push_back(std::to_string(skipped) + " entries that are not objects are skipped");
+        if (skipped)
+            c.notes.push_back(std::to_string(skipped) +
+                              " entries that are not objects are skipped");
     }
     return c;
 }

@@ -22,4 +22,5 @@ struct CatalogueReply {
 
 // Nothing when the reply must be ignored (absent, null, not an object, or its "error" is not the
 // JSON value false); *why then says which.
-std::optional<CatalogueReply> ReadCatalogueReply(const std::optional<platform::Json>& data, std::string* why);
+std::optional<CatalogueReply> ReadCatalogueReply(const std::optional<platform::Json>& data,
+                                                 std::string* why);

@@ -12,7 +12,8 @@
 #include "platform/widgets.h"
 
 // An icon is a small picture: anything larger is refused before it is decoded.
-inline constexpr platform::ImageLimits kIconLimits{.maxSide = 2048, .maxPixels = 4'000'000, .maxBytes = 64 << 20};
+inline constexpr platform::ImageLimits kIconLimits{
+    .maxSide = 2048, .maxPixels = 4'000'000, .maxBytes = 64 << 20};
 
 class IMGLoader : public platform::Component {
 public:
@@ -33,4 +34,5 @@ private:
 };
 
 // An icon of the given size with its spinner, under `parent`; the loader is on the new object.
-IMGLoader& MakeIMGLoader(platform::Object& parent, const std::string& name, platform::Vec2 pos, platform::Vec2 size);
+IMGLoader& MakeIMGLoader(platform::Object& parent, const std::string& name, platform::Vec2 pos,
+                         platform::Vec2 size);

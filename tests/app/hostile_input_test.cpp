@@ -45,10 +45,7 @@ protected:
     void TearDown() override {
         driver_.reset();
         app_.reset();
-        setNetworkOverride(std::nullopt);
-        unsetenv("MIREL_TOKEN");
-        unsetenv("XDG_CONFIG_HOME");
-        clearSecrets();
+        undoBackendAppSettings();
     }
     void start(const std::string& backend) {
         app_ = makeBackendApp(dir_.path, backend);
@@ -78,7 +75,8 @@ TEST_F(HostileInput, ConfigurationOfTheWrongShapeIsReportedByNameAndTheDefaultsR
     // ads.json whose headless block sets keys the file lacks (the merge once read freed memory).
     const fs::path config = dir_.path / "config";
     fs::create_directories(config);
-    for (auto& f : fs::directory_iterator(kFixtures / "config")) fs::copy_file(f.path(), config / f.path().filename());
+    for (auto& f : fs::directory_iterator(kFixtures / "config"))
+        fs::copy_file(f.path(), config / f.path().filename());
     mirel::AppOptions o;
     o.headless = true;
     o.script = "-";
@@ -92,10 +90,12 @@ TEST_F(HostileInput, ConfigurationOfTheWrongShapeIsReportedByNameAndTheDefaultsR
     app_->advance(0.5);
     ::testing::internal::GetCapturedStderr();
 
-    for (const char* named : {R"(mirel.json: "initialChip" is "50")", R"(mirel.json: "assets")", R"(mirel.json: "shareText")",
-                              R"(backend.json: "connectTimeoutSeconds" is 1e+308)", R"(backend.json: "totalTimeoutSeconds")",
-                              R"(backend.json: "imageMaxBytes")", R"(backend.json: "_server")", R"(ads.json: "networkA" is 5)",
-                              R"(ads.json: "consent")", R"(services.json: "isDebugLogEnabled")", R"(services.json: "analyticsSink")"})
+    for (const char* named :
+         {R"(mirel.json: "initialChip" is "50")", R"(mirel.json: "assets")",
+          R"(mirel.json: "shareText")", R"(backend.json: "connectTimeoutSeconds" is 1e+308)",
+          R"(backend.json: "totalTimeoutSeconds")", R"(backend.json: "imageMaxBytes")",
+          R"(backend.json: "_server")", R"(ads.json: "networkA" is 5)", R"(ads.json: "consent")",
+          R"(services.json: "isDebugLogEnabled")", R"(services.json: "analyticsSink")"})
         EXPECT_EQ(linesWith(named), 1) << named;
     GS& gs = *GS::Inst;
     EXPECT_EQ(gs.config.INITIALCHIP, 50);
@@ -111,7 +111,8 @@ TEST_F(HostileInput, DeeplyNestedRepliesAreRefusedAndChangeNothing) {
     ScriptedServer server;
     // Within the counter endpoint's 16 KiB: 8,000 levels. The catalogue: 100,000 levels, 200 KB.
     server.json("/mirel-card-game/count", std::string(8000, '[') + std::string(8000, ']'));
-    server.json("/MoreGames", "{\"error\":false,\"data\":" + std::string(100000, '[') + std::string(100000, ']') + "}");
+    server.json("/MoreGames", "{\"error\":false,\"data\":" + std::string(100000, '[') +
+                                  std::string(100000, ']') + "}");
     start(server.base());
     ASSERT_TRUE(advanceUntil(*app_, 5, [&] { return record("count") && record("catalogue"); }));
     app_->advance(0.2);
@@ -128,13 +129,14 @@ TEST_F(HostileInput, EndlessRepliesAreCutAtTheirKindsLimit) {
     std::atomic<size_t> sent{0};
     // Replies that never end: each is cut once it passes the limit of its kind of request.
     auto endless = [&sent](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("application/json", [&sent](size_t offset, httplib::DataSink& sink) {
-            if (offset >= (64u << 20)) return false;
-            std::string block(64 * 1024, ' ');
-            block[0] = offset == 0 ? '[' : ' ';
-            sent += block.size();
-            return sink.write(block.data(), block.size());
-        });
+        res.set_chunked_content_provider("application/json",
+                                         [&sent](size_t offset, httplib::DataSink& sink) {
+                                             if (offset >= (64u << 20)) return false;
+                                             std::string block(64 * 1024, ' ');
+                                             block[0] = offset == 0 ? '[' : ' ';
+                                             sent += block.size();
+                                             return sink.write(block.data(), block.size());
+                                         });
     };
     server.on("/mirel-card-game/count", endless);
     server.on("/MoreGames", endless);
@@ -152,18 +154,26 @@ TEST_F(HostileInput, EndlessRepliesAreCutAtTheirKindsLimit) {
 TEST_F(HostileInput, IconsBuiltToHangOrBloatTheDecoderKeepTheirPlaceholders) {
     ScriptedServer server;
     const std::string good = Image::create(16, 16, Color{0.2f, 0.6f, 0.3f, 1})->encodePng();
-    const std::string wide = Image::create(2049, 2, Color{1, 0, 0, 1})->encodePng();  // over an icon's 2048
-    const std::vector<std::string> icons = {fixture("png_chunk_past_end.png"), fixture("jpeg_ff00_hidden_frame.jpg"), wide, good};
+    const std::string wide =
+        Image::create(2049, 2, Color{1, 0, 0, 1})->encodePng();  // over an icon's 2048
+    const std::vector<std::string> icons = {fixture("png_chunk_past_end.png"),
+                                            fixture("jpeg_ff00_hidden_frame.jpg"), wide, good};
     Json data = Json::array();
     for (size_t i = 0; i < icons.size(); ++i) {
         const std::string path = "/icons/" + std::to_string(i);
-        server.on(path, [icon = icons[i]](const httplib::Request&, httplib::Response& res) { res.set_content(icon, "image/png"); });
-        data.push_back({{"keyword", "g" + std::to_string(i)}, {"name", "Game"}, {"icon", server.base() + path}, {"link", "https://s/g"}});
+        server.on(path, [icon = icons[i]](const httplib::Request&, httplib::Response& res) {
+            res.set_content(icon, "image/png");
+        });
+        data.push_back({{"keyword", "g" + std::to_string(i)},
+                        {"name", "Game"},
+                        {"icon", server.base() + path},
+                        {"link", "https://s/g"}});
     }
     server.json("/mirel-card-game/count", R"({"count":1})");
     server.json("/MoreGames", Json{{"error", false}, {"data", data}}.dump());
     start(server.base());
-    ASSERT_TRUE(advanceUntil(*app_, 5, [] { return DashboardUI::Inst && GS::Inst->_moreGames.size() == 4; }));
+    ASSERT_TRUE(advanceUntil(*app_, 5,
+                             [] { return DashboardUI::Inst && GS::Inst->_moreGames.size() == 4; }));
     app_->advance(0.5);
     run("press gcancel");  // the sign-in invitation of a first run
     ASSERT_TRUE(run("wait 0.5")) << last_;

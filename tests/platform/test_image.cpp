@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class ImageTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("mirel_image_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
@@ -165,7 +165,8 @@ JpegParts jpegParts(const std::string& jpg) {
             parts.scan = jpg.substr(at);
             break;
         }
-        size_t len = (size_t(static_cast<unsigned char>(jpg[at + 2])) << 8) | static_cast<unsigned char>(jpg[at + 3]);
+        size_t len = (size_t(static_cast<unsigned char>(jpg[at + 2])) << 8) |
+                     static_cast<unsigned char>(jpg[at + 3]);
         parts.segments.push_back(jpg.substr(at, 2 + len));
         at += 2 + len;
     }
@@ -182,7 +183,8 @@ TEST_F(ImageTest, StructuresTheDecoderWouldMisreadAreRefusedBeforeDecoding) {
     badType[chunks[1].first + 5] = '@';
     std::string badDepth = png;
     badDepth[8 + 8 + 8] = 3;
-    putBe32(badDepth, 8 + 8 + 13, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(badDepth.data() + 12), 17)));
+    putBe32(badDepth, 8 + 8 + 13,
+            uint32_t(crc32(0, reinterpret_cast<const Bytef*>(badDepth.data() + 12), 17)));
     const std::string noData = png.substr(0, chunks[1].first) + png.substr(chunks[2].first);
 
     const std::string jpg = [this] {
@@ -207,11 +209,13 @@ TEST_F(ImageTest, StructuresTheDecoderWouldMisreadAreRefusedBeforeDecoding) {
         for (auto& x : g)
             if (isSof(x)) x[1] = char(0xC3);
     });
-    const std::string unknown = withSegments([](auto& g) { g.insert(g.begin(), std::string("\xFF\xF0\x00\x04zz", 6)); });
+    const std::string unknown =
+        withSegments([](auto& g) { g.insert(g.begin(), std::string("\xFF\xF0\x00\x04zz", 6)); });
     std::string manyScans = parts.join();
     manyScans.resize(manyScans.size() - 2);  // without its end marker
-    const std::string sos = parts.scan.substr(0, 2 + ((size_t(static_cast<unsigned char>(parts.scan[2])) << 8) |
-                                                      static_cast<unsigned char>(parts.scan[3])));
+    const std::string sos =
+        parts.scan.substr(0, 2 + ((size_t(static_cast<unsigned char>(parts.scan[2])) << 8) |
+                                  static_cast<unsigned char>(parts.scan[3])));
     for (int i = 0; i < kMaxJpegScans; ++i) manyScans += sos + "\x12\x34";
     const std::string scanFirst = "\xFF\xD8" + parts.scan;
 
@@ -222,19 +226,22 @@ TEST_F(ImageTest, StructuresTheDecoderWouldMisreadAreRefusedBeforeDecoding) {
     };
     const Case cases[] = {
         // The decoder looped for ever on this one, on the main thread.
-        {"a chunk past the end", fixture("png_chunk_past_end.png"), "truncated PNG (chunk bKGD announces 65536 bytes, 6 remain)"},
+        {"a chunk past the end", fixture("png_chunk_past_end.png"),
+         "truncated PNG (chunk bKGD announces 65536 bytes, 6 remain)"},
         {"a CRC error", badCrc, "CRC error in chunk IDAT"},
         {"a chunk type that is no name", badType, "four letters"},
         {"an impossible pixel format", badDepth, "unknown pixel format"},
         {"no IEND", png.substr(0, chunks[2].first), "no IEND"},
         {"no IDAT", noData, "no image data"},
         // A reader that took FF 00 for a segment saw 1 x 1 here; the decoder sees 12000 x 12000.
-        {"a frame header behind FF 00", fixture("jpeg_ff00_hidden_frame.jpg"), "picture too large (12000x12000"},
+        {"a frame header behind FF 00", fixture("jpeg_ff00_hidden_frame.jpg"),
+         "picture too large (12000x12000"},
         {"two frame headers", twoFrames, "two frame headers"},
         {"lossless coding", lossless, "unsupported JPEG coding (marker FFC3)"},
         {"an unknown marker", unknown, "unknown marker FFF0"},
         {"a scan before the frame header", scanFirst, "scan before the frame header"},
-        {"a segment past the end", parts.join().substr(0, 2 + parts.segments[0].size() - 3), "runs past the end"},
+        {"a segment past the end", parts.join().substr(0, 2 + parts.segments[0].size() - 3),
+         "runs past the end"},
         {"too many scans", manyScans, "more than 500 scans"},
     };
     for (const Case& c : cases) {
@@ -248,7 +255,8 @@ TEST_F(ImageTest, StructuresTheDecoderWouldMisreadAreRefusedBeforeDecoding) {
     // What the decoder reads past, the check reads past too: bytes between segments, fill
     // bytes, stuffed zeros; and anything after a PNG's IEND.
     JpegParts padded = parts;
-    padded.segments.insert(padded.segments.begin(), std::string("\xFF\x00\x12\x34garbage\xFF\xFF", 13));
+    padded.segments.insert(padded.segments.begin(),
+                           std::string("\xFF\x00\x12\x34garbage\xFF\xFF", 13));
     for (const std::string& ok : {padded.join(), png + "trailing bytes"}) {
         std::string error;
         auto image = Image::decode(ok, &error);
@@ -259,7 +267,9 @@ TEST_F(ImageTest, StructuresTheDecoderWouldMisreadAreRefusedBeforeDecoding) {
 
 TEST_F(ImageTest, DecodeJobsRunOffTheCallersThreadAndReportLikeDecode) {
     const std::string png = pattern(40, 20)->encodePng();
-    auto halve = [](std::shared_ptr<Image> img, std::string&) { return img->scaled(img->width() / 2, img->height() / 2); };
+    auto halve = [](std::shared_ptr<Image> img, std::string&) {
+        return img->scaled(img->width() / 2, img->height() / 2);
+    };
     ImageDecodeJob job = ImageDecodeJob::start(png, {}, halve);
     ImageDecodeJob refused = ImageDecodeJob::start(fixture("png_chunk_past_end.png"));
     ImageDecodeJob::start(png);  // dropped at once: abandoned, never reported
@@ -276,7 +286,8 @@ TEST_F(ImageTest, DecodeJobsRunOffTheCallersThreadAndReportLikeDecode) {
     EXPECT_FALSE(refused.result(&error));
     EXPECT_NE(error.find("truncated PNG"), std::string::npos) << error;
     // A step that fails without a reason still gives one.
-    ImageDecodeJob failing = ImageDecodeJob::start(png, {}, [](std::shared_ptr<Image>, std::string&) { return nullptr; });
+    ImageDecodeJob failing = ImageDecodeJob::start(
+        png, {}, [](std::shared_ptr<Image>, std::string&) { return nullptr; });
     ASSERT_TRUE(failing.waitFor(10));
     EXPECT_FALSE(failing.result(&error));
     EXPECT_EQ(error, "the picture could not be prepared");

@@ -27,7 +27,8 @@ TEST(ParseJson, RefusesDeepOrLargeDocumentsWithAReasonAndParsesTheRest) {
         // The reply that crashed every start: 100,000 levels in 200 KB.
         {"100,000 levels", nested(100000), "nested deeper than 64 levels"},
         {"unclosed 100,000 levels", std::string(100000, '['), "nested deeper than 64 levels"},
-        {"brackets in strings", "[\"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\\\"[[\"]", nullptr},
+        {"brackets in strings",
+         "[\"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\\\"[[\"]", nullptr},
         {"an escaped backslash, then the end of the string", "[\"\\\\\"," + nested(64) + "]",
          "nested deeper than 64 levels"},
         {"over 1 MiB", "\"" + std::string(1 << 20, 'x') + "\"", "larger than 1048576 bytes"},

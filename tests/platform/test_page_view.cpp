@@ -10,8 +10,8 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "../loopback_server.h"
 #include "platform/engine.h"
@@ -95,13 +95,31 @@ TEST(PageReader, HostileMarkupIsReadInOnePassWithSaneResults) {
         std::vector<std::string> markers;
     };
     const Case cases[] = {
-        {"a style element per word", repeat("<style>p{}</STYLE >w ", 3000) + "<p>end", {repeat("w ", 2999) + "w", "end"}, {}},
-        {"an unclosed textarea takes the rest", "<p>a<textarea>b<p>c</p>" + repeat("<script>", 2000), {"ab<p>c</p>" + repeat("<script>", 2000)}, {}},
-        {"an unclosed script hides the rest", "<p>a</p><script>" + repeat("<p>x</p>", 2000), {"a"}, {}},
-        {"ampersands without a semicolon", "<p>" + repeat("&", 100000) + "&amp;", {repeat("&", 100001)}, {}},
+        {"a style element per word",
+         repeat("<style>p{}</STYLE >w ", 3000) + "<p>end",
+         {repeat("w ", 2999) + "w", "end"},
+         {}},
+        {"an unclosed textarea takes the rest",
+         "<p>a<textarea>b<p>c</p>" + repeat("<script>", 2000),
+         {"ab<p>c</p>" + repeat("<script>", 2000)},
+         {}},
+        {"an unclosed script hides the rest",
+         "<p>a</p><script>" + repeat("<p>x</p>", 2000),
+         {"a"},
+         {}},
+        {"ampersands without a semicolon",
+         "<p>" + repeat("&", 100000) + "&amp;",
+         {repeat("&", 100001)},
+         {}},
         {"blank bold runs", repeat("<b> </b> ", 20000) + "<p>x", {"x"}, {}},
-        {"the last 32-bit start counts on", "<ol start=\"2147483647\"><li>a<li>b</ol>", {"a", "b"}, {"2147483647.", "2147483648."}},
-        {"a start beyond 32 bits", "<ol start=\"99999999999999999999\"><li>a</ol>", {"a"}, {"2147483647."}},
+        {"the last 32-bit start counts on",
+         "<ol start=\"2147483647\"><li>a<li>b</ol>",
+         {"a", "b"},
+         {"2147483647.", "2147483648."}},
+        {"a start beyond 32 bits",
+         "<ol start=\"99999999999999999999\"><li>a</ol>",
+         {"a"},
+         {"2147483647."}},
         {"a negative start", "<ol start=\" -2\"><li>a<li>b</ol>", {"a", "b"}, {"-2.", "-1."}},
         {"a start that is no number", "<ol start=\"x7\"><li>a</ol>", {"a"}, {"1."}},
     };
@@ -122,8 +140,8 @@ TEST(PageLayout, TextWiderThanALineIsCutAndDeepListsStayInView) {
     const float width = 360;
     PageTheme theme;
     const std::string word(5000, 'w');
-    PageDocument d = parseHtml("<p>" + word + "</p><pre>" + std::string(5000, 'p') + "</pre>" + repeat("<ul>", 500) +
-                               "<li>deep item</li>");
+    PageDocument d = parseHtml("<p>" + word + "</p><pre>" + std::string(5000, 'p') + "</pre>" +
+                               repeat("<ul>", 500) + "<li>deep item</li>");
     PageLayout l = layoutPage(d, width, theme);
     std::string words, pre;
     float itemX = -1;
@@ -172,7 +190,8 @@ TEST(PageLayout, WrapsWithinTheWidthAndMarksLinksHeadingsAndItems) {
         EXPECT_LE(s.box.x + s.box.w, width - theme.padding + 1) << s.text;
         EXPECT_GE(s.box.y, lastY - 30) << s.text;
         lastY = std::max(lastY, s.box.y);
-        if (s.style.size == theme.bodySize && !s.style.bold && s.box.y < 200) paragraphLines.insert(s.box.y);
+        if (s.style.size == theme.bodySize && !s.style.bold && s.box.y < 200)
+            paragraphLines.insert(s.box.y);
     }
     EXPECT_GE(l.height, lastY);
     EXPECT_GE(paragraphLines.size(), 3u);  // the first paragraph wraps at this width
@@ -184,8 +203,9 @@ TEST(PageLayout, WrapsWithinTheWidthAndMarksLinksHeadingsAndItems) {
     EXPECT_EQ(linkOf("privacy"), "http://h:8420/home/privacy");
     EXPECT_EQ(linkOf("keys"), "http://h:8420/rules/faq.html#keys");
     EXPECT_EQ(linkOf("deck"), "");
-    EXPECT_EQ(l.underlines.size(), size_t(std::count_if(l.segments.begin(), l.segments.end(),
-                                                        [](const PageSegment& s) { return !s.href.empty(); })));
+    EXPECT_EQ(l.underlines.size(),
+              size_t(std::count_if(l.segments.begin(), l.segments.end(),
+                                   [](const PageSegment& s) { return !s.href.empty(); })));
     ASSERT_EQ(l.rules.size(), 1u);
     // The heading is larger and bold; the nested bullet sits further right than the numbers.
     const PageSegment& h1 = l.segments.front();
@@ -212,8 +232,10 @@ public:
     PageServer() {
         server_.set_keep_alive_max_count(1);
         server_.Get("/page", [](const httplib::Request& req, httplib::Response& res) {
-            std::string body = "<h1>Served</h1><p>agent " + req.get_header_value("User-Agent") + "</p>";
-            for (int i = 0; i < 40; ++i) body += "<p>Line " + std::to_string(i) + " <a href='/next'>next</a></p>";
+            std::string body =
+                "<h1>Served</h1><p>agent " + req.get_header_value("User-Agent") + "</p>";
+            for (int i = 0; i < 40; ++i)
+                body += "<p>Line " + std::to_string(i) + " <a href='/next'>next</a></p>";
             res.set_content(body, "text/html");
         });
         run_.emplace(server_);
@@ -240,7 +262,8 @@ protected:
     void TearDown() override { HttpClient::Inst = nullptr; }
     void pumpUntilSettled() {
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (view_->status() == PageView::Status::Loading && std::chrono::steady_clock::now() < until) {
+        while (view_->status() == PageView::Status::Loading &&
+               std::chrono::steady_clock::now() < until) {
             client_.poll();
             e_.step(kFrameSeconds);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -330,7 +353,9 @@ TEST_F(PageViewTest, APageThatFailsShowsAPlainMessageAndReportsTheError) {
 
 TEST_F(PageViewTest, OnlyThePiecesNearTheViewportAreShownAndScrollingShowsTheRest) {
     std::string html;
-    for (int i = 0; i < 1500; ++i) html += "<p>Line " + std::to_string(i) + " <a href='/l" + std::to_string(i) + "'>go</a></p>";
+    for (int i = 0; i < 1500; ++i)
+        html +=
+            "<p>Line " + std::to_string(i) + " <a href='/l" + std::to_string(i) + "'>go</a></p>";
     view_->showHtml(html, "http://h/long");
     e_.step(kFrameSeconds);
     Object* content = view_->object().findChild("Content");

@@ -10,12 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "platform/log.h"
@@ -40,7 +40,7 @@ int linesMentioning(const std::string& text) {
 }
 
 class PrefsStoreTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         dir_ = fs::path(::testing::TempDir()) /
                ("mirel_prefs_" + std::to_string(::getpid()) + "_" +
@@ -151,7 +151,8 @@ void runSql(const fs::path& path, const std::string& sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
 }
@@ -164,14 +165,17 @@ TEST_F(PrefsStoreTest, ATableOfAnotherShapeIsRefusedBeforeAnythingIsWritten) {
     };
     const Case cases[] = {
         // Every save failed on this one, with the reason "not an error".
-        {"no primary key", "CREATE TABLE prefs (key TEXT NOT NULL, kind TEXT NOT NULL, value NOT NULL)",
+        {"no primary key",
+         "CREATE TABLE prefs (key TEXT NOT NULL, kind TEXT NOT NULL, value NOT NULL)",
          "no primary key on key"},
         {"other columns", "CREATE TABLE prefs (key TEXT PRIMARY KEY, kind TEXT, val)",
          "the columns (key, kind, val), not (key, kind, value)"},
         {"a column more", "CREATE TABLE prefs (key TEXT PRIMARY KEY, kind TEXT, value, extra)",
          "the columns (key, kind, value, extra)"},
-        {"keyed by number", "CREATE TABLE prefs (key INTEGER PRIMARY KEY, kind TEXT, value)", "keys by number"},
-        {"a view", "CREATE TABLE t (a); CREATE VIEW prefs AS SELECT 'k' AS key, 'int' AS kind, 1 AS value",
+        {"keyed by number", "CREATE TABLE prefs (key INTEGER PRIMARY KEY, kind TEXT, value)",
+         "keys by number"},
+        {"a view",
+         "CREATE TABLE t (a); CREATE VIEW prefs AS SELECT 'k' AS key, 'int' AS kind, 1 AS value",
          "prefs is a view"},
     };
     for (const Case& c : cases) {
@@ -195,18 +199,20 @@ TEST_F(PrefsStoreTest, ATableOfAnotherShapeIsRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(PrefsStoreTest, RowsOfOtherKindsReadAsMissingAndTheRestLoads) {
-    runSql(path_,
-           "CREATE TABLE prefs (key TEXT PRIMARY KEY, kind TEXT, value);"
-           "INSERT INTO prefs VALUES ('music', 'int', 1), ('username', 'text', 'Ann'),"
-           " ('chip', 'int', '12x'), ('rate', 'text', 7), ('flag', 'bool', 1), ('none', 'int', NULL),"
-           " ('real', 'int', 2.5), (x'6b6579', 'int', 3), ('blob', 'text', x'00ff');");
+    runSql(
+        path_,
+        "CREATE TABLE prefs (key TEXT PRIMARY KEY, kind TEXT, value);"
+        "INSERT INTO prefs VALUES ('music', 'int', 1), ('username', 'text', 'Ann'),"
+        " ('chip', 'int', '12x'), ('rate', 'text', 7), ('flag', 'bool', 1), ('none', 'int', NULL),"
+        " ('real', 'int', 2.5), (x'6b6579', 'int', 3), ('blob', 'text', x'00ff');");
     ::testing::internal::CaptureStderr();
     PrefsStore store;
     ASSERT_TRUE(store.open(path_));
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(store.getInt("music"), 1);
     EXPECT_EQ(store.getString("username"), "Ann");
-    for (const char* key : {"chip", "rate", "flag", "none", "real", "key", "blob"}) EXPECT_FALSE(store.hasKey(key)) << key;
+    for (const char* key : {"chip", "rate", "flag", "none", "real", "key", "blob"})
+        EXPECT_FALSE(store.hasKey(key)) << key;
     EXPECT_EQ(store.list().size(), 2u);
     EXPECT_EQ(linesMentioning("7 rows have a kind or value of another type"), 1);
     store.setInt("chip", 5);  // the app's own value replaces the unreadable one
