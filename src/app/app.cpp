@@ -156,18 +156,6 @@ bool App::init() {
 
 Json App::loadConfigFile(const std::string& name) const { return readConfigObject(configDir_ / name, "using defaults"); }
 
-Json readConfigObject(const std::filesystem::path& p, const char* fallback) {
-    std::string why = "not a JSON object";
-    if (auto text = readFile(p, kMaxConfigFileBytes)) {
-        if (auto j = parseJson(*text, &why, {.maxBytes = kMaxConfigFileBytes}); j && j->is_object())
-            return std::move(*j);
-        logError("app: configuration {} refused ({}); {}", p.string(), why, fallback);
-    } else {
-        logError("app: cannot read configuration {}; {}", p.string(), fallback);
-    }
-    return Json::object();
-}
-
 void App::applyTheme() {
     if (!Overlay::Inst) return;
     auto& t = Overlay::Inst->theme;

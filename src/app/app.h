@@ -105,10 +105,4 @@ private:
 // Directory of the running program (for assets/ and config/ beside it).
 std::filesystem::path executableDir();
 
-// One configuration file as a JSON object: an empty object, with one log line ending in
-// `fallback`, when it is missing, larger than kMaxConfigFileBytes, nested too deeply or not an
-// object.
-inline constexpr std::size_t kMaxConfigFileBytes = 1 << 20;
-platform::Json readConfigObject(const std::filesystem::path& path, const char* fallback);
-
 }  // namespace mirel

@@ -1,12 +1,28 @@
-// Reading config/mirel.json and config/ads.json through the shared lenient reader.
+// Reading the configuration files, config/mirel.json and config/ads.json through the shared
+// lenient reader.
 #include "app/app_config.h"
 
 #include "platform/config_reader.h"
+#include "platform/log.h"
+#include "platform/paths.h"
 
 namespace mirel {
 
 using platform::ConfigReader;
 using platform::Json;
+
+Json readConfigObject(const std::filesystem::path& p, const char* fallback) {
+    std::string why = "not a JSON object";
+    if (auto text = platform::readFile(p, kMaxConfigFileBytes)) {
+        if (auto j = platform::parseJson(*text, &why, {.maxBytes = kMaxConfigFileBytes});
+            j && j->is_object())
+            return std::move(*j);
+        platform::logError("app: configuration {} refused ({}); {}", p.string(), why, fallback);
+    } else {
+        platform::logError("app: cannot read configuration {}; {}", p.string(), fallback);
+    }
+    return Json::object();
+}
 
 AppConfigValues readAppConfig(const Json& j) {
     AppConfigValues v;

@@ -1,10 +1,12 @@
-// What the app itself reads from the configuration supplied with the build: the members of
-// config/mirel.json, and config/ads.json cut into the parts each advert object takes (with the
-// headless overrides applied). Wrong types are reported by name at start, one log line each,
-// and the default is used. Relies on platform/config_reader.h.
+// What the app itself reads from the configuration supplied with the build: each file as a
+// bounded JSON object, the members of config/mirel.json, and config/ads.json cut into the parts
+// each advert object takes (with the headless overrides applied). Wrong types are reported by name
+// at start, one log line each, and the default is used. Relies on platform/config_reader.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,12 @@
 #include "platform/json.h"
 
 namespace mirel {
+
+// One configuration file as a JSON object: an empty object, with one log line ending in
+// `fallback`, when it is missing, larger than kMaxConfigFileBytes, nested too deeply or not an
+// object.
+inline constexpr std::size_t kMaxConfigFileBytes = 1 << 20;
+platform::Json readConfigObject(const std::filesystem::path& path, const char* fallback);
 
 struct AppConfigValues {
     std::optional<std::string> assets;   // the built assets' folder; none: beside the program

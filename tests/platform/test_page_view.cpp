@@ -140,8 +140,10 @@ TEST(PageLayout, TextWiderThanALineIsCutAndDeepListsStayInView) {
     const float width = 360;
     PageTheme theme;
     const std::string word(5000, 'w');
-    PageDocument d = parseHtml("<p>" + word + "</p><pre>" + std::string(5000, 'p') + "</pre>" +
-                               repeat("<ul>", 500) + "<li>deep item</li>");
+    // A list number wider than the margin once went left of the page (a fuzzing finding).
+    PageDocument d =
+        parseHtml("<ol start=\"-2147483648\"><li>x</ol><p>" + word + "</p><pre>" +
+                  std::string(5000, 'p') + "</pre>" + repeat("<ul>", 500) + "<li>deep item</li>");
     PageLayout l = layoutPage(d, width, theme);
     std::string words, pre;
     float itemX = -1;
@@ -152,6 +154,10 @@ TEST(PageLayout, TextWiderThanALineIsCutAndDeepListsStayInView) {
         if (s.text[0] == 'p') pre += s.text;
         if (s.text.rfind("deep", 0) == 0) itemX = s.box.x;
     }
+    ASSERT_GE(l.segments.size(), 2u);
+    EXPECT_EQ(l.segments[0].text, "-2147483648.");
+    EXPECT_EQ(l.segments[1].text, "x");  // pushed right of its number
+    EXPECT_GE(l.segments[1].box.x, l.segments[0].box.x + l.segments[0].box.w);
     EXPECT_EQ(words, word);  // every character kept, on as many lines as it takes
     EXPECT_EQ(pre, std::string(5000, 'p'));
     EXPECT_FLOAT_EQ(itemX, theme.padding + 8 * theme.indent);  // 500 levels deep, indented as eight
