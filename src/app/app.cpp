@@ -112,25 +112,16 @@ bool App::init() {
         base = base.parent_path();
     std::filesystem::path cfg = options_.configFile ? *options_.configFile : base / "config" / "mirel.json";
     configDir_ = cfg.parent_path();
-    if (auto text = readFile(cfg, 1 << 20)) {
-        if (auto j = parseJson(*text); j && j->is_object()) {
-            config_ = *j;
-        } else {
-            logError("app: configuration {} is not a JSON object; running on defaults", cfg.string());
-            config_ = Json::object();
-        }
-    } else {
-        logError("app: cannot read configuration {}; running on defaults", cfg.string());
-        config_ = Json::object();
-    }
+    config_ = readConfigObject(cfg, "running on defaults");
+    appConfig_ = readAppConfig(config_);
 
-    std::filesystem::path assets = base / "assets";
-    if (config_.contains("assets") && config_["assets"].is_string()) assets = config_["assets"].get<std::string>();
+    std::filesystem::path assets = appConfig_.assets ? std::filesystem::path(*appConfig_.assets) : base / "assets";
     resources().setRoot(assets);
     if (!std::filesystem::exists(assets / "UI"))
         logError("app: no built assets at {}; pictures will be missing", assets.string());
 
     if (options_.headless) {
+        setDecodeWaitPerFrame(1.0);  // the virtual clock has no frame deadline
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         setUrlOpener([](const std::string&) { return true; });  // recorded, never launched
         setControllerRumbleEnabled(false);
@@ -164,16 +155,7 @@ bool App::init() {
     return true;
 }
 
-Json App::loadConfigFile(const std::string& name) const {
-    std::filesystem::path p = configDir_ / name;
-    if (auto text = readFile(p, 1 << 20)) {
-        if (auto j = parseJson(*text); j && j->is_object()) return *j;
-        logError("app: configuration {} is not a JSON object; using defaults", p.string());
-    } else {
-        logError("app: cannot read configuration {}; using defaults", p.string());
-    }
-    return Json::object();
-}
+Json App::loadConfigFile(const std::string& name) const { return readConfigObject(configDir_ / name, "using defaults"); }
 
 void App::applyTheme() {
     if (!Overlay::Inst) return;
@@ -225,17 +207,14 @@ private:
 
 void App::createGlobalState() {
     GSConfig c;
-    if (config_.contains("initialChip") && config_["initialChip"].is_number_integer())
-        c.INITIALCHIP = config_["initialChip"].get<int64_t>();
-    std::filesystem::path roster = configDir_ / "robots.json";
-    if (config_.contains("roster") && config_["roster"].is_string()) roster = configDir_ / config_["roster"].get<std::string>();
-    if (auto text = readFile(roster, 1 << 20))
+    if (appConfig_.initialChip) c.INITIALCHIP = *appConfig_.initialChip;
+    std::filesystem::path roster = configDir_ / appConfig_.roster;
+    if (auto text = readFile(roster, kMaxConfigFileBytes))
         c.BaseXmlFile = *text;
     else
         logError("app: cannot read the robot roster {}", roster.string());
-    if (config_.contains("shareText") && config_["shareText"].is_string()) c._shareTxt = config_["shareText"].get<std::string>();
-    if (config_.contains("storeListingUrlBase") && config_["storeListingUrlBase"].is_string())
-        c.storeListingUrlBase = config_["storeListingUrlBase"].get<std::string>();
+    if (appConfig_.shareText) c._shareTxt = *appConfig_.shareText;
+    if (appConfig_.storeListingUrlBase) c.storeListingUrlBase = *appConfig_.storeListingUrlBase;
     Object& gs = engine_->persistentRoot().createChild("GS");
     gs.addComponent<GS>(std::move(c));
 

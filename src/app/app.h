@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_config.h"
 #include "platform/audio.h"
 #include "platform/canvas.h"
 #include "platform/engine.h"
@@ -93,6 +94,7 @@ private:
     AppOptions options_;
     std::filesystem::path exeDir_;
     platform::Json config_;
+    AppConfigValues appConfig_;  // what the app reads of config_
     std::unique_ptr<platform::Engine> engine_;
     std::unique_ptr<platform::HttpClient> http_;
     platform::Audio audio_;

@@ -25,14 +25,8 @@ struct CommandError : std::runtime_error {
 };
 
 double parseNumber(const std::string& s, const char* what) {
-    try {
-        size_t used = 0;
-        double v = std::stod(s, &used);
-        if (used != s.size() || !std::isfinite(v)) throw CommandError(std::string("bad ") + what + ": " + s);
-        return v;
-    } catch (const std::logic_error&) {
-        throw CommandError(std::string("bad ") + what + ": " + s);
-    }
+    if (auto v = scriptNumber(s)) return *v;
+    throw CommandError(std::string("bad ") + what + ": " + s);
 }
 
 Json rectJson(const Rect& r) {
@@ -60,6 +54,25 @@ Button* findButton(Object& o, const std::string& word) {
 }
 
 }  // namespace
+
+std::optional<double> scriptNumber(const std::string& s) {
+    try {
+        size_t used = 0;
+        double v = std::stod(s, &used);
+        if (used != s.size() || !std::isfinite(v)) return std::nullopt;
+        return v;
+    } catch (const std::logic_error&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> parseScriptLine(const std::string& raw) {
+    std::string line = raw;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') return {};
+    return ScriptDriver::tokenize(line);
+}
 
 std::vector<std::string> ScriptDriver::tokenize(const std::string& line) {
     std::vector<std::string> out;
@@ -295,12 +308,10 @@ Json ScriptDriver::run(const std::vector<std::string>& a, const std::string& res
 }
 
 bool ScriptDriver::execute(const std::string& raw) {
+    auto args = parseScriptLine(raw);
+    if (args.empty()) return true;
     std::string line = raw;
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') return true;
-    auto args = tokenize(line);
-    if (args.empty()) return true;
     Json answer = Json::object();
     answer["cmd"] = args[0];
     bool ok = true;

@@ -3,6 +3,7 @@
 // documented in docs/script.md.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@ class Object;
 namespace mirel {
 
 class App;
+
+// One line of a script as the driver reads it: no words for a blank line or a comment ('#'
+// first), else its words (ScriptDriver::tokenize) after trailing CR and LF are dropped. The
+// first word is the command. Pure, so that it can be fuzzed on its own.
+std::vector<std::string> parseScriptLine(const std::string& raw);
+// A word read as a number the way commands take one (the whole word, finite); none otherwise.
+std::optional<double> scriptNumber(const std::string& word);
 
 class ScriptDriver {
 public:

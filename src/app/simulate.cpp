@@ -329,7 +329,7 @@ private:
         return true;
     }
 
-    App& app_;
+    [[maybe_unused]] App& app_;
     Engine& e_;
     SimulateOptions o_;
     Totals t_;

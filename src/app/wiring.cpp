@@ -115,17 +115,13 @@ void App::wireAdverts() {
     // Adverts (config/ads.json): the mediation, its two network adapters and the consent step.
     // Headless runs apply the file's "headless" overrides on top.
     {
-        Json ads = loadConfigFile("ads.json");
-        if (options_.headless && ads.contains("headless") && ads["headless"].is_object()) ads.merge_patch(ads["headless"]);
-        GDPRScript::TestDeviceIds.clear();
-        if (ads.contains("testDeviceIds") && ads["testDeviceIds"].is_array())
-            for (auto& id : ads["testDeviceIds"])
-                if (id.is_string()) GDPRScript::TestDeviceIds.push_back(id.get<std::string>());
+        AdsConfigValues ads = readAdsConfig(loadConfigFile("ads.json"), options_.headless);
+        GDPRScript::TestDeviceIds = ads.testDeviceIds;
         Object& root = engine_->persistentRoot();
         auto& mgr = root.createChild("AdsManager").addComponent<AdsManager>();
-        mgr.configure(ads);
+        mgr.configure(ads.manager);
         Object& aObj = root.createChild("AdNetworkAManager");
-        auto& a = aObj.addComponent<AdNetworkAManager>(ads.value("networkA", Json::object()));
+        auto& a = aObj.addComponent<AdNetworkAManager>(ads.networkA);
         // The cover under the app-open advert: the felt with the logo, as at start-up.
         Object& cover = aObj.createChild("OpenAdCover");
         cover.setSize(kCanvasWidth, kCanvasHeight);
@@ -133,10 +129,10 @@ void App::wireAdverts() {
         addImage(cover, "Logo", resources().sprite("UI/logo"), {0, 40}, {220, 220}).raycastTarget = false;
         cover.setActive(false);
         a.openAdDummy = &cover;
-        auto& b = root.createChild("AdNetworkBManager").addComponent<AdNetworkBManager>(ads.value("networkB", Json::object()));
+        auto& b = root.createChild("AdNetworkBManager").addComponent<AdNetworkBManager>(ads.networkB);
         mgr._neta_manager = &a;
         mgr._netb_manager = &b;
-        root.createChild("GDPRScript").addComponent<GDPRScript>(ConsentSettings::fromJson(ads.value("consent", Json::object())));
+        root.createChild("GDPRScript").addComponent<GDPRScript>(ConsentSettings::fromJson(ads.consent));
         addStateContributor([this](Json& s) {
             if (!AdsManager::Inst) return;
             Json ads = AdsManager::Inst->stateJson();

@@ -16,7 +16,9 @@
 #include "platform/cropper.h"
 #include "platform/engine.h"
 #include "platform/gallery.h"
+#include "platform/image.h"
 #include "platform/log.h"
+#include "platform/paths.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
 #include "state/gs.h"
@@ -304,32 +306,55 @@ void ProfileUI::rewardVideoCompleteCallback() {
     showChooserButtons();
 }
 
+namespace {
+
+void refusePicture(const std::string& why) {
+    logWarn("profile: picture refused: {}", why);
+    if (GS::Inst) GS::Inst->ShowToastMsg(kBadPicture, 2);
+}
+
+// Waits for the decode, fit and crop on the picture worker, a few milliseconds a frame.
+Sequence showPickedPhoto(ProfileUI* ui, ImageDecodeJob job, std::string path) {
+    while (!job.waitFor(decodeWaitPerFrame())) co_await NextFrame();
+    std::string why;
+    auto cropped = job.result(&why);
+    if (!cropped) {
+        refusePicture(path + ": " + why);
+        co_return;
+    }
+    ui->TextureSetProfile(cropped);
+}
+
+}  // namespace
+
 void ProfileUI::onPhotoPicked(Ref<ProfileUI> self, const std::string& path) {
     if (path.empty()) return;  // cancelled
-    auto refuse = [](const std::string& why) {
-        logWarn("profile: picture refused: {}", why);
-        if (GS::Inst) GS::Inst->ShowToastMsg(kBadPicture, 2);
-    };
     std::error_code ec;
     auto size = std::filesystem::file_size(path, ec);
     if (!ec && size > kMaxPictureFileBytes) {
-        refuse(path + ": file of " + std::to_string(size) + " bytes is too large");
+        refusePicture(path + ": file of " + std::to_string(size) + " bytes is too large");
         return;
     }
-    std::string why;
-    // The header's size is checked before a pixel is decoded (Image::load's limits).
-    auto image = Image::load(path, &why);
-    if (!image) {
-        refuse(why);
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        refusePicture(path + ": no such file");
         return;
     }
-    auto fitted = fitLargestSide(image, 640);
-    auto cropped = fitted ? cropToCircle(*fitted, CropSettings{}) : nullptr;
-    if (!cropped) {
-        refuse(path + ": the picture could not be cropped");
+    auto bytes = readFile(path, kMaxPictureFileBytes);
+    if (!bytes) {
+        refusePicture(path + ": cannot be read");
         return;
     }
-    if (self) self->TextureSetProfile(cropped);
+    if (!self) return;
+    // The file's structure and size are checked before a pixel is decoded; the decode, the fit
+    // and the crop run off the main thread.
+    auto job = ImageDecodeJob::start(
+        std::move(*bytes), {}, [](std::shared_ptr<Image> image, std::string& why) {
+            auto fitted = fitLargestSide(image, 640);
+            auto cropped = fitted ? cropToCircle(*fitted, CropSettings{}) : nullptr;
+            if (!cropped) why = "the picture could not be cropped";
+            return cropped;
+        });
+    self->startCoroutine(showPickedPhoto(self.get(), std::move(job), path), "showPickedPhoto");
 }
 
 void ProfileUI::TextureSetProfile(std::shared_ptr<Image> _tex) {

@@ -106,7 +106,7 @@ void Gallery::pickImage(const std::string& title, const std::string& mimeType, C
         if (onDone) onDone("");
         return;
     }
-    pending_.emplace();
+    pending_ = Pending{};
     pending_->index = index;
     pending_->cb = std::move(onDone);
     if (useDesktopChooser) {

@@ -20,6 +20,14 @@ namespace {
 
 constexpr int kWorkerIdleWaitMs = 1000;
 constexpr long kMaxRedirects = 5;
+constexpr double kMaxTimeoutSeconds = 3600;
+
+// A time-out in whole milliseconds; out-of-range and non-finite settings are brought within
+// 1 ms .. 1 hour instead of overflowing the conversion.
+long timeoutMs(double seconds) {
+    if (!(seconds >= 0.001)) seconds = 0.001;  // NaN too
+    return static_cast<long>(std::min(seconds, kMaxTimeoutSeconds) * 1000);
+}
 
 struct EasyCleanup {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -59,7 +67,7 @@ struct Transfer {
 std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     std::size_t n = size * count;
-    if (t->cap > 0 && t->body.size() + n > t->cap) {
+    if (t->body.size() + n > t->cap) {
         t->tooLarge = true;
         return 0;  // aborts the transfer with CURLE_WRITE_ERROR
     }
@@ -70,7 +78,7 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
 std::unique_ptr<Transfer> makeTransfer(RequestId id, const HttpRequest& r) {
     auto t = std::make_unique<Transfer>();
     t->id = id;
-    t->cap = r.maxResponseBytes;
+    t->cap = r.maxResponseBytes > 0 ? r.maxResponseBytes : kDefaultMaxResponseBytes;
     t->loggedUrl = loggableUrl(r.url);
     t->easy.reset(curl_easy_init());
     CURL* e = t->easy.get();
@@ -79,18 +87,16 @@ std::unique_ptr<Transfer> makeTransfer(RequestId id, const HttpRequest& r) {
     curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::max(0.001, r.connectTimeoutSeconds) * 1000));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS,
-                     static_cast<long>(std::max(0.001, r.totalTimeoutSeconds) * 1000));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs(r.connectTimeoutSeconds));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs(r.totalTimeoutSeconds));
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &writeBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
     curl_easy_setopt(e, CURLOPT_USERAGENT, "Mirel/" MIREL_VERSION);
-    if (r.maxResponseBytes > 0) {
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxResponseBytes));
-    }
+    // An announced length over the cap ends the transfer before a byte of the body is read;
+    // writeBody cuts a reply without one once it passes the cap.
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->cap));
     if (!r.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, r.caFile.c_str());
     if (r.followRedirects) {
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
@@ -129,7 +135,7 @@ HttpResponse finish(Transfer& t, CURLcode code) {
     curl_easy_getinfo(t.easy.get(), CURLINFO_TOTAL_TIME_T, &micros);
     response.seconds = static_cast<double>(micros) / 1e6;
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-        response.error = "response too large";
+        response.error = "response too large (over " + std::to_string(t.cap) + " bytes)";
     } else if (code != CURLE_OK) {
         // curl's message may quote the address (a refused redirect, a malformed query): the
         // callers show and record this text, so it is masked at the source.

@@ -15,14 +15,19 @@
 
 namespace platform {
 
+inline constexpr std::size_t kDefaultMaxResponseBytes = 1 << 20;
+
 struct HttpRequest {
     std::string method = "GET";  // GET, POST, or any other verb sent as is
     std::string url{};           // http:// or https:// only
     std::string body{};          // raw bytes, sent for every method but GET and HEAD
     std::vector<std::pair<std::string, std::string>> headers{};
-    double connectTimeoutSeconds = 10;
+    double connectTimeoutSeconds = 10;  // each time-out is kept within 1 ms .. 1 hour
     double totalTimeoutSeconds = 30;
-    std::size_t maxResponseBytes = 0;  // 0 = no cap; beyond it the transfer is aborted
+    // The largest body this request accepts. The transfer is cut as soon as the reply announces
+    // or delivers more, and the request fails with "response too large (over N bytes)". There is
+    // no unbounded request: 0 stands for kDefaultMaxResponseBytes.
+    std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
     bool followRedirects = false;      // up to 5 hops, http and https only
     std::string caFile{};  // PEM file trusted instead of the system's certificates (test servers)
 };
@@ -31,7 +36,7 @@ struct HttpResponse {
     bool transportOk = false;  // the exchange completed, whatever the status
     long status = 0;           // HTTP status, 0 without one
     std::string body{};        // raw bytes (text or an image)
-    std::string error{};       // transport failure, masked: curl's text or "response too large"
+    std::string error{};       // transport failure, masked: curl's text or "response too large (...)"
     double seconds = 0;        // duration of the whole transfer
     bool success() const { return transportOk && status >= 200 && status < 300; }
 };

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <unordered_map>
 
 #include "platform/http_client.h"
@@ -46,12 +48,14 @@ void appendUtf8(std::string& out, uint32_t cp) {
 // Decodes character references; an unknown or malformed one stays as written.
 std::string decodeEntities(std::string_view s) {
     static const std::unordered_map<std::string, uint32_t> kNamed = {
-        {"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},     {"apos", '\''},
-        {"nbsp", 0xA0},    {"copy", 0xA9},    {"reg", 0xAE},     {"mdash", 0x2014}, {"ndash", 0x2013},
-        {"hellip", 0x2026}, {"laquo", 0xAB},  {"raquo", 0xBB},   {"lsquo", 0x2018}, {"rsquo", 0x2019},
-        {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"bull", 0x2022},  {"middot", 0xB7},  {"times", 0xD7},
+        {"amp", '&'},      {"lt", '<'},       {"gt", '>'},        {"quot", '"'},
+        {"apos", '\''},    {"nbsp", 0xA0},    {"copy", 0xA9},     {"reg", 0xAE},
+        {"mdash", 0x2014}, {"ndash", 0x2013}, {"hellip", 0x2026}, {"laquo", 0xAB},
+        {"raquo", 0xBB},   {"lsquo", 0x2018}, {"rsquo", 0x2019},  {"ldquo", 0x201C},
+        {"rdquo", 0x201D}, {"bull", 0x2022},  {"middot", 0xB7},   {"times", 0xD7},
         {"rarr", 0x2192},  {"larr", 0x2190},  {"hearts", 0x2665}, {"spades", 0x2660},
-        {"diams", 0x2666}, {"clubs", 0x2663}, {"eacute", 0xE9},  {"deg", 0xB0},     {"trade", 0x2122}};
+        {"diams", 0x2666}, {"clubs", 0x2663}, {"eacute", 0xE9},   {"deg", 0xB0},
+        {"trade", 0x2122}};
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
@@ -59,8 +63,10 @@ std::string decodeEntities(std::string_view s) {
             out += s[i];
             continue;
         }
-        size_t semi = s.find(';', i + 1);
-        if (semi == std::string_view::npos || semi - i > 12) {
+        // A reference is short: look for its ';' nearby only, or a page of '&' reads in
+        // quadratic time.
+        size_t semi = s.substr(0, std::min(s.size(), i + 13)).find(';', i + 1);
+        if (semi == std::string_view::npos) {
             out += '&';
             continue;
         }
@@ -98,7 +104,9 @@ std::string decodeEntities(std::string_view s) {
     return out;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 struct Tag {
     std::string name;  // lower case, without '/'
@@ -115,7 +123,8 @@ size_t readTag(std::string_view html, size_t i, Tag& tag) {
         ++j;
     }
     size_t nameStart = j;
-    while (j < html.size() && (std::isalnum(static_cast<unsigned char>(html[j])) || html[j] == '-')) ++j;
+    while (j < html.size() && (std::isalnum(static_cast<unsigned char>(html[j])) || html[j] == '-'))
+        ++j;
     tag.name = lower(html.substr(nameStart, j - nameStart));
     while (j < html.size() && html[j] != '>') {
         if (isSpace(html[j])) {
@@ -128,7 +137,9 @@ size_t readTag(std::string_view html, size_t i, Tag& tag) {
             continue;
         }
         size_t an = j;
-        while (j < html.size() && !isSpace(html[j]) && html[j] != '=' && html[j] != '>' && html[j] != '/') ++j;
+        while (j < html.size() && !isSpace(html[j]) && html[j] != '=' && html[j] != '>' &&
+               html[j] != '/')
+            ++j;
         std::string attr = lower(html.substr(an, j - an));
         std::string value;
         while (j < html.size() && isSpace(html[j])) ++j;
@@ -151,6 +162,34 @@ size_t readTag(std::string_view html, size_t i, Tag& tag) {
         if (an == j) ++j;  // a stray character; never stall
     }
     return j < html.size() ? j + 1 : j;
+}
+
+// Where `closer` ("</script", lower case) next starts at or after `from`, in any case; npos when
+// it never does. Linear: the page is never copied or lowered.
+size_t findCloser(std::string_view html, size_t from, std::string_view closer) {
+    for (size_t at = html.find("</", from); at != std::string_view::npos;
+         at = html.find("</", at + 2)) {
+        if (html.size() - at < closer.size()) return std::string_view::npos;
+        bool same = true;
+        for (size_t k = 2; k < closer.size() && same; ++k)
+            same = std::tolower(static_cast<unsigned char>(html[at + k])) == closer[k];
+        if (same) return at;
+    }
+    return std::string_view::npos;
+}
+
+// The start number of an ordered list, as a browser reads it: leading digits with a sign,
+// brought within the 32-bit range; 1 when there are none.
+int64_t listStart(const std::string& v) {
+    size_t i = v.find_first_not_of(" \t\n\r\f");
+    if (i == std::string::npos) return 1;
+    bool negative = v[i] == '-';
+    if (v[i] == '-' || v[i] == '+') ++i;
+    if (i >= v.size() || !std::isdigit(static_cast<unsigned char>(v[i]))) return 1;
+    int64_t n = 0;
+    for (; i < v.size() && std::isdigit(static_cast<unsigned char>(v[i])); ++i)
+        n = std::min<int64_t>(n * 10 + (v[i] - '0'), int64_t(INT32_MAX) + 1);
+    return std::clamp<int64_t>(negative ? -n : n, INT32_MIN, INT32_MAX);
 }
 
 bool isOneOf(const std::string& s, std::initializer_list<const char*> names) {
@@ -179,11 +218,12 @@ public:
                     (std::isalpha(static_cast<unsigned char>(html[i + 1])) || html[i + 1] == '/')) {
                     Tag tag;
                     i = readTag(html, i, tag);
-                    if (!tag.closing && isOneOf(tag.name, {"script", "style", "title", "textarea"})) {
-                        std::string closer = "</" + tag.name;
-                        size_t end = lower(html.substr(i)).find(closer);
-                        size_t stop = end == std::string::npos ? html.size() : i + end;
-                        if (tag.name == "title") doc_.title = collapse(decodeEntities(html.substr(i, stop - i)), true);
+                    if (!tag.closing &&
+                        isOneOf(tag.name, {"script", "style", "title", "textarea"})) {
+                        size_t end = findCloser(html, i, "</" + tag.name);
+                        size_t stop = end == std::string_view::npos ? html.size() : end;
+                        if (tag.name == "title")
+                            doc_.title = collapse(decodeEntities(html.substr(i, stop - i)), true);
                         if (tag.name == "textarea") text(html.substr(i, stop - i));
                         size_t gt = html.find('>', stop);
                         i = gt == std::string_view::npos ? html.size() : gt + 1;
@@ -228,7 +268,8 @@ private:
             size_t start = 0;
             while (start <= t.size()) {
                 size_t nl = t.find('\n', start);
-                std::string part = t.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+                std::string part =
+                    t.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
                 if (!part.empty()) addRun(part);
                 if (nl == std::string::npos) break;
                 addRun("\n");
@@ -249,8 +290,8 @@ private:
         r.code = code_ > 0 || pre_ > 0;
         if (!cur_.runs.empty()) {
             PageRun& last = cur_.runs.back();
-            if (last.href == r.href && last.bold == r.bold && last.code == r.code && last.text != "\n" &&
-                r.text != "\n") {
+            if (last.href == r.href && last.bold == r.bold && last.code == r.code &&
+                last.text != "\n" && r.text != "\n") {
                 last.text += r.text;
                 return;
             }
@@ -264,16 +305,18 @@ private:
         if (cur_.kind != PageBlockKind::Preformatted) {
             // Collapse the spaces where runs meet, then trim the block's ends.
             for (size_t k = 1; k < runs.size(); ++k)
-                if (!runs[k - 1].text.empty() && runs[k - 1].text.back() == ' ' && !runs[k].text.empty() &&
-                    runs[k].text.front() == ' ')
+                if (!runs[k - 1].text.empty() && runs[k - 1].text.back() == ' ' &&
+                    !runs[k].text.empty() && runs[k].text.front() == ' ')
                     runs[k].text.erase(0, 1);
-            while (!runs.empty()) {
-                std::string& f = runs.front().text;
+            // Blank runs at the front go in one erase: one at a time is quadratic.
+            size_t first = 0;
+            for (; first < runs.size(); ++first) {
+                std::string& f = runs[first].text;
                 if (f == "\n") f.clear();
-                while (!f.empty() && f.front() == ' ') f.erase(0, 1);
+                f.erase(0, std::min(f.size(), f.find_first_not_of(' ')));
                 if (!f.empty()) break;
-                runs.erase(runs.begin());
             }
+            runs.erase(runs.begin(), runs.begin() + std::ptrdiff_t(first));
             while (!runs.empty()) {
                 std::string& b = runs.back().text;
                 if (b == "\n") b.clear();
@@ -314,7 +357,9 @@ private:
             if (t.closing) {
                 flush();
             } else {
-                startBlock(n == "h1" ? PageBlockKind::Heading1 : n == "h2" ? PageBlockKind::Heading2 : PageBlockKind::Heading3);
+                startBlock(n == "h1"   ? PageBlockKind::Heading1
+                           : n == "h2" ? PageBlockKind::Heading2
+                                       : PageBlockKind::Heading3);
                 heading_ = true;
             }
         } else if (n == "ul" || n == "ol") {
@@ -322,8 +367,9 @@ private:
             if (t.closing) {
                 if (!lists_.empty()) lists_.pop_back();
             } else {
-                int startAt = 1;
-                if (auto it = t.attrs.find("start"); it != t.attrs.end()) startAt = std::atoi(it->second.c_str());
+                int64_t startAt = 1;
+                if (auto it = t.attrs.find("start"); it != t.attrs.end())
+                    startAt = listStart(it->second);
                 lists_.push_back({n == "ol", startAt});
             }
         } else if (n == "li") {
@@ -371,15 +417,16 @@ private:
             code_ = std::max(0, code_ + (t.closing ? -1 : 1));
         } else if (n == "td") {
             if (!t.closing && !cur_.runs.empty()) addRun("   ");
-        } else if (isOneOf(n, {"p", "div", "section", "article", "header", "footer", "main", "nav", "aside", "blockquote",
-                               "table", "tr", "dl", "dd", "figure", "figcaption", "address", "form", "fieldset"})) {
+        } else if (isOneOf(n, {"p", "div", "section", "article", "header", "footer", "main", "nav",
+                               "aside", "blockquote", "table", "tr", "dl", "dd", "figure",
+                               "figcaption", "address", "form", "fieldset"})) {
             flush();
         }
     }
 
     struct List {
         bool ordered;
-        int next;
+        int64_t next;  // starts within 32 bits, so counting up never overflows
     };
     PageDocument doc_;
     PageBlock cur_;
@@ -398,7 +445,9 @@ std::string PageBlock::plainText() const {
     return s;
 }
 
-PageDocument parseHtml(std::string_view html) { return HtmlReader().run(html); }
+PageDocument parseHtml(std::string_view html) {
+    return HtmlReader().run(html);
+}
 
 std::string resolveUrl(const std::string& base, const std::string& href) {
     std::string h = href;
@@ -409,7 +458,9 @@ std::string resolveUrl(const std::string& base, const std::string& href) {
     if (colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(h[0]))) {
         bool scheme = true;
         for (size_t k = 0; k < colon; ++k)
-            if (!std::isalnum(static_cast<unsigned char>(h[k])) && h[k] != '+' && h[k] != '-' && h[k] != '.') scheme = false;
+            if (!std::isalnum(static_cast<unsigned char>(h[k])) && h[k] != '+' && h[k] != '-' &&
+                h[k] != '.')
+                scheme = false;
         if (scheme) return h;
     }
     std::string b = base.substr(0, base.find('#'));
@@ -455,18 +506,56 @@ std::string resolveUrl(const std::string& base, const std::string& href) {
 
 namespace {
 
+// Lines of a block more indented than this are indented no further: the text stays in view.
+constexpr int kMaxIndentLevels = 8;
+// Widths are sums of character widths; a line whose sum comes this close to the edge is
+// measured whole, so kerning never pushes text past it.
+constexpr float kNearEdge = 12;
+
+// Bytes of the UTF-8 character starting at s[i] (1 for a stray byte), within s.
+size_t charBytes(std::string_view s, size_t i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 1;
+    return std::min(n, s.size() - i);
+}
+
 struct Flow {
     const PageTheme& theme;
     float width;
     PageLayout& out;
-    float y = 0;       // top of the current line
-    float lineH = 0;   // height of the current line
-    float left = 0;    // left edge of lines in this block
-    float x = 0;       // where the next piece of text goes
+    float y = 0;      // top of the current line
+    float lineH = 0;  // height of the current line
+    float left = 0;   // left edge of lines in this block
+    float x = 0;      // where the next piece of text goes
     bool lineEmpty = true;
     int lastSegOnLine = -1;
 
     size_t lineStart = 0;  // first segment of the current line
+    // The width of one character for each text size and weight. Measuring every word, or the
+    // line so far at every word, made a large page take seconds.
+    std::unordered_map<uint64_t, float> charWidths{};
+
+    float right() const { return width - theme.padding; }
+
+    float charWidth(const TextStyle& st, std::string_view ch) {
+        uint64_t packed = 0;  // at most four bytes
+        for (unsigned char c : ch) packed = packed << 8 | c;
+        const uint64_t key =
+            (uint64_t(uint16_t(st.size)) << 40) | (uint64_t(st.bold) << 39) | packed;
+        if (auto it = charWidths.find(key); it != charWidths.end()) return it->second;
+        const float w = measureText(st, ch).x;
+        charWidths.emplace(key, w);
+        return w;
+    }
+    float textWidth(const TextStyle& st, std::string_view s) {
+        float w = 0;
+        for (size_t i = 0; i < s.size();) {
+            const size_t n = charBytes(s, i);
+            w += charWidth(st, s.substr(i, n));
+            i += n;
+        }
+        return w;
+    }
 
     // Smaller text (code) sits on the line's bottom, near the larger text's baseline.
     void settleLine() {
@@ -486,34 +575,12 @@ struct Flow {
         lastSegOnLine = -1;
     }
 
-    // Places one word (with the space before it when not first on the line).
-    void word(const std::string& w, const TextStyle& st, const std::string& href, bool spaceBefore) {
-        float lh = lineHeight(st);
-        auto joinable = [&](const PageSegment& s) { return s.style == st && s.href == href; };
-        if (lastSegOnLine >= 0 && joinable(out.segments[size_t(lastSegOnLine)])) {
-            PageSegment& seg = out.segments[size_t(lastSegOnLine)];
-            std::string candidate = seg.text + (spaceBefore ? " " : "") + w;
-            float cw = measureText(st, candidate).x;
-            if (seg.box.x + cw <= width - theme.padding || lineEmpty) {
-                seg.text = std::move(candidate);
-                seg.box.w = cw;
-                x = seg.box.x + cw;
-                lineH = std::max(lineH, lh);
-                seg.box.h = std::max(seg.box.h, lh);
-                return;
-            }
-            newLine(lh);
-        } else if (!lineEmpty) {
-            float space = spaceBefore ? measureText(st, "a a").x - measureText(st, "aa").x : 0;
-            float ww = measureText(st, w).x;
-            if (x + space + ww > width - theme.padding) newLine(lh);
-            else x += space;
-        }
+    void place(std::string_view w, float ww, const TextStyle& st, const std::string& href) {
+        const float lh = lineHeight(st);
         PageSegment seg;
-        seg.text = w;
+        seg.text = std::string(w);
         seg.style = st;
         seg.href = href;
-        float ww = measureText(st, w).x;
         seg.box = {x, y, ww, lh};
         out.segments.push_back(std::move(seg));
         lastSegOnLine = int(out.segments.size()) - 1;
@@ -521,13 +588,70 @@ struct Flow {
         lineH = std::max(lineH, lh);
         lineEmpty = false;
     }
+
+    // A word (or a preformatted line) wider than a whole line is cut where it stops fitting:
+    // the view does not scroll sideways, and one piece of text the size of the page would make
+    // a picture the size of the page.
+    void longWord(std::string_view w, const TextStyle& st, const std::string& href) {
+        if (!lineEmpty) newLine(lineHeight(st));
+        size_t from = 0;
+        float acc = 0;
+        for (size_t i = 0; i < w.size();) {
+            const size_t n = charBytes(w, i);
+            const float cw = charWidth(st, w.substr(i, n));
+            if (i > from && x + acc + cw > right()) {
+                place(w.substr(from, i - from), acc, st, href);
+                newLine(lineHeight(st));
+                from = i;
+                acc = 0;
+            }
+            acc += cw;
+            i += n;
+        }
+        if (from < w.size()) place(w.substr(from), acc, st, href);
+    }
+
+    // Places one word (with the space before it when not first on the line).
+    void word(std::string_view w, const TextStyle& st, const std::string& href, bool spaceBefore) {
+        const float ww = textWidth(st, w);
+        if (ww > right() - left) return longWord(w, st, href);
+        const float space = spaceBefore ? charWidth(st, " ") : 0;
+        auto joinable = [&](const PageSegment& s) { return s.style == st && s.href == href; };
+        if (lastSegOnLine >= 0 && joinable(out.segments[size_t(lastSegOnLine)])) {
+            PageSegment& seg = out.segments[size_t(lastSegOnLine)];
+            float cw = seg.box.w + space + ww;
+            if (std::fabs(seg.box.x + cw - right()) <= kNearEdge) {
+                std::string candidate = seg.text + (spaceBefore ? " " : "") + std::string(w);
+                cw = measureText(st, candidate).x;
+            }
+            if (seg.box.x + cw <= right() || lineEmpty) {
+                if (spaceBefore) seg.text += ' ';
+                seg.text += w;
+                seg.box.w = cw;
+                x = seg.box.x + cw;
+                const float lh = lineHeight(st);
+                lineH = std::max(lineH, lh);
+                seg.box.h = std::max(seg.box.h, lh);
+                return;
+            }
+            newLine(lineHeight(st));
+        } else if (!lineEmpty) {
+            if (x + space + ww > right())
+                newLine(lineHeight(st));
+            else
+                x += space;
+        }
+        place(w, ww, st, href);
+    }
 };
 
 }  // namespace
 
-PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& theme, const std::string& baseUrl) {
+PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& theme,
+                      const std::string& baseUrl) {
     PageLayout out;
     Flow f{theme, width, out};
+    std::string lastHref, href;  // runs of one link follow each other: resolved once
     f.y = theme.padding;
     for (const PageBlock& b : doc.blocks) {
         TextStyle base{.size = theme.bodySize, .color = theme.text};
@@ -545,10 +669,17 @@ PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& the
                 base = {.size = theme.h3Size, .bold = true, .color = theme.heading};
                 before = 14, after = 6;
                 break;
-            case PageBlockKind::ListItem: before = 3, after = 3; break;
-            case PageBlockKind::Preformatted: base.size = theme.codeSize; break;
-            case PageBlockKind::Rule: before = 12, after = 12; break;
-            case PageBlockKind::Paragraph: break;
+            case PageBlockKind::ListItem:
+                before = 3, after = 3;
+                break;
+            case PageBlockKind::Preformatted:
+                base.size = theme.codeSize;
+                break;
+            case PageBlockKind::Rule:
+                before = 12, after = 12;
+                break;
+            case PageBlockKind::Paragraph:
+                break;
         }
         if (&b == &doc.blocks.front()) before = 0;
         f.y += before;
@@ -557,7 +688,9 @@ PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& the
             f.y += 2 + after;
             continue;
         }
-        f.left = theme.padding + (b.kind == PageBlockKind::ListItem ? theme.indent * float(b.depth) : 0);
+        f.left = theme.padding + (b.kind == PageBlockKind::ListItem
+                                      ? theme.indent * float(std::min(b.depth, kMaxIndentLevels))
+                                      : 0);
         f.x = f.left;
         f.lineH = 0;
         f.lineEmpty = true;
@@ -571,7 +704,9 @@ PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& the
             PageSegment m;
             m.text = b.marker;
             m.style = ms;
-            m.box = {f.left - 10 - mw, f.y, mw, lineHeight(ms)};
+            // In the margin before the text; a number too long for it pushes the first line right.
+            m.box = {std::max(2.f, f.left - 10 - mw), f.y, mw, lineHeight(ms)};
+            f.x = std::max(f.left, m.box.x + mw + 10);
             out.segments.push_back(std::move(m));
         }
         bool pendingSpace = false;
@@ -584,7 +719,10 @@ PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& the
             TextStyle st = base;
             if (r.bold) st.bold = true;
             if (r.code) st.size = theme.codeSize;
-            std::string href = r.href.empty() ? std::string() : resolveUrl(baseUrl, r.href);
+            if (r.href != lastHref) {
+                lastHref = r.href;
+                href = r.href.empty() ? std::string() : resolveUrl(baseUrl, r.href);
+            }
             if (!href.empty()) st.color = theme.link;
             if (b.kind == PageBlockKind::Preformatted) {
                 // Kept as written: one piece per line, no wrapping.
@@ -603,7 +741,9 @@ PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& the
                 }
                 size_t e = r.text.find(' ', k);
                 if (e == std::string::npos) e = r.text.size();
-                if (e > k) f.word(r.text.substr(k, e - k), st, href, space && !f.lineEmpty);
+                if (e > k)
+                    f.word(std::string_view(r.text).substr(k, e - k), st, href,
+                           space && !f.lineEmpty);
                 space = false;
                 k = e;
             }
@@ -614,7 +754,8 @@ PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& the
         f.y += after;
     }
     for (const PageSegment& s : out.segments)
-        if (!s.href.empty()) out.underlines.push_back({s.box.x, s.box.y + s.box.h - 3, s.box.w, 1.5f});
+        if (!s.href.empty())
+            out.underlines.push_back({s.box.x, s.box.y + s.box.h - 3, s.box.w, 1.5f});
     out.height = f.y + theme.padding;
     return out;
 }
@@ -641,7 +782,8 @@ private:
 }  // namespace
 
 void PageView::awake() {
-    if (userAgent.empty()) userAgent = "Mirel/" + appVersion() + " (" + platformCode() + "; page view)";
+    if (userAgent.empty())
+        userAgent = "Mirel/" + appVersion() + " (" + platformCode() + "; page view)";
     if (!onLink) onLink = [](const std::string& href) { openUrl(href); };
     Object& o = object();
     background_ = &o.addComponent<ImageView>(nullptr, Color::white());
@@ -715,7 +857,8 @@ Sequence PageView::fetch(std::string url) {
     if (onLoaded) onLoaded(url);
 }
 
-void PageView::showHtml(std::string_view html, const std::string& baseUrl, const std::string& notice) {
+void PageView::showHtml(std::string_view html, const std::string& baseUrl,
+                        const std::string& notice) {
     url_ = baseUrl;
     notice_ = notice;
     doc_ = parseHtml(html);
@@ -750,58 +893,103 @@ void PageView::rebuild() {
     content_->setAnchor({0.5f, 1});
     content_->setPivot({0.5f, 1});
     if (scroll_) scroll_->content = content_;
-    float w = o.size().x;
-    Ref<PageView> self(this);
-    auto place = [&](const std::string& name, const Rect& r) -> Object& {
-        Object& c = content_->createChild(name);
-        c.setAnchor({0, 1});
-        c.setPivot({0, 1});
-        c.setSize(r.w, r.h);
-        c.setLocalPosition(r.x, -r.y);
-        return c;
-    };
-    auto addSegments = [&](const PageLayout& l, float top) {
+    const float w = o.size().x;
+    pieces_.clear();
+    shown_.clear();
+    auto addPieces = [&](const PageLayout& l, float top) {
         int index = 0;
         for (const PageSegment& s : l.segments) {
             Rect r = s.box;
             r.y += top;
             r.w += 2;  // measuring and drawing may differ by a pixel
-            Object& c = place((s.href.empty() ? "Text" : "Link") + std::to_string(index++), r);
-            auto& tv = c.addComponent<TextView>(s.text, s.style);
-            tv.verticalAlign = 0;
-            if (!s.href.empty()) {
-                tv.raycastTarget = true;
-                c.addComponent<PageLink>(self, s.href);
-            }
+            pieces_.push_back(
+                {r, &s, (s.href.empty() ? "Text" : "Link") + std::to_string(index++), {}});
         }
         for (Rect r : l.rules) {
             r.y += top;
-            place("Rule", r).addComponent<ImageView>(nullptr, theme.rule).raycastTarget = false;
+            pieces_.push_back({r, nullptr, "Rule", theme.rule});
         }
         for (Rect r : l.underlines) {
             r.y += top;
-            place("Underline", r).addComponent<ImageView>(nullptr, theme.link).raycastTarget = false;
+            pieces_.push_back({r, nullptr, "Underline", theme.link});
         }
     };
     float top = 0;
+    noticeLayout_ = {};
     if (!notice_.empty()) {
-        // The notice in a tinted band across the top, the page below it.
+        // The notice in a tinted band across the top, the page below it. The band stays made:
+        // it must be drawn before the notice's text.
         PageDocument nd;
         PageBlock nb;
         nb.runs.push_back({notice_, {}, true, false});
         nd.blocks.push_back(nb);
-        PageLayout nl = layoutPage(nd, w, theme);
-        float pad = theme.padding;
-        place("Notice", {pad - 12, pad - 12, w - 2 * pad + 24, nl.height - 2 * pad + 24})
-            .addComponent<ImageView>(nullptr, Color::rgba8(0xfb, 0xec, 0xc4))
-            .raycastTarget = false;
-        addSegments(nl, 0);
-        top = nl.height - pad + 12;
+        noticeLayout_ = layoutPage(nd, w, theme);
+        const float pad = theme.padding;
+        const Rect band{pad - 12, pad - 12, w - 2 * pad + 24, noticeLayout_.height - 2 * pad + 24};
+        makePiece({band, nullptr, "Notice", Color::rgba8(0xfb, 0xec, 0xc4)});
+        addPieces(noticeLayout_, 0);
+        top = noticeLayout_.height - pad + 12;
     }
     layout_ = layoutPage(doc_, w, theme, url_);
-    addSegments(layout_, top);
+    addPieces(layout_, top);
     content_->setSize(w, std::max(top + layout_.height, o.size().y));
+    std::stable_sort(pieces_.begin(), pieces_.end(),
+                     [](const Piece& a, const Piece& b) { return a.box.y < b.box.y; });
+    tallest_ = 0;
+    for (const Piece& p : pieces_) tallest_ = std::max(tallest_, p.box.h);
     if (scroll_) scroll_->setOffset(0);
+    shownOffset_ = -1;
+    showVisible();
+}
+
+Object& PageView::makePiece(const Piece& p) {
+    Object& c = content_->createChild(p.name);
+    c.setAnchor({0, 1});
+    c.setPivot({0, 1});
+    c.setSize(p.box.w, p.box.h);
+    c.setLocalPosition(p.box.x, -p.box.y);
+    if (!p.segment) {
+        c.addComponent<ImageView>(nullptr, p.fill).raycastTarget = false;
+        return c;
+    }
+    const PageSegment& s = *p.segment;
+    auto& tv = c.addComponent<TextView>(s.text, s.style);
+    tv.verticalAlign = 0;
+    if (!s.href.empty()) {
+        tv.raycastTarget = true;
+        c.addComponent<PageLink>(Ref<PageView>(this), s.href);
+    }
+    return c;
+}
+
+void PageView::lateUpdate() {
+    showVisible();
+}
+
+void PageView::showVisible() {
+    const float offset = scroll_ ? scroll_->offset() : 0;
+    const float viewH = object().size().y;
+    if (!content_ || (offset == shownOffset_ && viewH == shownHeight_)) return;
+    shownOffset_ = offset;
+    shownHeight_ = viewH;
+    // A screen's height above and below is kept made, so a scroll never shows a gap.
+    const float from = offset - viewH - tallest_, to = offset + 2 * viewH;
+    auto byTop = [](const Piece& p, float y) { return p.box.y < y; };
+    const size_t lo =
+        size_t(std::lower_bound(pieces_.begin(), pieces_.end(), from, byTop) - pieces_.begin());
+    const size_t hi =
+        size_t(std::lower_bound(pieces_.begin(), pieces_.end(), to, byTop) - pieces_.begin());
+    for (auto it = shown_.begin(); it != shown_.end();) {
+        if (it->first < lo || it->first >= hi) {
+            it->second->setActive(false);
+            destroy(it->second);
+            it = shown_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (size_t k = lo; k < hi; ++k)
+        if (!shown_.count(k)) shown_.emplace(k, &makePiece(pieces_[k]));
 }
 
 std::vector<std::pair<std::string, std::string>> PageView::links() const {
@@ -812,13 +1000,14 @@ std::vector<std::pair<std::string, std::string>> PageView::links() const {
 }
 
 Json PageView::stateJson() const {
-    const char* st = status_ == Status::Loading ? "loading"
+    const char* st = status_ == Status::Loading  ? "loading"
                      : status_ == Status::Loaded ? "loaded"
                      : status_ == Status::Error  ? "error"
                                                  : "empty";
     Json headings = Json::array();
     for (const PageBlock& b : doc_.blocks)
-        if (b.kind == PageBlockKind::Heading1 || b.kind == PageBlockKind::Heading2 || b.kind == PageBlockKind::Heading3)
+        if (b.kind == PageBlockKind::Heading1 || b.kind == PageBlockKind::Heading2 ||
+            b.kind == PageBlockKind::Heading3)
             headings.push_back(b.plainText());
     Json links = Json::array();
     for (auto& [text, href] : this->links())

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,8 +75,8 @@ struct PageTheme {
     int bodySize = 20;
     int h1Size = 32, h2Size = 26, h3Size = 22;
     int codeSize = 18;
-    float padding = 28;   // left and right, and above the first block
-    float indent = 30;    // per list level
+    float padding = 28;  // left and right, and above the first block
+    float indent = 30;   // per list level
 };
 
 PageLayout layoutPage(const PageDocument& doc, float width, const PageTheme& theme = {},
@@ -103,7 +104,8 @@ public:
     void loadUrl(const std::string& url);
     // Shows a page's HTML as if it came from `baseUrl`; `notice` (may be empty) is shown in a
     // band above the page (an offline copy says so there).
-    void showHtml(std::string_view html, const std::string& baseUrl, const std::string& notice = {});
+    void showHtml(std::string_view html, const std::string& baseUrl,
+                  const std::string& notice = {});
     // Replaces the contents with one plain message.
     void showMessage(const std::string& heading, const std::string& detail);
     // The page's own background (white until a page says otherwise).
@@ -125,12 +127,29 @@ public:
     Json stateJson() const;
 
     void awake() override;
+    void lateUpdate() override;
     std::string_view typeName() const override { return "PageView"; }
 
 private:
     Sequence fetch(std::string url);
     void rebuild();
     void openLink(const std::string& href);
+    // Objects exist only for the pieces in or near the viewport: a long page has hundreds of
+    // thousands, and making them all (each to be drawn as a text picture) would take seconds and
+    // hundreds of megabytes.
+    struct Piece {
+        Rect box;                    // x from the left, y down from the top of the content
+        const PageSegment* segment;  // the text, in layout_ or noticeLayout_; null for a rule
+        std::string name;
+        Color fill;  // a rule's or underline's colour
+    };
+    void showVisible();
+    Object& makePiece(const Piece& p);
+    PageLayout noticeLayout_;
+    std::vector<Piece> pieces_;        // sorted by top
+    std::map<size_t, Object*> shown_;  // index in pieces_ -> its object
+    float tallest_ = 0;
+    float shownOffset_ = -1, shownHeight_ = -1;
 
     Status status_ = Status::Empty;
     std::string url_, error_, notice_;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cctype>
 #include <climits>
 #include <utility>
 
@@ -65,6 +66,59 @@ void makePrivate(const std::filesystem::path& path) {
         std::error_code ec;
         if (std::filesystem::is_regular_file(p, ec)) keepToOwner(p);
     }
+}
+
+// Empty when the file has no prefs table yet or one of the documented shape: the columns key,
+// kind and value, with key the primary key; else what is wrong. Reads only.
+std::string checkTableShape(sqlite3* db) {
+    Statement type = prepare(db, "SELECT type FROM sqlite_master WHERE name = 'prefs'");
+    if (!type) return sqlite3_errmsg(db);
+    int rc = sqlite3_step(type.get());
+    if (rc == SQLITE_DONE) return {};
+    if (rc != SQLITE_ROW) return sqlite3_errmsg(db);
+    if (columnText(type.get(), 0) != "table")
+        return "prefs is a " + columnText(type.get(), 0) + ", not a table";
+    Statement info = prepare(db, "PRAGMA table_info(prefs)");
+    if (!info) return sqlite3_errmsg(db);
+    std::string columns, keyType;
+    bool keyIsPrimary = false;
+    while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+        const std::string name = columnText(info.get(), 1);
+        columns += (columns.empty() ? "" : ", ") + name;
+        if (name == "key") {
+            keyIsPrimary = sqlite3_column_int(info.get(), 5) == 1;
+            keyType = columnText(info.get(), 2);
+            for (char& c : keyType) c = char(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    if (rc != SQLITE_DONE) return sqlite3_errmsg(db);
+    if (columns != "key, kind, value")
+        return "table prefs has the columns (" + columns + "), not (key, kind, value)";
+    if (!keyIsPrimary) return "table prefs has no primary key on key";
+    if (keyType == "INTEGER")
+        return "table prefs keys by number (INTEGER PRIMARY KEY), not by name";
+    return {};
+}
+
+// One row as an entry; nothing for a key that is not text, a kind other than int and text, or
+// a value whose type is not the kind's (a file written by something else).
+std::optional<PrefsStore::Entry> readRow(sqlite3_stmt* row) {
+    if (sqlite3_column_type(row, 0) != SQLITE_TEXT) return std::nullopt;
+    PrefsStore::Entry entry;
+    entry.key = columnText(row, 0);
+    const std::string kind =
+        sqlite3_column_type(row, 1) == SQLITE_TEXT ? columnText(row, 1) : std::string();
+    const int valueType = sqlite3_column_type(row, 2);
+    if (kind == "int" && valueType == SQLITE_INTEGER) {
+        entry.kind = PrefsStore::Kind::Int;
+        entry.intValue = sqlite3_column_int64(row, 2);
+    } else if (kind == "text" && valueType == SQLITE_TEXT) {
+        entry.kind = PrefsStore::Kind::Text;
+        entry.textValue = columnText(row, 2);
+    } else {
+        return std::nullopt;
+    }
+    return entry;
 }
 
 }  // namespace
@@ -132,6 +186,13 @@ bool PrefsStore::open(const std::filesystem::path& path) {
         }
     }
 
+    // A table of another shape (a column missing, the key not its primary key) would refuse
+    // every save; it is refused here, still before anything is written.
+    if (std::string why = checkTableShape(db); !why.empty()) {
+        fallBackToMemory(why);
+        return false;
+    }
+
     {
         Statement mode = prepare(db, "PRAGMA journal_mode=WAL");
         if (!mode || sqlite3_step(mode.get()) != SQLITE_ROW || columnText(mode.get(), 0) != "wal") {
@@ -154,23 +215,20 @@ bool PrefsStore::open(const std::filesystem::path& path) {
         fallBackToMemory(sqlite3_errmsg(db));
         return false;
     }
+    size_t unreadable = 0;
     while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
-        Entry entry;
-        entry.key = columnText(select.get(), 0);
-        std::string kind = columnText(select.get(), 1);
-        if (kind == "int") {
-            entry.kind = Kind::Int;
-            entry.intValue = sqlite3_column_int64(select.get(), 2);
-        } else {
-            entry.kind = Kind::Text;
-            entry.textValue = columnText(select.get(), 2);
-        }
-        entries_[entry.key] = std::move(entry);
+        if (auto entry = readRow(select.get()))
+            entries_[entry->key] = std::move(*entry);
+        else
+            ++unreadable;
     }
     if (rc != SQLITE_DONE) {
         fallBackToMemory(sqlite3_errmsg(db));
         return false;
     }
+    if (unreadable > 0)
+        logWarn("prefs: {}: {} rows have a kind or value of another type; they read as missing",
+                path_.string(), unreadable);
     return true;
 }
 
@@ -240,8 +298,9 @@ bool PrefsStore::save() {
     Statement upsert = prepare(db,
                                "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
                                "ON CONFLICT (key) DO UPDATE SET kind = ?2, value = ?3");
+    if (!upsert) return fail("prepare");  // before another statement replaces the reason
     Statement remove = prepare(db, "DELETE FROM prefs WHERE key = ?1");
-    if (!upsert || !remove) return fail("prepare");
+    if (!remove) return fail("prepare");
     for (const auto& [key, change] : staged_) {
         sqlite3_stmt* stmt = change ? upsert.get() : remove.get();
         sqlite3_reset(stmt);

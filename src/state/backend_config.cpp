@@ -4,28 +4,13 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/config_reader.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 
 using namespace platform;
 
 namespace {
-
-void readText(const Json& j, const char* key, std::string& out) {
-    if (!j.contains(key)) return;
-    if (j[key].is_string())
-        out = j[key].get<std::string>();
-    else
-        logWarn("backend: configuration member \"{}\" is not a text; keeping {}", key, out);
-}
-
-void readSeconds(const Json& j, const char* key, double& out) {
-    if (!j.contains(key)) return;
-    if (j[key].is_number() && j[key].get<double>() > 0)
-        out = j[key].get<double>();
-    else
-        logWarn("backend: configuration member \"{}\" is not a positive number; keeping {}", key, out);
-}
 
 std::string trim(const std::string& s) {
     const char* ws = " \t\r\n";
@@ -39,39 +24,40 @@ std::string trim(const std::string& s) {
 
 BackendConfig ParseBackendConfig(const Json& j) {
     BackendConfig c;
-    if (!j.is_object()) return c;
-    if (j.contains("_server")) {
-        if (j["_server"].is_number_integer() && (j["_server"] == 0 || j["_server"] == 1))
-            c._server = ChooseSERVER(j["_server"].get<int32_t>());
-        else
-            logWarn("backend: configuration member \"_server\" must be 0 (Local) or 1 (Live)");
-    }
-    if (j.contains("_serverUrls")) {
+    ConfigReader r(j, "backend.json");
+    int64_t server = int64_t(c._server);
+    if (r.integer("_server", server, 0, 1)) c._server = ChooseSERVER(server);
+    if (r.has("_serverUrls")) {
         std::vector<std::string> urls;
-        if (j["_serverUrls"].is_array())
-            for (auto& u : j["_serverUrls"])
+        const Json& list = j["_serverUrls"];
+        if (list.is_array())
+            for (auto& u : list)
                 if (u.is_string()) urls.push_back(u.get<std::string>());
-        if (urls.size() == j["_serverUrls"].size() && !urls.empty())
+        if (list.is_array() && urls.size() == list.size() && !urls.empty())
             c._serverUrls = urls;
         else
-            logWarn("backend: configuration member \"_serverUrls\" must be a list of texts");
+            r.refuse("_serverUrls", "a list of texts", "the built-in addresses");
     }
-    readText(j, "moreGameServerURL", c.moreGameServerURL);
-    readText(j, "moreGameClickServerURL", c.moreGameClickServerURL);
-    readText(j, "feedbackServerURL", c.feedbackServerURL);
-    readText(j, "moreGamePageUrlBase", c.moreGamePageUrlBase);
-    readText(j, "gameRuleUrlBase", c.gameRuleUrlBase);
-    readText(j, "storeDeveloperPageUrl", c.storeDeveloperPageUrl);
-    readText(j, "game_keyword", c.game_keyword);
-    readSeconds(j, "connectTimeoutSeconds", c.connectTimeoutSeconds);
-    readSeconds(j, "totalTimeoutSeconds", c.totalTimeoutSeconds);
-    if (j.contains("imageMaxBytes")) {
-        if (j["imageMaxBytes"].is_number_unsigned() && j["imageMaxBytes"].get<uint64_t>() > 0)
-            c.imageMaxBytes = j["imageMaxBytes"].get<size_t>();
-        else
-            logWarn("backend: configuration member \"imageMaxBytes\" is not a positive integer");
-    }
+    r.text("moreGameServerURL", c.moreGameServerURL);
+    r.text("moreGameClickServerURL", c.moreGameClickServerURL);
+    r.text("feedbackServerURL", c.feedbackServerURL);
+    r.text("moreGamePageUrlBase", c.moreGamePageUrlBase);
+    r.text("gameRuleUrlBase", c.gameRuleUrlBase);
+    r.text("storeDeveloperPageUrl", c.storeDeveloperPageUrl);
+    r.text("game_keyword", c.game_keyword);
+    r.number("connectTimeoutSeconds", c.connectTimeoutSeconds, kMinTimeoutSeconds,
+             kMaxTimeoutSeconds);
+    r.number("totalTimeoutSeconds", c.totalTimeoutSeconds, kMinTimeoutSeconds, kMaxTimeoutSeconds);
+    int64_t image = int64_t(c.imageMaxBytes);
+    if (r.integer("imageMaxBytes", image, 1, int64_t(kMaxImageBytes)))
+        c.imageMaxBytes = size_t(image);
     return c;
+}
+
+std::size_t MaxReplyBytes(const std::string& kind, const BackendConfig& c) {
+    if (kind == "icon") return c.imageMaxBytes;
+    if (kind == "catalogue") return kMaxCatalogueReplyBytes;
+    return kMaxSmallReplyBytes;
 }
 
 std::string RebaseUrl(const std::string& url, const std::string& base) {
@@ -96,8 +82,9 @@ std::string PercentEncode(const std::string& value) {
     std::string out;
     out.reserve(value.size());
     for (unsigned char ch : value) {
-        bool unreserved = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
-                          ch == '-' || ch == '.' || ch == '_' || ch == '~';
+        bool unreserved = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
+                          (ch >= '0' && ch <= '9') || ch == '-' || ch == '.' || ch == '_' ||
+                          ch == '~';
         if (unreserved) {
             out += char(ch);
         } else {
@@ -110,8 +97,10 @@ std::string PercentEncode(const std::string& value) {
 }
 
 std::optional<std::filesystem::path> AccessTokenFile() {
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return std::filesystem::path(x) / "mirel" / "token";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::filesystem::path(h) / ".config" / "mirel" / "token";
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
+        return std::filesystem::path(x) / "mirel" / "token";
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return std::filesystem::path(h) / ".config" / "mirel" / "token";
     return std::nullopt;
 }
 
@@ -129,13 +118,16 @@ std::string ReadAccessToken() {
         }
     }
     if (token.empty()) {
-        logWarn("backend: no access token (MIREL_TOKEN or the user's token file); the endpoints will refuse requests");
+        logWarn(
+            "backend: no access token (MIREL_TOKEN or the user's token file); the endpoints will "
+            "refuse requests");
         return token;
     }
     registerSecret(token);
     bool alnum = token.size() == 32;
     for (unsigned char ch : token) alnum = alnum && std::isalnum(ch);
-    if (!alnum) logWarn("backend: the access token is not 32 letters and digits; sending it anyway");
+    if (!alnum)
+        logWarn("backend: the access token is not 32 letters and digits; sending it anyway");
     return token;
 }
 
@@ -159,7 +151,7 @@ void BackendRecorder::finish(uint64_t id, bool transportOk, long status, const s
         it->error = maskSecrets(error);
         it->outcome = !transportOk ? (error == "abandoned" ? "abandoned" : "failed")
                       : (status >= 200 && status < 300) ? "ok"
-                                                         : "http error";
+                                                        : "http error";
         return;
     }
 }
@@ -167,7 +159,11 @@ void BackendRecorder::finish(uint64_t id, bool transportOk, long status, const s
 Json BackendRecorder::toJson() const {
     Json a = Json::array();
     for (auto& r : records_) {
-        Json j = {{"kind", r.kind}, {"method", r.method}, {"url", r.url}, {"outcome", r.outcome}, {"status", r.status}};
+        Json j = {{"kind", r.kind},
+                  {"method", r.method},
+                  {"url", r.url},
+                  {"outcome", r.outcome},
+                  {"status", r.status}};
         if (!r.body.empty()) j["body"] = r.body;
         if (!r.error.empty()) j["error"] = r.error;
         a.push_back(std::move(j));

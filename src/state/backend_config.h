@@ -31,9 +31,20 @@ struct BackendConfig {
     std::string game_keyword = "mirel";
 };
 
-// Reads the members present in `j` over the defaults; a member of the wrong type is logged and
-// keeps its default.
+// Bounds of the configured values (docs/limits.md).
+inline constexpr double kMinTimeoutSeconds = 0.001;
+inline constexpr double kMaxTimeoutSeconds = 3600;
+inline constexpr std::size_t kMaxImageBytes = 64u << 20;
+
+// Reads the members present in `j` over the defaults; a member of the wrong type or outside its
+// bounds is reported by name (one log line) and keeps its default.
 BackendConfig ParseBackendConfig(const platform::Json& j);
+
+// The largest reply body each kind of request accepts: the counter endpoint, the tap record
+// and the feedback form answer a few bytes; the catalogue a list of games; icons are pictures.
+inline constexpr std::size_t kMaxSmallReplyBytes = 16u << 10;
+inline constexpr std::size_t kMaxCatalogueReplyBytes = 256u << 10;
+std::size_t MaxReplyBytes(const std::string& kind, const BackendConfig& c);
 
 // `base` with or without a trailing "/" replaces the scheme, host and port of every address; the
 // path and query of each stay as configured. An address without "scheme://" is left alone.
@@ -63,7 +74,8 @@ struct BackendRequestRecord {
 class BackendRecorder {
 public:
     static constexpr std::size_t kCapacity = 100;
-    uint64_t begin(std::string kind, const std::string& method, const std::string& url, const std::string& body);
+    uint64_t begin(std::string kind, const std::string& method, const std::string& url,
+                   const std::string& body);
     void finish(uint64_t id, bool transportOk, long status, const std::string& error);
     const std::deque<BackendRequestRecord>& records() const { return records_; }
     void clear() { records_.clear(); }

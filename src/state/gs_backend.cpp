@@ -15,6 +15,7 @@
 #include "platform/web_request.h"
 #include "screens/web_view_ui.h"
 #include "services/ads_manager.h"
+#include "state/catalogue_reply.h"
 #include "state/gs.h"
 
 using namespace platform;
@@ -35,23 +36,6 @@ std::string todayText() {
 std::string whereQuery(const std::string& D, const std::string& V, const std::string& os, const std::string& L) {
     return "where[sdate]=" + PercentEncode(D) + "&where[version]=" + PercentEncode(V) +
            "&where[os]=" + PercentEncode(os) + "&where[location]=" + PercentEncode(L);
-}
-
-// A member's text as the catalogue reader takes it: strings as they are, anything else as its
-// JSON text; surrounding double quotes removed.
-std::string memberText(const Json& obj, const char* key) {
-    if (!obj.contains(key)) return {};
-    const Json& v = obj[key];
-    std::string s = v.is_string() ? v.get<std::string>() : v.dump();
-    size_t a = s.find_first_not_of('"');
-    if (a == std::string::npos) return {};
-    size_t b = s.find_last_not_of('"');
-    return s.substr(a, b - a + 1);
-}
-
-std::string withoutBackslashes(std::string s) {
-    std::erase(s, '\\');
-    return s;
 }
 
 // A location the counter endpoint can key its rows by: 1 to 128 bytes (the endpoint's limit) of
@@ -117,6 +101,7 @@ int32_t GS::getDeviceDet() const { return platformNumericCode(); }
 Sequence GS::backendSend(std::string kind, HttpRequest request, HttpResponse* out) {
     request.connectTimeoutSeconds = backendConfig.connectTimeoutSeconds;
     request.totalTimeoutSeconds = backendConfig.totalTimeoutSeconds;
+    request.maxResponseBytes = MaxReplyBytes(kind, backendConfig);
     PendingRecord rec{backendRecorder().begin(kind, request.method, request.url, request.body)};
     if (!HttpClient::Inst) {
         logWarn("backend: no HTTP client; {} request dropped", kind);
@@ -164,9 +149,10 @@ Sequence GS::submitTrackingQuery(std::vector<std::string> BodyParams) {
         }
         co_return;
     }
-    auto reply = parseJson(r.body);
+    std::string why = "not a JSON object";
+    auto reply = parseJson(r.body, &why);
     if (!reply || !reply->is_object()) {
-        logWarn("backend: counter lookup reply is not a JSON object; counters dropped");
+        logWarn("backend: counter lookup reply refused ({}); counters dropped", why);
         co_return;
     }
     int32_t count = checkINTParseAndGetValue(*reply, "count", 0);
@@ -232,49 +218,31 @@ Sequence GS::DataSendToServer(std::string /*action*/, Json form) {
         logInfo("backend: catalogue request failed: {}", failureText(r));
         co_return;
     }
-    MoreGameDataSplit(parseJson(r.body));
+    std::string why;
+    auto reply = parseJson(r.body, &why);
+    if (!reply) {
+        logInfo("backend: catalogue reply refused ({}); nothing changes", why);
+        co_return;
+    }
+    MoreGameDataSplit(reply);
 }
 
 void GS::MoreGameDataSplit(const std::optional<Json>& data) {
-    if (!data || data->is_null()) {
-        logInfo("backend: catalogue reply is empty or not JSON; ignored");
+    std::string why;
+    std::optional<CatalogueReply> c = ReadCatalogueReply(data, &why);
+    if (!c) {
+        logInfo("backend: catalogue reply ignored: {}", why);
         return;
     }
-    if (!data->is_object() || !data->contains("error") || !(*data)["error"].is_boolean() ||
-        (*data)["error"].get<bool>()) {
-        logInfo("backend: catalogue reply does not say \"error\": false; ignored");
-        return;
-    }
-    const Json& d = *data;
-    int32_t dx = checkINTParseAndGetValue(d, "dxProb", 60);
-    int32_t win = checkINTParseAndGetValue(d, "winningProb", 50);
-    int32_t comp = checkINTParseAndGetValue(d, "compulsoryProb", 80);
-    int32_t frontendLog = checkINTParseAndGetValue(d, "FRONTEND_LOG", 0);
-    prefs().setInt("dxProb", dx);
-    prefs().setInt("winningProb", win);
-    prefs().setInt("compulsoryProb", comp);
+    for (const std::string& note : c->notes) logWarn("backend: catalogue reply: {}", note);
+    prefs().setInt("dxProb", c->dxProb);
+    prefs().setInt("winningProb", c->winningProb);
+    prefs().setInt("compulsoryProb", c->compulsoryProb);
     prefs().save();
-    if (frontendLog == 1) showReporterObj();
-
-    _moreGames.clear();
-    if (d.contains("data") && d["data"].is_array()) {
-        for (const Json& e : d["data"]) {
-            if (!e.is_object()) {
-                logWarn("backend: a catalogue entry is not an object; skipped");
-                continue;
-            }
-            MoreGames g;
-            g.keyword = memberText(e, "keyword");
-            g.Appname = memberText(e, "name");
-            g.AppIconUrl = withoutBackslashes(memberText(e, "icon"));
-            g.AppUrl = withoutBackslashes(memberText(e, "link"));
-            size_t eq = g.AppUrl.find('=');
-            if (eq != std::string::npos && g.AppUrl.find('=', eq + 1) == std::string::npos)
-                g.bundleName = g.AppUrl.substr(eq + 1);
-            _moreGames.push_back(std::move(g));
-        }
-    }
-    logInfo("backend: catalogue of {} games; percentages {}/{}/{}", _moreGames.size(), dx, win, comp);
+    if (c->FRONTEND_LOG == 1) showReporterObj();
+    _moreGames = std::move(c->games);
+    logInfo("backend: catalogue of {} games; percentages {}/{}/{}", _moreGames.size(), c->dxProb, c->winningProb,
+            c->compulsoryProb);
 }
 
 void GS::showReporterObj() {

@@ -71,10 +71,13 @@ Sequence IMGLoader::Load(std::string url) {
         logInfo("images: icon download failed: {}", r.transportOk ? "HTTP status " + std::to_string(r.status) : r.error);
         co_return;
     }
+    // Decoded on the picture worker; a frame waits for it a few milliseconds at most.
+    ImageDecodeJob job = ImageDecodeJob::start(std::move(r.body), kIconLimits);
+    while (!job.waitFor(decodeWaitPerFrame())) co_await NextFrame();
     std::string err;
-    auto img = Image::decode(r.body, &err);
+    auto img = job.result(&err);
     if (!img) {
-        logInfo("images: icon is not a picture: {}", err);
+        logInfo("images: icon refused: {}", err);
         co_return;
     }
     if (_rectLoader) _rectLoader->setActive(false);

@@ -1,7 +1,8 @@
 // IMGLoader: an image element that shows a picture downloaded from an address, with a spinner
-// turning over it while it loads. A download that fails, is larger than the configured cap or
-// cannot be decoded changes nothing: the placeholder stays with the spinner turning. Relies on
-// GS's backend client for the request (time-outs, the record for `state`).
+// turning over it while it loads. A download that fails, is larger than the configured cap, or
+// cannot be decoded within kIconLimits changes nothing: the placeholder stays with the spinner
+// turning. Relies on GS's backend client for the request (time-outs, the record for `state`) and
+// on the picture worker for decoding, so a slow picture never holds up a frame.
 #pragma once
 
 #include <string>
@@ -9,6 +10,10 @@
 #include "platform/object.h"
 #include "platform/sequence.h"
 #include "platform/widgets.h"
+
+// An icon is a small picture: anything larger is refused before it is decoded.
+inline constexpr platform::ImageLimits kIconLimits{
+    .maxSide = 2048, .maxPixels = 4'000'000, .maxBytes = 64 << 20};
 
 class IMGLoader : public platform::Component {
 public:
@@ -29,4 +34,5 @@ private:
 };
 
 // An icon of the given size with its spinner, under `parent`; the loader is on the new object.
-IMGLoader& MakeIMGLoader(platform::Object& parent, const std::string& name, platform::Vec2 pos, platform::Vec2 size);
+IMGLoader& MakeIMGLoader(platform::Object& parent, const std::string& name, platform::Vec2 pos,
+                         platform::Vec2 size);

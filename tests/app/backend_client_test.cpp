@@ -302,6 +302,8 @@ TEST_F(BackendClient, CatalogueRepliesSetTheTuningValuesOrChangeNothing) {
         {R"({"error":false,"dxProb":"often"})", 0, 50, 80, 0},
         {R"({"error":false,"dxProb":12.5})", 0, 50, 80, 0},
         {R"({"error":false})", 60, 50, 80, 0},
+        // Percentages outside 0..100 are cut to the nearest end.
+        {R"({"error":false,"dxProb":-2147483648,"winningProb":2147483647,"compulsoryProb":"101"})", 0, 100, 100, 0},
         {R"({"error":true,"dxProb":10,"data":[{"name":"x"}]})", -1, -1, -1, 1},
         {R"({"dxProb":10,"data":[{"name":"x"}]})", -1, -1, -1, 1},
         {R"({"error":"false","dxProb":10})", -1, -1, -1, 1},
@@ -320,6 +322,7 @@ TEST_F(BackendClient, CatalogueRepliesSetTheTuningValuesOrChangeNothing) {
         EXPECT_EQ(gs.compulsoryProb(), c.comp < 0 ? 33 : c.comp);
         EXPECT_EQ(gs._moreGames.size(), c.games);
     }
+    EXPECT_TRUE(logHas("catalogue reply: dxProb -2147483648 is outside 0..100; 0 is stored"));
     EXPECT_FALSE(Overlay::Inst->logViewerOpen());
     gs.MoreGameDataSplit(parseJson(R"({"error":false,"FRONTEND_LOG":"1"})"));
     EXPECT_TRUE(Overlay::Inst->logViewerOpen());

@@ -103,6 +103,15 @@ inline std::unique_ptr<App> makeBackendApp(const std::filesystem::path& dataDir,
     return app;
 }
 
+// Undoes what makeBackendApp set for the whole process: the token, the configuration home, the
+// network override and the registered secrets. For a test's TearDown, after the app is gone.
+inline void undoBackendAppSettings() {
+    platform::setNetworkOverride(std::nullopt);
+    unsetenv("MIREL_TOKEN");
+    unsetenv("XDG_CONFIG_HOME");
+    platform::clearSecrets();
+}
+
 // An address on which nothing listens (a server that was started and stopped).
 inline std::string closedBackend() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);

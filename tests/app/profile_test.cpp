@@ -204,7 +204,7 @@ TEST_F(Profile, PicturesThatCannotBeUsedAreRefusedAndChangeNothing) {
     };
     const Case cases[] = {
         {"notes.png", "just some words, not a picture\n", "not a PNG or JPEG"},
-        {"truncated.png", valid.substr(0, valid.size() / 2), "decode"},
+        {"truncated.png", valid.substr(0, valid.size() / 2), "truncated PNG"},
         {"empty.png", "", "empty file"},
         {"huge.png", pngClaiming(30000, 30000),
          "too large"},  // refused on its header, never decoded
@@ -221,6 +221,7 @@ TEST_F(Profile, PicturesThatCannotBeUsedAreRefusedAndChangeNothing) {
         size_t toastCount = toasts().size();
         clearRecentLogLines();
         ProfileUI::onPhotoPicked(Ref<ProfileUI>(ProfileUI::Inst), path);
+        app_->advance(0.1);  // the decode runs off the main thread
         ASSERT_EQ(toasts().size(), toastCount + 1) << c.name;
         EXPECT_EQ(toasts().back(),
                   "That file could not be used as a picture. Please choose a PNG or JPEG image.");

@@ -35,6 +35,24 @@ TEST(ScriptDriverWords, SplitsOnBlanksAndKeepsQuotedGroups) {
     for (auto& c : cases) EXPECT_EQ(ScriptDriver::tokenize(c.line), c.words) << c.line;
 }
 
+TEST(ScriptDriverWords, LinesAreReadAsTheDriverReadsThem) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> words;  // empty: nothing to run
+    };
+    const Case cases[] = {
+        {"wait 1\r\n", {"wait", "1"}},
+        {"   ", {}},
+        {"\t# a comment \"with quotes", {}},
+        {"press # not a comment here", {"press", "#", "not", "a", "comment", "here"}},
+        {"type F \"unclosed \\", {"type", "F", "unclosed \\"}},
+        {std::string("key \0x", 6), {"key", std::string("\0x", 2)}},
+    };
+    for (auto& c : cases) EXPECT_EQ(mirel::parseScriptLine(c.line), c.words) << c.line;
+    EXPECT_EQ(mirel::scriptNumber("2.5"), 2.5);
+    for (const char* bad : {"", "1e999", "nan", "inf", "2s", "0x"}) EXPECT_FALSE(mirel::scriptNumber(bad)) << bad;
+}
+
 class InProcessApp : public ::testing::Test {
 protected:
     void open(bool fast) {

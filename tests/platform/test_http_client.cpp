@@ -48,6 +48,9 @@ class HttpClientTest : public ::testing::Test {
         server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(10000, 'b'), "application/octet-stream");
         });
+        server_.Get("/over-default", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(kDefaultMaxResponseBytes + 1, 'd'), "application/octet-stream");
+        });
         server_.Get("/big-chunked", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("application/octet-stream",
                                              [](size_t offset, httplib::DataSink& sink) {
@@ -193,11 +196,13 @@ TEST_F(HttpClientTest, TransportFailures) {
     const Case cases[] = {
         {"refused", {.url = refusedUrl}, ""},
         {"time-out", {.url = url("/slow"), .totalTimeoutSeconds = 0.3}, ""},
-        {"cap with length", {.url = url("/big"), .maxResponseBytes = 4096}, "response too large"},
+        {"cap with length", {.url = url("/big"), .maxResponseBytes = 4096}, "response too large (over 4096 bytes)"},
         {"cap without length",
          {.url = url("/big-chunked"), .maxResponseBytes = 4096},
-         "response too large"},
+         "response too large (over 4096 bytes)"},
         {"not http", {.url = "file:///etc/hostname"}, ""},
+        // A request that states no cap still has one.
+        {"default cap", {.url = url("/over-default")}, "response too large (over 1048576 bytes)"},
     };
     for (const Case& c : cases) {
         auto start = SteadyClock::now();

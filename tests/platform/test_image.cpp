@@ -1,11 +1,15 @@
-// Image decoding, the header size check, PNG round trips and resampling.
+// Image decoding, the checks before it (the size limits, the whole PNG and JPEG structure, hostile
+// fixtures), decoding on the worker, PNG round trips and resampling.
 #include "platform/image.h"
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -13,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class ImageTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("mirel_image_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
@@ -105,7 +109,7 @@ TEST_F(ImageTest, RefusesBadFilesWithAReason) {
     };
     const Case cases[] = {
         {"empty.png", "", "empty"},
-        {"truncated.png", png.substr(0, png.size() / 2), "decode"},
+        {"truncated.png", png.substr(0, png.size() / 2), "truncated PNG"},
         {"stub.png", png.substr(0, 20), "truncated"},
         {"notes.png", "just some words, not a picture\n", "not a PNG or JPEG"},
         {"huge.png", pngHeader(30000, 30000), "too large"},
@@ -121,6 +125,172 @@ TEST_F(ImageTest, RefusesBadFilesWithAReason) {
         EXPECT_NE(error.find(path), std::string::npos) << c.name << ": " << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
     }
+}
+
+std::string fixture(const std::string& name) {
+    std::ifstream in(std::string(MIREL_TEST_FIXTURES) + "/hostile/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void putBe32(std::string& s, size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) s[at + size_t(k)] = char((v >> (24 - 8 * k)) & 0xFF);
+}
+
+// The chunks of a PNG as [offset, total length] pairs, signature excluded.
+std::vector<std::pair<size_t, size_t>> pngChunks(const std::string& png) {
+    std::vector<std::pair<size_t, size_t>> out;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        auto* p = reinterpret_cast<const unsigned char*>(png.data() + at);
+        size_t len = (size_t(p[0]) << 24) | (size_t(p[1]) << 16) | (size_t(p[2]) << 8) | p[3];
+        out.push_back({at, len + 12});
+        at += len + 12;
+    }
+    return out;
+}
+
+// A JPEG cut into its start marker, the segments before the first scan, and the scan to the end.
+struct JpegParts {
+    std::vector<std::string> segments;
+    std::string scan;
+    std::string join() const {
+        std::string s = "\xFF\xD8";
+        for (auto& g : segments) s += g;
+        return s + scan;
+    }
+};
+JpegParts jpegParts(const std::string& jpg) {
+    JpegParts parts;
+    for (size_t at = 2; at + 4 <= jpg.size();) {
+        if (static_cast<unsigned char>(jpg[at + 1]) == 0xDA) {
+            parts.scan = jpg.substr(at);
+            break;
+        }
+        size_t len = (size_t(static_cast<unsigned char>(jpg[at + 2])) << 8) |
+                     static_cast<unsigned char>(jpg[at + 3]);
+        parts.segments.push_back(jpg.substr(at, 2 + len));
+        at += 2 + len;
+    }
+    return parts;
+}
+
+TEST_F(ImageTest, StructuresTheDecoderWouldMisreadAreRefusedBeforeDecoding) {
+    const std::string png = pattern(16, 16)->encodePng();
+    const auto chunks = pngChunks(png);  // IHDR, IDAT, IEND
+    ASSERT_EQ(chunks.size(), 3u);
+    std::string badCrc = png;
+    badCrc[chunks[1].first + chunks[1].second - 1] ^= 0x40;
+    std::string badType = png;
+    badType[chunks[1].first + 5] = '@';
+    std::string badDepth = png;
+    badDepth[8 + 8 + 8] = 3;
+    putBe32(badDepth, 8 + 8 + 13,
+            uint32_t(crc32(0, reinterpret_cast<const Bytef*>(badDepth.data() + 12), 17)));
+    const std::string noData = png.substr(0, chunks[1].first) + png.substr(chunks[2].first);
+
+    const std::string jpg = [this] {
+        const std::string path = (dir_ / "base.jpg").string();
+        IMG_SaveJPG(pattern(24, 16)->surface(), path.c_str(), 80);
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    if (jpg.size() < 100) GTEST_SKIP() << "no JPEG encoder";
+    const JpegParts parts = jpegParts(jpg);
+    auto withSegments = [&](auto edit) {
+        JpegParts p = parts;
+        edit(p.segments);
+        return p.join();
+    };
+    auto isSof = [](const std::string& g) { return static_cast<unsigned char>(g[1]) == 0xC0; };
+    const std::string twoFrames = withSegments([&](auto& g) {
+        for (auto& x : std::vector<std::string>(g))
+            if (isSof(x)) g.push_back(x);
+    });
+    const std::string lossless = withSegments([&](auto& g) {
+        for (auto& x : g)
+            if (isSof(x)) x[1] = char(0xC3);
+    });
+    const std::string unknown =
+        withSegments([](auto& g) { g.insert(g.begin(), std::string("\xFF\xF0\x00\x04zz", 6)); });
+    std::string manyScans = parts.join();
+    manyScans.resize(manyScans.size() - 2);  // without its end marker
+    const std::string sos =
+        parts.scan.substr(0, 2 + ((size_t(static_cast<unsigned char>(parts.scan[2])) << 8) |
+                                  static_cast<unsigned char>(parts.scan[3])));
+    for (int i = 0; i < kMaxJpegScans; ++i) manyScans += sos + "\x12\x34";
+    const std::string scanFirst = "\xFF\xD8" + parts.scan;
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        // The decoder looped for ever on this one, on the main thread.
+        {"a chunk past the end", fixture("png_chunk_past_end.png"),
+         "truncated PNG (chunk bKGD announces 65536 bytes, 6 remain)"},
+        {"a CRC error", badCrc, "CRC error in chunk IDAT"},
+        {"a chunk type that is no name", badType, "four letters"},
+        {"an impossible pixel format", badDepth, "unknown pixel format"},
+        {"no IEND", png.substr(0, chunks[2].first), "no IEND"},
+        {"no IDAT", noData, "no image data"},
+        // A reader that took FF 00 for a segment saw 1 x 1 here; the decoder sees 12000 x 12000.
+        {"a frame header behind FF 00", fixture("jpeg_ff00_hidden_frame.jpg"),
+         "picture too large (12000x12000"},
+        {"two frame headers", twoFrames, "two frame headers"},
+        {"lossless coding", lossless, "unsupported JPEG coding (marker FFC3)"},
+        {"an unknown marker", unknown, "unknown marker FFF0"},
+        {"a scan before the frame header", scanFirst, "scan before the frame header"},
+        {"a segment past the end", parts.join().substr(0, 2 + parts.segments[0].size() - 3),
+         "runs past the end"},
+        {"too many scans", manyScans, "more than 500 scans"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(checkPicture(c.bytes).find(c.reason), std::string::npos) << checkPicture(c.bytes);
+        std::string error;
+        EXPECT_FALSE(Image::decode(c.bytes, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+
+    // What the decoder reads past, the check reads past too: bytes between segments, fill
+    // bytes, stuffed zeros; and anything after a PNG's IEND.
+    JpegParts padded = parts;
+    padded.segments.insert(padded.segments.begin(),
+                           std::string("\xFF\x00\x12\x34garbage\xFF\xFF", 13));
+    for (const std::string& ok : {padded.join(), png + "trailing bytes"}) {
+        std::string error;
+        auto image = Image::decode(ok, &error);
+        ASSERT_TRUE(image) << error;
+        EXPECT_EQ(image->width(), ok == png + "trailing bytes" ? 16 : 24);
+    }
+}
+
+TEST_F(ImageTest, DecodeJobsRunOffTheCallersThreadAndReportLikeDecode) {
+    const std::string png = pattern(40, 20)->encodePng();
+    auto halve = [](std::shared_ptr<Image> img, std::string&) {
+        return img->scaled(img->width() / 2, img->height() / 2);
+    };
+    ImageDecodeJob job = ImageDecodeJob::start(png, {}, halve);
+    ImageDecodeJob refused = ImageDecodeJob::start(fixture("png_chunk_past_end.png"));
+    ImageDecodeJob::start(png);  // dropped at once: abandoned, never reported
+    ImageDecodeJob none;
+    EXPECT_FALSE(none.done());
+    EXPECT_FALSE(none.waitFor(0.01));
+    ASSERT_TRUE(job.waitFor(10));
+    ASSERT_TRUE(refused.waitFor(10));
+    std::string error;
+    auto image = job.result(&error);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(image->width(), 20);
+    EXPECT_EQ(image->height(), 10);
+    EXPECT_FALSE(refused.result(&error));
+    EXPECT_NE(error.find("truncated PNG"), std::string::npos) << error;
+    // A step that fails without a reason still gives one.
+    ImageDecodeJob failing = ImageDecodeJob::start(
+        png, {}, [](std::shared_ptr<Image>, std::string&) { return nullptr; });
+    ASSERT_TRUE(failing.waitFor(10));
+    EXPECT_FALSE(failing.result(&error));
+    EXPECT_EQ(error, "the picture could not be prepared");
 }
 
 TEST_F(ImageTest, LimitsAreParameters) {

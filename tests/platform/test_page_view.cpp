@@ -9,7 +9,9 @@
 #include <chrono>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "../loopback_server.h"
 #include "platform/engine.h"
@@ -77,6 +79,90 @@ TEST(PageReader, ToleratesBrokenMarkup) {
     EXPECT_EQ(parseHtml("plain text, no tags").blocks.at(0).plainText(), "plain text, no tags");
 }
 
+std::string repeat(const std::string& piece, int times) {
+    std::string s;
+    s.reserve(piece.size() * size_t(times));
+    for (int i = 0; i < times; ++i) s += piece;
+    return s;
+}
+
+TEST(PageReader, HostileMarkupIsReadInOnePassWithSaneResults) {
+    // Each of these once cost time growing with the square of the page, or overflowed a counter.
+    struct Case {
+        const char* name;
+        std::string html;
+        std::vector<std::string> blocks;  // plain text of each block
+        std::vector<std::string> markers;
+    };
+    const Case cases[] = {
+        {"a style element per word",
+         repeat("<style>p{}</STYLE >w ", 3000) + "<p>end",
+         {repeat("w ", 2999) + "w", "end"},
+         {}},
+        {"an unclosed textarea takes the rest",
+         "<p>a<textarea>b<p>c</p>" + repeat("<script>", 2000),
+         {"ab<p>c</p>" + repeat("<script>", 2000)},
+         {}},
+        {"an unclosed script hides the rest",
+         "<p>a</p><script>" + repeat("<p>x</p>", 2000),
+         {"a"},
+         {}},
+        {"ampersands without a semicolon",
+         "<p>" + repeat("&", 100000) + "&amp;",
+         {repeat("&", 100001)},
+         {}},
+        {"blank bold runs", repeat("<b> </b> ", 20000) + "<p>x", {"x"}, {}},
+        {"the last 32-bit start counts on",
+         "<ol start=\"2147483647\"><li>a<li>b</ol>",
+         {"a", "b"},
+         {"2147483647.", "2147483648."}},
+        {"a start beyond 32 bits",
+         "<ol start=\"99999999999999999999\"><li>a</ol>",
+         {"a"},
+         {"2147483647."}},
+        {"a negative start", "<ol start=\" -2\"><li>a<li>b</ol>", {"a", "b"}, {"-2.", "-1."}},
+        {"a start that is no number", "<ol start=\"x7\"><li>a</ol>", {"a"}, {"1."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageDocument d = parseHtml(c.html);
+        std::vector<std::string> texts, markers;
+        for (const PageBlock& b : d.blocks) {
+            texts.push_back(b.plainText());
+            if (!b.marker.empty()) markers.push_back(b.marker);
+        }
+        EXPECT_EQ(texts, c.blocks);
+        EXPECT_EQ(markers, c.markers);
+    }
+}
+
+TEST(PageLayout, TextWiderThanALineIsCutAndDeepListsStayInView) {
+    const float width = 360;
+    PageTheme theme;
+    const std::string word(5000, 'w');
+    // A list number wider than the margin once went left of the page (a fuzzing finding).
+    PageDocument d =
+        parseHtml("<ol start=\"-2147483648\"><li>x</ol><p>" + word + "</p><pre>" +
+                  std::string(5000, 'p') + "</pre>" + repeat("<ul>", 500) + "<li>deep item</li>");
+    PageLayout l = layoutPage(d, width, theme);
+    std::string words, pre;
+    float itemX = -1;
+    for (const PageSegment& s : l.segments) {
+        EXPECT_GE(s.box.x, 0) << s.text;
+        EXPECT_LE(s.box.x + s.box.w, width - theme.padding + 1) << s.text.size();
+        if (s.text[0] == 'w') words += s.text;
+        if (s.text[0] == 'p') pre += s.text;
+        if (s.text.rfind("deep", 0) == 0) itemX = s.box.x;
+    }
+    ASSERT_GE(l.segments.size(), 2u);
+    EXPECT_EQ(l.segments[0].text, "-2147483648.");
+    EXPECT_EQ(l.segments[1].text, "x");  // pushed right of its number
+    EXPECT_GE(l.segments[1].box.x, l.segments[0].box.x + l.segments[0].box.w);
+    EXPECT_EQ(words, word);  // every character kept, on as many lines as it takes
+    EXPECT_EQ(pre, std::string(5000, 'p'));
+    EXPECT_FLOAT_EQ(itemX, theme.padding + 8 * theme.indent);  // 500 levels deep, indented as eight
+}
+
 TEST(PageLinks, ResolveAgainstThePageAddress) {
     const std::string base = "http://h:8420/rules/mirel?det=13#top";
     struct Case {
@@ -110,7 +196,8 @@ TEST(PageLayout, WrapsWithinTheWidthAndMarksLinksHeadingsAndItems) {
         EXPECT_LE(s.box.x + s.box.w, width - theme.padding + 1) << s.text;
         EXPECT_GE(s.box.y, lastY - 30) << s.text;
         lastY = std::max(lastY, s.box.y);
-        if (s.style.size == theme.bodySize && !s.style.bold && s.box.y < 200) paragraphLines.insert(s.box.y);
+        if (s.style.size == theme.bodySize && !s.style.bold && s.box.y < 200)
+            paragraphLines.insert(s.box.y);
     }
     EXPECT_GE(l.height, lastY);
     EXPECT_GE(paragraphLines.size(), 3u);  // the first paragraph wraps at this width
@@ -122,8 +209,9 @@ TEST(PageLayout, WrapsWithinTheWidthAndMarksLinksHeadingsAndItems) {
     EXPECT_EQ(linkOf("privacy"), "http://h:8420/home/privacy");
     EXPECT_EQ(linkOf("keys"), "http://h:8420/rules/faq.html#keys");
     EXPECT_EQ(linkOf("deck"), "");
-    EXPECT_EQ(l.underlines.size(), size_t(std::count_if(l.segments.begin(), l.segments.end(),
-                                                        [](const PageSegment& s) { return !s.href.empty(); })));
+    EXPECT_EQ(l.underlines.size(),
+              size_t(std::count_if(l.segments.begin(), l.segments.end(),
+                                   [](const PageSegment& s) { return !s.href.empty(); })));
     ASSERT_EQ(l.rules.size(), 1u);
     // The heading is larger and bold; the nested bullet sits further right than the numbers.
     const PageSegment& h1 = l.segments.front();
@@ -150,8 +238,10 @@ public:
     PageServer() {
         server_.set_keep_alive_max_count(1);
         server_.Get("/page", [](const httplib::Request& req, httplib::Response& res) {
-            std::string body = "<h1>Served</h1><p>agent " + req.get_header_value("User-Agent") + "</p>";
-            for (int i = 0; i < 40; ++i) body += "<p>Line " + std::to_string(i) + " <a href='/next'>next</a></p>";
+            std::string body =
+                "<h1>Served</h1><p>agent " + req.get_header_value("User-Agent") + "</p>";
+            for (int i = 0; i < 40; ++i)
+                body += "<p>Line " + std::to_string(i) + " <a href='/next'>next</a></p>";
             res.set_content(body, "text/html");
         });
         run_.emplace(server_);
@@ -178,7 +268,8 @@ protected:
     void TearDown() override { HttpClient::Inst = nullptr; }
     void pumpUntilSettled() {
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (view_->status() == PageView::Status::Loading && std::chrono::steady_clock::now() < until) {
+        while (view_->status() == PageView::Status::Loading &&
+               std::chrono::steady_clock::now() < until) {
             client_.poll();
             e_.step(kFrameSeconds);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -264,6 +355,36 @@ TEST_F(PageViewTest, APageThatFailsShowsAPlainMessageAndReportsTheError) {
     EXPECT_EQ(client_.inFlight(), 0u);
     ASSERT_EQ(events_.size(), 2u);
     EXPECT_NE(events_[1].find("unsupported address"), std::string::npos);
+}
+
+TEST_F(PageViewTest, OnlyThePiecesNearTheViewportAreShownAndScrollingShowsTheRest) {
+    std::string html;
+    for (int i = 0; i < 1500; ++i)
+        html +=
+            "<p>Line " + std::to_string(i) + " <a href='/l" + std::to_string(i) + "'>go</a></p>";
+    view_->showHtml(html, "http://h/long");
+    e_.step(kFrameSeconds);
+    Object* content = view_->object().findChild("Content");
+    ASSERT_TRUE(content);
+    auto shown = [&] {
+        std::vector<std::string> texts;
+        for (auto& c : content->children())
+            if (c->activeSelf() && !c->destroyed())
+                if (auto* t = c->getComponent<TextView>()) texts.push_back(t->text);
+        return texts;
+    };
+    EXPECT_LT(content->childCount(), 400u);  // of some 4,500 pieces
+    auto first = shown();
+    EXPECT_LT(first.size(), 200u);
+    EXPECT_EQ(first.front(), "Line 0");
+    EXPECT_EQ(view_->links().size(), 1500u);  // the page is whole; only the drawing is limited
+    view_->scroller()->setOffset(view_->scroller()->scrollRange());
+    e_.step(kFrameSeconds);
+    auto last = shown();
+    EXPECT_LT(last.size(), 200u);
+    EXPECT_EQ(last.back(), "go");
+    EXPECT_NE(std::find(last.begin(), last.end(), "Line 1499"), last.end());
+    EXPECT_EQ(std::find(last.begin(), last.end(), "Line 0"), last.end());
 }
 
 TEST_F(PageViewTest, ShowingHtmlReplacesTheContentsAndShowsTheNotice) {

@@ -1,20 +1,22 @@
-// Preference store: values survive a reopen only through save(), a damaged or unusable file is
-// left untouched while the store runs on defaults, and a process that dies without closing
-// leaves the last saved values.
+// Preference store: values survive a reopen only through save(), a damaged or unusable file (or
+// one whose table has another shape) is left untouched while the store runs on defaults, rows of
+// other kinds read as missing, and a process that dies without closing leaves the last saved
+// values.
 #include "platform/prefs_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "platform/log.h"
@@ -39,7 +41,7 @@ int linesMentioning(const std::string& text) {
 }
 
 class PrefsStoreTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         dir_ = fs::path(::testing::TempDir()) /
                ("mirel_prefs_" + std::to_string(::getpid()) + "_" +
@@ -181,6 +183,96 @@ TEST_F(PrefsStoreTest, TheFilesArePrivateToTheUser) {
     EXPECT_EQ(modeOf(old), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(readBytes(old), bytes);
     ::umask(oldMask);
+}
+
+// Runs SQL on a database file as another program would (default journal, its own handle).
+void runSql(const fs::path& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+TEST_F(PrefsStoreTest, ATableOfAnotherShapeIsRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* reason;
+    };
+    const Case cases[] = {
+        // Every save failed on this one, with the reason "not an error".
+        {"no primary key",
+         "CREATE TABLE prefs (key TEXT NOT NULL, kind TEXT NOT NULL, value NOT NULL)",
+         "no primary key on key"},
+        {"other columns", "CREATE TABLE prefs (key TEXT PRIMARY KEY, kind TEXT, val)",
+         "the columns (key, kind, val), not (key, kind, value)"},
+        {"a column more", "CREATE TABLE prefs (key TEXT PRIMARY KEY, kind TEXT, value, extra)",
+         "the columns (key, kind, value, extra)"},
+        {"keyed by number", "CREATE TABLE prefs (key INTEGER PRIMARY KEY, kind TEXT, value)",
+         "keys by number"},
+        {"a view",
+         "CREATE TABLE t (a); CREATE VIEW prefs AS SELECT 'k' AS key, 'int' AS kind, 1 AS value",
+         "prefs is a view"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path_);
+        runSql(path_, c.sql);
+        const std::string before = readBytes(path_);
+        clearRecentLogLines();
+        ::testing::internal::CaptureStderr();
+        PrefsStore store;
+        EXPECT_FALSE(store.open(path_));
+        EXPECT_FALSE(store.isPersistent());
+        store.setInt("music", 1);
+        EXPECT_TRUE(store.save());  // in memory for the rest of the run
+        store.close();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(linesMentioning(c.reason), 1);
+        EXPECT_EQ(readBytes(path_), before);  // not even switched to WAL
+        EXPECT_FALSE(fs::exists(dir_ / "prefs.db-wal"));
+    }
+}
+
+TEST_F(PrefsStoreTest, RowsOfOtherKindsReadAsMissingAndTheRestLoads) {
+    runSql(
+        path_,
+        "CREATE TABLE prefs (key TEXT PRIMARY KEY, kind TEXT, value);"
+        "INSERT INTO prefs VALUES ('music', 'int', 1), ('username', 'text', 'Ann'),"
+        " ('chip', 'int', '12x'), ('rate', 'text', 7), ('flag', 'bool', 1), ('none', 'int', NULL),"
+        " ('real', 'int', 2.5), (x'6b6579', 'int', 3), ('blob', 'text', x'00ff');");
+    ::testing::internal::CaptureStderr();
+    PrefsStore store;
+    ASSERT_TRUE(store.open(path_));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store.getInt("music"), 1);
+    EXPECT_EQ(store.getString("username"), "Ann");
+    for (const char* key : {"chip", "rate", "flag", "none", "real", "key", "blob"})
+        EXPECT_FALSE(store.hasKey(key)) << key;
+    EXPECT_EQ(store.list().size(), 2u);
+    EXPECT_EQ(linesMentioning("7 rows have a kind or value of another type"), 1);
+    store.setInt("chip", 5);  // the app's own value replaces the unreadable one
+    EXPECT_TRUE(store.save());
+    PrefsStore again;
+    ASSERT_TRUE(again.open(path_));
+    EXPECT_EQ(again.getInt("chip"), 5);
+}
+
+TEST_F(PrefsStoreTest, AFailedSaveNamesWhatFailed) {
+    PrefsStore store;
+    ASSERT_TRUE(store.open(path_));
+    // Another program replaces the table behind the store's back.
+    runSql(path_, "DROP TABLE prefs; CREATE TABLE prefs (key TEXT, kind TEXT, value)");
+    store.setInt("music", 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.save());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(linesMentioning("ON CONFLICT clause does not match"), 1);
+    EXPECT_EQ(linesMentioning("not an error"), 0);
+    EXPECT_TRUE(store.hasUnsavedChanges());
 }
 
 TEST_F(PrefsStoreTest, UnusableLocationRunsInMemory) {

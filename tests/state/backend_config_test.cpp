@@ -63,6 +63,44 @@ TEST(BackendConfig, ParseKeepsDefaultsForMissingOrMistypedMembers) {
     EXPECT_EQ(ParseBackendConfig(Json::parse(R"({"_server": 7, "_serverUrls": []})"))._server, def._server);
 }
 
+TEST(BackendConfig, MistypedOrOutOfRangeMembersAreReportedByNameAndKeepTheirDefaults) {
+    const BackendConfig def;
+    const char* cases[] = {
+        R"({"connectTimeoutSeconds": 1e308})", R"({"connectTimeoutSeconds": "5"})", R"({"totalTimeoutSeconds": 3601})",
+        R"({"totalTimeoutSeconds": 0})",       R"({"imageMaxBytes": -1})",          R"({"imageMaxBytes": 1e12})",
+        R"({"imageMaxBytes": 67108865})",      R"({"_server": "1"})",               R"({"_server": 2})",
+        R"({"_serverUrls": "http://x/"})",     R"({"_serverUrls": ["http://x/", 2]})", R"({"game_keyword": null})",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        const Json j = Json::parse(text);
+        const std::string member = j.begin().key();
+        platform::clearRecentLogLines();
+        BackendConfig c = ParseBackendConfig(j);
+        EXPECT_EQ(c.connectTimeoutSeconds, def.connectTimeoutSeconds);
+        EXPECT_EQ(c.totalTimeoutSeconds, def.totalTimeoutSeconds);
+        EXPECT_EQ(c.imageMaxBytes, def.imageMaxBytes);
+        EXPECT_EQ(c._server, def._server);
+        EXPECT_EQ(c._serverUrls, def._serverUrls);
+        EXPECT_EQ(c.game_keyword, def.game_keyword);
+        auto lines = platform::recentLogLines(10);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("backend.json: \"" + member + "\""), std::string::npos) << lines[0];
+    }
+    // The largest accepted values are taken.
+    BackendConfig top = ParseBackendConfig(Json::parse(R"({"connectTimeoutSeconds": 3600, "imageMaxBytes": 67108864})"));
+    EXPECT_EQ(top.connectTimeoutSeconds, 3600);
+    EXPECT_EQ(top.imageMaxBytes, 64u << 20);
+}
+
+TEST(BackendConfig, EachKindOfRequestHasItsReplyLimit) {
+    BackendConfig c;
+    c.imageMaxBytes = 12345;
+    EXPECT_EQ(MaxReplyBytes("icon", c), 12345u);
+    EXPECT_EQ(MaxReplyBytes("catalogue", c), 256u << 10);
+    for (const char* kind : {"count", "counter", "tap", "feedback"}) EXPECT_EQ(MaxReplyBytes(kind, c), 16u << 10) << kind;
+}
+
 class AccessToken : public ::testing::Test {
 protected:
     void SetUp() override {
