@@ -82,6 +82,19 @@ std::filesystem::path executableDir() {
     return p.parent_path();
 }
 
+std::filesystem::path suppliedFilesDir(const std::filesystem::path& exeDir) {
+    // Beside the program (the build tree), ../share/mirel from it (an install under a prefix:
+    // bin/ and share/mirel/), or one folder up (test programs in the build tree). Relative to
+    // the program, so an installed tree works wherever its prefix is, and moved as a whole.
+    const std::filesystem::path candidates[] = {
+        exeDir, (exeDir / ".." / "share" / "mirel").lexically_normal(), exeDir.parent_path()};
+    for (const auto& dir : candidates) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(dir / "assets", ec)) return dir;
+    }
+    return exeDir;
+}
+
 App::App(AppOptions options) : options_(std::move(options)), exeDir_(executableDir()) { Inst = this; }
 
 App::~App() {
@@ -108,10 +121,7 @@ bool App::init() {
 
     prefs().open(prefsPath());
 
-    // Beside the program, or one folder up for test programs in the build tree.
-    std::filesystem::path base = exeDir_;
-    if (!std::filesystem::exists(base / "assets") && std::filesystem::exists(base.parent_path() / "assets"))
-        base = base.parent_path();
+    const std::filesystem::path base = suppliedFilesDir(exeDir_);
     std::filesystem::path cfg = options_.configFile ? *options_.configFile : base / "config" / "mirel.json";
     configDir_ = cfg.parent_path();
     if (auto text = readFile(cfg, 1 << 20)) {

@@ -119,5 +119,8 @@ private:
 
 // Directory of the running program (for assets/ and config/ beside it).
 std::filesystem::path executableDir();
+// The folder holding assets/ and config/ for a program in exeDir: beside it, else
+// ../share/mirel (installed), else one up (tests in the build tree); exeDir when none has them.
+std::filesystem::path suppliedFilesDir(const std::filesystem::path& exeDir);
 
 }  // namespace mirel

@@ -104,7 +104,7 @@ std::unique_ptr<Canvas> Canvas::createWindow(const std::string& title, int w, in
     canvas->height_ = int(kCanvasHeight);
     SDL_RenderSetLogicalSize(canvas->renderer_.get(), canvas->width_, canvas->height_);
     SDL_SetRenderDrawBlendMode(canvas->renderer_.get(), SDL_BLENDMODE_BLEND);
-    canvas->windowed_ = canvas->windowRect();
+    canvas->windowed_ = place.rect;
     if (place.fullscreen) canvas->setFullscreen(true);
     return canvas;
 }
@@ -915,7 +915,16 @@ WindowState Canvas::windowState() const {
 void Canvas::trackWindow() {
     if (!window_) return;
     const Uint32 away = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED;
-    if ((SDL_GetWindowFlags(window_.get()) & away) == 0) windowed_ = windowRect();
+    if ((SDL_GetWindowFlags(window_.get()) & away) != 0) return;
+    windowed_ = windowRect();
+    // A window manager puts the frame where a new window is asked to be, while the position
+    // reported is the client area's: kept as it is, the window would creep down and right by
+    // its title bar and border every run.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) == 0) {
+        windowed_.x -= left;
+        windowed_.y -= top;
+    }
 }
 
 bool Canvas::vsync() const {

@@ -18,7 +18,9 @@ struct DesktopRect {
 };
 
 struct WindowState {
-    DesktopRect rect;         // the window when not fullscreen
+    // The window when not fullscreen: where a new window is asked to be (a window manager puts
+    // its frame's corner there) and the size of its client area.
+    DesktopRect rect;
     bool fullscreen = false;  // desktop fullscreen, the canvas letterboxed in it
     bool operator==(const WindowState&) const = default;
 };
