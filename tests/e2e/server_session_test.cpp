@@ -19,20 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using mirel::e2e::Driven;
+using mirel::e2e::freePort;
 
 const std::string kToken = "e2eToken0123456789abcdefghijKLMN";
-
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 std::string capture(const std::string& cmd) {
     std::string out;
