@@ -17,8 +17,8 @@ using mirel::e2e::Driven;
 TEST(IdleFrames, AStillLobbyDrawsNoFrameAndAGrowingPopUpDrawsEveryOne) {
     const fs::path data = fs::temp_directory_path() / ("mirel-idle-" + std::to_string(::getpid()));
     fs::remove_all(data);
-    Driven app({MIREL_BINARY, "--headless", "--script", "-", "--offline", "--data-dir",
-                data.string()});
+    Driven app(
+        {MIREL_BINARY, "--headless", "--script", "-", "--offline", "--data-dir", data.string()});
     auto drawn = [&] { return app.send("state")["result"]["frames"].value("drawn", -1); };
     ASSERT_TRUE(app.ok("fast off"));
     ASSERT_TRUE(app.ok("wait 6"));

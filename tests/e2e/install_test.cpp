@@ -51,8 +51,9 @@ protected:
 TEST_F(Installed, EveryFileIsWhereTheDesktopLooksForIt) {
     const std::string id = kId;
     for (const fs::path& p :
-         {fs::path("bin/mirel"), fs::path("bin/mirel-server"), fs::path("share/mirel/assets/icon.png"),
-          fs::path("share/mirel/assets/Cards"), fs::path("share/mirel/config/mirel.json"),
+         {fs::path("bin/mirel"), fs::path("bin/mirel-server"),
+          fs::path("share/mirel/assets/icon.png"), fs::path("share/mirel/assets/Cards"),
+          fs::path("share/mirel/config/mirel.json"),
           fs::path("share/mirel/config/pages/privacy.html"),
           fs::path("share/applications/" + id + ".desktop"),
           fs::path("share/metainfo/" + id + ".metainfo.xml")})
@@ -66,7 +67,8 @@ TEST_F(Installed, EveryFileIsWhereTheDesktopLooksForIt) {
         EXPECT_EQ(icon->width(), size);
         EXPECT_EQ(icon->height(), size);
     }
-    const std::string desktop = readText((prefix() / "share/applications" / (id + ".desktop")).string());
+    const std::string desktop =
+        readText((prefix() / "share/applications" / (id + ".desktop")).string());
     EXPECT_NE(desktop.find("Exec=mirel\n"), std::string::npos) << desktop;
     EXPECT_NE(desktop.find("Icon=" + id + "\n"), std::string::npos) << desktop;
     // The desktop's own checkers, where they are installed (scripts/install-deps.sh does).
@@ -137,9 +139,9 @@ TEST(Package, TheDebHoldsTheInstalledTreeAndNamesTheRuntimePackages) {
     runShell("dpkg-deb -f " + deb.string() + " Depends", &depends);
     runShell("dpkg-deb -c " + deb.string(), &files);
     fs::remove_all(out);
-    for (const char* pkg : {"libsdl2-2.0-0", "libsdl2-image-2.0-0", "libsdl2-ttf-2.0-0",
-                            "libsdl2-mixer-2.0-0", "libcurl4", "libsqlite3-0", "libfontconfig1",
-                            "fonts-dejavu-core"})
+    for (const char* pkg :
+         {"libsdl2-2.0-0", "libsdl2-image-2.0-0", "libsdl2-ttf-2.0-0", "libsdl2-mixer-2.0-0",
+          "libcurl4", "libsqlite3-0", "libfontconfig1", "fonts-dejavu-core"})
         EXPECT_NE(depends.find(pkg), std::string::npos) << pkg << " missing from: " << depends;
     const std::string id = kId;
     for (const std::string& f :

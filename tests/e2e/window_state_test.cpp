@@ -86,8 +86,7 @@ protected:
         return g;
     }
     ::testing::AssertionResult becomes(const std::string& id, Geometry want) {
-        if (waitFor(10, [&] { return geometry(id) == want; }))
-            return ::testing::AssertionSuccess();
+        if (waitFor(10, [&] { return geometry(id) == want; })) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "window is " << geometry(id) << ", not " << want;
     }
     void key(const std::string& id, const std::string& name) {
@@ -107,10 +106,13 @@ TEST_F(WindowState, FullscreenTogglesAndTheWindowIsRememberedAcrossRuns) {
     xdotool("windowsize " + id + " 1000 600");
     xdotool("windowmove " + id + " 150 120");
     Geometry placed;
-    ASSERT_TRUE(waitFor(10, [&] {
-        placed = geometry(id);
-        return placed.w == 1000 && placed.h == 600 && placed.x >= 150 && placed.x < 200;
-    })) << "the window is " << geometry(id);
+    ASSERT_TRUE(waitFor(10,
+                        [&] {
+                            placed = geometry(id);
+                            return placed.w == 1000 && placed.h == 600 && placed.x >= 150 &&
+                                   placed.x < 200;
+                        }))
+        << "the window is " << geometry(id);
 
     key(id, "F11");
     EXPECT_TRUE(becomes(id, kFullscreen));
@@ -149,10 +151,13 @@ TEST_F(WindowState, APlaceNoDisplayShowsOpensTheDefaultWindowOnThePrimaryDisplay
     // 1280x720 centred on the 2000x1200 screen: its corner at 360,240, the client area inside
     // the frame the window manager adds.
     Geometry g;
-    EXPECT_TRUE(waitFor(10, [&] {
-        g = geometry(id);
-        return g.w == 1280 && g.h == 720 && g.x >= 360 && g.x < 380 && g.y >= 240 && g.y < 290;
-    })) << "the window is " << g;
+    EXPECT_TRUE(waitFor(10,
+                        [&] {
+                            g = geometry(id);
+                            return g.w == 1280 && g.h == 720 && g.x >= 360 && g.x < 380 &&
+                                   g.y >= 240 && g.y < 290;
+                        }))
+        << "the window is " << g;
     EXPECT_EQ(stop(), 0);
     const std::string log = mirel::e2e::readText((dir_ / "cache" / "mirel.log").string());
     EXPECT_NE(log.find("fits no display now"), std::string::npos) << log;

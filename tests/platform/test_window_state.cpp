@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "platform/prefs_store.h"
@@ -32,7 +32,9 @@ struct PlaceCase {
 const DesktopRect kLaptop{0, 0, 1920, 1080};
 const DesktopRect kRightMonitor{1920, 0, 2560, 1440};
 
-void PrintTo(const PlaceCase& c, std::ostream* o) { *o << c.name; }
+void PrintTo(const PlaceCase& c, std::ostream* o) {
+    *o << c.name;
+}
 
 class Placement : public ::testing::TestWithParam<PlaceCase> {};
 
