@@ -167,6 +167,11 @@ void Canvas::mix(Rect r) {
     mix(r.w);
     mix(r.h);
 }
+void Canvas::mix(const Sprite& sprite) {
+    mixWord(sprite.image->id());
+    mixWord(sprite.image->version());
+    mix(sprite.sourceRect());
+}
 void Canvas::mix(Color c) {
     mix(c.r);
     mix(c.g);
@@ -613,9 +618,7 @@ void Canvas::drawImage(const Sprite& sprite, const std::array<Vec2, 4>& corners,
     if (clipEmpty_ || !sprite.image) return;
     if (recording_) {
         mixWord(2);
-        mixWord(sprite.image->id());
-        mixWord(sprite.image->version());
-        mix(sprite.sourceRect());
+        mix(sprite);
         mix(corners);
         mix(tint);
         return;
@@ -637,9 +640,7 @@ void Canvas::drawImageSliced(const Sprite& sprite, Rect dst, float borderPx, flo
     if (clipEmpty_ || !sprite.image) return;
     if (recording_) {
         mixWord(3);
-        mixWord(sprite.image->id());
-        mixWord(sprite.image->version());
-        mix(sprite.sourceRect());
+        mix(sprite);
         mix(dst);
         mix(borderPx);
         mix(borderScale);

@@ -134,6 +134,7 @@ private:
     void mixWord(uint64_t v) { hash_ = (hash_ ^ v) * 0x100000001b3ull; }  // FNV-1a step
     void mix(float v);
     void mix(Rect r);
+    void mix(const Sprite& sprite);  // the picture (id and version) and its region
     void mix(Color c);
     void mix(const std::array<Vec2, 4>& corners);
     void drawTexturedQuad(const CachedTexture& tex, Rect src, const std::array<Vec2, 4>& corners,
