@@ -91,7 +91,9 @@ BENCHMARK(BM_OffscreenFrame)
 
 void BM_WindowFrame(benchmark::State& state) {
     std::string error;
-    auto canvas = Canvas::createWindow("render bench", 1280, 720, &error, {false, true});
+    WindowOptions options;
+    options.vsync = false;
+    auto canvas = Canvas::createWindow("render bench", 1280, 720, &error, options);
     if (!canvas) {
         state.SkipWithError(error.c_str());
         return;

@@ -8,12 +8,13 @@ BUILD_PKGS=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev libcli11-dev libspdlog-dev
   zlib1g-dev libfontconfig-dev fonts-dejavu-core librsvg2-dev gnome-cards-data
-  libcpp-httplib-dev libssl-dev libpq-dev
+  libcpp-httplib-dev libssl-dev libpq-dev dpkg-dev
 )
 TEST_PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick openssl clang libclang-rt-14-dev
   postgresql  # initdb and pg_ctl: the server tests run a throw-away cluster of their own
+  openbox desktop-file-utils appstream
 )
 
 missing=()

@@ -97,7 +97,10 @@ int main(int argc, char** argv) {
     spdlog::set_default_logger(spdlog::stderr_color_mt("mirel-server"));
     spdlog::set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
 
-    const fs::path base = executableDir();
+    // Beside the program (the build tree), else ../share/mirel from it (installed under a prefix).
+    fs::path base = executableDir();
+    if (std::error_code ec; !fs::is_directory(base / "config", ec))
+        base = (base / ".." / "share" / "mirel").lexically_normal();
     ServerOptions opt;
     opt.catalogue = base / "config" / "catalogue.json";
     opt.pages = base / "config" / "pages";

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -56,6 +57,7 @@
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/widgets.h"
+#include "platform/window_state.h"
 
 namespace mirel {
 
@@ -78,6 +80,19 @@ std::filesystem::path executableDir() {
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return std::filesystem::current_path();
     return p.parent_path();
+}
+
+std::filesystem::path suppliedFilesDir(const std::filesystem::path& exeDir) {
+    // Beside the program (the build tree), ../share/mirel from it (an install under a prefix:
+    // bin/ and share/mirel/), or one folder up (test programs in the build tree). Relative to
+    // the program, so an installed tree works wherever its prefix is, and moved as a whole.
+    const std::filesystem::path candidates[] = {
+        exeDir, (exeDir / ".." / "share" / "mirel").lexically_normal(), exeDir.parent_path()};
+    for (const auto& dir : candidates) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(dir / "assets", ec)) return dir;
+    }
+    return exeDir;
 }
 
 App::App(AppOptions options) : options_(std::move(options)), exeDir_(executableDir()) { Inst = this; }
@@ -106,10 +121,7 @@ bool App::init() {
 
     prefs().open(prefsPath());
 
-    // Beside the program, or one folder up for test programs in the build tree.
-    std::filesystem::path base = exeDir_;
-    if (!std::filesystem::exists(base / "assets") && std::filesystem::exists(base.parent_path() / "assets"))
-        base = base.parent_path();
+    const std::filesystem::path base = suppliedFilesDir(exeDir_);
     std::filesystem::path cfg = options_.configFile ? *options_.configFile : base / "config" / "mirel.json";
     configDir_ = cfg.parent_path();
     config_ = readConfigObject(cfg, "running on defaults");
@@ -293,7 +305,14 @@ void App::registerScreens() {
     engine_->registerScreen("Play", BuildPlayScreen);
 }
 
-void App::stepFrame() { engine_->step(kFrameSeconds); }
+void App::stepFrame() {
+    stepEngine(kFrameSeconds, 1);
+}
+
+void App::stepEngine(double seconds, int64_t frames) {
+    engine_->step(seconds, frames);
+    frames_.needsDrawing(*engine_, kFeltDark);
+}
 
 void App::trackPace() {
     if (http_->inFlight() == 0) {
@@ -328,7 +347,7 @@ void App::advance(double seconds) {
                 n = std::min(n, frames);
             }
         }
-        engine_->step(double(n) * kFrameSeconds, n);
+        stepEngine(double(n) * kFrameSeconds, n);
         frames -= n;
     }
 }
@@ -345,6 +364,7 @@ void App::quit() {
     quitDone_ = true;
     logInfo("app: quitting");
     engine_->broadcastQuit();
+    if (window_) saveWindowState(prefs(), window_->windowState());
     prefs().save();
     engine_->requestQuit();
 }
@@ -367,6 +387,7 @@ Json App::stateJson() {
                  {"frame", engine_->clock().frameCount()},
                  {"timeScale", engine_->clock().timeScale()}};
     s["paused"] = paused_;
+    s["frames"] = {{"drawn", frames_.drawn()}, {"skipped", frames_.skipped()}};
     s["network"] = isNetworkReachable();
     Json http = Json::array();
     for (const HttpRecord& r : http_->history())
@@ -449,54 +470,136 @@ std::string keyName(SDL_Keycode k) {
 
 int App::runWindow() {
     std::string err;
-    auto canvas = Canvas::createWindow("Mirel", int(kCanvasWidth), int(kCanvasHeight), &err);
+    WindowOptions options;
+    options.remembered = loadWindowState(prefs());
+    auto canvas =
+        Canvas::createWindow("Mirel", int(kCanvasWidth), int(kCanvasHeight), &err, options);
     if (!canvas) {
         std::cerr << "mirel: " << err << "\n";
         return 2;
     }
     if (auto icon = resources().sprite("icon"); icon && icon->image)
         SDL_SetWindowIcon(canvas->window(), icon->image->surface());
+    window_ = canvas.get();
+    struct Forget {
+        Canvas*& window;
+        ~Forget() { window = nullptr; }
+    } forget{window_};
+
+    // Frames are stepped at the display's rate at most. A frame whose picture is already on
+    // screen is not drawn, and the loop sleeps in the event queue until the next one is due,
+    // so a still screen costs a step and a tree walk per frame, not a redraw.
+    const double period = 1.0 / canvas->refreshRate();
+    // Presents that wait for the display pace a redrawing loop by themselves; a driver that
+    // claims to wait but returns at once (software GL on a virtual display) is found out by
+    // its pace, and the loop then waits for the period itself.
+    bool vsyncPaces = canvas->vsync();
+    int quickFrames = 0;
+    bool drewLast = false;
     bool textInput = false;
-    uint64_t last = SDL_GetPerformanceCounter();
     const double freq = double(SDL_GetPerformanceFrequency());
-    while (!engine_->quitRequested()) {
-        if (gStopSignal) {
-            quit();
-            break;
-        }
-        SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
-            switch (ev.type) {
-                case SDL_QUIT: quit(); break;
-                case SDL_WINDOWEVENT:
-                    if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_HIDDEN)
+    auto now = [freq] { return double(SDL_GetPerformanceCounter()) / freq; };
+    double lastStep = now();
+
+    auto handle = [&](const SDL_Event& ev) {
+        switch (ev.type) {
+            case SDL_QUIT:
+                quit();
+                break;
+            case SDL_WINDOWEVENT:
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_HIDDEN:
                         pause(true);
-                    else if (ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SHOWN)
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN:
                         pause(false);
-                    else if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                        frames_.invalidate();
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
                         canvas->onResize();
-                    break;
-                // Canvas::mouseEventPoint is the one place that knows which coordinates SDL
-                // has already mapped to the logical canvas.
-                case SDL_MOUSEMOTION: engine_->input().pointerMove(*canvas->mouseEventPoint(ev)); break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (ev.button.button == SDL_BUTTON_LEFT) engine_->input().pointerDown(*canvas->mouseEventPoint(ev));
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (ev.button.button == SDL_BUTTON_LEFT) engine_->input().pointerUp(*canvas->mouseEventPoint(ev));
-                    break;
-                case SDL_MOUSEWHEEL: engine_->input().scroll(*canvas->mouseEventPoint(ev), float(ev.wheel.y)); break;
-                case SDL_KEYDOWN:
-                    if (ev.key.keysym.sym == SDLK_F12) {
-                        if (Overlay::Inst) Overlay::Inst->toggleLogViewer();
-                    } else {
-                        engine_->input().keyDown(keyName(ev.key.keysym.sym));
-                    }
-                    break;
-                case SDL_TEXTINPUT: engine_->input().textInput(ev.text.text); break;
-                default: break;
+                        canvas->trackWindow();
+                        frames_.invalidate();
+                        break;
+                    case SDL_WINDOWEVENT_MOVED:
+                        canvas->trackWindow();
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                        frames_.invalidate();
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                frames_.invalidate();
+                break;
+            // Canvas::mouseEventPoint is the one place that knows which coordinates SDL
+            // has already mapped to the logical canvas.
+            case SDL_MOUSEMOTION:
+                engine_->input().pointerMove(*canvas->mouseEventPoint(ev));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (ev.button.button == SDL_BUTTON_LEFT)
+                    engine_->input().pointerDown(*canvas->mouseEventPoint(ev));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.button == SDL_BUTTON_LEFT)
+                    engine_->input().pointerUp(*canvas->mouseEventPoint(ev));
+                break;
+            case SDL_MOUSEWHEEL:
+                engine_->input().scroll(*canvas->mouseEventPoint(ev), float(ev.wheel.y));
+                break;
+            case SDL_KEYDOWN: {
+                const SDL_Keycode key = ev.key.keysym.sym;
+                const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
+                if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
+                    // The window's own keys: held down they must not flicker in and out.
+                    if (!ev.key.repeat) canvas->setFullscreen(!canvas->fullscreen());
+                } else if (key == SDLK_F12) {
+                    if (Overlay::Inst) Overlay::Inst->toggleLogViewer();
+                } else {
+                    engine_->input().keyDown(keyName(key));
+                }
+                break;
+            }
+            case SDL_TEXTINPUT:
+                engine_->input().textInput(ev.text.text);
+                break;
+            default:
+                break;
+        }
+    };
+
+    while (!engine_->quitRequested()) {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) handle(ev);
+        const double due = vsyncPaces && drewLast ? 0 : lastStep + period;
+        for (double wait = due - now(); wait > 0 && !engine_->quitRequested() && !gStopSignal;
+             wait = due - now()) {
+            if (SDL_WaitEventTimeout(&ev, std::max(1, int(std::ceil(wait * 1000))))) {
+                handle(ev);
+                while (SDL_PollEvent(&ev)) handle(ev);
             }
         }
+        if (gStopSignal) quit();
+        if (engine_->quitRequested()) break;
+
+        const double t = now();
+        const double dt = std::min(0.1, t - lastStep);
+        lastStep = t;
+        if (vsyncPaces && drewLast) {
+            quickFrames = dt < 0.5 * period ? quickFrames + 1 : 0;
+            if (quickFrames >= 20) {
+                vsyncPaces = false;
+                logInfo("app: presents do not wait for the display; frames capped at {:.0f} Hz",
+                        1 / period);
+            }
+        }
+        engine_->step(dt);
+        if (engine_->quitRequested()) break;
         bool wantText = engine_->input().focus() != nullptr;
         if (wantText != textInput) {
             textInput = wantText;
@@ -505,13 +608,14 @@ int App::runWindow() {
             else
                 SDL_StopTextInput();
         }
-        uint64_t now = SDL_GetPerformanceCounter();
-        double dt = std::min(0.1, double(now - last) / freq);
-        last = now;
-        engine_->step(dt);
-        if (engine_->quitRequested()) break;
-        renderEngine(*engine_, *canvas, kFeltDark);
-        canvas->present();
+        drewLast = false;
+        if (paused_) {
+            frames_.invalidate();  // nothing reaches a minimised window; redraw on return
+        } else if (frames_.needsDrawing(*engine_, kFeltDark)) {
+            renderEngine(*engine_, *canvas, kFeltDark);
+            canvas->present();
+            drewLast = true;
+        }
     }
     quit();
     return 0;

@@ -16,6 +16,7 @@
 #include "platform/audio.h"
 #include "platform/canvas.h"
 #include "platform/engine.h"
+#include "platform/frame_gate.h"
 #include "platform/http_client.h"
 #include "platform/json.h"
 
@@ -61,9 +62,11 @@ public:
     bool screenshot(const std::string& path, std::string* error);
 
     // Steps the engine on the virtual clock for `seconds`, jumping over frames in which nothing
-    // is due when fast mode is on.
+    // is due when fast mode is on. Each step is put to the frame gate, as in the window, so
+    // `state` tells how many frames would have been drawn.
     void advance(double seconds);
     void stepFrame();
+    const platform::FrameGate& frameGate() const { return frames_; }
     bool fastMode = true;
 
     // The app's pause and quit paths (window minimised / restored, closing, signals, `quit`).
@@ -99,6 +102,9 @@ private:
     std::unique_ptr<platform::HttpClient> http_;
     platform::Audio audio_;
     std::unique_ptr<platform::Canvas> offscreen_;
+    platform::Canvas* window_ = nullptr;  // while runWindow() runs: its state is kept at quit
+    platform::FrameGate frames_;
+    void stepEngine(double seconds, int64_t frames);
     std::vector<StateContributor> stateContributors_;
     bool paused_ = false;
     bool quitDone_ = false;
@@ -115,5 +121,8 @@ private:
 
 // Directory of the running program (for assets/ and config/ beside it).
 std::filesystem::path executableDir();
+// The folder holding assets/ and config/ for a program in exeDir: beside it, else
+// ../share/mirel (installed), else one up (tests in the build tree); exeDir when none has them.
+std::filesystem::path suppliedFilesDir(const std::filesystem::path& exeDir);
 
 }  // namespace mirel

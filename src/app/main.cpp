@@ -44,7 +44,7 @@ struct CommonOptions {
 
     void addTo(CLI::App& app) {
         app.add_option("--data-dir", dataDir, "Folder for persistent data and cache (default: the XDG folders)");
-        app.add_option("--config", configFile, "Configuration file (default: config/mirel.json beside the program)");
+        app.add_option("--config", configFile, "Configuration file (default: config/mirel.json beside the program, or under ../share/mirel)");
         seeds.push_back(app.add_option("--seed", seed, "Seed of the shared random generator"));
         app.add_flag("--offline", offline, "Report the network as unreachable");
         app.add_option("--backend", backend, "Base address of one server for every web endpoint");

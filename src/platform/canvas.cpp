@@ -4,6 +4,7 @@
 #include "platform/canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -75,10 +76,20 @@ std::unique_ptr<Canvas> Canvas::createWindow(const std::string& title, int w, in
         return failWith("no usable display (SDL fell back to the '" + driverName + "' driver)");
 
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    canvas->window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                           SDL_WINDOWPOS_CENTERED, w, h,
+    // Usable areas (without panels and docks), the primary display first.
+    std::vector<DesktopRect> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(i, &r) != 0 && SDL_GetDisplayBounds(i, &r) != 0) continue;
+        displays.push_back({r.x, r.y, r.w, r.h});
+    }
+    const WindowState place = placeWindow(options.remembered, displays, w, h);
+    const int x = displays.empty() ? int(SDL_WINDOWPOS_CENTERED) : place.rect.x;
+    const int y = displays.empty() ? int(SDL_WINDOWPOS_CENTERED) : place.rect.y;
+    canvas->window_.reset(SDL_CreateWindow(title.c_str(), x, y, place.rect.w, place.rect.h,
                                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!canvas->window_) return failWith(std::string("cannot open window: ") + SDL_GetError());
+    SDL_SetWindowMinimumSize(canvas->window_.get(), kMinWindowWidth, kMinWindowHeight);
     Uint32 flags = options.accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
     if (options.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
     canvas->renderer_.reset(SDL_CreateRenderer(canvas->window_.get(), -1, flags));
@@ -93,6 +104,8 @@ std::unique_ptr<Canvas> Canvas::createWindow(const std::string& title, int w, in
     canvas->height_ = int(kCanvasHeight);
     SDL_RenderSetLogicalSize(canvas->renderer_.get(), canvas->width_, canvas->height_);
     SDL_SetRenderDrawBlendMode(canvas->renderer_.get(), SDL_BLENDMODE_BLEND);
+    canvas->windowed_ = place.rect;
+    if (place.fullscreen) canvas->setFullscreen(true);
     return canvas;
 }
 
@@ -115,7 +128,17 @@ std::unique_ptr<Canvas> Canvas::createOffscreen(int w, int h) {
     return canvas;
 }
 
+std::unique_ptr<Canvas> Canvas::createRecorder(int w, int h) {
+    std::unique_ptr<Canvas> canvas(new Canvas());
+    canvas->recording_ = true;
+    canvas->width_ = w;
+    canvas->height_ = h;
+    return canvas;
+}
+
 Canvas::~Canvas() {
+    shrinkSteps_.clear();
+    frameTarget_.reset();
     textures_.clear();
     renderer_.reset();
     window_.reset();
@@ -125,8 +148,108 @@ Canvas::~Canvas() {
 void Canvas::beginFrame() {
     stats_ = {};
     clips_.clear();
+    if (recording_) {
+        hash_ = 0xcbf29ce484222325ull;
+        mixWord(uint64_t(width_) << 32 | uint32_t(height_));
+        return;
+    }
+    if (window_) bindFrameTarget();
     applyClip();
     sweepTextures();
+}
+
+void Canvas::mix(float v) {
+    mixWord(std::bit_cast<uint32_t>(v));
+}
+void Canvas::mix(Rect r) {
+    mix(r.x);
+    mix(r.y);
+    mix(r.w);
+    mix(r.h);
+}
+void Canvas::mix(const Sprite& sprite) {
+    mixWord(sprite.image->id());
+    mixWord(sprite.image->version());
+    mix(sprite.sourceRect());
+}
+void Canvas::mix(Color c) {
+    mix(c.r);
+    mix(c.g);
+    mix(c.b);
+    mix(c.a);
+}
+void Canvas::mix(const std::array<Vec2, 4>& corners) {
+    for (const Vec2& p : corners) {
+        mix(p.x);
+        mix(p.y);
+    }
+}
+
+void Canvas::bindFrameTarget() {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
+    drawingToTarget_ = ow > 0 && oh > 0 && (ow < width_ || oh < height_) &&
+                       std::min(double(ow) / width_, double(oh) / height_) < 0.999;
+    if (!drawingToTarget_) {
+        // A window at canvas size or larger draws straight onto it, sharper than a copy.
+        frameTarget_.reset();
+        shrinkSteps_.clear();
+        return;
+    }
+    if (!frameTarget_) {
+        frameTarget_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_TARGET, width_, height_));
+        if (!frameTarget_) {
+            warn(std::string("cannot shrink the frame smoothly (") + SDL_GetError() +
+                 "); drawing straight onto the window");
+            drawingToTarget_ = false;
+            return;
+        }
+        SDL_SetTextureBlendMode(frameTarget_.get(), SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(frameTarget_.get(), SDL_ScaleModeLinear);
+    }
+    if (SDL_SetRenderTarget(renderer_.get(), frameTarget_.get()) != 0) drawingToTarget_ = false;
+}
+
+void Canvas::shrinkOntoWindow() {
+    drawingToTarget_ = false;
+    SDL_SetRenderTarget(renderer_.get(), nullptr);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
+    const double scale = std::min(double(ow) / width_, double(oh) / height_);
+    const int tw = std::max(1, int(std::lround(width_ * scale)));
+    const int th = std::max(1, int(std::lround(height_ * scale)));
+    // Each halving through bilinear sampling averages exactly 2x2 texels, so the last step
+    // never shrinks by more than two and every texel still counts.
+    SDL_Texture* src = frameTarget_.get();
+    int sw = width_, sh = height_;
+    for (size_t step = 0; sw >= 2 * tw && sh >= 2 * th; ++step) {
+        const int hw = sw / 2, hh = sh / 2;
+        if (step == shrinkSteps_.size()) shrinkSteps_.emplace_back();
+        int qw = 0, qh = 0;
+        if (shrinkSteps_[step])
+            SDL_QueryTexture(shrinkSteps_[step].get(), nullptr, nullptr, &qw, &qh);
+        if (!shrinkSteps_[step] || qw != hw || qh != hh) {
+            shrinkSteps_[step].reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                                       SDL_TEXTUREACCESS_TARGET, hw, hh));
+            if (!shrinkSteps_[step]) break;
+            SDL_SetTextureBlendMode(shrinkSteps_[step].get(), SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(shrinkSteps_[step].get(), SDL_ScaleModeLinear);
+        }
+        SDL_SetRenderTarget(renderer_.get(), shrinkSteps_[step].get());
+        SDL_RenderCopy(renderer_.get(), src, nullptr, nullptr);
+        src = shrinkSteps_[step].get();
+        sw = hw;
+        sh = hh;
+    }
+    SDL_SetRenderTarget(renderer_.get(), nullptr);
+    // The letterbox bars keep the colour of the frame's own background.
+    const SDL_Color bars = toSdl(background_);
+    SDL_RenderSetClipRect(renderer_.get(), nullptr);
+    SDL_SetRenderDrawColor(renderer_.get(), bars.r, bars.g, bars.b, bars.a);
+    SDL_RenderClear(renderer_.get());
+    // The logical size maps the whole canvas onto the letterboxed viewport.
+    SDL_RenderCopy(renderer_.get(), src, nullptr, nullptr);
 }
 
 void Canvas::sweepTextures() {
@@ -134,6 +257,12 @@ void Canvas::sweepTextures() {
 }
 
 void Canvas::clear(Color c) {
+    background_ = c;
+    if (recording_) {
+        mixWord(1);
+        mix(c);
+        return;
+    }
     const SDL_Color s = toSdl(c);
     // Clearing ignores the clip in SDL; a full clear is what callers mean.
     SDL_RenderSetClipRect(renderer_.get(), nullptr);
@@ -487,6 +616,13 @@ void Canvas::drawTexturedQuad(const CachedTexture& tex, Rect src, const std::arr
 
 void Canvas::drawImage(const Sprite& sprite, const std::array<Vec2, 4>& corners, Color tint) {
     if (clipEmpty_ || !sprite.image) return;
+    if (recording_) {
+        mixWord(2);
+        mix(sprite);
+        mix(corners);
+        mix(tint);
+        return;
+    }
     const CachedTexture* tex = textureFor(sprite.image);
     if (!tex) return;
     drawTexturedQuad(*tex, sprite.sourceRect(), corners, tint);
@@ -502,6 +638,15 @@ void Canvas::drawImage(const Sprite& sprite, Rect dst, Color tint) {
 void Canvas::drawImageSliced(const Sprite& sprite, Rect dst, float borderPx, float borderScale,
                              Color tint) {
     if (clipEmpty_ || !sprite.image) return;
+    if (recording_) {
+        mixWord(3);
+        mix(sprite);
+        mix(dst);
+        mix(borderPx);
+        mix(borderScale);
+        mix(tint);
+        return;
+    }
     const CachedTexture* tex = textureFor(sprite.image);
     if (!tex) return;
     const SDL_Color col = toSdl(tint);
@@ -548,6 +693,12 @@ void Canvas::drawImageSliced(const Sprite& sprite, Rect dst, float borderPx, flo
 
 void Canvas::fillQuad(const std::array<Vec2, 4>& c, Color color) {
     if (clipEmpty_) return;
+    if (recording_) {
+        mixWord(4);
+        mix(c);
+        mix(color);
+        return;
+    }
     const SDL_Color col = toSdl(color);
     if (col.a == 0) return;
     const SDL_Vertex v[4] = {{{c[0].x, c[0].y}, col, {0, 0}},
@@ -562,6 +713,12 @@ void Canvas::fillQuad(const std::array<Vec2, 4>& c, Color color) {
 
 void Canvas::fillRect(Rect r, Color color) {
     if (clipEmpty_) return;
+    if (recording_) {
+        mixWord(5);
+        mix(r);
+        mix(color);
+        return;
+    }
     const SDL_Color col = toSdl(color);
     if (col.a == 0 || r.w <= 0 || r.h <= 0) return;
     SDL_SetRenderDrawColor(renderer_.get(), col.r, col.g, col.b, col.a);
@@ -573,6 +730,13 @@ void Canvas::fillRect(Rect r, Color color) {
 
 void Canvas::fillRoundedRect(Rect r, float radius, Color color) {
     if (clipEmpty_) return;
+    if (recording_) {
+        mixWord(6);
+        mix(r);
+        mix(radius);
+        mix(color);
+        return;
+    }
     const SDL_Color col = toSdl(color);
     if (col.a == 0 || r.w <= 0 || r.h <= 0) return;
     radius = std::clamp(radius, 0.f, std::min(r.w, r.h) / 2);
@@ -617,40 +781,50 @@ void Canvas::fillRoundedRect(Rect r, float radius, Color color) {
 
 void Canvas::pushClip(Rect r) {
     clips_.push_back(clips_.empty() ? r : intersect(clips_.back(), r));
+    if (recording_) {
+        mixWord(7);
+        mix(r);
+    }
     applyClip();
 }
 
 void Canvas::popClip() {
     if (!clips_.empty()) clips_.pop_back();
+    if (recording_) mixWord(8);
     applyClip();
 }
 
 void Canvas::applyClip() {
     clipEmpty_ = false;
     if (clips_.empty()) {
-        SDL_RenderSetClipRect(renderer_.get(), nullptr);
+        if (!recording_) SDL_RenderSetClipRect(renderer_.get(), nullptr);
         return;
     }
     const Rect c = clips_.back();
     const int x0 = int(std::lround(c.x)), y0 = int(std::lround(c.y));
     const SDL_Rect r{x0, y0, int(std::lround(c.x + c.w)) - x0, int(std::lround(c.y + c.h)) - y0};
-    // SDL treats an empty clip as no clip at all, so nothing may be drawn instead.
+    // SDL treats an empty clip as no clip at all, so nothing may be drawn instead (nor
+    // recorded: it never reaches the screen).
     if (r.w <= 0 || r.h <= 0) {
         clipEmpty_ = true;
         return;
     }
-    SDL_RenderSetClipRect(renderer_.get(), &r);
+    if (!recording_) SDL_RenderSetClipRect(renderer_.get(), &r);
 }
 
 void Canvas::present() {
-    if (window_)
+    if (recording_) return;
+    if (window_) {
+        if (downscaling()) shrinkOntoWindow();
         SDL_RenderPresent(renderer_.get());
-    else
+    } else {
         SDL_RenderFlush(renderer_.get());
+    }
     sweepTextures();
 }
 
 std::shared_ptr<Image> Canvas::readPixels() {
+    if (recording_) return nullptr;
     // The renderer reads its viewport in output pixels: the letterboxed area of a window, or
     // the whole surface off-screen. Scaled back to the logical size when they differ.
     SDL_Rect viewport;
@@ -710,6 +884,64 @@ Vec2 Canvas::windowToLogical(int x, int y) const {
 
 void Canvas::onResize() {
     if (window_) SDL_RenderSetLogicalSize(renderer_.get(), width_, height_);
+}
+
+bool Canvas::fullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                          SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void Canvas::setFullscreen(bool on) {
+    if (!window_ || on == fullscreen()) return;
+    if (SDL_SetWindowFullscreen(window_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        warn(std::string("cannot ") + (on ? "enter" : "leave") + " fullscreen: " + SDL_GetError());
+        return;
+    }
+    logInfo("canvas: fullscreen {}", on ? "on" : "off");
+    onResize();
+}
+
+DesktopRect Canvas::windowRect() const {
+    DesktopRect r;
+    if (!window_) return r;
+    SDL_GetWindowPosition(window_.get(), &r.x, &r.y);
+    SDL_GetWindowSize(window_.get(), &r.w, &r.h);
+    return r;
+}
+
+WindowState Canvas::windowState() const {
+    return {windowed_, fullscreen()};
+}
+
+void Canvas::trackWindow() {
+    if (!window_) return;
+    const Uint32 away = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED;
+    if ((SDL_GetWindowFlags(window_.get()) & away) != 0) return;
+    windowed_ = windowRect();
+    // A window manager puts the frame where a new window is asked to be, while the position
+    // reported is the client area's: kept as it is, the window would creep down and right by
+    // its title bar and border every run.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) == 0) {
+        windowed_.x -= left;
+        windowed_.y -= top;
+    }
+}
+
+bool Canvas::vsync() const {
+    SDL_RendererInfo info;
+    return window_ && SDL_GetRendererInfo(renderer_.get(), &info) == 0 &&
+           (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+}
+
+double Canvas::refreshRate() const {
+    SDL_DisplayMode mode;
+    if (window_) {
+        const int display = SDL_GetWindowDisplayIndex(window_.get());
+        if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+            return mode.refresh_rate;
+    }
+    return 60;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
-// Where everything is drawn: a resizable window letterboxed to the 1280x720 logical canvas, or
-// an off-screen software surface for headless runs. Relies on SDL2's renderer; pictures are
-// uploaded as textures on first use and cached by Image id.
+// Where everything is drawn: a resizable window letterboxed to the 1280x720 logical canvas, an
+// off-screen software surface for headless runs, or a recorder that draws nothing and keeps a
+// fingerprint of the frame. Relies on SDL2's renderer; pictures are uploaded as textures on
+// first use and cached by Image id. Window placement comes from window_state.h.
 #pragma once
 
 #include <array>
@@ -15,6 +16,7 @@
 #include "platform/image.h"
 #include "platform/math.h"
 #include "platform/sdl_handles.h"
+#include "platform/window_state.h"
 
 namespace platform {
 
@@ -28,23 +30,31 @@ struct CanvasStats {
 struct WindowOptions {
     bool vsync = true;
     bool accelerated = true;  // false: SDL's software renderer inside the window
+    // The window of the last run, checked against this run's displays (placeWindow); none:
+    // the requested size centred on the primary display.
+    std::optional<WindowState> remembered;
 };
 
 // All coordinates are logical screen pixels: origin top-left, y down, 1280x720 by default.
 class Canvas {
-  public:
+public:
     // Fails (null and a reason) when there is no display; the reason points to --headless.
     static std::unique_ptr<Canvas> createWindow(const std::string& title, int w, int h,
                                                 std::string* error = nullptr,
                                                 WindowOptions options = {});
     // Needs no video driver at all.
     static std::unique_ptr<Canvas> createOffscreen(int w = 1280, int h = 720);
+    // Draws nothing: every call only goes into fingerprint(), which is the same for two frames
+    // exactly when they would put the same pixels on screen.
+    static std::unique_ptr<Canvas> createRecorder(int w = 1280, int h = 720);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
     bool isWindow() const { return window_ != nullptr; }
-    int width() const { return width_; }  // logical size
+    bool isRecorder() const { return recording_; }
+    uint64_t fingerprint() const { return hash_; }  // of the calls since beginFrame()
+    int width() const { return width_; }            // logical size
     int height() const { return height_; }
 
     // Starts a frame: resets stats, drops textures of pictures that died, clears clips.
@@ -84,12 +94,27 @@ class Canvas {
     Vec2 windowToLogical(int x, int y) const;  // window pixels to logical pixels
     void onResize();                           // re-applies the letterbox after a resize
 
+    // --- window only ---
+    bool fullscreen() const;
+    void setFullscreen(bool on);     // desktop fullscreen; the canvas stays letterboxed in it
+    DesktopRect windowRect() const;  // the client area now, in desktop pixels
+    // The window as the next run should open it: the size and place it last had while neither
+    // fullscreen, maximised nor minimised, and whether it is fullscreen now.
+    WindowState windowState() const;
+    void trackWindow();          // call on every move and resize of the window
+    bool vsync() const;          // the renderer says its presents wait for the display
+    double refreshRate() const;  // of the display the window is on; 60 when unknown
+    // Whether the frame in progress is drawn at canvas size into a texture that present()
+    // shrinks onto the window: SDL's bilinear sampling alone would skip texels of pictures
+    // drawn at a fraction of their size, which breaks thin strokes of text and card indices.
+    bool downscaling() const { return frameTarget_ && drawingToTarget_; }
+
     const CanvasStats& stats() const { return stats_; }
     size_t cachedTextures() const { return textures_.size(); }
     SDL_Renderer* renderer() const { return renderer_.get(); }
     SDL_Window* window() const { return window_.get(); }
 
-  private:
+private:
     // One uploaded picture: an SDL texture for the window, or premultiplied ARGB texels that
     // the off-screen canvas draws itself.
     struct CachedTexture {
@@ -104,6 +129,14 @@ class Canvas {
     const CachedTexture* textureFor(const std::shared_ptr<Image>& image);
     void applyClip();
     void sweepTextures();
+    void bindFrameTarget();   // window: draw into frameTarget_ when the window is smaller
+    void shrinkOntoWindow();  // present(): frameTarget_ halved until near size, then copied
+    void mixWord(uint64_t v) { hash_ = (hash_ ^ v) * 0x100000001b3ull; }  // FNV-1a step
+    void mix(float v);
+    void mix(Rect r);
+    void mix(const Sprite& sprite);  // the picture (id and version) and its region
+    void mix(Color c);
+    void mix(const std::array<Vec2, 4>& corners);
     void drawTexturedQuad(const CachedTexture& tex, Rect src, const std::array<Vec2, 4>& corners,
                           Color tint);
     // Off-screen fast path: bilinear, tinted, alpha-blended quad straight into the surface.
@@ -122,6 +155,13 @@ class Canvas {
     CanvasStats stats_;
     bool clipEmpty_ = false;  // the clips in force leave nothing visible
     bool ownsVideo_ = false;  // this canvas started SDL's video subsystem
+    bool recording_ = false;  // a recorder: no renderer, only hash_
+    uint64_t hash_ = 0;
+    TexturePtr frameTarget_;               // canvas-sized, while the window is smaller
+    std::vector<TexturePtr> shrinkSteps_;  // halves of frameTarget_, reused frame to frame
+    bool drawingToTarget_ = false;
+    DesktopRect windowed_;               // see windowState()
+    Color background_ = Color::black();  // of the last clear: the letterbox bars
 };
 
 }  // namespace platform

@@ -20,77 +20,15 @@
 
 #include "driven.h"
 #include "platform/json.h"
+#include "x_display.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using mirel::e2e::Driven;
-
-// Polls cond every 50 ms until it holds or `seconds` have passed.
-template <class F>
-bool waitFor(double seconds, F cond) {
-    auto until = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < until) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return cond();
-}
-
-// Standard output of a shell command line, without its trailing newlines.
-std::string runCommand(const std::string& cmd) {
-    std::string out;
-    mirel::e2e::runShell(cmd, &out);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
-}
-
-// An X server of the test's own: Xvfb picks a free display itself (-displayfd), so tests and
-// other users of the machine never collide on a display number.
-class PrivateXServer {
-public:
-    PrivateXServer() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2000x1200x24",
-                     "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        // The display number arrives once the server accepts connections.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        auto until = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < until && number.find('\n') == std::string::npos) {
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char buf[32];
-            ssize_t n = ::read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            number.append(buf, size_t(n));
-        }
-        ::close(fds[0]);
-        if (number.find('\n') != std::string::npos)
-            display_ = ":" + number.substr(0, number.find('\n'));
-    }
-    ~PrivateXServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    PrivateXServer(const PrivateXServer&) = delete;
-    PrivateXServer& operator=(const PrivateXServer&) = delete;
-    const std::string& display() const { return display_; }  // empty when it did not start
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
+using mirel::e2e::PrivateXServer;
+using mirel::e2e::runCommand;
+using mirel::e2e::waitFor;
 
 std::optional<platform::Json> findByCommand(const platform::Json& node, const std::string& word) {
     if (!node.is_object()) return std::nullopt;
