@@ -3,7 +3,9 @@
 // and drives each connection through reading, handling, writing and, after an answer that ends
 // it, draining, in one loop (pump) rather than by calls nested in each other, so a client that
 // pipelines many requests costs no stack. Answers given later, from another thread, arrive
-// through the loop's inbox and eventfd.
+// through the loop's inbox; the loop's eventfd is written only to wake a loop that sleeps, once
+// for everything posted while it does: on a virtual machine waking a thread costs the waker
+// several microseconds, and an awake loop looks at its inbox after each round anyway.
 #include "server/event_server.h"
 
 #include <arpa/inet.h>
@@ -17,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -27,7 +30,6 @@ namespace mirel::server {
 namespace {
 
 constexpr std::uint64_t kListenId = 0, kWakeId = 1;
-constexpr int kTickMs = 250;
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kMaxEvents = 256;
 // After an answer that closes the connection, what the client still sends is read and dropped
@@ -167,13 +169,14 @@ private:
         return ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) == 0;
     }
     void post(Message m) {
-        bool first = false;
+        bool sleeping = false;
         {
             std::lock_guard lock(mutex_);
-            first = inbox_.empty();
             inbox_.push_back(std::move(m));
+            sleeping = asleep_;
+            asleep_ = false;  // whoever posts next finds it woken already
         }
-        if (first) wake();
+        if (sleeping) wake();
     }
     SteadyTime now() const { return server_.options_.now(); }
 
@@ -199,7 +202,10 @@ private:
     std::size_t nextLoop_ = 0;  // loop 0: where the next accepted connection goes
     std::uint64_t nextId_ = 2;
     std::mutex mutex_;
-    std::vector<Message> inbox_;
+    std::vector<Message> inbox_, taken_;  // taken_: what processInbox is working through
+    // Under mutex_: the loop found its inbox empty and sleeps (or is about to) in epoll_wait
+    // until a socket, its eventfd or the tick wakes it. Cleared by the first post, which wakes it.
+    bool asleep_ = false;
     std::vector<std::uint64_t> answered_;  // connections answered on this thread, to pump
     std::atomic<bool> checkNow_{false};
     std::unordered_map<std::uint64_t, std::unique_ptr<Conn>> conns_;
@@ -213,6 +219,7 @@ void EventServer::Loop::run() {
     epoll_event events[kMaxEvents];
     auto lastCheck = std::chrono::steady_clock::now();
     bool stopBegun = false;
+    const int tickMs = std::max(1, server_.options_.tickMilliseconds);
     std::chrono::steady_clock::time_point stopDeadline{};
     while (true) {
         if (server_.stopping_) {
@@ -224,7 +231,19 @@ void EventServer::Loop::run() {
             closeIdleForStop();
             if (conns_.empty() || std::chrono::steady_clock::now() > stopDeadline) break;
         }
-        const int n = ::epoll_wait(epoll_, events, static_cast<int>(kMaxEvents), kTickMs);
+        int timeout = 0;  // something was posted meanwhile: look at the sockets, then at it
+        {
+            std::lock_guard lock(mutex_);
+            if (inbox_.empty()) {
+                asleep_ = true;
+                timeout = tickMs;
+            }
+        }
+        const int n = ::epoll_wait(epoll_, events, static_cast<int>(kMaxEvents), timeout);
+        {
+            std::lock_guard lock(mutex_);
+            asleep_ = false;
+        }
         if (n < 0 && errno != EINTR) {
             spdlog::error("http: epoll_wait failed: {}", std::strerror(errno));
             break;
@@ -243,7 +262,7 @@ void EventServer::Loop::run() {
         processInbox();
         const auto real = std::chrono::steady_clock::now();
         const bool asked = checkNow_.exchange(false);
-        if (asked || real - lastCheck >= std::chrono::milliseconds(kTickMs)) {
+        if (asked || real - lastCheck >= std::chrono::milliseconds(tickMs)) {
             lastCheck = real;
             checkDeadlines();
         }
@@ -336,12 +355,11 @@ void EventServer::Loop::processInbox() {
         ids.swap(answered_);
         for (auto id : ids)
             if (auto it = conns_.find(id); it != conns_.end()) pump(*it->second);
-        std::vector<Message> batch;
         {
             std::lock_guard lock(mutex_);
-            batch.swap(inbox_);
+            taken_.swap(inbox_);  // both keep their capacity: no allocation per round
         }
-        for (auto& m : batch) {
+        for (auto& m : taken_) {
             if (m.kind == Message::Adopt) {
                 addConnection(m.fd, std::move(m.peer));
                 continue;
@@ -352,6 +370,7 @@ void EventServer::Loop::processInbox() {
             setAnswer(c, std::move(m.bytes), m.close);
             pump(c);
         }
+        taken_.clear();
     } while (!answered_.empty());  // pumping may have answered more on this thread
 }
 

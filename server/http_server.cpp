@@ -2,6 +2,7 @@
 // request, the JSON error shape, and the reply helpers the route files share.
 #include "server/http_server.h"
 
+#include <sched.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -17,7 +18,14 @@
 namespace mirel::server {
 
 std::size_t defaultThreads() {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 64);
+    // The cores this process may run on (taskset, a container's cpuset), not every core of the
+    // machine: more loops than those only take turns on them and wake each other up.
+    std::size_t cores = std::thread::hardware_concurrency();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        cores = static_cast<std::size_t>(CPU_COUNT(&set));
+    return std::clamp<std::size_t>(cores, 2, 64);
 }
 
 HttpResponse jsonResponse(int status, const Json& body) {
