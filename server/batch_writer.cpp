@@ -52,19 +52,20 @@ void BatchWriter::submit(WriteOp op, WriteDone done) {
     }
     queue_.push_back(Pending{std::move(op), std::move(done), {}});
     if (leading_) return;  // whoever commits now takes it next
-    leading_ = true;
-    commitQueued(lock);
-    if (queue_.empty()) {
-        leading_ = false;
-        ready_.notify_all();  // a stop may be waiting for the lead to be free
-        return;
+    std::vector<Pending> batch = commitQueued(lock);
+    // What came meanwhile goes to the writer's thread, so that this thread gets back to its own
+    // work. A writer's thread that is awake (answering a batch of its own) looks at the queue
+    // when it is done: it is woken only from its sleep.
+    if ((!queue_.empty() && writerAsleep_) || stopping_) {
+        writerAsleep_ = false;
+        ready_.notify_all();  // under the lock: a stop may destroy the writer once it is free
     }
-    // More came meanwhile: the writer's thread commits it, so this thread gets back to its work.
-    handOff_ = true;
-    ready_.notify_all();
+    lock.unlock();
+    answer(batch);
 }
 
-void BatchWriter::commitQueued(std::unique_lock<std::mutex>& lock) {
+std::vector<BatchWriter::Pending> BatchWriter::commitQueued(std::unique_lock<std::mutex>& lock) {
+    leading_ = true;
     std::vector<Pending> batch;
     const std::size_t n = std::min(maxBatch_, queue_.size());
     batch.reserve(n);
@@ -74,22 +75,31 @@ void BatchWriter::commitQueued(std::unique_lock<std::mutex>& lock) {
     }
     lock.unlock();
     commitBatch(batch);
+    lock.lock();
+    leading_ = false;
+    return batch;
+}
+
+void BatchWriter::answer(std::vector<Pending>& batch) {
     for (auto& p : batch)
         if (p.done) p.done(p.result);
-    lock.lock();
 }
 
 void BatchWriter::run() {
     std::unique_lock lock(mutex_);
     while (true) {
-        ready_.wait(lock, [this] { return handOff_ || (stopping_ && !leading_); });
-        if (!handOff_) {
-            if (queue_.empty()) return;  // stopping, and nothing is left
-            leading_ = true;
+        writerAsleep_ = true;
+        ready_.wait(lock, [this] { return !writerAsleep_ || (stopping_ && !leading_); });
+        writerAsleep_ = false;
+        // Each batch is answered with the lead given back: a write that arrives meanwhile is
+        // committed at once by the thread that brought it, rather than waiting for the answers.
+        while (!queue_.empty() && !leading_) {
+            std::vector<Pending> batch = commitQueued(lock);
+            lock.unlock();
+            answer(batch);
+            lock.lock();
         }
-        handOff_ = false;
-        while (!queue_.empty()) commitQueued(lock);
-        leading_ = false;
+        if (stopping_ && !leading_ && queue_.empty()) return;  // nothing is left
     }
 }
 

@@ -1,7 +1,8 @@
 // The batching writer against a scripted session that keeps committed and pending changes apart:
 // writes queued together share one transaction with their counters summed; one bad write fails
-// alone; a passing failure is tried again; a commit of unknown outcome is never repeated; and a
-// row id from a rolled-back transaction is never used again.
+// alone; a passing failure is tried again; a commit of unknown outcome is never repeated; a row
+// id from a rolled-back transaction is never used again; and a thread still answering its batch
+// does not hold up the next commit.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -176,6 +177,35 @@ TEST(BatchWriter, APassingFailureIsTriedAgainAndAnUnknownCommitIsNever) {
     EXPECT_EQ(batch(unknown, {counters("a", {{"dau", 1}}), counters("a", {{"dau", 1}})}),
               (std::vector<bool>{false, false}));
     EXPECT_EQ(unknown.begins, beginsBefore + 1);  // answered as failed, not tried again
+}
+
+TEST(BatchWriter, AThreadAnsweringItsBatchDoesNotHoldUpTheNextCommit) {
+    Ledger l;
+    BatchWriter writer(std::make_unique<ScriptedSession>(l));
+    // The first write's answer waits (as waking many loops can) until a second write, which
+    // arrives meanwhile from another thread, has been committed and answered: by that thread.
+    std::promise<std::thread::id> secondDone;
+    auto second = secondDone.get_future();
+    std::thread other;
+    std::thread first([&] {
+        writer.submit(counters("a", {{"dau", 1}}), [&](const WriteResult& r) {
+            EXPECT_TRUE(r.ok);
+            other = std::thread([&] {
+                writer.submit(counters("a", {{"dau", 2}}), [&](const WriteResult& r2) {
+                    EXPECT_TRUE(r2.ok);
+                    secondDone.set_value(std::this_thread::get_id());
+                });
+            });
+            ASSERT_EQ(second.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+                << "the second write waited for the first one's answers";
+        });
+    });
+    first.join();
+    const std::thread::id submitter = other.get_id();
+    other.join();
+    EXPECT_EQ(second.get(), submitter);
+    EXPECT_EQ(l.commits, 2);
+    EXPECT_EQ(l.counters.at({l.rows.at("a"), "dau"}), 3);
 }
 
 }  // namespace
