@@ -49,9 +49,11 @@ void replyError(HttpResponse& res, int status, const std::string& message) {
 }
 
 WriteDone answerWhenCommitted(Respond respond) {
+    // Called for every write of a batch, on the thread that committed it: the answer is made
+    // once, not per write.
+    static const HttpResponse committed = jsonResponse(200, Json{{"error", false}});
     return [respond = std::move(respond)](const WriteResult& r) {
-        respond(r.ok ? jsonResponse(200, Json{{"error", false}})
-                     : errorResponse(500, "database failure"));
+        respond(r.ok ? committed : errorResponse(500, "database failure"));
     };
 }
 
@@ -226,6 +228,7 @@ MirelServer::MirelServer(ServerOptions options, std::unique_ptr<Store> store, Js
     };
     // The path only: queries carry the page token and player ids, and they stay out of logs.
     h.onServed = [](std::string_view method, std::string_view path, int status, double ms) {
+        if (!spdlog::should_log(spdlog::level::info)) return;  // nothing to format
         spdlog::info("{} {} {} {:.1f} ms", printable(method), printable(path), status, ms);
     };
     http_ = std::make_unique<EventServer>(std::move(h), std::move(router));
