@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 namespace mirel::server {
 
@@ -103,9 +102,32 @@ void BatchWriter::run() {
     }
 }
 
+// What a batch does, worked out before its transaction begins, so that the transaction holds the
+// database for its statements only: the counter amounts summed by row key (keys in order) and
+// name, and the other writes in the order they are applied. Points into the batch.
+struct BatchWriter::Plan {
+    struct KeyLess {
+        bool operator()(const CounterKey* a, const CounterKey* b) const { return *a < *b; }
+    };
+    std::map<const CounterKey*, std::map<std::string, std::int64_t>, KeyLess> counters;
+    std::vector<Pending*> rest;  // in their order of arrival, those about players by player
+};
+
 void BatchWriter::commitBatch(std::vector<Pending>& batch) {
+    Plan plan;
+    for (auto& p : batch) {
+        if (auto* c = std::get_if<CounterWrite>(&p.op)) {
+            auto& sums = plan.counters[&c->key];
+            for (const auto& [name, amount] : c->adds) sums[name] += amount;
+        } else {
+            plan.rest.push_back(&p);
+        }
+    }
+    std::stable_sort(plan.rest.begin(), plan.rest.end(), [](const Pending* a, const Pending* b) {
+        return playerOf(a->op) < playerOf(b->op);
+    });
     for (int i = 0; i < kAttempts; ++i) {
-        if (attempt(batch)) return;
+        if (attempt(batch, plan)) return;
         if (session_->commitOutcomeUnknown()) {
             // The commit may have happened: trying again could count twice. Answered as failed.
             spdlog::error("store: the outcome of a commit of {} writes is unknown", batch.size());
@@ -140,7 +162,7 @@ std::optional<std::int64_t> BatchWriter::rowOf(
     return id;
 }
 
-bool BatchWriter::attempt(std::vector<Pending>& batch) {
+bool BatchWriter::attempt(std::vector<Pending>& batch, const Plan& plan) {
     for (auto& p : batch) p.result = WriteResult{};
     if (!session_->begin()) return false;
     // Ids of rows made (or first seen) in this transaction: cached only once it commits, since a
@@ -151,30 +173,21 @@ bool BatchWriter::attempt(std::vector<Pending>& batch) {
         return false;
     };
 
-    std::set<CounterKey> keys;
-    for (const auto& p : batch)
-        if (auto* c = std::get_if<CounterWrite>(&p.op)) keys.insert(c->key);
-    std::map<CounterKey, std::int64_t> ids;
-    for (const auto& k : keys) {
-        auto id = rowOf(k, newRows);
+    // Rows are made in key order; counters are added in (row, name) order.
+    std::vector<std::pair<std::int64_t, const std::map<std::string, std::int64_t>*>> rows;
+    rows.reserve(plan.counters.size());
+    for (const auto& [key, sums] : plan.counters) {
+        auto id = rowOf(*key, newRows);
         if (!id) return failed();
-        ids.emplace(k, *id);
+        rows.emplace_back(*id, &sums);
     }
-    std::map<std::pair<std::int64_t, std::string>, std::int64_t> sums;
-    for (const auto& p : batch)
-        if (auto* c = std::get_if<CounterWrite>(&p.op))
-            for (const auto& [name, amount] : c->adds) sums[{ids.at(c->key), name}] += amount;
-    for (const auto& [at, amount] : sums)
-        if (!session_->addCounter(at.first, at.second, amount)) return failed();
+    std::sort(rows.begin(), rows.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [row, sums] : rows)
+        for (const auto& [name, amount] : *sums)
+            if (!session_->addCounter(row, name, amount)) return failed();
 
-    // The other writes in their order of arrival, those about players ordered by player.
-    std::vector<Pending*> rest;
-    for (auto& p : batch)
-        if (!std::holds_alternative<CounterWrite>(p.op)) rest.push_back(&p);
-    std::stable_sort(rest.begin(), rest.end(), [](const Pending* a, const Pending* b) {
-        return playerOf(a->op) < playerOf(b->op);
-    });
-    for (Pending* p : rest)
+    for (Pending* p : plan.rest)
         if (!apply(*p)) return failed();
 
     if (!session_->commit()) return failed();

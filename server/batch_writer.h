@@ -79,9 +79,10 @@ private:
     // still to be answered.
     std::vector<Pending> commitQueued(std::unique_lock<std::mutex>& lock);
     static void answer(std::vector<Pending>& batch);  // without the lock
+    struct Plan;
     void commitBatch(std::vector<Pending>& batch);
     // One attempt at the whole batch in one transaction; false after a rollback.
-    bool attempt(std::vector<Pending>& batch);
+    bool attempt(std::vector<Pending>& batch, const Plan& plan);
     bool apply(Pending& p);
     std::optional<std::int64_t> rowOf(const CounterKey& key,
                                       std::unordered_map<std::string, std::int64_t>& newRows);
