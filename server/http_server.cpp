@@ -229,7 +229,16 @@ MirelServer::MirelServer(ServerOptions options, std::unique_ptr<Store> store, Js
     // The path only: queries carry the page token and player ids, and they stay out of logs.
     h.onServed = [](std::string_view method, std::string_view path, int status, double ms) {
         if (!spdlog::should_log(spdlog::level::info)) return;  // nothing to format
-        spdlog::info("{} {} {} {:.1f} ms", printable(method), printable(path), status, ms);
+        auto clean = [](std::string_view s) {
+            for (char c : s)
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+            return true;
+        };
+        if (clean(method) && clean(path)) {  // as good as always: no copies
+            spdlog::info("{} {} {} {:.1f} ms", method, path, status, ms);
+        } else {
+            spdlog::info("{} {} {} {:.1f} ms", printable(method), printable(path), status, ms);
+        }
     };
     http_ = std::make_unique<EventServer>(std::move(h), std::move(router));
 }
