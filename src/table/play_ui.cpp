@@ -158,19 +158,24 @@ void PlayUI::refreshGlance(const Glance& was) {
         prefs().save();
     }
     if (statusLine) {
-        TableMoment m;
+        TableMoment& m = moment_;
         m.dealing = glance_.dealing;
         m.over = glance_.over;
         m.turn = glance_.turn;
         m.take = glance_.take;
         m.slot = glance_.slot;
-        for (SPlayer* p : d->_players) {
-            m.names.push_back(p->player_name ? p->player_name->text : std::string());
-            m.roles.push_back(p->_status);
-            m.handSizes.push_back(int(p->player_cards.size()));
+        const size_t n = d->_players.size();
+        m.names.resize(n);
+        m.roles.resize(n);
+        m.handSizes.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const SPlayer* p = d->_players[i];
+            if (p->player_name) m.names[i] = p->player_name->text;
+            m.roles[i] = p->_status;
+            m.handSizes[i] = int(p->player_cards.size());
         }
         m.table.assign(d->tableDeckCardList.begin(), d->tableDeckCardList.end());
-        if (auto text = TableStatusText(m)) statusLine->text = *text;
+        if (TableStatusText(m, statusScratch_) && statusScratch_ != statusLine->text) statusLine->text = statusScratch_;
     }
     if (throwHint)
         throwHint->object().setActive(glance_.myTurn && !glance_.dealing && !glance_.over && throwsSoFar_ < kHintThrows);

@@ -14,6 +14,7 @@
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
+#include "table/table_status.h"
 
 class SPlayer;
 
@@ -89,6 +90,8 @@ private:
     Glance glance_;
     bool tableScalePending_ = false;
     int throwsSoFar_ = 0;  // the preference kThrowCountKey, counted up to kHintThrows
+    TableMoment moment_;         // reused from one refresh to the next
+    std::string statusScratch_;  // the line being worked out
 };
 
 // Builds the "Play" screen: table, seats, talon, slots, buttons and the result overlay.

@@ -4,13 +4,13 @@
 // round engine never has to report anything to it. Relies on engine/card.h only.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/card.h"
 
-// What the status line reads from the table at one moment. Seat 0 is the user.
+// What the status line reads from the table at one moment. Seat 0 is the user. Kept by its
+// owner from one moment to the next, so that its lists and texts reuse their storage.
 struct TableMoment {
     bool dealing = false;           // the deal animation is under way
     bool over = false;              // the result is showing
@@ -23,9 +23,10 @@ struct TableMoment {
     std::vector<const CARD*> table; // in the order played; each card's _deckindex names its seat
 };
 
-// The line for this moment; empty when nothing needs saying (the result is up), and no value
-// when the moment is a step between two turns, where the line keeps what it said last.
-std::optional<std::string> TableStatusText(const TableMoment& m);
+// Writes the line for this moment into `out`, reusing its storage; empty when nothing needs
+// saying (the result is up). False, with `out` left as it was, when the moment is a step between
+// two turns, where the line keeps what it said last.
+bool TableStatusText(const TableMoment& m, std::string& out);
 
-// A card as players write it: "8♦", "10♠", "Q♥", "A♣".
-std::string CardLabel(const CARD& card);
+// Appends a card as players write it: "8♦", "10♠", "Q♥", "A♣".
+void AppendCardLabel(std::string& out, const CARD& card);

@@ -210,9 +210,12 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    const int status = generate(*options);
-    // Font caches are freed so that leak checkers see a clean exit; every deck handle is gone
-    // by now (cairo asserts that nothing it caches is still in use).
+    // Drawn on a thread of its own: the text renderer keeps a font map per thread that draws
+    // (a deck with lettering on its cards fills it), and only a finished thread gives it back.
+    // The caches can then be freed, so that leak checkers see a clean exit; freeing them while
+    // a font is still held would abort (cairo and fontconfig assert that nothing is in use).
+    int status = 1;
+    std::thread([&] { status = generate(*options); }).join();
     cairo_debug_reset_static_data();
     FcFini();
     return status;
