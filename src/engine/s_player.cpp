@@ -76,7 +76,8 @@ void SPlayer::ShowOut(int place) {
     if (place == outPlace_) return;
     outPlace_ = place;
     static const char* kPlaces[] = {"1st", "2nd", "3rd", "4th"};
-    if (outText && place > 0) outText->text = std::string("OUT \u00b7 ") + kPlaces[std::clamp(place, 1, 4) - 1];
+    if (outText && place > 0)
+        outText->text = std::string("OUT \u00b7 ") + kPlaces[std::clamp(place, 1, 4) - 1];
     if (outMarker) outMarker->setActive(place > 0);
     if (player_profile) player_profile->color.a = place > 0 ? 0.45f : 1.f;
 }

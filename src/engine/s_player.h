@@ -22,7 +22,7 @@ public:
     platform::Object* glowImage = nullptr;
     platform::Object* tmpCardParent = nullptr;
     platform::ImageView* roleIcon = nullptr;  // attack / defence tag beside the name
-    platform::Object* outMarker = nullptr;     // "OUT · 2nd" over the picture of a player who is out
+    platform::Object* outMarker = nullptr;  // "OUT · 2nd" over the picture of a player who is out
     platform::TextView* outText = nullptr;
     bool isPortrait = false;
     std::vector<CARD*> player_cards;

@@ -155,7 +155,8 @@ SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
     panel.setLocalScale(0.6f);
     ui.Popup = &panel;
     addTitleBar(panel, "Settings", {.height = 72});
-    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"), {400, 289}, {64, 64});
+    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
+                            {400, 289}, {64, 64});
     close.object().setLocalScale(0.4f);
     bind(close, "close");
     ui.closeBtn = &close.object();
@@ -169,12 +170,13 @@ SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
         Object** marker;
         const char* markerName;
     };
-    const Switch switches[] = {{"sound", "UI/icon_sound", "Sound Effects", &ui.SoundOnOff, "SoundOnOff"},
-                               {"music", "UI/icon_music", "Music", &ui.musicOnOff, "musicOnOff"},
-                               {"vibrate", "UI/icon_vibrate", "Vibration", &ui.VibrateOnOff, "VibrateOnOff"},
-                               {"haptic", "UI/icon_haptic", "Haptics", &ui.HapticOnOff, "HapticOnOff"},
-                               {"fourcolour", "UI/icon_deck", "Four-colour deck", &ui.FourColourOnOff, "FourColourOnOff"},
-                               {"largecards", "UI/icon_cards", "Large cards", &ui.LargeCardsOnOff, "LargeCardsOnOff"}};
+    const Switch switches[] = {
+        {"sound", "UI/icon_sound", "Sound Effects", &ui.SoundOnOff, "SoundOnOff"},
+        {"music", "UI/icon_music", "Music", &ui.musicOnOff, "musicOnOff"},
+        {"vibrate", "UI/icon_vibrate", "Vibration", &ui.VibrateOnOff, "VibrateOnOff"},
+        {"haptic", "UI/icon_haptic", "Haptics", &ui.HapticOnOff, "HapticOnOff"},
+        {"fourcolour", "UI/icon_deck", "Four-colour deck", &ui.FourColourOnOff, "FourColourOnOff"},
+        {"largecards", "UI/icon_cards", "Large cards", &ui.LargeCardsOnOff, "LargeCardsOnOff"}};
     Object& rows = panel.createChild("Switches");
     rows.setSize(800, 380);
     rows.setLocalPosition(0, 65);
@@ -187,7 +189,8 @@ SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
         row.setLocalPosition(x, y);
         row.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.9f}).sliceBorder = 20;
         addImage(row, "Icon", resources().sprite(s.icon), {-150, 0}, {52, 52}, kCharcoal).raycastTarget = false;
-        addText(row, "Label", s.label, {.size = 22, .bold = true, .color = Color::white(), .outline = true}, {-20, 0},
+        addText(row, "Label", s.label,
+                {.size = 22, .bold = true, .color = Color::white(), .outline = true}, {-20, 0},
                 {200, 40})
             .shrinkToFit = true;
         auto& sw = addButton(row, std::string("Switch_") + s.word, s.word, resources().sprite("UI/switch_off"), {130, 0},
@@ -252,8 +255,9 @@ SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
                 {.size = 18, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {x, -48}, {150, 26});
         bind(b, links[i].word);
     }
-    ui.versionNumber = &addText(panel, "versionNumber", "Version " + appVersion(),
-                                {.size = 18, .color = Color::rgba8(0x6b, 0x66, 0x5c), .align = kAlignCentre}, {0, -298},
-                                {400, 28});
+    ui.versionNumber =
+        &addText(panel, "versionNumber", "Version " + appVersion(),
+                 {.size = 18, .color = Color::rgba8(0x6b, 0x66, 0x5c), .align = kAlignCentre},
+                 {0, -298}, {400, 28});
     return ui;
 }

@@ -157,8 +157,9 @@ bool GS::applyDeck() {
     if (isFourColourDeck) {
         if (fourColourFaces_.empty()) fourColourFaces_ = resources().folder(kFourColourCards);
         if (fourColourFaces_.size() < 36) {
-            logWarn("GS: the four-colour deck is not installed ({} faces in {}/); standard faces kept",
-                    fourColourFaces_.size(), kFourColourCards);
+            logWarn(
+                "GS: the four-colour deck is not installed ({} faces in {}/); standard faces kept",
+                fourColourFaces_.size(), kFourColourCards);
             isFourColourDeck = false;
             ok = false;
         } else {

@@ -82,7 +82,8 @@ void PlayUI::layoutTable() {
     if (talonObj) talonObj->setLocalPosition(talon.x, talon.y);
     if (trumpSlotObj) trumpSlotObj->setLocalPosition(talon.x + 56, talon.y);
     if (hukamObj) hukamObj->setLocalPosition(talon.x - (leftSeat ? 108.f : 110.f), talon.y);
-    if (discardObj) discardObj->setLocalPosition(rightSeat ? 440.f : 480.f, rightSeat ? 222.f : 60.f);
+    if (discardObj)
+        discardObj->setLocalPosition(rightSeat ? 440.f : 480.f, rightSeat ? 222.f : 60.f);
     ApplyCardScale();
 }
 
@@ -98,7 +99,9 @@ void PlayUI::ApplyCardScale() {
 
 void PlayUI::applyTableScale() {
     tableScalePending_ = false;
-    if (tableCards) tableCards->setLocalScale(kTableScale * (GS::Inst && GS::Inst->isLargeCards ? kLargeCards : 1.f));
+    if (tableCards)
+        tableCards->setLocalScale(kTableScale *
+                                  (GS::Inst && GS::Inst->isLargeCards ? kLargeCards : 1.f));
 }
 
 void PlayUI::RefreshCardFaces() {
@@ -152,7 +155,8 @@ void PlayUI::refreshGlance(const Glance& was) {
     if (!d) return;
     // Cards the user put on the table since the last look: within a bout the table only grows,
     // and two bouts are never a frame apart.
-    if (throwsSoFar_ < kHintThrows && glance_.tableCards > was.tableCards && glance_.userOnTable > was.userOnTable) {
+    if (throwsSoFar_ < kHintThrows && glance_.tableCards > was.tableCards &&
+        glance_.userOnTable > was.userOnTable) {
         throwsSoFar_ = std::min(kHintThrows, throwsSoFar_ + glance_.userOnTable - was.userOnTable);
         prefs().setInt(kThrowCountKey, throwsSoFar_);
         prefs().save();
@@ -175,10 +179,12 @@ void PlayUI::refreshGlance(const Glance& was) {
             m.handSizes[i] = int(p->player_cards.size());
         }
         m.table.assign(d->tableDeckCardList.begin(), d->tableDeckCardList.end());
-        if (TableStatusText(m, statusScratch_) && statusScratch_ != statusLine->text) statusLine->text = statusScratch_;
+        if (TableStatusText(m, statusScratch_) && statusScratch_ != statusLine->text)
+            statusLine->text = statusScratch_;
     }
     if (throwHint)
-        throwHint->object().setActive(glance_.myTurn && !glance_.dealing && !glance_.over && throwsSoFar_ < kHintThrows);
+        throwHint->object().setActive(glance_.myTurn && !glance_.dealing && !glance_.over &&
+                                      throwsSoFar_ < kHintThrows);
     // A seat is out once its hand is empty with nothing left to draw; its place is where it
     // stands in the finishing order (which no longer changes then).
     const auto& order = d->_winnerUserSeat;
@@ -338,10 +344,12 @@ SPlayer& buildSeat(Object& parent, const SeatLayout& L, bool user) {
     role.object().setActive(false);
     sp.roleIcon = &role;
     // Over the picture of a player who has gone out, with the place they finished in.
-    auto& out = addImage(av, "OutMarker", resources().sprite("UI/button_primary"), {0, -4}, {96, 32});
+    auto& out =
+        addImage(av, "OutMarker", resources().sprite("UI/button_primary"), {0, -4}, {96, 32});
     out.sliceBorder = 14;
     out.raycastTarget = false;
-    sp.outText = &addText(out.object(), "Text", "", {.size = 16, .bold = true, .color = kCharcoal, .align = kAlignCentre},
+    sp.outText = &addText(out.object(), "Text", "",
+                          {.size = 16, .bold = true, .color = kCharcoal, .align = kAlignCentre},
                           {0, 1}, {92, 26});
     out.object().setActive(false);
     sp.outMarker = &out.object();
@@ -354,7 +362,8 @@ SPlayer& buildSeat(Object& parent, const SeatLayout& L, bool user) {
     plateImg.sliceBorder = 20;
     plateImg.raycastTarget = false;
     const float inner = L.plateWidth - 8;
-    sp.player_name = &addText(plate, "Name", user ? "You" : "", onFelt(18, true), {0, 12}, {inner, 26});
+    sp.player_name =
+        &addText(plate, "Name", user ? "You" : "", onFelt(18, true), {0, 12}, {inner, 26});
     sp.player_name->shrinkToFit = true;
     addImage(plate, "KeyIcon", resources().sprite("UI/icon_key"), {-36, -13}, {22, 22}).raycastTarget = false;
     sp.player_chip = &addText(plate, "Chips", "", onFelt(16, true, kGold), {10, -13}, {80, 22});
@@ -375,8 +384,9 @@ void BuildPlayScreen(Object& root) {
     engine.CardPrefeb = [](Object& parent) -> CardCell& { return MakeCardView(parent); };
 
     for (int i = 0; i < 5; ++i)
-        ui.colorImage.push_back(GS::Inst ? GS::Inst->suitPicture(i)
-                                         : resources().sprite(std::string("Suits/suit_") + "LSFKN"[i]));
+        ui.colorImage.push_back(GS::Inst
+                                    ? GS::Inst->suitPicture(i)
+                                    : resources().sprite(std::string("Suits/suit_") + "LSFKN"[i]));
 
     // Talon, trump slot and trump badge; the discard. Placed for the number of seats when the
     // game's seats are chosen (PlayUI::layoutTable). The trump lies across under the talon with
@@ -386,19 +396,23 @@ void BuildPlayScreen(Object& root) {
     trumpSlot.setLocalEulerAngles({0, 0, 90});
     engine.backCardRef[1] = &trumpSlot;
     ui.trumpSlotObj = &trumpSlot;
-    auto& talon = addImage(table, "Talon", resources().sprite("UI/card_back"), {-480, 60}, {80, 116});
+    auto& talon =
+        addImage(table, "Talon", resources().sprite("UI/card_back"), {-480, 60}, {80, 116});
     talon.raycastTarget = false;
     talon.object().setLocalScale(0);  // shown when the deal begins
     engine.backCardRef[0] = &talon.object();
     ui.talonObj = &talon.object();
-    auto& badge = addImage(talon.object(), "CountBadge", resources().sprite("UI/badge"), {0, 0}, {48, 48});
+    auto& badge =
+        addImage(talon.object(), "CountBadge", resources().sprite("UI/badge"), {0, 0}, {48, 48});
     badge.raycastTarget = false;
-    engine.cardsCountText = &addText(badge.object(), "Count", "36", onFelt(22, true), {0, 0}, {46, 32});
+    engine.cardsCountText =
+        &addText(badge.object(), "Count", "36", onFelt(22, true), {0, 0}, {46, 32});
     Object& discard = table.createChild("Discard");
     discard.setSize(80, 116);
     engine.destroyCardRef = &discard;
     ui.discardObj = &discard;
-    auto& stack = addImage(discard, "Stack", resources().sprite("UI/discard_stack"), {0, 0}, {80, 116});
+    auto& stack =
+        addImage(discard, "Stack", resources().sprite("UI/discard_stack"), {0, 0}, {80, 116});
     stack.raycastTarget = false;
     stack.preserveAspect = true;
     stack.object().setActive(false);  // until the first cards are swept off
@@ -465,7 +479,8 @@ void BuildPlayScreen(Object& root) {
     engine._boundaryRect[1] = &right;
 
     // What the table waits for, under the table's row, and the first games' hint below it.
-    ui.statusLine = &addText(table, "StatusLine", "", onFelt(22, true, kPaper), {0, -60}, {760, 30});
+    ui.statusLine =
+        &addText(table, "StatusLine", "", onFelt(22, true, kPaper), {0, -60}, {760, 30});
     ui.statusLine->shrinkToFit = true;
     ui.throwHint = &addText(table, "ThrowHint", "Double-click or drag a card to play it",
                             onFelt(16, false, Color::rgba8(0xf5, 0xd7, 0x8e)), {0, -86}, {600, 22});
@@ -494,13 +509,14 @@ void BuildPlayScreen(Object& root) {
     hook(back, "back");
     auto& setting = addButton(table, "SettingButton", "setting", resources().sprite("UI/icon_settings"), {600, 320}, {56, 56});
     hook(setting, "setting");
-    auto& take = addButton(table, "TakeButton", "take", resources().sprite("UI/button_primary"), {0, -128}, {200, 56},
-                           "Take", btnText, 24);
+    auto& take = addButton(table, "TakeButton", "take", resources().sprite("UI/button_primary"),
+                           {0, -128}, {200, 56}, "Take", btnText, 24);
     hook(take, "take");
     take.object().setActive(false);
     ui.btnTake = &take;
-    auto& pass = addButton(table, "PassButton", "pass", resources().sprite("UI/button_green"), {0, -128}, {200, 56},
-                           "Pass", {.size = 26, .bold = true, .color = Color::white()}, 24);
+    auto& pass =
+        addButton(table, "PassButton", "pass", resources().sprite("UI/button_green"), {0, -128},
+                  {200, 56}, "Pass", {.size = 26, .bold = true, .color = Color::white()}, 24);
     hook(pass, "pass");
     pass.object().setActive(false);
     ui.btnPass = &pass;

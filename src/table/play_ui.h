@@ -46,8 +46,8 @@ public:
     platform::Object* talonObj = nullptr;      // the talon, its trump slot and the trump badge,
     platform::Object* trumpSlotObj = nullptr;  // placed for the number of seats
     platform::Object* discardObj = nullptr;
-    platform::Object* tableCards = nullptr;    // DistributUI's DeckcardParent
-    platform::Object* userHand = nullptr;      // DistributUI's UserCardParent
+    platform::Object* tableCards = nullptr;  // DistributUI's DeckcardParent
+    platform::Object* userHand = nullptr;    // DistributUI's UserCardParent
 
     void InitPlayUI();
     void GameStart();
@@ -89,7 +89,7 @@ private:
     void applyTableScale();
     Glance glance_;
     bool tableScalePending_ = false;
-    int throwsSoFar_ = 0;  // the preference kThrowCountKey, counted up to kHintThrows
+    int throwsSoFar_ = 0;        // the preference kThrowCountKey, counted up to kHintThrows
     TableMoment moment_;         // reused from one refresh to the next
     std::string statusScratch_;  // the line being worked out
 };

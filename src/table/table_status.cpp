@@ -15,7 +15,8 @@ int firstWithRole(const TableMoment& m, UserStatus role) {
 
 std::string_view nameOf(const TableMoment& m, int seat) {
     if (seat == 0) return "You";
-    return seat > 0 && size_t(seat) < m.names.size() ? std::string_view(m.names[size_t(seat)]) : "A robot";
+    return seat > 0 && size_t(seat) < m.names.size() ? std::string_view(m.names[size_t(seat)])
+                                                     : "A robot";
 }
 
 int handOf(const TableMoment& m, int seat) {
@@ -42,11 +43,20 @@ void AppendCardLabel(std::string& out, const CARD& card) {
         out.append(digits, size_t(n > 0 ? n : 0));
     }
     switch (card.card_type) {
-        case CardType::L: out.append("\u2665"); break;  // hearts
-        case CardType::S: out.append("\u2660"); break;  // spades
-        case CardType::F: out.append("\u2666"); break;  // diamonds
-        case CardType::K: out.append("\u2663"); break;  // clubs
-        case CardType::N: break;
+        case CardType::L:
+            out.append("\u2665");
+            break;  // hearts
+        case CardType::S:
+            out.append("\u2660");
+            break;  // spades
+        case CardType::F:
+            out.append("\u2666");
+            break;  // diamonds
+        case CardType::K:
+            out.append("\u2663");
+            break;  // clubs
+        case CardType::N:
+            break;
     }
 }
 
@@ -54,8 +64,8 @@ bool TableStatusText(const TableMoment& m, std::string& out) {
     if (m.over) return say(out);
     if (m.dealing) return say(out, "Dealing the cards");
     const int defender = firstWithRole(m, UserStatus::DEFENCE);
-    const bool turnAttacks =
-        m.turn >= 0 && size_t(m.turn) < m.roles.size() && m.roles[size_t(m.turn)] == UserStatus::ATTACK;
+    const bool turnAttacks = m.turn >= 0 && size_t(m.turn) < m.roles.size() &&
+                             m.roles[size_t(m.turn)] == UserStatus::ATTACK;
 
     if (m.table.empty()) {
         // A new bout: only its attacker has something to do. Between bouts the line keeps
@@ -77,14 +87,17 @@ bool TableStatusText(const TableMoment& m, std::string& out) {
     }
     if (m.take || (m.turn < 0 && open > 0)) {
         if (m.turn < 0)
-            return defender == 0 ? say(out, "You take the cards") : say(out, nameOf(m, defender), " takes the cards");
+            return defender == 0 ? say(out, "You take the cards")
+                                 : say(out, nameOf(m, defender), " takes the cards");
         if (m.turn == 0) return say(out, nameOf(m, defender), " takes: throw in more or pass");
         if (defender == 0) return say(out, nameOf(m, m.turn), " throws in: you take");
         return say(out, nameOf(m, m.turn), " throws in: ", nameOf(m, defender), " takes");
     }
     if (open > 0) {
-        if (defender == 0) say(out, "Beat the ");
-        else say(out, nameOf(m, defender), " must beat the ");
+        if (defender == 0)
+            say(out, "Beat the ");
+        else
+            say(out, nameOf(m, defender), " must beat the ");
         if (m.table.back()) AppendCardLabel(out, *m.table.back());
         out.append(" or take");
         return true;
@@ -92,7 +105,8 @@ bool TableStatusText(const TableMoment& m, std::string& out) {
     // Everything is beaten: the bout ends by itself after five beaten cards or when the defender
     // or the attacker has run out; otherwise the attacker may add a card of a rank on the table.
     const int attacker = turnAttacks ? m.turn : firstWithRole(m, UserStatus::ATTACK);
-    if (m.turn < 0 || attacker < 0 || m.slot >= 5 || handOf(m, defender) == 0 || handOf(m, attacker) == 0)
+    if (m.turn < 0 || attacker < 0 || m.slot >= 5 || handOf(m, defender) == 0 ||
+        handOf(m, attacker) == 0)
         return say(out, "All beaten: the cards go to the discard");
     if (attacker == 0) return say(out, "Add a card of a rank on the table, or pass");
     return say(out, nameOf(m, attacker), " may add a card or pass");

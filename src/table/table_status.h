@@ -12,15 +12,15 @@
 // What the status line reads from the table at one moment. Seat 0 is the user. Kept by its
 // owner from one moment to the next, so that its lists and texts reuse their storage.
 struct TableMoment {
-    bool dealing = false;           // the deal animation is under way
-    bool over = false;              // the result is showing
-    int turn = -1;                  // the seat whose turn ring is lit; -1 none
-    bool take = false;              // the defender has taken and the others throw in
-    int slot = 0;                   // the next attack slot (the round engine's _tableDeckInex)
-    std::vector<std::string> names; // display names by seat
-    std::vector<UserStatus> roles;  // by seat
-    std::vector<int> handSizes;     // by seat
-    std::vector<const CARD*> table; // in the order played; each card's _deckindex names its seat
+    bool dealing = false;            // the deal animation is under way
+    bool over = false;               // the result is showing
+    int turn = -1;                   // the seat whose turn ring is lit; -1 none
+    bool take = false;               // the defender has taken and the others throw in
+    int slot = 0;                    // the next attack slot (the round engine's _tableDeckInex)
+    std::vector<std::string> names;  // display names by seat
+    std::vector<UserStatus> roles;   // by seat
+    std::vector<int> handSizes;      // by seat
+    std::vector<const CARD*> table;  // in the order played; each card's _deckindex names its seat
 };
 
 // Writes the line for this moment into `out`, reusing its storage; empty when nothing needs

@@ -139,7 +139,9 @@ constexpr float kButtonsAboveFoot = 60;
 constexpr float kPanelForOneRow = 274;
 }  // namespace
 
-void SoloWinCell::start() { FitRows(GS::Inst ? GS::Inst->_totalPlayer : 4); }
+void SoloWinCell::start() {
+    FitRows(GS::Inst ? GS::Inst->_totalPlayer : 4);
+}
 
 void SoloWinCell::FitRows(int n) {
     n = std::clamp(n, 1, int(playersList.size()));
@@ -150,7 +152,8 @@ void SoloWinCell::FitRows(int n) {
     for (size_t i = 0; i < playersList.size(); ++i)
         playersList[i]->setLocalPosition(0, height / 2 - kFirstRowBelowTop - kRowPitch * float(i));
     for (Object* b : winnerTag) b->setLocalPosition(0, height / 2 - 8);
-    for (Object* b : buttons) b->setLocalPosition(b->localPosition().x, -height / 2 + kButtonsAboveFoot);
+    for (Object* b : buttons)
+        b->setLocalPosition(b->localPosition().x, -height / 2 + kButtonsAboveFoot);
 }
 
 void SoloWinCell::AddSoloWinCell() {
@@ -228,7 +231,11 @@ void BuildResultContent(Object& o, WinUI& win) {
                            {620, 124});
         b.raycastTarget = false;
         auto& text = addText(b.object(), "Text", bannerText[i],
-                             {.size = 40, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
+                             {.size = 40,
+                              .bold = true,
+                              .color = Color::white(),
+                              .align = kAlignCentre,
+                              .outline = true},
                              {0, 8}, {520, 60});
         text.shrinkToFit = true;
         cell.bannerTexts.push_back(&text);

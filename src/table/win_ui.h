@@ -24,8 +24,8 @@ public:
     std::vector<platform::TextView*> placeTexts;
     std::vector<platform::Component*> keySpin;  // a `Rotate` per row's key, on for the winner's
     std::vector<platform::TextView*> bannerTexts;  // the text on each of winnerTag
-    platform::TextView* headline = nullptr;        // the text of the banner shown: "You win!", "Ivo wins"
-    std::vector<platform::Object*> buttons;        // Continue and Exit, kept at the panel's foot
+    platform::TextView* headline = nullptr;  // the text of the banner shown: "You win!", "Ivo wins"
+    std::vector<platform::Object*> buttons;  // Continue and Exit, kept at the panel's foot
 
     void start() override;
     // Shows rows 0..n-1 and fits the panel (and the banner and buttons on its edges) to them.

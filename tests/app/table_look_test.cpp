@@ -81,7 +81,8 @@ protected:
         for (int i = 0; i < int(s * 60 + 0.5); ++i) step();
     }
     bool myTurn() const {
-        return PlayUI::Inst && PlayUI::Inst->isMyTurn && DistributUI::Inst && !DistributUI::Inst->isDistribution;
+        return PlayUI::Inst && PlayUI::Inst->isMyTurn && DistributUI::Inst &&
+               !DistributUI::Inst->isDistribution;
     }
     bool over() const { return WinUI::Inst && WinUI::Inst->isOpen; }
     Json tree(const std::string& path) {
@@ -89,8 +90,12 @@ protected:
         return o ? mirel::ScriptDriver::treeJson(*o) : Json();
     }
     Json round() { return app_->stateJson()["round"]; }
-    std::string status() const { return PlayUI::Inst && PlayUI::Inst->statusLine ? PlayUI::Inst->statusLine->text : ""; }
-    std::string seatName(int seat) const { return DistributUI::Inst->_players[size_t(seat)]->player_name->text; }
+    std::string status() const {
+        return PlayUI::Inst && PlayUI::Inst->statusLine ? PlayUI::Inst->statusLine->text : "";
+    }
+    std::string seatName(int seat) const {
+        return DistributUI::Inst->_players[size_t(seat)]->player_name->text;
+    }
 
     // The user's move: the first playable card, else Take when defending, else Pass.
     void playSomething() {
@@ -99,7 +104,9 @@ protected:
                 c->ThrowCard();
                 return;
             }
-        Button* b = DistributUI::Inst->_players[0]->_status == UserStatus::DEFENCE ? PlayUI::Inst->btnTake : PlayUI::Inst->btnPass;
+        Button* b = DistributUI::Inst->_players[0]->_status == UserStatus::DEFENCE
+                        ? PlayUI::Inst->btnTake
+                        : PlayUI::Inst->btnPass;
         ASSERT_TRUE(b->gameObject()->activeInHierarchy());
         b->press();
     }
@@ -112,26 +119,35 @@ protected:
             const Box b = boxOf(n);
             if (n["name"] == "NamePlate") plates.push_back(b);
             const bool card = hasComponent(n, "CardCell");
-            if (card || n["path"] == "Table/Talon" || n["path"] == "Table/Discard/Stack") cards.push_back(b);
+            if (card || n["path"] == "Table/Talon" || n["path"] == "Table/Discard/Stack")
+                cards.push_back(b);
             if (!card) return;
-            if (pathHas(n, "Table/UserHand/")) hand.push_back(b);
-            else if (pathHas(n, "/Cards/")) fans.push_back(b);
-            else if (pathHas(n, "Table/TableCards/")) onTable.push_back(b);
+            if (pathHas(n, "Table/UserHand/"))
+                hand.push_back(b);
+            else if (pathHas(n, "/Cards/"))
+                fans.push_back(b);
+            else if (pathHas(n, "Table/TableCards/"))
+                onTable.push_back(b);
         });
         ASSERT_FALSE(plates.empty());
         ASSERT_FALSE(hand.empty());
         for (const Box& p : plates) {
             EXPECT_TRUE(onScreen(p)) << "a name plate leaves the screen at " << p.x << "," << p.y;
             for (const Box& c : cards)
-                EXPECT_FALSE(overlaps(p, c)) << "a name plate at " << p.x << "," << p.y << " covers a card at " << c.x
-                                             << "," << c.y;
+                EXPECT_FALSE(overlaps(p, c)) << "a name plate at " << p.x << "," << p.y
+                                             << " covers a card at " << c.x << "," << c.y;
         }
-        for (const Box& c : cards) EXPECT_TRUE(onScreen(c)) << "a card leaves the screen at " << c.x << "," << c.y;
+        for (const Box& c : cards)
+            EXPECT_TRUE(onScreen(c)) << "a card leaves the screen at " << c.x << "," << c.y;
         // The advert banner, when one shows, covers neither.
-        if (Object* banner = app_->engine().findPath("AdBanner"); banner && banner->activeInHierarchy()) {
+        if (Object* banner = app_->engine().findPath("AdBanner");
+            banner && banner->activeInHierarchy()) {
             const Box b = boxOf(mirel::ScriptDriver::treeJson(*banner));
-            for (const Box& c : cards) EXPECT_FALSE(overlaps(b, c)) << "the banner covers a card at " << c.x << "," << c.y;
-            for (const Box& p : plates) EXPECT_FALSE(overlaps(b, p)) << "the banner covers a plate at " << p.x << "," << p.y;
+            for (const Box& c : cards)
+                EXPECT_FALSE(overlaps(b, c)) << "the banner covers a card at " << c.x << "," << c.y;
+            for (const Box& p : plates)
+                EXPECT_FALSE(overlaps(b, p))
+                    << "the banner covers a plate at " << p.x << "," << p.y;
         }
         float left = 1e9f, right = -1e9f;
         for (const Box& c : hand) {
@@ -163,7 +179,9 @@ struct Table {
     bool large;
     uint64_t seed;
 };
-void PrintTo(const Table& t, std::ostream* os) { *os << t.seats << " seats" << (t.large ? ", large cards" : "") << ", seed " << t.seed; }
+void PrintTo(const Table& t, std::ostream* os) {
+    *os << t.seats << " seats" << (t.large ? ", large cards" : "") << ", seed " << t.seed;
+}
 
 class WholeGames : public TableLook, public ::testing::WithParamInterface<Table> {};
 
@@ -185,7 +203,8 @@ TEST_P(WholeGames, TheTableReadsAtEveryTurnAndTheResultFitsItsRows) {
                 ASSERT_LE(size_t(place), order.size());
                 EXPECT_EQ(order[size_t(place - 1)], int(s));
                 EXPECT_TRUE(p->outMarker->activeInHierarchy());
-                if (std::find(outSeen.begin(), outSeen.end(), place) == outSeen.end()) outSeen.push_back(place);
+                if (std::find(outSeen.begin(), outSeen.end(), place) == outSeen.end())
+                    outSeen.push_back(place);
             }
         }
         if (myTurn()) {
@@ -216,7 +235,8 @@ TEST_P(WholeGames, TheTableReadsAtEveryTurnAndTheResultFitsItsRows) {
     float lowestRow = 0;
     int rows = 0;
     for (const Json& ch : panel["children"]) {
-        if (!ch["active"].get<bool>() || ch["name"].get<std::string>().rfind("Row", 0) != 0) continue;
+        if (!ch["active"].get<bool>() || ch["name"].get<std::string>().rfind("Row", 0) != 0)
+            continue;
         ++rows;
         const Box row = boxOf(ch);
         EXPECT_GE(row.y, box.y);
@@ -231,10 +251,12 @@ TEST_P(WholeGames, TheTableReadsAtEveryTurnAndTheResultFitsItsRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seats, WholeGames,
-                         ::testing::Values(Table{2, false, 21}, Table{3, false, 22}, Table{4, false, 23},
-                                           Table{2, true, 24}, Table{3, true, 25}, Table{4, true, 26}),
+                         ::testing::Values(Table{2, false, 21}, Table{3, false, 22},
+                                           Table{4, false, 23}, Table{2, true, 24},
+                                           Table{3, true, 25}, Table{4, true, 26}),
                          [](const auto& info) {
-                             return std::to_string(info.param.seats) + (info.param.large ? "SeatsLarge" : "Seats");
+                             return std::to_string(info.param.seats) +
+                                    (info.param.large ? "SeatsLarge" : "Seats");
                          });
 
 // Scripted deals: the hands are stated (seat by seat, then the talon, whose last card is the
@@ -256,7 +278,8 @@ protected:
     void follow(const std::function<void()>& move, const std::function<bool()>& done) {
         for (int i = 0; i < 60 * 60 && !done(); ++i) {
             step();
-            if (!status().empty() && (lines_.empty() || lines_.back() != status())) lines_.push_back(status());
+            if (!status().empty() && (lines_.empty() || lines_.back() != status()))
+                lines_.push_back(status());
             if (myTurn()) {
                 hints_.push_back(round()["throwHint"].get<bool>());
                 move();
@@ -286,15 +309,21 @@ TEST_F(StatusLine, AttackTakeAndThrowInsAreSaidInPlainWords) {
     deal({{"K_6", "S_8", "L_8", "L_12", "F_13", "S_14"},
           {"L_7", "L_9", "F_7", "F_9", "S_6", "S_7"},
           {"F_8", "F_10", "L_10", "S_10", "K_10", "L_14"}},
-         {"L_6", "S_9", "F_6", "F_11", "L_11", "S_11", "F_12", "S_12", "L_13", "S_13", "F_14", "K_7", "K_8", "K_9",
-          "K_11", "K_12", "K_13", "K_14"},
+         {"L_6", "S_9", "F_6", "F_11", "L_11", "S_11", "F_12", "S_12", "L_13", "S_13", "F_14",
+          "K_7", "K_8", "K_9", "K_11", "K_12", "K_13", "K_14"},
          4);
     int moves = 0;
-    follow([&] { throwCard(moves++ == 0 ? "S_8" : "L_8"); }, [&] { return DistributUI::Inst->takes() == 1 && status().find("attacks") != std::string::npos; });
+    follow([&] { throwCard(moves++ == 0 ? "S_8" : "L_8"); },
+           [&] {
+               return DistributUI::Inst->takes() == 1 &&
+                      status().find("attacks") != std::string::npos;
+           });
     const std::string a = seatName(1), b = seatName(2);
-    EXPECT_EQ(lines_, (std::vector<std::string>{"Dealing the cards", "Your attack", a + " must beat the 8\u2660 or take",
-                                                a + " takes the cards", a + " takes: throw in more or pass",
-                                                b + " throws in: " + a + " takes", a + " takes the cards", b + " attacks"}));
+    EXPECT_EQ(lines_,
+              (std::vector<std::string>{
+                  "Dealing the cards", "Your attack", a + " must beat the 8\u2660 or take",
+                  a + " takes the cards", a + " takes: throw in more or pass",
+                  b + " throws in: " + a + " takes", a + " takes the cards", b + " attacks"}));
     // The hint shows on the user's turns until the fifth card thrown: before the lead, not after.
     EXPECT_EQ(hints_, (std::vector<bool>{true, false}));
     EXPECT_EQ(prefs().getInt(PlayUI::kThrowCountKey, 0), 5);
@@ -304,13 +333,20 @@ TEST_F(StatusLine, AttackTakeAndThrowInsAreSaidInPlainWords) {
 //   user:   L_10 L_11 S_12 S_13 F_12 K_9
 //   seat 1: F_8 S_9 L_12 L_13 S_14 K_6
 TEST_F(StatusLine, TheUsersDefenceAndTakeAreSaidInPlainWords) {
-    deal({{"L_10", "L_11", "S_12", "S_13", "F_12", "K_9"}, {"F_8", "S_9", "L_12", "L_13", "S_14", "K_6"}},
-         {"L_6", "L_7", "L_8", "L_9", "S_6", "S_7", "S_8", "S_10", "S_11", "F_6", "F_7", "F_9", "F_10", "F_11", "F_13",
-          "F_14", "L_14", "K_7", "K_8", "K_10", "K_11", "K_12", "K_13", "K_14"});
-    follow([&] { PlayUI::Inst->btnTake->press(); }, [&] { return DistributUI::Inst->takes() == 1 && status().find("attacks") != std::string::npos; });
+    deal({{"L_10", "L_11", "S_12", "S_13", "F_12", "K_9"},
+          {"F_8", "S_9", "L_12", "L_13", "S_14", "K_6"}},
+         {"L_6",  "L_7", "L_8", "L_9",  "S_6",  "S_7",  "S_8",  "S_10",
+          "S_11", "F_6", "F_7", "F_9",  "F_10", "F_11", "F_13", "F_14",
+          "L_14", "K_7", "K_8", "K_10", "K_11", "K_12", "K_13", "K_14"});
+    follow([&] { PlayUI::Inst->btnTake->press(); },
+           [&] {
+               return DistributUI::Inst->takes() == 1 &&
+                      status().find("attacks") != std::string::npos;
+           });
     const std::string a = seatName(1);
-    EXPECT_EQ(lines_, (std::vector<std::string>{"Dealing the cards", a + " attacks", "Beat the 8\u2666 or take",
-                                                "You take the cards", a + " attacks"}));
+    EXPECT_EQ(lines_, (std::vector<std::string>{"Dealing the cards", a + " attacks",
+                                                "Beat the 8\u2666 or take", "You take the cards",
+                                                a + " attacks"}));
     EXPECT_EQ(hints_, (std::vector<bool>{true}));
 }
 

@@ -127,8 +127,9 @@ class GeneratedAssets : public ::testing::Test {
         std::ofstream(*out_ / "Avatar" / "U_999.png") << "stale";
         // The other four-colour deck of the package than the shipped configuration's: its cards
         // carry lettering, whose font caches must be given back before the generator exits.
-        run_ = new RunResult(runGenerator(std::string("--deck anglo --four-colour-deck neoclassical_4_color --roster '") +
-                                          MIREL_ROSTER_FILE + "' --out '" + out_->string() + "'"));
+        run_ = new RunResult(runGenerator(
+            std::string("--deck anglo --four-colour-deck neoclassical_4_color --roster '") +
+            MIREL_ROSTER_FILE + "' --out '" + out_->string() + "'"));
     }
     static void TearDownTestSuite() {
         fs::remove_all(*out_);
@@ -196,7 +197,8 @@ TEST_F(GeneratedAssets, FourColourFacesAndBadgesHaveFoldersOfTheirOwn) {
         EXPECT_EQ(cairo_image_surface_get_width(four.get()), 220) << six;
         EXPECT_EQ(cairo_image_surface_get_height(four.get()), 320) << six;
         auto quantised = [](const Ink& k) {
-            return std::uint32_t(k.r * 3 + 0.5) << 16 | std::uint32_t(k.g * 3 + 0.5) << 8 | std::uint32_t(k.b * 3 + 0.5);
+            return std::uint32_t(k.r * 3 + 0.5) << 16 | std::uint32_t(k.g * 3 + 0.5) << 8 |
+                   std::uint32_t(k.b * 3 + 0.5);
         };
         inks.insert(quantised(inkOf(four.get())));
         standard.insert(quantised(inkOf(two.get())));

@@ -26,7 +26,8 @@ std::vector<Picture> faces(const std::string& folder, bool fourColour) {
 std::vector<Picture> suitBadges(const std::string& folder, bool fourColour) {
     std::vector<Picture> out;
     for (char suit : kSuits) {
-        out.push_back({folder + "/suit_" + suit + ".png", [suit](const Deck& deck) {
+        out.push_back({folder + "/suit_" + suit + ".png",
+                       [suit](const Deck& deck) {
                            Canvas c(96, 96);
                            cairo_t* cr = c.cr();
                            // A soft white disc so the symbol reads on the felt.
@@ -50,13 +51,13 @@ std::vector<Picture> suitBadges(const std::string& folder, bool fourColour) {
                            setColor(cr, suitColour(deck, suit));
                            cairo_fill(cr);
                            return c;
-                       }, fourColour});
+                       },
+                       fourColour});
     }
     // The no-card value has no suit: an empty picture keeps the index of every suit picture.
     out.push_back({folder + "/suit_N.png", [](const Deck&) { return Canvas(96, 96); }, fourColour});
     return out;
 }
-
 
 }  // namespace
 
@@ -98,6 +99,8 @@ Rgb suitColour(const Deck& deck, char suit) {
     return {r / weight, g / weight, b / weight};
 }
 
-std::vector<Picture> suitPictures() { return suitBadges("Suits", false); }
+std::vector<Picture> suitPictures() {
+    return suitBadges("Suits", false);
+}
 
 }  // namespace assetgen

@@ -139,9 +139,10 @@ int generate(const Options& o) {
     if (!roster) return 1;
 
     std::vector<Picture> pictures;
-    for (auto&& group : {cardPictures(), suitPictures(), tablePictures(), iconPictures(),
-                         brandPictures(), helpPictures(), avatarPictures(*roster),
-                         catalogueArtPictures(), fourColour ? fourColourPictures() : std::vector<Picture>{}}) {
+    for (auto&& group :
+         {cardPictures(), suitPictures(), tablePictures(), iconPictures(), brandPictures(),
+          helpPictures(), avatarPictures(*roster), catalogueArtPictures(),
+          fourColour ? fourColourPictures() : std::vector<Picture>{}}) {
         pictures.insert(pictures.end(), group.begin(), group.end());
     }
     const Sound sounds[] = {
@@ -152,7 +153,8 @@ int generate(const Options& o) {
     std::set<fs::path> written;
     for (const auto& p : pictures) written.insert(o.out / p.path);
     // Without a four-colour deck its folders are emptied: the game then offers standard faces.
-    for (const char* folder : {"Cards", "Avatar", kFourColourCards, kFourColourSuits}) removeStale(o.out / folder, written);
+    for (const char* folder : {"Cards", "Avatar", kFourColourCards, kFourColourSuits})
+        removeStale(o.out / folder, written);
 
     // Jobs are taken in turn by the workers; each worker keeps its own deck handles.
     using Job = std::function<bool(const Deck&, const Deck*)>;
@@ -163,7 +165,8 @@ int generate(const Options& o) {
         });
     }
     for (const auto& s : sounds) {
-        jobs.push_back([&o, &s](const Deck&, const Deck*) { return writeWav(o.out / s.path, s.synth()); });
+        jobs.push_back(
+            [&o, &s](const Deck&, const Deck*) { return writeWav(o.out / s.path, s.synth()); });
     }
     // The music is the longest job: start it first.
     std::rotate(jobs.begin(), jobs.end() - 1, jobs.end());
@@ -181,7 +184,8 @@ int generate(const Options& o) {
     for (int t = 1; t < workers; ++t) {
         threads.emplace_back([&] {
             const auto own = Deck::open(o.deckDir, o.deck);
-            const auto ownFour = fourColour ? Deck::open(o.deckDir, o.fourColourDeck) : std::nullopt;
+            const auto ownFour =
+                fourColour ? Deck::open(o.deckDir, o.fourColourDeck) : std::nullopt;
             if (own && (!fourColour || ownFour)) {
                 work(*own, ownFour ? &*ownFour : nullptr);
             } else {
