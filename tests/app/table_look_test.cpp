@@ -114,13 +114,15 @@ protected:
     // What a player must be able to rely on whenever the table waits for them.
     void checkTable(bool large) {
         const Json table = tree("Table");
-        std::vector<Box> plates, cards, hand, fans, onTable;
+        std::vector<Box> plates, cards, hand, fans, onTable, piles;
         eachShown(table, [&](const Json& n) {
             const Box b = boxOf(n);
             if (n["name"] == "NamePlate") plates.push_back(b);
             const bool card = hasComponent(n, "CardCell");
-            if (card || n["path"] == "Table/Talon" || n["path"] == "Table/Discard/Stack")
-                cards.push_back(b);
+            const bool pile = n["path"] == "Table/Talon" || n["path"] == "Table/Discard/Stack" ||
+                              pathHas(n, "Table/TrumpSlot/");
+            if (card || pile) cards.push_back(b);
+            if (pile) piles.push_back(b);
             if (!card) return;
             if (pathHas(n, "Table/UserHand/"))
                 hand.push_back(b);
@@ -158,6 +160,15 @@ protected:
         }
         EXPECT_NEAR((left + right) / 2, 640, 1) << "the hand is not centred";
         for (const Box& f : fans) EXPECT_NEAR(f.minSide(), 56, 1);
+        // The table's row keeps clear of the talon, the trump, the discard and the robots' fans.
+        for (const Box& t : onTable) {
+            for (const Box& p : piles)
+                EXPECT_FALSE(overlaps(t, p))
+                    << "a table card at " << t.x << "," << t.y << " lies on a pile";
+            for (const Box& f : fans)
+                EXPECT_FALSE(overlaps(t, f))
+                    << "a table card at " << t.x << "," << t.y << " lies on a fan";
+        }
         for (const Box& t : onTable) {
             EXPECT_GT(t.minSide(), 56 + 10) << "table cards no larger than the robots'";
             EXPECT_LT(t.minSide(), hand.front().minSide()) << "table cards as large as the hand's";
