@@ -252,7 +252,8 @@ void App::createGlobalState() {
         s["username"] = g.myProfile.myInfo->username;
         s["statistics"] = toJson(g.myProfile.statistics);
         s["settings"] = {{"isSoundOn", g.isSoundOn}, {"isMusic", g.isMusic}, {"isVibrateOn", g.isVibrateOn},
-                         {"isHaptic", g.isHaptic}, {"robotLevel", robotLevelName(g.robotLevel)}};
+                         {"isHaptic", g.isHaptic}, {"robotLevel", robotLevelName(g.robotLevel)},
+                         {"isFourColourDeck", g.isFourColourDeck}, {"isLargeCards", g.isLargeCards}};
         s["flags"] = {{"isGameMidLeft", g.isGameMidLeft}, {"touchEnable", g.touchEnable},
                       {"fromSplash", g.fromSplash}, {"isProfileLock", g.isProfileLock}};
         s["_totalPlayer"] = g._totalPlayer;
@@ -266,7 +267,7 @@ void App::createGlobalState() {
         s["liststr"] = g.liststr;
         if (DistributUI::Inst) {
             Json round = DistributUI::Inst->stateJson();
-            if (PlayUI::Inst) round["dealer"] = PlayUI::Inst->dealer;
+            if (PlayUI::Inst) PlayUI::Inst->addStateJson(round);
             s["round"] = round;
         }
         if (DashboardUI::Inst) s["dashboard"] = {{"arrival", DashboardUI::Inst->arrival}};
@@ -294,6 +295,7 @@ void App::createGlobalState() {
             }
             s["result"] = {{"rows", rows},
                            {"userWon", cell->winnerTag[0]->activeSelf()},
+                           {"headline", cell->headline ? cell->headline->text : ""},
                            {"advert", WinUI::Inst->advertChoice}};
         }
     });

@@ -196,17 +196,7 @@ void App::wireScreens() {
         g.rulePrefeb = [pages](Object& parent) -> Object& { return MakeWebViewUI(parent, pages).object(); };
         g.rateUsPrefeb = [](Object& parent) -> Object& { return MakeRateUs(parent).object(); };
         addStateContributor([](Json& s) {
-            if (SettingUI* st = SettingUI::Inst) {
-                auto shown = [](Object* m) { return m && m->activeSelf(); };
-                s["settingsScreen"] = {{"SoundOnOff", shown(st->SoundOnOff)},
-                                       {"musicOnOff", shown(st->musicOnOff)},
-                                       {"VibrateOnOff", shown(st->VibrateOnOff)},
-                                       {"HapticOnOff", shown(st->HapticOnOff)},
-                                       {"RobotsClassic", shown(st->RobotsClassic)},
-                                       {"RobotsStrong", shown(st->RobotsStrong)},
-                                       {"versionNumber", st->versionNumber ? st->versionNumber->text : ""},
-                                       {"privacyPolicyUrl", st->privacyPolicyUrl}};
-            }
+            if (SettingUI* st = SettingUI::Inst) s["settingsScreen"] = st->stateJson();
             if (HelpUI* h = HelpUI::Inst) {
                 int white = -1;
                 for (size_t i = 0; i < h->Rounds.size(); ++i)

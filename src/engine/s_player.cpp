@@ -1,4 +1,4 @@
-// Seat view: name, chips, role, glow and a robot's fan.
+// Seat view: name, chips, role, glow, the "out" mark and a robot's fan.
 #include "engine/s_player.h"
 
 #include <algorithm>
@@ -70,4 +70,14 @@ void SPlayer::ResetUserCards() {
     if (!tmpCardParent) return;
     float length = n > 0 ? std::fabs(float(n - 1) * gap) + 70.f : 70.f;
     tmpCardParent->setSize(isPortrait ? Vec2{100, length} : Vec2{length, 95});
+}
+
+void SPlayer::ShowOut(int place) {
+    if (place == outPlace_) return;
+    outPlace_ = place;
+    static const char* kPlaces[] = {"1st", "2nd", "3rd", "4th"};
+    if (outText && place > 0)
+        outText->text = std::string("OUT \u00b7 ") + kPlaces[std::clamp(place, 1, 4) - 1];
+    if (outMarker) outMarker->setActive(place > 0);
+    if (player_profile) player_profile->color.a = place > 0 ? 0.45f : 1.f;
 }

@@ -1,5 +1,6 @@
 // SPlayer: one seat at the table. Holds the hand as data (player_cards, which every rule reads),
-// shows the player's name, chips, role and turn glow, and fans a robot's face-down card views.
+// shows the player's name, chips, role and turn glow, fans a robot's face-down card views, and
+// marks a player who has gone out with the place they finished in.
 #pragma once
 
 #include <vector>
@@ -21,6 +22,8 @@ public:
     platform::Object* glowImage = nullptr;
     platform::Object* tmpCardParent = nullptr;
     platform::ImageView* roleIcon = nullptr;  // attack / defence tag beside the name
+    platform::Object* outMarker = nullptr;  // "OUT · 2nd" over the picture of a player who is out
+    platform::TextView* outText = nullptr;
     bool isPortrait = false;
     std::vector<CARD*> player_cards;
     UserStatus _status = UserStatus::NONE;
@@ -33,7 +36,14 @@ public:
     void Init(const TablePlayerUIInfo& tablePlayerUIInfo);
     void UpdateStatus(UserStatus status);
     void ResetUserCards();
+    // Marks the seat as out in `place` (1 = first out), or clears the mark (0); the picture
+    // dims while it is shown.
+    void ShowOut(int place);
+    int outPlace() const { return outPlace_; }
 
     void awake() override;
     std::string_view typeName() const override { return "SPlayer"; }
+
+private:
+    int outPlace_ = 0;
 };

@@ -236,11 +236,25 @@ void BuildDashboard(Object& root) {
         auto& b = addButton(root, "Play" + std::to_string(seats), "play" + std::to_string(seats),
                             resources().sprite("UI/button_primary"), {x, -60}, {250, 150}, "", {}, 24);
         addText(b.object(), "Label", std::to_string(seats) + " Players",
-                {.size = 30, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 30}, {240, 44});
+                {.size = 30, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 40},
+                {240, 44});
         for (int i = 0; i < seats; ++i)
             addImage(b.object(), "Seat" + std::to_string(i), resources().sprite("UI/icon_seat"),
-                     {float(i) * 40.f - float(seats - 1) * 20.f, -28}, {36, 36}, kCharcoal)
+                     {float(i) * 40.f - float(seats - 1) * 20.f, -4}, {36, 36}, kCharcoal)
                 .raycastTarget = false;
+        // The entry price: every game costs one key, charged when the table is set up.
+        Object& price = b.object().createChild("Price");
+        price.setLocalPosition(0, -46);
+        price.setSize(140, 30);
+        auto& pill = addImage(price, "Pill", resources().sprite("UI/nameplate"), {0, 0}, {132, 30},
+                              Color{1, 1, 1, 0.8f});
+        pill.sliceBorder = 14;
+        pill.raycastTarget = false;
+        addImage(price, "KeyIcon", resources().sprite("UI/icon_key"), {-34, 0}, {24, 24})
+            .raycastTarget = false;
+        addText(price, "Text", "1 key",
+                {.size = 18, .bold = true, .color = kGold, .align = kAlignCentre}, {12, 0},
+                {80, 26});
         int index = seats - 2;
         b.onClick.push_back([ref, index] {
             if (ref) ref->onPlayingOptionsClick(index);

@@ -1,12 +1,14 @@
 // SettingUI: the settings pop-up over the lobby or the play screen. Four switches of the global
 // state (sound effects, music, vibration, haptics) that take effect at once, and the robots'
-// level (Classic / Strong, from the next game dealt), all saved with the rest of the settings
-// when the app pauses or quits; the version; and the ways to the feedback form, the more-games
-// list, the privacy page, the game rules and the help pages.
+// level (Classic / Strong, from the next game dealt), the four-colour deck and large cards (on the
+// table at once), all saved with the rest of the settings when the app pauses or quits; the
+// version; and the ways to the feedback form, the more-games list, the privacy page, the game
+// rules and the help pages.
 #pragma once
 
 #include <string>
 
+#include "platform/json.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 
@@ -26,6 +28,9 @@ public:
     // The robots' switch: the highlight under "Classic" and the one under "Strong".
     platform::Object* RobotsClassic = nullptr;
     platform::Object* RobotsStrong = nullptr;
+    // The "on" markers of the deck and card-size switches.
+    platform::Object* FourColourOnOff = nullptr;
+    platform::Object* LargeCardsOnOff = nullptr;
     platform::TextView* versionNumber = nullptr;
     // The maker's privacy page (configuration; its path is "/home/privacy").
     std::string privacyPolicyUrl;
@@ -37,6 +42,8 @@ public:
         if (settingUI) settingUI->alpha = val;
     }
     void onAnimCompleted();
+    // The markers, version and privacy address, for the driver's `state`.
+    platform::Json stateJson() const;
 
     void start() override;
     std::string_view typeName() const override { return "SettingUI"; }

@@ -1,6 +1,8 @@
 // The global state: creation and first-shown steps, sound effects, the deck, table set-up.
 #include "state/gs.h"
 
+#include <algorithm>
+
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -37,6 +39,8 @@ void GS::awake() {
     isSoundOn = prefs().getInt("sound", 1) == 1;
     isMusic = prefs().getInt("music", 0) == 1;
     isHaptic = prefs().getInt("haptic", 1) == 1;
+    isFourColourDeck = prefs().getInt("fourColourDeck", 0) == 1;
+    isLargeCards = prefs().getInt("largeCards", 0) == 1;
     // Anything but the integer 0 or 1 (a text value reads as -1) means Classic robots.
     const int32_t level = prefs().hasKey("robotLevel") ? prefs().getInt("robotLevel", -1) : 0;
     robotLevel = level == 1 ? RobotLevel::Strong : RobotLevel::Classic;
@@ -68,6 +72,7 @@ void GS::start() {
     OriginalCard = resources().folder("Cards");
     robo_pic = resources().folder("Avatar");
     ShuffleCardAssign();
+    if (isFourColourDeck) applyDeck();
     LoadData();
     AddRobot(myProfile);
     if (!liststr.empty()) startCoroutine(submitTrackingQuery(liststr), "submitTrackingQuery");
@@ -138,6 +143,43 @@ void GS::ShuffleCardAssign() {
         deckStorage_.push_back(std::move(card));
     }
     ShuffleList(totalCards);
+}
+
+namespace {
+// The four-colour set, drawn by the asset generator beside the standard one (docs/assets.md).
+constexpr const char* kFourColourCards = "CardsFourColour";
+constexpr const char* kFourColourSuits = "SuitsFourColour";
+}  // namespace
+
+bool GS::applyDeck() {
+    const std::vector<std::shared_ptr<Sprite>>* faces = &OriginalCard;
+    bool ok = true;
+    if (isFourColourDeck) {
+        if (fourColourFaces_.empty()) fourColourFaces_ = resources().folder(kFourColourCards);
+        if (fourColourFaces_.size() < 36) {
+            logWarn(
+                "GS: the four-colour deck is not installed ({} faces in {}/); standard faces kept",
+                fourColourFaces_.size(), kFourColourCards);
+            isFourColourDeck = false;
+            ok = false;
+        } else {
+            faces = &fourColourFaces_;
+        }
+    }
+    for (auto& card : deckStorage_)
+        for (const auto& face : *faces)
+            if (face && face->name == card->card_name) {
+                card->card_sprite = face;
+                break;
+            }
+    return ok;
+}
+
+std::shared_ptr<Sprite> GS::suitPicture(int suit) const {
+    const std::string name = std::string(1, "LSFKN"[std::clamp(suit, 0, 4)]);
+    if (isFourColourDeck)
+        if (auto s = resources().sprite(std::string(kFourColourSuits) + "/suit_" + name)) return s;
+    return resources().sprite("Suits/suit_" + name);
 }
 
 std::shared_ptr<Sprite> GS::robotPicture(int32_t userId) const {

@@ -77,6 +77,10 @@ public:
     bool isMusic = false;
     bool isVibrateOn = false;
     bool isSoundOn = true;
+    // The deck and the card size (preference keys "fourColourDeck", "largeCards"): faces from
+    // the four-colour deck, and the hand and table cards drawn larger (PlayUI::ApplyCardScale).
+    bool isFourColourDeck = false;
+    bool isLargeCards = false;
     bool fromSplash = true;
     // The rate-us prompt's memory of this run: asked yet, and games finished at the last lobby.
     bool rateUsAsked = false;
@@ -120,6 +124,12 @@ public:
     void ReEnable();
     void CardTap(const std::string& nm) { OnCardTap.invoke(nm); }
     void ShuffleCardAssign();
+    // Puts the faces of the deck chosen by isFourColourDeck on the 36 cards. When the
+    // four-colour faces are not installed the cards keep the standard ones, the flag is
+    // cleared and one line is logged; false then.
+    bool applyDeck();
+    // The suit badge of the deck in use (Suits/ or SuitsFourColour/), by CardType value 0..4.
+    std::shared_ptr<platform::Sprite> suitPicture(int suit) const;
     template <class T>
     void ShuffleList(std::vector<T>& list) { ::ShuffleList(list); }
     template <class T>
@@ -217,6 +227,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<CARD>> deckStorage_;  // the 36 records behind totalCards
+    std::vector<std::shared_ptr<platform::Sprite>> fourColourFaces_;  // loaded when first chosen
     std::vector<std::string> badFaces_;
     std::vector<std::pair<std::string, platform::Color>> tints_;
 };

@@ -1,4 +1,5 @@
-// WinUI: the result overlay of the play screen. Lists the seats in their finishing places,
+// WinUI: the result overlay of the play screen. A headline names the winner; the panel lists the
+// seats (row i = seat i) with their finishing places and is as tall as the rows it shows; it
 // settles the user's keys and statistics, may show an advert, and offers Continue and Exit. A
 // win is decorated with sparks (bursts and falling sparks) and the winner's key spinning.
 #pragma once
@@ -22,8 +23,13 @@ public:
     std::vector<platform::Object*> winnerTag;  // [0] the user won, [1] another seat won
     std::vector<platform::TextView*> placeTexts;
     std::vector<platform::Component*> keySpin;  // a `Rotate` per row's key, on for the winner's
+    std::vector<platform::TextView*> bannerTexts;  // the text on each of winnerTag
+    platform::TextView* headline = nullptr;  // the text of the banner shown: "You win!", "Ivo wins"
+    std::vector<platform::Object*> buttons;  // Continue and Exit, kept at the panel's foot
 
     void start() override;
+    // Shows rows 0..n-1 and fits the panel (and the banner and buttons on its edges) to them.
+    void FitRows(int n);
     void AddSoloWinCell();
     std::string_view typeName() const override { return "SoloWinCell"; }
 };
