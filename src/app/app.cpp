@@ -80,7 +80,10 @@ std::filesystem::path executableDir() {
     return p.parent_path();
 }
 
-App::App(AppOptions options) : options_(std::move(options)), exeDir_(executableDir()) { Inst = this; }
+App::App(AppOptions options)
+    : options_(std::move(options)), exeDir_(executableDir()), playSetup_(std::make_unique<PlayScreenSetup>()) {
+    Inst = this;
+}
 
 App::~App() {
     // Screens go before the services they use; the text cache and audio close last.
@@ -311,7 +314,7 @@ void App::createGlobalState() {
 void App::registerScreens() {
     engine_->registerScreen(kSplashScreen, BuildSplashScreen);
     engine_->registerScreen("Dashboard", BuildDashboard);
-    engine_->registerScreen("Play", BuildPlayScreen);
+    engine_->registerScreen("Play", [this](Object& root) { BuildPlayScreen(root, *playSetup_); });
 }
 
 void App::stepFrame() { engine_->step(kFrameSeconds); }

@@ -18,6 +18,8 @@
 #include "platform/http_client.h"
 #include "platform/json.h"
 
+struct PlayScreenSetup;
+
 namespace mirel {
 
 struct AppOptions {
@@ -46,6 +48,9 @@ public:
     int runHeadless();
 
     platform::Engine& engine() { return *engine_; }
+    // What every play screen is built with, for the whole run: the robots' settings and the hub
+    // of game events (a listener subscribes there; table/play_ui.h).
+    PlayScreenSetup& playSetup() { return *playSetup_; }
     platform::HttpClient& http() { return *http_; }
     platform::Audio& audio() { return audio_; }
     const platform::Json& config() const { return config_; }
@@ -93,6 +98,8 @@ private:
     AppOptions options_;
     std::filesystem::path exeDir_;
     platform::Json config_;
+    // Before the engine: the play screens' round engines point into it until they are gone.
+    std::unique_ptr<PlayScreenSetup> playSetup_;
     std::unique_ptr<platform::Engine> engine_;
     std::unique_ptr<platform::HttpClient> http_;
     platform::Audio audio_;

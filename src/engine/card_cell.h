@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/card.h"
+#include "engine/round_links.h"
 #include "platform/input.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
@@ -60,6 +61,7 @@ public:
 private:
     void broadcastTap();
     int tapToken_ = 0;
+    LinkRef<RoundHost> tapHost_;  // whose card taps it hears
     bool liftedByPointer_ = false;  // up because the pointer came onto it, not through a tap
     CARD blank_;  // the blank card a new view shows until it is dealt
 };

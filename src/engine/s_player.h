@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/card.h"
+#include "engine/player_info.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
-#include "state/records.h"
 
 class CardCell;
 

@@ -189,6 +189,16 @@ void GS::LoadNextScene(const std::string& name) {
     if (Engine* e = object().engine()) e->loadScreen(name);
 }
 
+Color GS::cardTint(CardTint which) {
+    switch (which) {
+        case CardTint::NormalDisable: return tint(card_colors.NormalDisable);
+        case CardTint::Selected: return tint(card_colors.Selected);
+        case CardTint::Trump: return tint(card_colors.Trump);
+        case CardTint::Normal: break;
+    }
+    return tint(card_colors.Normal);
+}
+
 Color GS::tint(const std::string& hex) {
     for (auto& [text, c] : tints_)
         if (text == hex) return c;

@@ -15,6 +15,7 @@
 #include "state/gs.h"
 #include "state/preloader.h"
 #include "table/fish_eye_view.h"
+#include "table/robot_move.h"
 #include "table/trump_card.h"
 #include "table/win_ui.h"
 
@@ -88,6 +89,30 @@ void PlayUI::ShowTrumpReveal() {
     tweenAlpha(o, 0, 0.4).setDelay(2.1).onComplete([ref] {
         if (ref) destroy(ref.get());
     });
+}
+
+void PlayUI::showTrump(CardType suit) {
+    hukamColor = suit;
+    size_t idx = size_t(suit);
+    if (hukamImage && idx < colorImage.size()) hukamImage->sprite = colorImage[idx];
+    if (hukamObj) hukamObj->setActive(true);
+    ShowTrumpReveal();
+}
+
+void PlayUI::hideTrumpBadge() {
+    if (hukamObj) hukamObj->setActive(false);
+}
+
+void PlayUI::showPass(bool on) {
+    if (btnPass) btnPass->object().setActive(on);
+}
+
+void PlayUI::showTake(bool on) {
+    if (btnTake) btnTake->object().setActive(on);
+}
+
+void PlayUI::hideGameStartLabel() {
+    if (GameStartLabel) tweenScale(*GameStartLabel, {1, 0, 1}, 0.2);
 }
 
 void PlayUI::onPlayingScreenButtonclick(const std::string& str) {
@@ -192,7 +217,7 @@ SPlayer& buildSeat(Object& parent, const SeatLayout& L, bool user) {
 
 }  // namespace
 
-void BuildPlayScreen(Object& root) {
+void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
     auto& bg = addImage(root, "Background", resources().sprite("UI/felt"), {0, 0}, {kCanvasWidth, kCanvasHeight});
     bg.raycastTarget = false;
     Object& table = root.createChild("Table");
@@ -313,6 +338,12 @@ void BuildPlayScreen(Object& root) {
     pass.object().setActive(false);
     ui.btnPass = &pass;
 
-    BuildResultOverlay(root);
+    WinUI& win = BuildResultOverlay(root);
     AddPreloader(root);
+    engine.link({.host = GS::Inst,
+                 .table = &ui,
+                 .result = &win,
+                 .strategy = std::make_unique<RobotMove>(),
+                 .robots = std::make_unique<RobotPlayers>(setup.robots),
+                 .events = &setup.events});
 }

@@ -1,19 +1,23 @@
 // PlayUI: the play screen's controller. Chooses the seats taking part, hands them to the round
 // engine, starts the deal with the dealer tag and the game-start label, places the opposite seat
 // around the advert banner and handles the table's buttons. The screen's decorations (the trump
-// reveal, the robots' blinking turn ring) are placed here too.
+// reveal, the robots' blinking turn ring) are placed here too. It is the round engine's
+// RoundTable (engine/round_links.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "engine/card.h"
+#include "engine/game_event.h"
+#include "engine/round_links.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
+#include "table/robot_players.h"
 
 class SPlayer;
 
-class PlayUI : public platform::Component {
+class PlayUI : public platform::Component, public RoundTable {
 public:
     static PlayUI* Inst;
     ~PlayUI() override;
@@ -42,10 +46,28 @@ public:
     void ShowTrumpReveal();
     void onPlayingScreenButtonclick(const std::string& str);
 
+    // --- RoundTable ---
+    bool myTurn() const override { return isMyTurn; }
+    void setMyTurn(bool on) override { isMyTurn = on; }
+    CardType trumpSuit() const override { return hukamColor; }
+    void showTrump(CardType suit) override;
+    void hideTrumpBadge() override;
+    void showPass(bool on) override;
+    void showTake(bool on) override;
+    void hideGameStartLabel() override;
+
     void awake() override;
     void start() override;
     std::string_view typeName() const override { return "PlayUI"; }
 };
 
-// Builds the "Play" screen: table, seats, talon, slots, buttons and the result overlay.
-void BuildPlayScreen(platform::Object& root);
+// What the app hands every play screen it builds, kept by the app for the whole run: how the
+// robots think, and the hub of the game events.
+struct PlayScreenSetup {
+    RobotPlayers::Settings robots;
+    GameEvents events;
+};
+
+// Builds the "Play" screen: table, seats, talon, slots, buttons and the result overlay, and links
+// the round engine to the global state, this screen and the result.
+void BuildPlayScreen(platform::Object& root, PlayScreenSetup& setup);

@@ -171,7 +171,7 @@ void SoloWinCell::AddSoloWinCell() {
 
 // ---------------- construction ----------------
 
-void BuildResultOverlay(Object& root) {
+WinUI& BuildResultOverlay(Object& root) {
     Object& o = root.createChild("Result");
     o.setSize(kCanvasWidth, kCanvasHeight);
     auto& win = o.addComponent<WinUI>();
@@ -180,6 +180,7 @@ void BuildResultOverlay(Object& root) {
     auto& dim = o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.55f});
     dim.raycastTarget = true;
     o.setActive(false);
+    return win;
 }
 
 // The result's panel, rows, buttons and sparks, built when the result is first shown: a game is

@@ -39,10 +39,11 @@ protected:
         std::filesystem::remove_all(dir_.path);
         app_ = mirel::testing::makeHeadlessApp(dir_.path, seed, seats);
         ASSERT_TRUE(app_);
-        DistributUI::onGameEvent = [this](const Json& ev) { events_.push_back({app_->engine().clock().realtime(), ev}); };
+        listening_ = app_->playSetup().events.listen(
+            [this](const GameEvent& ev) { events_.push_back({app_->engine().clock().realtime(), toJson(ev)}); });
     }
     void TearDown() override {
-        DistributUI::onGameEvent = nullptr;
+        listening_.reset();
         app_.reset();
     }
 
@@ -88,6 +89,7 @@ protected:
 
     mirel::testing::ScratchDir dir_{"mirel-flow"};
     std::unique_ptr<mirel::App> app_;
+    GameEvents::Subscription listening_;
     std::vector<Stamped> events_;
     std::vector<double> userTurns_;
     RobotMove chooser_;

@@ -160,9 +160,7 @@ TEST_F(StrongRobots, StrongSeatsPlayOnlyLegalCards) {
 TEST_F(StrongRobots, ClassicRunsIgnoreTheSearch) {
     simulate(77, 3, 25);
     const std::string plain = logText();
-    RobotPlayers::Settings saved = RobotPlayers::settings;
     simulate(77, 3, 25, "classic", 999);
-    RobotPlayers::settings = saved;
     EXPECT_EQ(logText(), plain);
     ASSERT_FALSE(plain.empty());
 }
