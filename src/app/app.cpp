@@ -314,7 +314,9 @@ void App::createGlobalState() {
 void App::registerScreens() {
     engine_->registerScreen(kSplashScreen, BuildSplashScreen);
     engine_->registerScreen("Dashboard", BuildDashboard);
-    engine_->registerScreen("Play", [this](Object& root) { BuildPlayScreen(root, *playSetup_); });
+    Engine::ScreenReset resetPlay;
+    if (options_.reuseTable) resetPlay = ResetPlayScreen;
+    engine_->registerScreen("Play", [this](Object& root) { BuildPlayScreen(root, *playSetup_); }, resetPlay);
 }
 
 void App::stepFrame() { engine_->step(kFrameSeconds); }

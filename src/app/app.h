@@ -33,6 +33,9 @@ struct AppOptions {
     std::string backend;
     std::string firstScreen = "Splash";
     int table = 0;  // 2, 3 or 4: set up a table of that many seats right after start-up
+    // Continue plays the next game on the same play screen, put back as built; false builds the
+    // screen anew for every game (the reference that tests compare the reuse with).
+    bool reuseTable = true;
 };
 
 class App {

@@ -240,13 +240,17 @@ private:
     }
 
     // The topmost full-screen advert on screen, if any (adverts are children of the overlay
-    // root, later ones on top). Looked at before every move, so it allocates nothing.
+    // root, later ones on top). Looked at before every move, so it allocates nothing, and it
+    // compares the exact type only: adverts are made as AdvertView itself (ad_views.cpp), and a
+    // lookup that also tries the types derived from it costs more than the rest of the check.
     AdvertView* openAdvert() {
+        static const ComponentTypeId advert = componentTypeId<AdvertView>();
         Object& overlay = e_.overlayRoot();
         for (size_t i = overlay.childCount(); i-- > 0;) {
             Object* o = overlay.child(i);
             if (o->destroyed() || !o->activeSelf()) continue;
-            if (auto* ad = o->getComponent<AdvertView>()) return ad;
+            for (auto& c : o->components())
+                if (c->typeId() == advert) return static_cast<AdvertView*>(c.get());
         }
         return nullptr;
     }
@@ -273,7 +277,7 @@ private:
     void userMove() {
         DistributUI& d = *DistributUI::Inst;
         SPlayer* me = d._players[0];
-        CardType trump = PlayUI::Inst->hukamColor;
+        const CardType trump = d.trump();
         CARD* c = userStrong_                         ? d.robotAnswer(0)
                   : me->_status == UserStatus::ATTACK ? chooser_.GetAttackCard(me->player_cards, d.tableDeckCardList, trump)
                                                       : chooser_.GetDefenceCard(me->player_cards, d.tableDeckCardList, trump);

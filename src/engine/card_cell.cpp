@@ -51,6 +51,26 @@ void CardCell::setCard(CARD* card) {
     object().setName(_card->card_name.empty() ? "Card" : _card->card_name);
 }
 
+void CardCell::madeAgain() {
+    Object& o = object();
+    o.setName("Card");
+    o.setLocalPosition({0, 0, 0});
+    o.setLocalEulerAngles({0, 0, 0});
+    o.setLocalScale(1);
+    if (card_Img) {
+        card_Img->sprite = deckCard;
+        card_Img->color = Color::white();
+    }
+    if (card_Btn) card_Btn->interactable = true;
+    setEnabled(true);  // the trump's view lies disabled under the talon
+    cardUpFactor = 10;
+    isAbleToclick = true;
+    cardinitY = 0;
+    isCardUp = false;
+    lastTimeClick = 0;
+    liftedByPointer_ = false;
+}
+
 void CardCell::showFace() {
     if (card_Img && _card && _card->card_sprite) card_Img->sprite = _card->card_sprite;
 }

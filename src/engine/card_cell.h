@@ -39,6 +39,9 @@ public:
     // (Table/UserHand/L_6).
     void setCard(CARD* card);
 
+    // A view taken from the pool, before it is put back on the screen: as MakeCardView made it.
+    void madeAgain();
+
     // Face or back picture.
     void showFace();
     void showBack();

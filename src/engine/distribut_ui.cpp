@@ -158,7 +158,7 @@ void DistributUI::CardDistributionToPlayer() {
     if (totalcard_dist < _totalPlayer * 6) {
         SPlayer* seat = _players[size_t(_first)];
         Object& parent = _first == 0 ? *UserCardParent : *seat->tmpCardParent;
-        CardCell& cell = CardPrefeb(parent);
+        CardCell& cell = takeCardView(parent);
         cell.setCard(seat->player_cards[size_t(card_no)]);
         Object& v = cell.object();
         v.setPosition(backCardRef[0]->position());
@@ -210,16 +210,22 @@ void DistributUI::ShowHukumCardWithImage(CardCell* obj) {
 }
 
 Sequence DistributUI::UserSeeCard() {
-    auto views = UserCards;
-    for (CardCell* c : views) {
+    // The hand as it is now, in storage the controller keeps (one flip runs at a time: the
+    // first of each game).
+    std::vector<CardCell*>& views = scratchViews_;
+    views.assign(UserCards.begin(), UserCards.end());
+    for (size_t i = 0; i < views.size(); ++i) {
+        CardCell* c = views[i];
         Ref<CardCell> ref(c);
         // The hand's resting height, not the view's: the last cards are still flying in here,
         // and a lift from a mid-flight height would leave the card up or send it too high.
         c->cardinitY = handRestY();
         co_await WaitForSecondsRealtime(0.025);
         if (!ref) continue;
-        tweenScale(c->object(), {0, 1, 1}, 0.05).onComplete([this, ref] {
-            if (ref) ShowCardWithImage(ref.get());
+        // The view's own handle only, which a tween keeps without allocating; the flip belongs
+        // to the live round engine, the one whose screen holds the view.
+        tweenScale(c->object(), {0, 1, 1}, 0.05).onComplete([ref] {
+            if (ref && DistributUI::Inst) DistributUI::Inst->ShowCardWithImage(ref.get());
         });
     }
 }
@@ -249,10 +255,14 @@ int32_t DistributUI::GetFirstTurn() {
 // ---------------- hands ----------------
 
 std::vector<CardCell*>& DistributUI::SortCardList(std::vector<CardCell*>& _list) {
-    std::stable_sort(_list.begin(), _list.end(), [](CardCell* a, CardCell* b) {
+    // A stable insertion sort: a hand is short, and std::stable_sort would take a buffer from the
+    // heap each time.
+    auto before = [](const CardCell* a, const CardCell* b) {
         if (a->_card->card_type != b->_card->card_type) return a->_card->card_type < b->_card->card_type;
         return a->_card->card_value < b->_card->card_value;
-    });
+    };
+    for (size_t i = 1; i < _list.size(); ++i)
+        for (size_t j = i; j > 0 && before(_list[j], _list[j - 1]); --j) std::swap(_list[j], _list[j - 1]);
     return _list;
 }
 
@@ -299,8 +309,54 @@ void DistributUI::flyIntoHand(CardCell& view, int32_t seat, double seconds, doub
     }
 }
 
+CardCell& DistributUI::takeCardView(Object& parent) {
+    Engine* e = object().engine();
+    if (viewPool_.empty() || !e) return CardPrefeb(parent);
+    std::unique_ptr<Object> o = std::move(viewPool_.back());
+    viewPool_.pop_back();
+    CardCell* cell = o->getComponent<CardCell>();
+    cell->madeAgain();
+    e->revive(std::move(o), parent);
+    return *cell;
+}
+
+void DistributUI::releaseCardView(CardCell& view) {
+    Engine* e = object().engine();
+    if (!e) return;
+    if (std::unique_ptr<Object> o = e->retire(view.object())) viewPool_.push_back(std::move(o));
+}
+
+void DistributUI::resetForReuse() {
+    std::vector<CardCell*>& views = scratchViews_;
+    views.clear();
+    object().getComponentsInChildren<CardCell>(views, true);
+    for (CardCell* v : views) releaseCardView(*v);
+    views.clear();
+    _players.clear();
+    _totalPlayer = 4;
+    _totalCards.clear();
+    UserCards.clear();
+    _first = card_no = totalcard_dist = 0;
+    isDistribution = false;
+    HukumCard = nullptr;
+    First_Turn = 0;
+    tableDeckCardList.clear();
+    _tableDeckCardlist.clear();
+    _tableDeckInex = 0;
+    tableStatus.clear();
+    AttackUserIndex = -1;
+    _attackUserSeat.clear();
+    _winnerUserSeat.clear();
+    _attackUserslistForTakeCard.clear();
+    dealOrder_.clear();
+    throwInClosed_ = false;
+    bouts_ = takes_ = throwIns_ = 0;
+    dealtAt_ = 0;
+    discarded_ = 0;
+}
+
 CardCell* DistributUI::GetCardCell(const std::string& _cardName) {
-    CardCell& cell = CardPrefeb(*DeckcardParent);
+    CardCell& cell = takeCardView(*DeckcardParent);
     for (CARD* c : _totalCards)
         if (c->card_name == _cardName) {
             cell.setCard(c);
@@ -483,7 +539,7 @@ void DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
     }
     if (!view) {
         logError("round: no view for {} of seat {} {}", throwCard->card_name, id, label());
-        view = &CardPrefeb(*DeckcardParent);
+        view = &takeCardView(*DeckcardParent);
         view->showFace();
     }
     bool cover = false;
@@ -668,8 +724,9 @@ Sequence DistributUI::DrawingFromTheTalon(bool isDestroy) {
     co_await WaitForSecondsRealtime(0.3);
     if (int d = firstSeatWithRole(UserStatus::DEFENCE, -1); d >= 0) _attackUserSeat.push_back(d);
     int drawn = 0;
-    auto order = _attackUserSeat;
-    for (int32_t s : order) {
+    // Nothing below changes the draw order list while it is walked.
+    for (size_t k = 0, n = _attackUserSeat.size(); k < n; ++k) {
+        const int32_t s = _attackUserSeat[k];
         if (s < 0 || s >= int32_t(_players.size())) continue;
         SPlayer* p = _players[size_t(s)];
         int seatDrawn = 0;
@@ -720,7 +777,7 @@ Sequence DistributUI::DrawingFromTheTalon(bool isDestroy) {
 void DistributUI::DestroyCards() {
     tableStatus.clear();
     ResetStatus();
-    for (CardCell* v : _tableDeckCardlist) destroy(v->gameObject());
+    for (CardCell* v : _tableDeckCardlist) releaseCardView(*v);
     discarded_ += int(tableDeckCardList.size());
     _tableDeckCardlist.clear();
     tableDeckCardList.clear();

@@ -106,6 +106,14 @@ public:
     // The local height at which the laid-out hand rests (a card's `cardinitY`).
     float handRestY() const;
     CardCell* GetCardCell(const std::string& _cardName);
+    // A card view under `parent`, as CardPrefeb makes it: one from the pool when there is one.
+    CardCell& takeCardView(platform::Object& parent);
+    // A card view leaves the screen (a discarded card) for the pool; to everything else it is
+    // gone as if destroyed.
+    void releaseCardView(CardCell& view);
+    // The play screen is used again for the next game (Continue): every field as created, every
+    // card view into the pool. The links and the robots stay; the next deal starts them afresh.
+    void resetForReuse();
 
     // --- turns ---
     platform::Sequence AttackUserTurn(int32_t id, bool isWait);
@@ -184,6 +192,9 @@ private:
     std::unique_ptr<RobotDoor> robots_;
     GameEvents* events_ = nullptr;
     CARD noCard_;  // the answer when no robot door was linked
+    // Card views taken off the screen, detached, to be used again (Engine::retire / revive).
+    std::vector<std::unique_ptr<platform::Object>> viewPool_;
+    std::vector<CardCell*> scratchViews_;  // storage kept for lists of views a step walks
     std::vector<CARD*> dealOrder_;  // set by setDealOrder for the next deal only
     bool throwInClosed_ = false;
     int bouts_ = 0;

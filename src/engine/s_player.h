@@ -25,8 +25,9 @@ public:
     std::vector<CARD*> player_cards;
     UserStatus _status = UserStatus::NONE;
 
-    // The card views under tmpCardParent, in child order (rebuilt on every call).
-    std::vector<CardCell*> playerCardList() const;
+    // The card views under tmpCardParent, in child order, listed anew on every call into storage
+    // the seat keeps (valid until the next call).
+    const std::vector<CardCell*>& playerCardList() const;
     // Index in DistributUI._players, -1 when not seated.
     int seatIndex() const;
 
@@ -36,4 +37,9 @@ public:
 
     void awake() override;
     std::string_view typeName() const override { return "SPlayer"; }
+
+private:
+    mutable std::vector<CardCell*> cardViews_;  // playerCardList's answer
+    // The role tag's pictures, attack and defence, looked up on the first change of role.
+    std::shared_ptr<platform::Sprite> roleSprites_[2];
 };

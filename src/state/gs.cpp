@@ -190,13 +190,15 @@ void GS::LoadNextScene(const std::string& name) {
 }
 
 Color GS::cardTint(CardTint which) {
-    switch (which) {
-        case CardTint::NormalDisable: return tint(card_colors.NormalDisable);
-        case CardTint::Selected: return tint(card_colors.Selected);
-        case CardTint::Trump: return tint(card_colors.Trump);
-        case CardTint::Normal: break;
-    }
-    return tint(card_colors.Normal);
+    const std::string& hex = which == CardTint::NormalDisable ? card_colors.NormalDisable
+                             : which == CardTint::Selected    ? card_colors.Selected
+                             : which == CardTint::Trump       ? card_colors.Trump
+                                                              : card_colors.Normal;
+    // Every card view asks at every change of its look: the colour of each tint is kept with the
+    // text it was parsed from.
+    CardTintCache& cached = cardTints_[size_t(which)];
+    if (!cached.known || cached.text != hex) cached = {true, hex, tint(hex)};
+    return cached.color;
 }
 
 Color GS::tint(const std::string& hex) {

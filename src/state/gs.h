@@ -235,4 +235,10 @@ private:
     std::vector<std::unique_ptr<CARD>> deckStorage_;  // the 36 records behind totalCards
     std::vector<std::string> badFaces_;
     std::vector<std::pair<std::string, platform::Color>> tints_;
+    struct CardTintCache {
+        bool known = false;
+        std::string text;
+        platform::Color color;
+    };
+    CardTintCache cardTints_[4];  // by CardTint
 };

@@ -91,6 +91,14 @@ void PlayUI::ShowTrumpReveal() {
     });
 }
 
+void PlayUI::resetForReuse() {
+    _players.clear();
+    isMyTurn = false;
+    _totalPlayer = 4;
+    hukamColor = CardType::F;
+    dealer = -1;
+}
+
 void PlayUI::showTrump(CardType suit) {
     hukamColor = suit;
     size_t idx = size_t(suit);
@@ -143,6 +151,12 @@ void PlayUI::onPlayingScreenButtonclick(const std::string& str) {
 }
 
 // ---------------- screen construction ----------------
+
+void ResetPlayScreen(Object& /*root*/) {
+    if (PlayUI::Inst) PlayUI::Inst->resetForReuse();
+    if (DistributUI::Inst) DistributUI::Inst->resetForReuse();
+    if (WinUI::Inst) WinUI::Inst->resetForReuse();
+}
 
 namespace {
 

@@ -45,6 +45,9 @@ public:
     // engine when it turns the trump up; it fades away once it has landed.
     void ShowTrumpReveal();
     void onPlayingScreenButtonclick(const std::string& str);
+    // The screen is used again for the next game (Continue): the fields a game sets go back to
+    // their defaults.
+    void resetForReuse();
 
     // --- RoundTable ---
     bool myTurn() const override { return isMyTurn; }
@@ -71,3 +74,7 @@ struct PlayScreenSetup {
 // Builds the "Play" screen: table, seats, talon, slots, buttons and the result overlay, and links
 // the round engine to the global state, this screen and the result.
 void BuildPlayScreen(platform::Object& root, PlayScreenSetup& setup);
+// Puts the "Play" screen back for the next game at the same table, instead of building it anew:
+// the controllers' fields as created and the card views into the round engine's pool; the
+// engine puts the objects back as built (Engine::registerScreen).
+void ResetPlayScreen(platform::Object& root);

@@ -43,6 +43,7 @@ void RobotPlayers::newGame(int players, RobotLevel robots, RobotLevel userSeat,
         platform::logWarn(
             "robots: the deck is not the 36-card deck; Strong seats play the Classic rule this "
             "game");
+    remembers_ = robots == RobotLevel::Strong || userSeat == RobotLevel::Strong;
     for (CardMemory& m : memory_) m.deal(players_, trump.value_or(0));
 }
 
@@ -61,22 +62,26 @@ void RobotPlayers::onThrow(int seat, const CARD* card) {
         deckUsable_ = false;
         return;
     }
-    for (CardMemory& m : memory_) m.thrown(seat, *id);
+    if (remembers_)
+        for (CardMemory& m : memory_) m.thrown(seat, *id);
 }
 
 void RobotPlayers::onTake(int seat) {
     ++events_;
-    for (CardMemory& m : memory_) m.taken(seat);
+    if (remembers_)
+        for (CardMemory& m : memory_) m.taken(seat);
 }
 
 void RobotPlayers::onDiscard() {
     ++events_;
-    for (CardMemory& m : memory_) m.discarded();
+    if (remembers_)
+        for (CardMemory& m : memory_) m.discarded();
 }
 
 void RobotPlayers::onDraw(int seat) {
     ++events_;
-    for (CardMemory& m : memory_) m.drew(seat);
+    if (remembers_)
+        for (CardMemory& m : memory_) m.drew(seat);
 }
 
 bool RobotPlayers::decisionPoint(const SeatView& v, DecisionPoint& out) {

@@ -93,6 +93,9 @@ private:
     uint64_t game_ = 0;
     uint64_t events_ = 0;
     bool deckUsable_ = true;  // every card maps onto the compact deck
+    // Some seat plays Strong this game: only a searching seat reads what the memories saw, so a
+    // game of Classic seats keeps none.
+    bool remembers_ = false;
     Job job_;
     std::optional<std::pair<uint64_t, CardId>> answered_;  // decision key and its answer
     SearchReport lastReport_;

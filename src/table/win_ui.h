@@ -52,6 +52,8 @@ public:
     // (a `DestroyPanSplit`) below the screen's bottom edge.
     void EnableSpark();
     platform::Object* sparkCatcher = nullptr;
+    // The play screen is used again (Continue): closed, as built.
+    void resetForReuse();
     void onContinueBtnClick();
     void onExitBtnClick();
     void GotoDashboard();

@@ -66,8 +66,8 @@ protected:
         DistributUI& d = *DistributUI::Inst;
         SPlayer* me = d._players[0];
         CARD* c = me->_status == UserStatus::ATTACK
-                      ? chooser_.GetAttackCard(me->player_cards, d.tableDeckCardList, PlayUI::Inst->hukamColor)
-                      : chooser_.GetDefenceCard(me->player_cards, d.tableDeckCardList, PlayUI::Inst->hukamColor);
+                      ? chooser_.GetAttackCard(me->player_cards, d.tableDeckCardList, d.trump())
+                      : chooser_.GetDefenceCard(me->player_cards, d.tableDeckCardList, d.trump());
         if (c->card_type == CardType::N) {
             Button* b = me->_status == UserStatus::DEFENCE ? PlayUI::Inst->btnTake : PlayUI::Inst->btnPass;
             if (b->gameObject()->activeInHierarchy()) b->press();
