@@ -56,28 +56,10 @@ protected:
             bool mine = PlayUI::Inst && PlayUI::Inst->isMyTurn && DistributUI::Inst && !DistributUI::Inst->isDistribution;
             if (mine && !wasMyTurn) userTurns_.push_back(e.clock().realtime());
             wasMyTurn = mine;
-            if (mine) userMove();
+            if (mine) mirel::testing::playSeat0ByTheRule(chooser_);
             e.step(kFrameSeconds);
         }
         FAIL() << "the game did not end";
-    }
-
-    void userMove() {
-        DistributUI& d = *DistributUI::Inst;
-        SPlayer* me = d._players[0];
-        CARD* c = me->_status == UserStatus::ATTACK
-                      ? chooser_.GetAttackCard(me->player_cards, d.tableDeckCardList, d.trump())
-                      : chooser_.GetDefenceCard(me->player_cards, d.tableDeckCardList, d.trump());
-        if (c->card_type == CardType::N) {
-            Button* b = me->_status == UserStatus::DEFENCE ? PlayUI::Inst->btnTake : PlayUI::Inst->btnPass;
-            if (b->gameObject()->activeInHierarchy()) b->press();
-            return;
-        }
-        for (CardCell* v : d.UserCards)
-            if (v->_card == c) {
-                v->ThrowCard();
-                return;
-            }
     }
 
     std::vector<const Stamped*> all(const std::string& kind) const {

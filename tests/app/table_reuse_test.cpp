@@ -61,6 +61,7 @@ protected:
             // both runs share.
             for (const char* shared : {"http", "backend", "log", "vibrations", "haptics"})
                 state.erase(shared);
+            if (state.contains("prefs")) state["prefs"].erase("LaunchDate");  // the wall clock's
             run.snapshots.push_back(std::string(what) + "\n" +
                                     mirel::ScriptDriver::treeJson(e.screenRoot()).dump() + "\n" +
                                     state.dump());
@@ -90,7 +91,7 @@ protected:
                 }
                 if (ui->dealer >= 0 && loadSeen && !d->isDistribution && !resultSeen &&
                     ui->isMyTurn) {
-                    userMove();
+                    mirel::testing::playSeat0ByTheRule(chooser_);
                 } else if (WinUI::Inst && WinUI::Inst->isOpen && !resultSeen) {
                     resultSeen = true;
                     loadSeen = false;
@@ -103,26 +104,6 @@ protected:
         }
         EXPECT_EQ(int(run.viewsMade.size()), games) << "not every game reached its result";
         return run;
-    }
-
-    // Seat 0's move by the robots' rule, straight on the controls.
-    void userMove() {
-        DistributUI& d = *DistributUI::Inst;
-        SPlayer* me = d._players[0];
-        CARD* c = me->_status == UserStatus::ATTACK
-                      ? chooser_.GetAttackCard(me->player_cards, d.tableDeckCardList, d.trump())
-                      : chooser_.GetDefenceCard(me->player_cards, d.tableDeckCardList, d.trump());
-        if (c->card_type == CardType::N) {
-            Button* b =
-                me->_status == UserStatus::DEFENCE ? PlayUI::Inst->btnTake : PlayUI::Inst->btnPass;
-            if (b->gameObject()->activeInHierarchy()) b->press();
-            return;
-        }
-        for (CardCell* v : d.UserCards)
-            if (v->_card == c) {
-                v->ThrowCard();
-                return;
-            }
     }
 
     mirel::testing::ScratchDir dir_{"mirel-reuse"};

@@ -12,33 +12,14 @@
 #include "platform/sequence.h"
 #include "platform/tween.h"
 #include "platform/widgets.h"
+#include "recorder.h"
 
 namespace platform {
 namespace {
 
-using Log = std::vector<std::string>;
-
-class Hooks : public Component {
-public:
-    Hooks(Log& log, std::string tag) : log_(log), tag_(std::move(tag)) {}
-    void awake() override { put("awake"); }
-    void onEnable() override { put("onEnable"); }
-    void start() override { put("start"); }
-    void onDisable() override { put("onDisable"); }
-    void onDestroy() override { put("onDestroy"); }
-    Sequence waitThenLog(double s) {
-        co_await WaitForSeconds(s);
-        put("waited");
-    }
-
-private:
-    void put(const char* hook) { log_.push_back(tag_ + ":" + hook); }
-    Log& log_;
-    std::string tag_;
-};
-
-Log take(Log& log) {
-    return std::exchange(log, {});
+Sequence logAfter(Log& log, double seconds) {
+    co_await WaitForSeconds(seconds);
+    log.push_back("waited");
 }
 
 TEST(Reuse, ARetiredObjectIsGoneForAllButItsPoolAndComesBackNew) {
@@ -47,19 +28,19 @@ TEST(Reuse, ARetiredObjectIsGoneForAllButItsPoolAndComesBackNew) {
     Object& parent = e.screenRoot().createChild("Hand");
     parent.createChild("First");
     Object& card = parent.createChild("Card");
-    auto& hooks = card.addComponent<Hooks>(log, "card");
+    auto& hooks = card.addComponent<Recorder>(log, "card");
     e.step(kFrameSeconds);
-    take(log);
+    takeLifeCycle(log);
     Ref<Object> handle(&card);
     bool completed = false, called = false;
     tweenMoveLocal(card, {50, 0, 0}, 0.5).onComplete([&] { completed = true; });
     hooks.invoke("later", 0.2, [&] { called = true; });
-    hooks.startCoroutine(hooks.waitThenLog(0.2));
+    hooks.startCoroutine(logAfter(log, 0.2));
 
     e.step(kFrameSeconds);
     std::unique_ptr<Object> kept = e.retire(card);
     ASSERT_TRUE(kept);
-    EXPECT_EQ(take(log), (Log{"card:onDisable", "card:onDestroy"}));
+    EXPECT_EQ(takeLifeCycle(log), (Log{"card:onDisable", "card:onDestroy"}));
     EXPECT_FALSE(handle);
     EXPECT_EQ(parent.childCount(), 1u);
     EXPECT_EQ(e.findPath("Hand/Card"), nullptr);
@@ -76,9 +57,9 @@ TEST(Reuse, ARetiredObjectIsGoneForAllButItsPoolAndComesBackNew) {
     Object& back = e.revive(std::move(kept), table);
     EXPECT_EQ(&back, &card);
     EXPECT_EQ(table.child(1), &card);
-    EXPECT_EQ(take(log), (Log{"card:awake", "card:onEnable"}));
+    EXPECT_EQ(takeLifeCycle(log), (Log{"card:awake", "card:onEnable"}));
     e.step(kFrameSeconds);
-    EXPECT_EQ(take(log), (Log{"card:start"}));
+    EXPECT_EQ(takeLifeCycle(log), (Log{"card:start"}));
     EXPECT_FALSE(handle);  // an old handle stays dead; a new one lives
     EXPECT_TRUE(Ref<Object>(&card));
     EXPECT_EQ(e.findPath("Table/Card"), &card);
@@ -89,24 +70,24 @@ TEST(Reuse, AScreenLoadedOverItselfIsPutBackAsBuilt) {
     Log log;
     Engine e;
     int built = 0, resets = 0;
-    Ref<Hooks> panelHooks;
+    Ref<Recorder> panelHooks;
     e.registerScreen(
         "Play",
         [&](Object& root) {
             ++built;
             Object& panel = root.createChild("Panel");
             panel.setLocalPosition(10, 20);
-            panelHooks = &panel.addComponent<Hooks>(log, "panel");
+            panelHooks = &panel.addComponent<Recorder>(log, "panel");
             addText(panel, "Label", "", {}, {0, 0}, {100, 20});
             Object& hidden = root.createChild("Hidden");
-            hidden.addComponent<Hooks>(log, "hidden");
+            hidden.addComponent<Recorder>(log, "hidden");
             hidden.setActive(false);
             root.createChild("Last");
         },
         [&](Object&) { ++resets; });
     ASSERT_TRUE(e.loadScreenNow("Play"));
     e.step(kFrameSeconds);
-    take(log);
+    takeLifeCycle(log);
 
     // A game changes what was built and adds objects of its own.
     Object* panel = e.findPath("Play/Panel");
@@ -118,7 +99,7 @@ TEST(Reuse, AScreenLoadedOverItselfIsPutBackAsBuilt) {
     e.screenRoot().createChild("Popup");
     bool completed = false;
     tweenScale(*panel, {2, 2, 2}, 1).onComplete([&] { completed = true; });
-    take(log);
+    takeLifeCycle(log);
 
     ASSERT_TRUE(e.loadScreen("Play"));
     e.step(kFrameSeconds);
@@ -128,7 +109,7 @@ TEST(Reuse, AScreenLoadedOverItselfIsPutBackAsBuilt) {
     // end of its old life (in the order the game left the objects in)
     // and the start of the new one (in the order they were built); the one on the object built
     // hidden wakes, as when it was made, and is not enabled.
-    EXPECT_EQ(take(log),
+    EXPECT_EQ(takeLifeCycle(log),
               (Log{"hidden:start", "hidden:onDisable", "panel:onDisable", "panel:onDestroy",
                    "hidden:onDestroy", "panel:awake", "panel:onEnable", "hidden:awake"}));
     EXPECT_EQ(e.findPath("Play/Panel"), panel);  // the same objects, put back
@@ -140,7 +121,7 @@ TEST(Reuse, AScreenLoadedOverItselfIsPutBackAsBuilt) {
     EXPECT_EQ(e.screenRoot().childCount(), 3u);
     EXPECT_TRUE(panelHooks);  // handles taken by the build still hold
     e.step(kFrameSeconds);
-    EXPECT_EQ(take(log), (Log{"panel:start"}));
+    EXPECT_EQ(takeLifeCycle(log), (Log{"panel:start"}));
     for (int i = 0; i < 90; ++i) e.step(kFrameSeconds);
     EXPECT_FALSE(completed);
     EXPECT_FLOAT_EQ(panel->localScale().x, 1);
