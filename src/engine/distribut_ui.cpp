@@ -327,9 +327,19 @@ void DistributUI::releaseCardView(CardCell& view) {
 }
 
 void DistributUI::resetForReuse() {
+    // Card views lie only where the steps put them: the hands, the table and the trump slot. (One
+    // anywhere else would go with the rest of what the screen gained, destroyed.)
     std::vector<CardCell*>& views = scratchViews_;
     views.clear();
-    object().getComponentsInChildren<CardCell>(views, true);
+    auto collect = [&views](Object* anchor) {
+        if (!anchor) return;
+        for (auto& ch : anchor->children())
+            if (auto* c = ch->getComponent<CardCell>()) views.push_back(c);
+    };
+    collect(UserCardParent);
+    collect(DeckcardParent);
+    collect(backCardRef[1]);
+    for (SPlayer* p : _players) collect(p->tmpCardParent);
     for (CardCell* v : views) releaseCardView(*v);
     views.clear();
     _players.clear();
