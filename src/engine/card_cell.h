@@ -2,6 +2,7 @@
 // lowers any other), a second tap on the same card within 0.4 s or a drag throws it. Which cards
 // may be thrown is decided by the round engine, through the button's interactable flag. The
 // pointer passing onto a card lifts it, and passing off again lowers it unless a tap chose it.
+// The taps, tints and sounds come from the round engine's host (engine/round_links.h).
 #pragma once
 
 #include <memory>

@@ -1,7 +1,9 @@
-// DistributUI: the round engine of one game. It deals, reveals the trump, hands turns from seat to
-// seat, puts cards on the table, carries out takes (with the other seats' throw-ins) and passes,
-// refills hands from the talon and ends the game. Seat indices are positions in _players; seat 0
-// is the user. Every step is a timed sequence that ends by starting exactly one next step.
+// DistributUI: the round engine of the play screen, one game at a time. It deals, reveals the
+// trump, hands turns from seat to seat, puts cards on the table, carries out takes (with the other
+// seats' throw-ins) and passes, refills hands from the talon and ends the game. Seat indices are
+// positions in _players; seat 0 is the user. Every step is a timed sequence that ends by starting
+// exactly one next step. It relies on the platform and reaches the global state, the play and
+// result screens and the robots only through the interfaces it is linked with (RoundLinks).
 //
 // Talon: _totalCards[0] is drawn first, the last element is the trump card. Table lists hold the
 // cards in the order played; in a normal bout attack and cover cards alternate.

@@ -1,5 +1,6 @@
 // SPlayer: one seat at the table. Holds the hand as data (player_cards, which every rule reads),
 // shows the player's name, chips, role and turn glow, and fans a robot's face-down card views.
+// Names and key counts are written by the round engine's host (FilterTxt, FormatNumber).
 #pragma once
 
 #include <vector>
