@@ -81,7 +81,9 @@ std::filesystem::path executableDir() {
 }
 
 App::App(AppOptions options)
-    : options_(std::move(options)), exeDir_(executableDir()), playSetup_(std::make_unique<PlayScreenSetup>()) {
+    : options_(std::move(options)),
+      exeDir_(executableDir()),
+      playSetup_(std::make_unique<PlayScreenSetup>()) {
     Inst = this;
 }
 
@@ -316,7 +318,8 @@ void App::registerScreens() {
     engine_->registerScreen("Dashboard", BuildDashboard);
     Engine::ScreenReset resetPlay;
     if (options_.reuseTable) resetPlay = ResetPlayScreen;
-    engine_->registerScreen("Play", [this](Object& root) { BuildPlayScreen(root, *playSetup_); }, resetPlay);
+    engine_->registerScreen(
+        "Play", [this](Object& root) { BuildPlayScreen(root, *playSetup_); }, resetPlay);
 }
 
 void App::stepFrame() { engine_->step(kFrameSeconds); }

@@ -66,7 +66,8 @@ Json rateWithInterval(int k, int n) {
 // back afterwards.
 class RobotLevels {
 public:
-    RobotLevels(RobotPlayers::Settings& settings, const SimulateOptions& o) : settings_(settings), saved_(settings) {
+    RobotLevels(RobotPlayers::Settings& settings, const SimulateOptions& o)
+        : settings_(settings), saved_(settings) {
         auto& s = settings_;
         s.robots = o.robots == "strong" ? RobotLevel::Strong : RobotLevel::Classic;
         s.userSeat = o.robots == "strong" || o.robots == "mixed" ? RobotLevel::Strong : RobotLevel::Classic;
@@ -157,13 +158,15 @@ public:
         }
         auto wallStart = std::chrono::steady_clock::now();
         for (game_ = 0; game_ < o_.games; ++game_) {
-            events.label = "(seed " + std::to_string(rng().seedValue()) + ", game " + std::to_string(game_) + ")";
+            events.label = "(seed " + std::to_string(rng().seedValue()) + ", game " +
+                           std::to_string(game_) + ")";
             if (!playOne()) {
                 std::cerr << "mirel: game " << game_ << " did not finish " << events.label << "\n";
                 return 1;
             }
         }
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         Json out = Json::object();
         out["games"] = o_.games;
         out["players"] = o_.players;
@@ -334,7 +337,8 @@ private:
             gs.LoadGameWithTableInfo(0);
         }
         const int64_t limit = steps_ + 60LL * 60 * 60 * 4;  // four hours of game time
-        while (!(app_.playSetup().events.gamesDealt > dealtBefore && WinUI::Inst && WinUI::Inst->isOpen)) {
+        while (!(app_.playSetup().events.gamesDealt > dealtBefore && WinUI::Inst &&
+                 WinUI::Inst->isOpen)) {
             if (steps_ > limit) return false;
             if (AdvertView* ad = openAdvert())
                 closeAdvert(*ad);

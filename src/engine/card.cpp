@@ -58,7 +58,8 @@ std::vector<CARD*>& SortCardList(std::vector<CARD*>& list) {
     // By suit, keeping the order within a suit: a stable insertion sort, since a hand is short and
     // std::stable_sort would take a buffer from the heap each time.
     for (size_t i = 1; i < list.size(); ++i)
-        for (size_t j = i; j > 0 && static_cast<int32_t>(list[j]->card_type) < static_cast<int32_t>(list[j - 1]->card_type);
+        for (size_t j = i; j > 0 && static_cast<int32_t>(list[j]->card_type) <
+                                        static_cast<int32_t>(list[j - 1]->card_type);
              --j)
             std::swap(list[j], list[j - 1]);
     // Suits are contiguous now, so this pass leaves each suit in rising rank.

@@ -23,9 +23,13 @@ void CardCell::awake() {
 
 namespace {
 
-RoundHost* roundHost() { return DistributUI::Inst ? DistributUI::Inst->host() : nullptr; }
+RoundHost* roundHost() {
+    return DistributUI::Inst ? DistributUI::Inst->host() : nullptr;
+}
 
-RoundTable* roundTable() { return DistributUI::Inst ? DistributUI::Inst->table() : nullptr; }
+RoundTable* roundTable() {
+    return DistributUI::Inst ? DistributUI::Inst->table() : nullptr;
+}
 
 bool userTurn() {
     RoundTable* t = roundTable();
@@ -37,7 +41,8 @@ bool userTurn() {
 void CardCell::onEnable() {
     // The cell keeps the host it subscribed with, to unsubscribe from the same event.
     tapHost_ = DistributUI::Inst ? DistributUI::Inst->hostLink() : LinkRef<RoundHost>();
-    if (RoundHost* h = tapHost_.get()) tapToken_ = h->cardTaps().subscribe([this](const std::string& nm) { OncardTap(nm); });
+    if (RoundHost* h = tapHost_.get())
+        tapToken_ = h->cardTaps().subscribe([this](const std::string& nm) { OncardTap(nm); });
 }
 
 void CardCell::onDisable() {
@@ -103,7 +108,8 @@ void CardCell::OncardTap(const std::string& nm) {
 }
 
 void CardCell::CardUp() {
-    if (RoundHost* h = roundHost(); card_Img && h) card_Img->color = h->cardTint(CardTint::Selected);
+    if (RoundHost* h = roundHost(); card_Img && h)
+        card_Img->color = h->cardTint(CardTint::Selected);
     tweenValue(object(), cardinitY, cardinitY + cardUpFactor, 0.1)
         .setEase(Ease::OutExpo)
         .onUpdate([this](float v) { updateCardPosition(v); })
@@ -127,7 +133,9 @@ void CardCell::onCompleteCardAnim() {
     if (isCardUp || !card_Img || !h) return;
     bool playable = card_Btn && card_Btn->interactable;
     bool trump = roundTable() && _card && _card->card_type == DistributUI::Inst->trump();
-    card_Img->color = h->cardTint(!playable ? CardTint::NormalDisable : trump ? CardTint::Trump : CardTint::Normal);
+    card_Img->color = h->cardTint(!playable ? CardTint::NormalDisable
+                                  : trump   ? CardTint::Trump
+                                            : CardTint::Normal);
 }
 
 void CardCell::onPointerEnter(const PointerEvent&) {

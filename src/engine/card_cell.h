@@ -65,7 +65,7 @@ public:
 private:
     void broadcastTap();
     int tapToken_ = 0;
-    LinkRef<RoundHost> tapHost_;  // whose card taps it hears
+    LinkRef<RoundHost> tapHost_;    // whose card taps it hears
     bool liftedByPointer_ = false;  // up because the pointer came onto it, not through a tap
     CARD blank_;  // the blank card a new view shows until it is dealt
 };

@@ -60,7 +60,9 @@ void DistributUI::link(RoundLinks links) {
     if (RoundHost* h = host()) _totalPlayer = h->tableSeats();
 }
 
-const std::string& DistributUI::label() const { return events_ ? events_->label : kNoLabel; }
+const std::string& DistributUI::label() const {
+    return events_ ? events_->label : kNoLabel;
+}
 
 void DistributUI::checkInvariants() const {
 #ifndef NDEBUG
@@ -132,10 +134,14 @@ void DistributUI::CardassignToPlayer() {
     const CARD* trumpCard = _totalCards.empty() ? nullptr : _totalCards.back();
     // The robots play this whole game at the level chosen now.
     if (robots_)
-        robots_->newGame(_totalPlayer, host() ? host()->chosenRobotLevel() : RobotLevel::Classic, trumpCard,
-                         uint64_t(game));
-    GameEvent ev{.kind = GameEventKind::Deal, .card = trumpCard, .players = _totalPlayer, .cards = _totalCards};
-    for (size_t i = 0; i < _players.size() && i < ev.hands.size(); ++i) ev.hands[i] = _players[i]->player_cards;
+        robots_->newGame(_totalPlayer, host() ? host()->chosenRobotLevel() : RobotLevel::Classic,
+                         trumpCard, uint64_t(game));
+    GameEvent ev{.kind = GameEventKind::Deal,
+                 .card = trumpCard,
+                 .players = _totalPlayer,
+                 .cards = _totalCards};
+    for (size_t i = 0; i < _players.size() && i < ev.hands.size(); ++i)
+        ev.hands[i] = _players[i]->player_cards;
     emit(ev);
 }
 
@@ -144,7 +150,8 @@ Sequence DistributUI::StartCardDistribution() {
     co_await WaitForSecondsRealtime(1);
     if (RoundHost* h = host())
         for (int i = 0; i < _totalPlayer && i < int(_players.size()); ++i)
-            if (size_t(i) < h->seatSetUp().size()) _players[size_t(i)]->Init(h->seatSetUp()[size_t(i)]);
+            if (size_t(i) < h->seatSetUp().size())
+                _players[size_t(i)]->Init(h->seatSetUp()[size_t(i)]);
     card_no = 0;
     totalcard_dist = 0;
     _first = 0;
@@ -174,7 +181,8 @@ void DistributUI::CardDistributionToPlayer() {
             card_no += 1;
         }
         invoke("CardDistributionToPlayer", 0.05, [this] { CardDistributionToPlayer(); });
-        if (host() && host()->soundEffectsOn() && _first % 3 == 0 && cell._sound) cell._sound->play();
+        if (host() && host()->soundEffectsOn() && _first % 3 == 0 && cell._sound)
+            cell._sound->play();
     } else {
         if (cardsCountText) cardsCountText->text = std::to_string(_totalCards.size());
         run(OpenHukumCard(0.2, false), "OpenHukumCard");
@@ -258,11 +266,13 @@ std::vector<CardCell*>& DistributUI::SortCardList(std::vector<CardCell*>& _list)
     // A stable insertion sort: a hand is short, and std::stable_sort would take a buffer from the
     // heap each time.
     auto before = [](const CardCell* a, const CardCell* b) {
-        if (a->_card->card_type != b->_card->card_type) return a->_card->card_type < b->_card->card_type;
+        if (a->_card->card_type != b->_card->card_type)
+            return a->_card->card_type < b->_card->card_type;
         return a->_card->card_value < b->_card->card_value;
     };
     for (size_t i = 1; i < _list.size(); ++i)
-        for (size_t j = i; j > 0 && before(_list[j], _list[j - 1]); --j) std::swap(_list[j], _list[j - 1]);
+        for (size_t j = i; j > 0 && before(_list[j], _list[j - 1]); --j)
+            std::swap(_list[j], _list[j - 1]);
     return _list;
 }
 
@@ -502,9 +512,11 @@ void DistributUI::RobotThrowCard(int32_t id) {
     SPlayer* p = _players[size_t(id)];
     if ((!p->tmpCardParent || p->tmpCardParent->childCount() > 0) && _robomove) {
         const CardType trump = this->trump();
-        CARD* c = robots_ && robots_->level(id) == RobotLevel::Strong ? robots_->answer(seatView(id))
-                  : p->_status == UserStatus::ATTACK ? _robomove->GetAttackCard(p->player_cards, tableDeckCardList, trump)
-                                                     : _robomove->GetDefenceCard(p->player_cards, tableDeckCardList, trump);
+        CARD* c = robots_ && robots_->level(id) == RobotLevel::Strong
+                      ? robots_->answer(seatView(id))
+                  : p->_status == UserStatus::ATTACK
+                      ? _robomove->GetAttackCard(p->player_cards, tableDeckCardList, trump)
+                      : _robomove->GetDefenceCard(p->player_cards, tableDeckCardList, trump);
         if (c->card_type != CardType::N) {
             ThrowCardOnTable(c, id);
             return;
@@ -565,7 +577,8 @@ void DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
         target = deckSecondCardRef[size_t(std::clamp(_tableDeckInex, 0, int(deckSecondCardRef.size()) - 1))];
         _tableDeckInex += 1;
     }
-    if (host() && host()->soundEffectsOn() && view->_sound && view->_clips.size() > 1 && view->_clips[1])
+    if (host() && host()->soundEffectsOn() && view->_sound && view->_clips.size() > 1 &&
+        view->_clips[1])
         view->_sound->playOneShot(view->_clips[1]);
     Object& v = view->object();
     tweenRotateLocal(v, target->localEulerAngles(), 0.5);
@@ -622,7 +635,8 @@ Sequence DistributUI::Pass(int32_t index, double time) {
     if (index == 0) setMyTurn(false);
     co_await WaitForSecondsRealtime(time);
     TurnIndicatorObj(-1);
-    if (!_players.empty()) emit({.kind = GameEventKind::Pass, .seat = index, .cards = tableDeckCardList});
+    if (!_players.empty())
+        emit({.kind = GameEventKind::Pass, .seat = index, .cards = tableDeckCardList});
     DestroyFourDeckCardWithAnimation();
 }
 
@@ -699,8 +713,8 @@ Sequence DistributUI::Take(int32_t index, bool isWait) {
 void DistributUI::endBout() {
     ++bouts_;
     if (bouts_ > kMaxBouts) {
-        logError("round: more than {} bouts in one game, which these rules cannot produce {}", kMaxBouts,
-                 label());
+        logError("round: more than {} bouts in one game, which these rules cannot produce {}",
+                 kMaxBouts, label());
 #ifndef NDEBUG
         std::abort();
 #endif

@@ -29,9 +29,9 @@ class SPlayer;
 // What the screen that builds a round engine hands it: the layers above, through the interfaces
 // of engine/round_links.h and engine/robot_door.h, and the run's event hub.
 struct RoundLinks {
-    LinkRef<RoundHost> host;      // the global state
-    LinkRef<RoundTable> table;    // the play screen
-    LinkRef<RoundResult> result;  // the result screen
+    LinkRef<RoundHost> host;                  // the global state
+    LinkRef<RoundTable> table;                // the play screen
+    LinkRef<RoundResult> result;              // the result screen
     std::unique_ptr<RobotStrategy> strategy;  // becomes _robomove
     std::unique_ptr<RobotDoor> robots;
     GameEvents* events = nullptr;  // may be null: nobody listens
@@ -152,7 +152,9 @@ public:
     // it for seat 0 too.
     CARD* robotAnswer(int32_t id);
     // The robots' level of this game (the settings' choice when it was dealt).
-    RobotLevel robotsLevel() const { return robots_ ? robots_->robotsLevel() : RobotLevel::Classic; }
+    RobotLevel robotsLevel() const {
+        return robots_ ? robots_->robotsLevel() : RobotLevel::Classic;
+    }
 
     // Starts a step; each step is a sequence owned by this controller.
     void run(platform::Sequence seq, const char* label) { startCoroutine(std::move(seq), label); }

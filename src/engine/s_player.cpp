@@ -36,8 +36,11 @@ int SPlayer::seatIndex() const {
 void SPlayer::Init(const TablePlayerUIInfo& info) {
     if (!info.detail) return;
     RoundHost* host = DistributUI::Inst ? DistributUI::Inst->host() : nullptr;
-    if (player_name) player_name->text = host ? host->FilterTxt(info.detail->username) : info.detail->username;
-    if (player_chip) player_chip->text = host ? host->FormatNumber(info.detail->chip) : std::to_string(info.detail->chip);
+    if (player_name)
+        player_name->text = host ? host->FilterTxt(info.detail->username) : info.detail->username;
+    if (player_chip)
+        player_chip->text =
+            host ? host->FormatNumber(info.detail->chip) : std::to_string(info.detail->chip);
     if (player_profile) {
         player_profile->sprite = info.pp;
         player_profile->color = info.pp ? Color::white() : Color::rgba8(0x3a, 0x5a, 0x48);

@@ -148,7 +148,7 @@ private:
     std::vector<Object*> destroyOrder_, destroyStack_;  // destroyNow's walk (storage kept)
     std::vector<Object*> retireOrder_, retireStack_;    // retire's walk (storage kept)
     bool retiring_ = false;
-    std::vector<Object*> resetOrder_, resetStack_;      // resetScreen's walks (storage kept)
+    std::vector<Object*> resetOrder_, resetStack_;  // resetScreen's walks (storage kept)
     std::vector<const Component*> resetWoken_;
     bool destroying_ = false;
     bool inFrame_ = false;

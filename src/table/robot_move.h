@@ -17,7 +17,7 @@
 #include "engine/robot_door.h"
 
 class RobotMove : public RobotStrategy {
-  public:
+public:
     // A card of hand, or &noCard_ (card_type N) when the seat must pass.
     CARD* GetAttackCard(const std::vector<CARD*>& hand, const std::vector<CARD*>& table,
                         CardType trump) override;

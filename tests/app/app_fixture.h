@@ -51,10 +51,12 @@ inline std::unique_ptr<App> makeHeadlessApp(const std::filesystem::path& dataDir
 inline void playSeat0ByTheRule(RobotMove& chooser) {
     DistributUI& d = *DistributUI::Inst;
     SPlayer* me = d._players[0];
-    CARD* c = me->_status == UserStatus::ATTACK ? chooser.GetAttackCard(me->player_cards, d.tableDeckCardList, d.trump())
-                                                : chooser.GetDefenceCard(me->player_cards, d.tableDeckCardList, d.trump());
+    CARD* c = me->_status == UserStatus::ATTACK
+                  ? chooser.GetAttackCard(me->player_cards, d.tableDeckCardList, d.trump())
+                  : chooser.GetDefenceCard(me->player_cards, d.tableDeckCardList, d.trump());
     if (c->card_type == CardType::N) {
-        platform::Button* b = me->_status == UserStatus::DEFENCE ? PlayUI::Inst->btnTake : PlayUI::Inst->btnPass;
+        platform::Button* b =
+            me->_status == UserStatus::DEFENCE ? PlayUI::Inst->btnTake : PlayUI::Inst->btnPass;
         if (b->gameObject()->activeInHierarchy()) b->press();
         return;
     }

@@ -39,8 +39,9 @@ protected:
         std::filesystem::remove_all(dir_.path);
         app_ = mirel::testing::makeHeadlessApp(dir_.path, seed, seats);
         ASSERT_TRUE(app_);
-        listening_ = app_->playSetup().events.listen(
-            [this](const GameEvent& ev) { events_.push_back({app_->engine().clock().realtime(), toJson(ev)}); });
+        listening_ = app_->playSetup().events.listen([this](const GameEvent& ev) {
+            events_.push_back({app_->engine().clock().realtime(), toJson(ev)});
+        });
     }
     void TearDown() override {
         listening_.reset();

@@ -30,7 +30,8 @@ protected:
         app_.reset();
     }
     void listen() {
-        listening_ = app_->playSetup().events.listen([this](const GameEvent& ev) { events_.push_back(toJson(ev)); });
+        listening_ = app_->playSetup().events.listen(
+            [this](const GameEvent& ev) { events_.push_back(toJson(ev)); });
     }
 
     // A table of hands.size() seats, dealt hands (seat by seat) and then the talon, whose last

@@ -13,7 +13,6 @@
 namespace platform {
 namespace {
 
-
 TEST(EngineHooks, OrderFromCreationThroughDestruction) {
     Log log;  // outlives the engine, whose teardown still logs hooks
     Engine e;
