@@ -9,6 +9,7 @@
 namespace platform {
 
 void BuiltState::clear() {
+    top_.reset();
     objects_.clear();
     index_.clear();
     components_.clear();
@@ -22,12 +23,14 @@ void BuiltState::clear() {
 
 void BuiltState::take(Object& top) {
     clear();
+    top_ = &top;
     std::vector<Object*> stack{&top};
     while (!stack.empty()) {
         Object* o = stack.back();
         stack.pop_back();
-        objects_.push_back({Ref<Object>(o), o->name(), o->localPosition(), o->localEulerAngles(),
-                            o->localScale(), o->size(), o->pivot(), o->anchor(), o->activeSelf(),
+        objects_.push_back({Ref<Object>(o), Ref<Object>(o == &top ? nullptr : o->parent()),
+                            o->name(), o->localPosition(), o->localEulerAngles(), o->localScale(),
+                            o->size(), o->pivot(), o->anchor(), o->activeSelf(),
                             o == &top ? -1 : o->siblingIndex()});
         for (auto& c : o->components()) {
             components_.push_back({Ref<Component>(c.get()), c->enabled()});
@@ -62,9 +65,25 @@ bool BuiltState::recorded(const Object& o) const {
 }
 
 void BuiltState::restore() const {
+    const Object* top = top_.get();
+    if (!top) return;
+    auto under = [top](const Object* o) {
+        while (o && o != top) o = o->parent();
+        return o != nullptr;
+    };
     for (const ObjectState& s : objects_) {
         Object* o = s.object.get();
-        if (!o) continue;
+        if (!o || !under(o)) continue;
+        // Moved elsewhere in the subtree: back under its parent, without the hooks of a move
+        // (whoever restores wakes the components afterwards).
+        Object* parent = s.parent.get();
+        if (parent && o->parent_ != parent && under(parent)) {
+            std::unique_ptr<Object> self = o->detach();
+            self->parent_ = parent;
+            parent->children_.push_back(std::move(self));
+            Object::markBoundsStaleUp(parent);
+            if (o->engine_) o->engine_->bumpTree();
+        }
         if (o->name() != s.name) o->setName(s.name);
         if (o->localPosition() != s.position) o->setLocalPosition(s.position);
         if (o->localEulerAngles() != s.euler) o->setLocalEulerAngles(s.euler);
@@ -79,12 +98,15 @@ void BuiltState::restore() const {
         }
         // Pre-order puts each parent's recorded children in recorded order, first to last; the
         // top keeps whatever place it has now.
-        if (s.index >= 0 && o->parent_ && o->siblingIndex() != s.index) o->setSiblingIndex(s.index);
+        if (s.index >= 0 && o->parent_ == parent && o->siblingIndex() != s.index)
+            o->setSiblingIndex(s.index);
     }
+    // Components of objects that have left the subtree are left alone too.
+    auto ours = [&under](const Component* c) { return c && under(c->gameObject()); };
     for (const ComponentState& s : components_)
-        if (Component* c = s.component.get()) c->enabled_ = s.enabled;
+        if (Component* c = s.component.get(); ours(c)) c->enabled_ = s.enabled;
     for (const ImageState& s : images_)
-        if (ImageView* im = s.image.get()) {
+        if (ImageView* im = s.image.get(); ours(im)) {
             im->sprite = s.sprite;
             im->color = s.color;
             im->raycastTarget = s.raycastTarget;
@@ -94,7 +116,7 @@ void BuiltState::restore() const {
             im->fillAmount = s.fillAmount;
         }
     for (const TextState& s : texts_)
-        if (TextView* t = s.text.get()) {
+        if (TextView* t = s.text.get(); ours(t)) {
             if (t->text != s.value) t->text = s.value;
             t->style = s.style;
             t->color = s.color;
@@ -104,27 +126,27 @@ void BuiltState::restore() const {
             t->minSize = s.minSize;
         }
     for (const ButtonState& s : buttons_)
-        if (Button* b = s.button.get()) {
+        if (Button* b = s.button.get(); ours(b)) {
             b->interactable = s.interactable;
             b->normalTint = s.normalTint;
             b->pressedTint = s.pressedTint;
             b->disabledAlpha = s.disabledAlpha;
         }
     for (const FadeState& s : fades_)
-        if (FadeGroup* f = s.fade.get()) {
+        if (FadeGroup* f = s.fade.get(); ours(f)) {
             f->alpha = s.alpha;
             f->interactable = s.interactable;
             f->blocksRaycasts = s.blocksRaycasts;
         }
     for (const SoundState& s : sounds_)
-        if (AudioSource* a = s.source.get()) {
+        if (AudioSource* a = s.source.get(); ours(a)) {
             a->clip = s.clip;
             a->volume = s.volume;
             a->mute = s.mute;
             a->loop = s.loop;
         }
     for (const Ref<ParticleBurst>& b : bursts_)
-        if (ParticleBurst* p = b.get()) p->clear();
+        if (ParticleBurst* p = b.get(); ours(p)) p->clear();
 }
 
 }  // namespace platform

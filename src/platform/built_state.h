@@ -26,14 +26,17 @@ public:
     bool empty() const { return objects_.empty(); }
     // Whether `o` is one of the recorded objects (and still alive).
     bool recorded(const Object& o) const;
-    // Puts every recorded object that is still alive back as recorded, recorded children back
-    // in their recorded order among themselves (objects gained since are to be gone first: they
-    // would stand between them). Allocates nothing unless a text grew.
+    // Puts every recorded object that is still alive and still under the top back as recorded:
+    // under its recorded parent, in its recorded place among its recorded siblings (objects
+    // gained since are to be gone first: they would stand between them). An object that has left
+    // the subtree (a survivor of a screen change, one taken into a pool) is left alone. Allocates
+    // nothing unless a text grew.
     void restore() const;
 
 private:
     struct ObjectState {
         Ref<Object> object;
+        Ref<Object> parent;  // none for the top
         std::string name;
         Vec3 position, euler, scale;
         Vec2 size, pivot, anchor;
@@ -76,6 +79,7 @@ private:
         float volume = 1;
         bool mute = false, loop = false;
     };
+    Ref<Object> top_;
     std::vector<ObjectState> objects_;                     // pre-order
     std::vector<std::pair<const Object*, size_t>> index_;  // by address, into objects_
     std::vector<ComponentState> components_;

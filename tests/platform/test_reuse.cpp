@@ -83,6 +83,9 @@ TEST(Reuse, AScreenLoadedOverItselfIsPutBackAsBuilt) {
             hidden.addComponent<Recorder>(log, "hidden");
             hidden.setActive(false);
             root.createChild("Last");
+            Object& music = root.createChild("Music");
+            music.setDontDestroyOnLoad(true);
+            music.setLocalPosition(5, 5);
         },
         [&](Object&) { ++resets; });
     ASSERT_TRUE(e.loadScreenNow("Play"));
@@ -97,6 +100,7 @@ TEST(Reuse, AScreenLoadedOverItselfIsPutBackAsBuilt) {
     panel->getComponentInChildren<TextView>()->text = "Game Starting...";
     hidden->setActive(true);
     e.screenRoot().createChild("Popup");
+    e.findPath("Play/Music")->setLocalPosition(100, 50);
     bool completed = false;
     tweenScale(*panel, {2, 2, 2}, 1).onComplete([&] { completed = true; });
     takeLifeCycle(log);
@@ -120,6 +124,11 @@ TEST(Reuse, AScreenLoadedOverItselfIsPutBackAsBuilt) {
     EXPECT_EQ(e.findPath("Play/Popup"), nullptr);  // what the game added is gone
     EXPECT_EQ(e.screenRoot().childCount(), 3u);
     EXPECT_TRUE(panelHooks);  // handles taken by the build still hold
+    // A survivor of screen changes leaves as it would for another screen, and stays as it is.
+    Object* music = e.findPath("Music");
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->parent(), &e.persistentRoot());
+    EXPECT_FLOAT_EQ(music->position().x, 100);
     e.step(kFrameSeconds);
     EXPECT_EQ(takeLifeCycle(log), (Log{"panel:start"}));
     for (int i = 0; i < 90; ++i) e.step(kFrameSeconds);
