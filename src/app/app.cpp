@@ -95,7 +95,12 @@ std::filesystem::path suppliedFilesDir(const std::filesystem::path& exeDir) {
     return exeDir;
 }
 
-App::App(AppOptions options) : options_(std::move(options)), exeDir_(executableDir()) { Inst = this; }
+App::App(AppOptions options)
+    : options_(std::move(options)),
+      exeDir_(executableDir()),
+      playSetup_(std::make_unique<PlayScreenSetup>()) {
+    Inst = this;
+}
 
 App::~App() {
     // Screens go before the services they use; the text cache and audio close last.
@@ -304,7 +309,10 @@ void App::createGlobalState() {
 void App::registerScreens() {
     engine_->registerScreen(kSplashScreen, BuildSplashScreen);
     engine_->registerScreen("Dashboard", BuildDashboard);
-    engine_->registerScreen("Play", BuildPlayScreen);
+    Engine::ScreenReset resetPlay;
+    if (options_.reuseTable) resetPlay = ResetPlayScreen;
+    engine_->registerScreen(
+        "Play", [this](Object& root) { BuildPlayScreen(root, *playSetup_); }, resetPlay);
 }
 
 void App::stepFrame() {

@@ -20,6 +20,8 @@
 #include "platform/http_client.h"
 #include "platform/json.h"
 
+struct PlayScreenSetup;
+
 namespace mirel {
 
 struct AppOptions {
@@ -33,6 +35,9 @@ struct AppOptions {
     std::string backend;
     std::string firstScreen = "Splash";
     int table = 0;  // 2, 3 or 4: set up a table of that many seats right after start-up
+    // Continue plays the next game on the same play screen, put back as built; false builds the
+    // screen anew for every game (the reference that tests compare the reuse with).
+    bool reuseTable = true;
 };
 
 class App {
@@ -48,6 +53,9 @@ public:
     int runHeadless();
 
     platform::Engine& engine() { return *engine_; }
+    // What every play screen is built with, for the whole run: the robots' settings and the hub
+    // of game events (a listener subscribes there; table/play_ui.h).
+    PlayScreenSetup& playSetup() { return *playSetup_; }
     platform::HttpClient& http() { return *http_; }
     platform::Audio& audio() { return audio_; }
     const platform::Json& config() const { return config_; }
@@ -98,6 +106,8 @@ private:
     std::filesystem::path exeDir_;
     platform::Json config_;
     AppConfigValues appConfig_;  // what the app reads of config_
+    // Before the engine: the play screens' round engines point into it until they are gone.
+    std::unique_ptr<PlayScreenSetup> playSetup_;
     std::unique_ptr<platform::Engine> engine_;
     std::unique_ptr<platform::HttpClient> http_;
     platform::Audio audio_;

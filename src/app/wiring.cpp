@@ -237,7 +237,7 @@ void App::wireRobots() {
     // The answer is collected when the robot's 1 s thinking wait ends, so it must be ready by then.
     const double thinkMs = number("thinkMilliseconds", 50, 900);
     const int worlds = int(number("simulationWorlds", 300, 100000));
-    RobotPlayers::Settings& s = RobotPlayers::settings;
+    RobotPlayers::Settings& s = playSetup_->robots;
     s.budget = options_.headless ? SearchBudget{worlds, 0} : SearchBudget{0, thinkMs / 1000.0};
     s.seed = options_.seed ? *options_.seed : (uint64_t(std::random_device{}()) << 32 | std::random_device{}());
     s.robots.reset();

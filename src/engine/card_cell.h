@@ -2,12 +2,14 @@
 // lowers any other), a second tap on the same card within 0.4 s or a drag throws it. Which cards
 // may be thrown is decided by the round engine, through the button's interactable flag. The
 // pointer passing onto a card lifts it, and passing off again lowers it unless a tap chose it.
+// The taps, tints and sounds come from the round engine's host (engine/round_links.h).
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "engine/card.h"
+#include "engine/round_links.h"
 #include "platform/input.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
@@ -38,6 +40,9 @@ public:
     // (Table/UserHand/L_6).
     void setCard(CARD* card);
 
+    // A view taken from the pool, before it is put back on the screen: as MakeCardView made it.
+    void madeAgain();
+
     // Face or back picture.
     void showFace();
     void showBack();
@@ -60,6 +65,7 @@ public:
 private:
     void broadcastTap();
     int tapToken_ = 0;
+    LinkRef<RoundHost> tapHost_;    // whose card taps it hears
     bool liftedByPointer_ = false;  // up because the pointer came onto it, not through a tap
     CARD blank_;  // the blank card a new view shows until it is dealt
 };

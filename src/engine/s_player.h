@@ -1,14 +1,15 @@
 // SPlayer: one seat at the table. Holds the hand as data (player_cards, which every rule reads),
 // shows the player's name, chips, role and turn glow, fans a robot's face-down card views, and
-// marks a player who has gone out with the place they finished in.
+// marks a player who has gone out with the place they finished in. Names and key counts are
+// written by the round engine's host (FilterTxt, FormatNumber).
 #pragma once
 
 #include <vector>
 
 #include "engine/card.h"
+#include "engine/player_info.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
-#include "state/records.h"
 
 class CardCell;
 
@@ -28,8 +29,9 @@ public:
     std::vector<CARD*> player_cards;
     UserStatus _status = UserStatus::NONE;
 
-    // The card views under tmpCardParent, in child order (rebuilt on every call).
-    std::vector<CardCell*> playerCardList() const;
+    // The card views under tmpCardParent, in child order, listed anew on every call into storage
+    // the seat keeps (valid until the next call).
+    const std::vector<CardCell*>& playerCardList() const;
     // Index in DistributUI._players, -1 when not seated.
     int seatIndex() const;
 
@@ -46,4 +48,7 @@ public:
 
 private:
     int outPlace_ = 0;
+    mutable std::vector<CardCell*> cardViews_;  // playerCardList's answer
+    // The role tag's pictures, attack and defence, looked up on the first change of role.
+    std::shared_ptr<platform::Sprite> roleSprites_[2];
 };

@@ -215,6 +215,7 @@ public:
 
     ParticleBurst() { raycastTarget = false; }
     void emit();  // starts a new burst at the object's origin
+    void clear() { particles_.clear(); }  // no particle in flight, as when it was made
     bool alive() const { return !particles_.empty(); }
     size_t particleCount() const { return particles_.size(); }
     void update() override;

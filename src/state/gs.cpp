@@ -231,6 +231,18 @@ void GS::LoadNextScene(const std::string& name) {
     if (Engine* e = object().engine()) e->loadScreen(name);
 }
 
+Color GS::cardTint(CardTint which) {
+    const std::string& hex = which == CardTint::NormalDisable ? card_colors.NormalDisable
+                             : which == CardTint::Selected    ? card_colors.Selected
+                             : which == CardTint::Trump       ? card_colors.Trump
+                                                              : card_colors.Normal;
+    // Every card view asks at every change of its look: the colour of each tint is kept with the
+    // text it was parsed from.
+    CardTintCache& cached = cardTints_[size_t(which)];
+    if (!cached.known || cached.text != hex) cached = {true, hex, tint(hex)};
+    return cached.color;
+}
+
 Color GS::tint(const std::string& hex) {
     for (auto& [text, c] : tints_)
         if (text == hex) return c;

@@ -1,7 +1,8 @@
 // GS: the global state of the run. One instance, created with the first screen on an object that
 // survives every screen change: settings flags, the profile and statistics, the robot roster, the
 // seat set-up of the current table, the deck, the card tints, sound effects and the shared
-// helpers. Relies on the platform layer for sound, preferences, resources and time.
+// helpers. It is the round engine's RoundHost (engine/round_links.h). Relies on the platform layer
+// for sound, preferences, resources and time.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/card.h"
+#include "engine/round_links.h"
 #include "platform/audio.h"
 #include "platform/event.h"
 #include "platform/http_client.h"
@@ -47,7 +49,7 @@ using ObjectTemplate = std::function<platform::Object&(platform::Object& parent)
 // Name of the first screen of the app, on which pausing stores nothing.
 inline constexpr const char* kSplashScreen = "Splash";
 
-class GS : public platform::Component {
+class GS : public platform::Component, public RoundHost {
 public:
     static GS* Inst;
     explicit GS(GSConfig config);
@@ -119,7 +121,7 @@ public:
     std::shared_ptr<platform::Sprite> getUserProfilePicture() const { return profilePic; }
 
     // --- operations ---
-    void PlaySFX(int id);
+    void PlaySFX(int id) override;
     void TouchDisable();
     void ReEnable();
     void CardTap(const std::string& nm) { OnCardTap.invoke(nm); }
@@ -184,12 +186,12 @@ public:
     void AuthenticateLeaderboardUser();
 
     // Shared helpers.
-    std::string FormatNumber(int64_t num) const { return ::FormatNumber(num); }
-    std::string FilterTxt(const std::string& s) const { return ::FilterTxt(s); }
+    std::string FormatNumber(int64_t num) const override { return ::FormatNumber(num); }
+    std::string FilterTxt(const std::string& s) const override { return ::FilterTxt(s); }
     platform::Color HexToColor(const std::string& hex) const { return ::HexToColor(hex); }
     // The card tints as colours, parsed once per text (the texts never change during a run).
     platform::Color tint(const std::string& hex);
-    void ShowToastMsg(const std::string& str, int duration);
+    void ShowToastMsg(const std::string& str, int duration) override;
     // The platform's modal dialogs; a callback may be empty.
     void OnDialogInfo(const std::string& title, const std::string& msg, const std::string& okBtn,
                       std::function<void()> okCallback);
@@ -222,6 +224,20 @@ public:
     void onApplicationQuit() override;
     std::string_view typeName() const override { return "GS"; }
 
+    // --- RoundHost: what the round engine reads of the above ---
+    int32_t tableSeats() const override { return _totalPlayer; }
+    const std::vector<CARD*>& deckCards() const override { return totalCards; }
+    const std::vector<TablePlayerUIInfo>& seatSetUp() const override { return _playersUIInfo; }
+    RobotLevel chosenRobotLevel() const override { return robotLevel; }
+    void gameReachedResult() override { isGameMidLeft = false; }
+    bool soundEffectsOn() const override { return isSoundOn; }
+    bool vibrationOn() const override { return isVibrateOn; }
+    platform::Event<const std::string&>& cardTaps() override { return OnCardTap; }
+    int32_t& singleTapCount() override { return _Count; }
+    platform::Color cardTint(CardTint which) override;
+    std::shared_ptr<platform::Sprite> cardBackSprite() const override { return cardBack; }
+    std::shared_ptr<platform::AudioClip> cardSound() const override { return cardClip; }
+
     // Face names that break the naming rule, found when the deck was built.
     const std::vector<std::string>& badCardFaces() const { return badFaces_; }
 
@@ -230,4 +246,10 @@ private:
     std::vector<std::shared_ptr<platform::Sprite>> fourColourFaces_;  // loaded when first chosen
     std::vector<std::string> badFaces_;
     std::vector<std::pair<std::string, platform::Color>> tints_;
+    struct CardTintCache {
+        bool known = false;
+        std::string text;
+        platform::Color color;
+    };
+    CardTintCache cardTints_[4];  // by CardTint
 };

@@ -17,6 +17,7 @@
 #include "state/preloader.h"
 #include "table/fish_eye_view.h"
 #include "table/table_status.h"
+#include "table/robot_move.h"
 #include "table/trump_card.h"
 #include "table/win_ui.h"
 
@@ -255,6 +256,38 @@ void PlayUI::ShowTrumpReveal() {
     });
 }
 
+void PlayUI::resetForReuse() {
+    _players.clear();
+    isMyTurn = false;
+    _totalPlayer = 4;
+    hukamColor = CardType::F;
+    dealer = -1;
+}
+
+void PlayUI::showTrump(CardType suit) {
+    hukamColor = suit;
+    size_t idx = size_t(suit);
+    if (hukamImage && idx < colorImage.size()) hukamImage->sprite = colorImage[idx];
+    if (hukamObj) hukamObj->setActive(true);
+    ShowTrumpReveal();
+}
+
+void PlayUI::hideTrumpBadge() {
+    if (hukamObj) hukamObj->setActive(false);
+}
+
+void PlayUI::showPass(bool on) {
+    if (btnPass) btnPass->object().setActive(on);
+}
+
+void PlayUI::showTake(bool on) {
+    if (btnTake) btnTake->object().setActive(on);
+}
+
+void PlayUI::hideGameStartLabel() {
+    if (GameStartLabel) tweenScale(*GameStartLabel, {1, 0, 1}, 0.2);
+}
+
 void PlayUI::onPlayingScreenButtonclick(const std::string& str) {
     if (GS::Inst) GS::Inst->PlaySFX(0);
     DistributUI* d = DistributUI::Inst;
@@ -283,6 +316,12 @@ void PlayUI::onPlayingScreenButtonclick(const std::string& str) {
 }
 
 // ---------------- screen construction ----------------
+
+void ResetPlayScreen(Object& /*root*/) {
+    if (PlayUI::Inst) PlayUI::Inst->resetForReuse();
+    if (DistributUI::Inst) DistributUI::Inst->resetForReuse();
+    if (WinUI::Inst) WinUI::Inst->resetForReuse();
+}
 
 namespace {
 
@@ -374,7 +413,7 @@ SPlayer& buildSeat(Object& parent, const SeatLayout& L, bool user) {
 
 }  // namespace
 
-void BuildPlayScreen(Object& root) {
+void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
     auto& bg = addImage(root, "Background", resources().sprite("UI/felt"), {0, 0}, {kCanvasWidth, kCanvasHeight});
     bg.raycastTarget = false;
     Object& table = root.createChild("Table");
@@ -521,6 +560,12 @@ void BuildPlayScreen(Object& root) {
     pass.object().setActive(false);
     ui.btnPass = &pass;
 
-    BuildResultOverlay(root);
+    WinUI& win = BuildResultOverlay(root);
     AddPreloader(root);
+    engine.link({.host = GS::Inst,
+                 .table = &ui,
+                 .result = &win,
+                 .strategy = std::make_unique<RobotMove>(),
+                 .robots = std::make_unique<RobotPlayers>(setup.robots),
+                 .events = &setup.events});
 }

@@ -5,20 +5,24 @@
 // at a glance: the layout for the number of seats, the card sizes, the status line and the
 // first-games hint under the table, the discard pile and the seats' "out" markers, all following
 // what the round engine shows (they are refreshed after each frame's steps, never told).
+// It is the round engine's RoundTable (engine/round_links.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "engine/card.h"
+#include "engine/game_event.h"
+#include "engine/round_links.h"
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
+#include "table/robot_players.h"
 #include "table/table_status.h"
 
 class SPlayer;
 
-class PlayUI : public platform::Component {
+class PlayUI : public platform::Component, public RoundTable {
 public:
     static PlayUI* Inst;
     ~PlayUI() override;
@@ -56,6 +60,19 @@ public:
     // engine when it turns the trump up; it fades away once it has landed.
     void ShowTrumpReveal();
     void onPlayingScreenButtonclick(const std::string& str);
+    // The screen is used again for the next game (Continue): the fields a game sets go back to
+    // their defaults.
+    void resetForReuse();
+
+    // --- RoundTable ---
+    bool myTurn() const override { return isMyTurn; }
+    void setMyTurn(bool on) override { isMyTurn = on; }
+    CardType trumpSuit() const override { return hukamColor; }
+    void showTrump(CardType suit) override;
+    void hideTrumpBadge() override;
+    void showPass(bool on) override;
+    void showTake(bool on) override;
+    void hideGameStartLabel() override;
 
     // The hand's and the table's card sizes for the "large cards" setting. The hand changes at
     // once; the table when no card lies on it (a card in flight there aims at a fixed spot).
@@ -94,5 +111,17 @@ private:
     std::string statusScratch_;  // the line being worked out
 };
 
-// Builds the "Play" screen: table, seats, talon, slots, buttons and the result overlay.
-void BuildPlayScreen(platform::Object& root);
+// What the app hands every play screen it builds, kept by the app for the whole run: how the
+// robots think, and the hub of the game events.
+struct PlayScreenSetup {
+    RobotPlayers::Settings robots;
+    GameEvents events;
+};
+
+// Builds the "Play" screen: table, seats, talon, slots, buttons and the result overlay, and links
+// the round engine to the global state, this screen and the result.
+void BuildPlayScreen(platform::Object& root, PlayScreenSetup& setup);
+// Puts the "Play" screen back for the next game at the same table, instead of building it anew:
+// the controllers' fields as created and the card views into the round engine's pool; the
+// engine puts the objects back as built (Engine::registerScreen).
+void ResetPlayScreen(platform::Object& root);

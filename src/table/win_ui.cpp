@@ -34,6 +34,11 @@ void WinUI::awake() {
     rectTrans = gameObject();
 }
 
+void WinUI::resetForReuse() {
+    isOpen = false;
+    advertChoice.clear();
+}
+
 void WinUI::changeAlpha(float val) {
     if (_UI) _UI->alpha = val;
 }
@@ -71,7 +76,6 @@ void WinUI::EnableSpark() {
 void WinUI::OpenWinUI() {
     isOpen = true;
     if (AdsManager::Inst) AdsManager::Inst->NETA_BannerVisibility(false, true);
-    if (!soloWincell) BuildResultContent(object(), *this);
     if (soloWincell && GS::Inst) soloWincell->FitRows(GS::Inst->_totalPlayer);
     object().setActive(true);
     object().setLocalScale(1);
@@ -200,7 +204,7 @@ void SoloWinCell::AddSoloWinCell() {
 
 // ---------------- construction ----------------
 
-void BuildResultOverlay(Object& root) {
+WinUI& BuildResultOverlay(Object& root) {
     Object& o = root.createChild("Result");
     o.setSize(kCanvasWidth, kCanvasHeight);
     auto& win = o.addComponent<WinUI>();
@@ -209,10 +213,13 @@ void BuildResultOverlay(Object& root) {
     auto& dim = o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.55f});
     dim.raycastTarget = true;
     o.setActive(false);
+    // Built with the screen, hidden: Continue plays the next game on this same screen, put back
+    // as built (ResetPlayScreen), so the rows are made once per table, not once per game.
+    BuildResultContent(o, win);
+    return win;
 }
 
-// The result's panel, rows, buttons and sparks, built when the result is first shown: a game is
-// played on a freshly loaded screen, and most of its objects are never needed before the end.
+// The result's panel, rows, buttons and sparks.
 void BuildResultContent(Object& o, WinUI& win) {
     const Color kGold = Color::rgba8(0xe8, 0xb6, 0x4c);
     const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);

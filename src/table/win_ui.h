@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/round_links.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 
+class WinUI;
+
 // Builds the result overlay (hidden) on the play screen.
-void BuildResultOverlay(platform::Object& root);
+WinUI& BuildResultOverlay(platform::Object& root);
 
 class SoloWinCell : public platform::Component {
 public:
@@ -34,7 +37,8 @@ public:
     std::string_view typeName() const override { return "SoloWinCell"; }
 };
 
-class WinUI : public platform::Component {
+// The round engine's RoundResult (engine/round_links.h).
+class WinUI : public platform::Component, public RoundResult {
 public:
     static WinUI* Inst;
     ~WinUI() override;
@@ -46,7 +50,7 @@ public:
     bool isOpen = false;
     std::string advertChoice;  // what the advert roll chose: "rewarded", "interstitial", "interstitialOnly", "none"
 
-    void OpenWinUI();
+    void OpenWinUI() override;
     // The advert of the result screen for the drawn number r (0..99): shows it and names it.
     static std::string ResultAdvertRoll(int r);
     void changeAlpha(float val);
@@ -54,6 +58,8 @@ public:
     // (a `DestroyPanSplit`) below the screen's bottom edge.
     void EnableSpark();
     platform::Object* sparkCatcher = nullptr;
+    // The play screen is used again (Continue): closed, as built.
+    void resetForReuse();
     void onContinueBtnClick();
     void onExitBtnClick();
     void GotoDashboard();
