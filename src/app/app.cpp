@@ -44,6 +44,7 @@
 #include "table/win_ui.h"
 #include "platform/ad_views.h"
 #include "platform/consent.h"
+#include "platform/focus.h"
 #include "platform/log.h"
 #include "platform/gallery.h"
 #include "platform/overlay.h"
@@ -145,6 +146,10 @@ bool App::init() {
         trackPace();
     });
 
+    // The game's command words that Enter and Escape stand for when nothing is focused (the
+    // platform knows its own overlays' words; alerts and the table mark their buttons).
+    engine_->input().focusManager().addDefaultWords({"continue"});
+    engine_->input().focusManager().addDismissWords({"uploadclose", "exit"});
     Object& overlayObj = engine_->overlayRoot().createChild("Overlay");
     overlayObj.setSize(kCanvasWidth, kCanvasHeight);
     overlayObj.addComponent<Overlay>();
@@ -393,6 +398,7 @@ Json App::stateJson() {
     for (const HttpRecord& r : http_->history())
         http.push_back({{"method", r.method}, {"url", r.url}, {"body", r.body}, {"status", r.status}, {"outcome", r.outcome}});
     s["http"] = http;
+    s["focus"] = engine_->input().focusManager().stateJson();
     for (auto& c : stateContributors_) c(s);
     if (Overlay::Inst) {
         Json o = Overlay::Inst->stateJson();
@@ -444,7 +450,8 @@ int App::runHeadless() {
 
 namespace {
 
-std::string keyName(SDL_Keycode k) {
+std::string keyName(SDL_Keycode k, Uint16 mod) {
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return std::string(1, char('1' + (k - SDLK_KP_1)));
     switch (k) {
         case SDLK_ESCAPE: return "escape";
         case SDLK_AC_BACK: return "escape";
@@ -453,7 +460,7 @@ std::string keyName(SDL_Keycode k) {
         case SDLK_DELETE: return "delete";
         case SDLK_RETURN:
         case SDLK_KP_ENTER: return "return";
-        case SDLK_TAB: return "tab";
+        case SDLK_TAB: return (mod & KMOD_SHIFT) ? "shift+tab" : "tab";
         case SDLK_LEFT: return "left";
         case SDLK_RIGHT: return "right";
         case SDLK_UP: return "up";
@@ -511,7 +518,7 @@ int App::runWindow() {
                     if (ev.key.keysym.sym == SDLK_F12) {
                         if (Overlay::Inst) Overlay::Inst->toggleLogViewer();
                     } else {
-                        engine_->input().keyDown(keyName(ev.key.keysym.sym));
+                        engine_->input().keyDown(keyName(ev.key.keysym.sym, ev.key.keysym.mod));
                     }
                     break;
                 case SDL_TEXTINPUT: engine_->input().textInput(ev.text.text); break;
