@@ -310,7 +310,12 @@ Object* FocusManager::topBlocker(bool structural) {
 
 bool FocusManager::reachable(const Object& o, bool structural) {
     if (o.destroyed() || !o.activeInHierarchy()) return false;
-    Object* b = topBlocker(structural);
+    for (const Object* p = &o; p; p = p->parent())
+        if (!passes(*p, structural)) return false;
+    return drawnAtOrAbove(o, topBlocker(structural));
+}
+
+bool FocusManager::drawnAtOrAbove(const Object& o, const Object* b) const {
     if (!b || b == &o) return true;
     // Drawing order is the tree's pre-order: o is at or above b unless it comes first.
     const auto ca = chainOf(o), cb = chainOf(*b);
@@ -554,7 +559,7 @@ void FocusManager::hideCoveredCloses() {
     }
     for (Button* b : closes) {
         Object& o = b->object();
-        const bool covered = top && !reachable(o, true);
+        const bool covered = top && !drawnAtOrAbove(o, top);
         auto it = std::find_if(hidden_.begin(), hidden_.end(),
                                [&](const Hidden& h) { return h.button.get() == &o; });
         if (covered && it == hidden_.end()) {

@@ -130,6 +130,8 @@ private:
     void hideCoveredCloses();
     void ensureRing();
     bool isRole(const Button& b, KeyRole role) const;
+    // Drawing order alone: o is b, lies under b, or is drawn after it (true when b is null).
+    bool drawnAtOrAbove(const Object& o, const Object* b) const;
 
     Engine& engine_;
     std::unordered_set<std::string> defaultWords_, dismissWords_;
