@@ -473,6 +473,11 @@ std::string keyName(SDL_Keycode k, Uint16 mod) {
     return s;
 }
 
+bool keyRepeats(SDL_Keycode k) {
+    return k == SDLK_LEFT || k == SDLK_RIGHT || k == SDLK_UP || k == SDLK_DOWN || k == SDLK_TAB || k == SDLK_BACKSPACE ||
+           k == SDLK_DELETE;
+}
+
 }  // namespace
 
 int App::runWindow() {
@@ -515,6 +520,8 @@ int App::runWindow() {
                     break;
                 case SDL_MOUSEWHEEL: engine_->input().scroll(*canvas->mouseEventPoint(ev), float(ev.wheel.y)); break;
                 case SDL_KEYDOWN:
+                    // A held key repeats only where repeating moves on (the arrows, Tab, deleting).
+                    if (ev.key.repeat && !keyRepeats(ev.key.keysym.sym)) break;
                     if (ev.key.keysym.sym == SDLK_F12) {
                         if (Overlay::Inst) Overlay::Inst->toggleLogViewer();
                     } else {
