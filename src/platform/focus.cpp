@@ -25,8 +25,14 @@ bool coversCanvas(const Rect& r) {
     return r.x <= 1 && r.y <= 1 && r.x + r.w >= kCanvasWidth - 1 && r.y + r.h >= kCanvasHeight - 1;
 }
 
-// A modal blocker: an enabled graphic that takes raycasts over the whole canvas.
+bool canvasSized(const Object& o) {
+    return o.size().x >= kCanvasWidth - 1 && o.size().y >= kCanvasHeight - 1;
+}
+
+// A modal blocker: an enabled graphic that takes raycasts over the whole canvas. Backdrops are
+// sized to the canvas, so anything smaller is passed over before its screen rectangle is asked.
 bool isBlocker(const Object& o) {
+    if (!canvasSized(o)) return false;
     for (auto& c : o.components())
         if (c->enabled() && c->hasRole(kRoleGraphic) &&
             static_cast<Graphic*>(c.get())->raycastTarget)
@@ -46,12 +52,27 @@ bool passes(const Object& o, bool structural) {
     return true;
 }
 
+// The last blocker in drawing order below `o`.
 Object* lastBlockerIn(Object& o, bool structural) {
     if (!o.activeSelf() || o.destroyed() || !passes(o, structural)) return nullptr;
     const auto& kids = o.children();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it)
         if (Object* b = lastBlockerIn(**it, structural)) return b;
     return isBlocker(o) ? &o : nullptr;
+}
+
+// Every blocker in drawing order among the children of `o`, pop-ups fading in or out included.
+// Pop-ups are canvas-sized objects of a layer, or of a canvas-sized object in it (a pop-up's own
+// pop-up, a pop-up's holder); only those are entered, so that a table whose cards move every
+// frame is not walked card by card each time.
+void blockersIn(const Object& o, bool layerRoot, std::vector<Object*>& out) {
+    for (auto& ch : o.children()) {
+        const bool big = canvasSized(*ch);
+        if (!big && !layerRoot) continue;
+        if (!ch->activeSelf() || ch->destroyed() || !passes(*ch, true)) continue;
+        if (big && isBlocker(*ch)) out.push_back(ch.get());
+        blockersIn(*ch, false, out);
+    }
 }
 
 // The chain from the layer root down to `o`.
@@ -334,11 +355,17 @@ bool FocusManager::drawnAtOrAbove(const Object& o, const Object* b) const {
     return ca[i]->siblingIndex() > cb[i]->siblingIndex();
 }
 
-std::vector<Object*> FocusManager::focusables() {
+FocusManager::Scan FocusManager::scanControls(bool structural) {
     Scan scan;
-    scan.blocker = topBlocker();
+    scan.structural = structural;
+    scan.blocker = topBlocker(structural);
     scan.after = scan.blocker == nullptr;
     for (int layer = 0; layer < 3; ++layer) scan.visit(engine_.root(Layer(layer)), nullptr, false);
+    return scan;
+}
+
+std::vector<Object*> FocusManager::focusables() {
+    const Scan scan = scanControls(false);
     std::vector<Object*> v;
     for (auto& e : scan.entries)
         if (!e.rowItem && (!e.button || e.button->focusable)) v.push_back(e.object);
@@ -361,10 +388,7 @@ bool FocusManager::isRole(const Button& b, KeyRole role) const {
 }
 
 Button* FocusManager::roleButton(KeyRole role) {
-    Scan scan;
-    scan.blocker = topBlocker();
-    scan.after = scan.blocker == nullptr;
-    for (int layer = 0; layer < 3; ++layer) scan.visit(engine_.root(Layer(layer)), nullptr, false);
+    const Scan scan = scanControls(false);
     // The topmost such button: the last one drawn.
     for (auto it = scan.entries.rbegin(); it != scan.entries.rend(); ++it)
         if (it->button && isRole(*it->button, role)) return it->button;
@@ -379,11 +403,7 @@ Button* FocusManager::dismissButton() {
 }
 
 std::vector<Rect> FocusManager::reachableButtonRects() {
-    Scan scan;
-    scan.structural = true;
-    scan.blocker = topBlocker(true);
-    scan.after = scan.blocker == nullptr;
-    for (int layer = 0; layer < 3; ++layer) scan.visit(engine_.root(Layer(layer)), nullptr, false);
+    const Scan scan = scanControls(true);
     std::vector<Rect> rects;
     for (auto& e : scan.entries)
         if (e.button) rects.push_back(e.object->screenRect());
@@ -548,32 +568,45 @@ void FocusManager::refresh() {
 
 void FocusManager::hideCoveredCloses() {
     // A pop-up under another pop-up shows no close button of its own: only the top one closes.
-    // Covered: drawn before the topmost blocker, pop-ups still fading in or out included.
-    Object* top = topBlocker(true);
-    std::vector<Button*> closes;
-    for (int layer = 0; layer < 3; ++layer) {
-        std::vector<Button*> all;
-        engine_.root(Layer(layer)).getComponentsInChildren(all);
-        for (Button* b : all)
-            if (b->command == "close" || b->command == "uploadclose") closes.push_back(b);
+    // Pop-ups still fading in or out count.
+    coveredVersion_ = engine_.treeVersion();
+    std::vector<Object*> popups;
+    for (int layer = 0; layer < 3; ++layer) blockersIn(engine_.root(Layer(layer)), true, popups);
+    std::vector<Button*> covered;
+    if (popups.size() >= 2) {
+        const Object* top = popups.back();
+        for (size_t i = 0; i + 1 < popups.size(); ++i) {
+            // A backdrop without children is a pop-up's first child: its panel is a sibling.
+            Object& root = popups[i]->childCount() == 0 && popups[i]->parent()
+                               ? *popups[i]->parent()
+                               : *popups[i];
+            std::vector<Button*> buttons;
+            root.getComponentsInChildren(buttons);
+            for (Button* b : buttons)
+                if ((b->command == "close" || b->command == "uploadclose") &&
+                    !drawnAtOrAbove(b->object(), top))
+                    covered.push_back(b);
+        }
     }
-    for (Button* b : closes) {
+    for (auto& h : hidden_)
+        if (h.fade && h.button && std::none_of(covered.begin(), covered.end(), [&](Button* b) {
+                return b->gameObject() == h.button.get();
+            }))
+            h.fade->setEnabled(false);
+    for (Button* b : covered) {
         Object& o = b->object();
-        const bool covered = top && !drawnAtOrAbove(o, top);
         auto it = std::find_if(hidden_.begin(), hidden_.end(),
                                [&](const Hidden& h) { return h.button.get() == &o; });
-        if (covered && it == hidden_.end()) {
-            if (o.getComponent<FadeGroup>()) continue;  // the button's own fade is left alone
-            auto& fade = o.addComponent<FadeGroup>();
-            fade.alpha = 0;
-            fade.interactable = false;
-            fade.blocksRaycasts = false;
-            hidden_.push_back({Ref<Object>(&o), Ref<Component>(&fade)});
-        } else if (covered && it != hidden_.end() && it->fade) {
-            it->fade->setEnabled(true);
-        } else if (!covered && it != hidden_.end()) {
-            if (it->fade) it->fade->setEnabled(false);
+        if (it != hidden_.end()) {
+            if (it->fade) it->fade->setEnabled(true);
+            continue;
         }
+        if (o.getComponent<FadeGroup>()) continue;  // the button's own fade is left alone
+        auto& fade = o.addComponent<FadeGroup>();
+        fade.alpha = 0;
+        fade.interactable = false;
+        fade.blocksRaycasts = false;
+        hidden_.push_back({Ref<Object>(&o), Ref<Component>(&fade)});
     }
     std::erase_if(hidden_, [](const Hidden& h) { return !h.button || !h.fade; });
     coveredVersion_ = engine_.treeVersion();

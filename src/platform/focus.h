@@ -123,6 +123,7 @@ public:
 
 private:
     struct Scan;  // one walk of the tree in drawing order
+    Scan scanControls(bool structural);
     void moveSequential(int step);
     void moveSpatial(Vec2 dir);
     void press(Object& o);
