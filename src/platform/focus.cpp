@@ -569,10 +569,12 @@ void FocusManager::refresh() {
 void FocusManager::hideCoveredCloses() {
     // A pop-up under another pop-up shows no close button of its own: only the top one closes.
     // Pop-ups still fading in or out count.
-    coveredVersion_ = engine_.treeVersion();
-    std::vector<Object*> popups;
+    // Member lists, cleared rather than rebuilt: a pass runs whenever the tree changes.
+    std::vector<Object*>& popups = popupsScratch_;
+    std::vector<Button*>& covered = coveredScratch_;
+    popups.clear();
+    covered.clear();
     for (int layer = 0; layer < 3; ++layer) blockersIn(engine_.root(Layer(layer)), true, popups);
-    std::vector<Button*> covered;
     if (popups.size() >= 2) {
         const Object* top = popups.back();
         for (size_t i = 0; i + 1 < popups.size(); ++i) {
@@ -580,7 +582,8 @@ void FocusManager::hideCoveredCloses() {
             Object& root = popups[i]->childCount() == 0 && popups[i]->parent()
                                ? *popups[i]->parent()
                                : *popups[i];
-            std::vector<Button*> buttons;
+            std::vector<Button*>& buttons = buttonsScratch_;
+            buttons.clear();
             root.getComponentsInChildren(buttons);
             for (Button* b : buttons)
                 if ((b->command == "close" || b->command == "uploadclose") &&

@@ -156,6 +156,8 @@ private:
     };
     std::vector<Hidden> hidden_;
     uint64_t coveredVersion_ = ~uint64_t(0);
+    std::vector<Object*> popupsScratch_;
+    std::vector<Button*> coveredScratch_, buttonsScratch_;
     // Per-frame caches of the two blockers.
     int64_t cacheFrame_[2] = {-1, -1};
     uint64_t cacheTree_[2] = {0, 0};
