@@ -45,6 +45,7 @@
 #include "table/win_ui.h"
 #include "platform/ad_views.h"
 #include "platform/consent.h"
+#include "platform/focus.h"
 #include "platform/log.h"
 #include "platform/gallery.h"
 #include "platform/overlay.h"
@@ -153,6 +154,10 @@ bool App::init() {
         trackPace();
     });
 
+    // The game's command words that Enter and Escape stand for when nothing is focused (the
+    // platform knows its own overlays' words; alerts and the table mark their buttons).
+    engine_->input().focusManager().addDefaultWords({"continue"});
+    engine_->input().focusManager().addDismissWords({"uploadclose", "exit"});
     Object& overlayObj = engine_->overlayRoot().createChild("Overlay");
     overlayObj.setSize(kCanvasWidth, kCanvasHeight);
     overlayObj.addComponent<Overlay>();
@@ -403,6 +408,7 @@ Json App::stateJson() {
     for (const HttpRecord& r : http_->history())
         http.push_back({{"method", r.method}, {"url", r.url}, {"body", r.body}, {"status", r.status}, {"outcome", r.outcome}});
     s["http"] = http;
+    s["focus"] = engine_->input().focusManager().stateJson();
     for (auto& c : stateContributors_) c(s);
     if (Overlay::Inst) {
         Json o = Overlay::Inst->stateJson();
@@ -454,7 +460,8 @@ int App::runHeadless() {
 
 namespace {
 
-std::string keyName(SDL_Keycode k) {
+std::string keyName(SDL_Keycode k, Uint16 mod) {
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return std::string(1, char('1' + (k - SDLK_KP_1)));
     switch (k) {
         case SDLK_ESCAPE: return "escape";
         case SDLK_AC_BACK: return "escape";
@@ -463,7 +470,7 @@ std::string keyName(SDL_Keycode k) {
         case SDLK_DELETE: return "delete";
         case SDLK_RETURN:
         case SDLK_KP_ENTER: return "return";
-        case SDLK_TAB: return "tab";
+        case SDLK_TAB: return (mod & KMOD_SHIFT) ? "shift+tab" : "tab";
         case SDLK_LEFT: return "left";
         case SDLK_RIGHT: return "right";
         case SDLK_UP: return "up";
@@ -474,6 +481,11 @@ std::string keyName(SDL_Keycode k) {
     std::string s = n ? n : "";
     for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+bool keyRepeats(SDL_Keycode k) {
+    return k == SDLK_LEFT || k == SDLK_RIGHT || k == SDLK_UP || k == SDLK_DOWN || k == SDLK_TAB || k == SDLK_BACKSPACE ||
+           k == SDLK_DELETE;
 }
 
 }  // namespace
@@ -568,10 +580,14 @@ int App::runWindow() {
                 if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
                     // The window's own keys: held down they must not flicker in and out.
                     if (!ev.key.repeat) canvas->setFullscreen(!canvas->fullscreen());
-                } else if (key == SDLK_F12) {
+                    break;
+                }
+                // A held key repeats only where repeating moves on (the arrows, Tab, deleting).
+                if (ev.key.repeat && !keyRepeats(key)) break;
+                if (key == SDLK_F12) {
                     if (Overlay::Inst) Overlay::Inst->toggleLogViewer();
                 } else {
-                    engine_->input().keyDown(keyName(key));
+                    engine_->input().keyDown(keyName(key, ev.key.keysym.mod));
                 }
                 break;
             }

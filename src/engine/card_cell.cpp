@@ -155,8 +155,12 @@ void CardCell::onPointerExit(const PointerEvent&) {
     CardDown();
 }
 
+bool CardCell::mayThrow() const {
+    return isAbleToclick && card_Btn && card_Btn->interactable && userTurn();
+}
+
 void CardCell::onPointerClick(const PointerEvent& e) {
-    if (!isAbleToclick || !card_Btn || !card_Btn->interactable || !userTurn()) return;
+    if (!mayThrow()) return;
     // Click times are frame times; the margin keeps 0.4 s apart from reading as 0.39999.
     if (std::fabs(e.clickTime - lastTimeClick) < 0.4 - kTimeEpsilon) {
         ThrowCard();
@@ -177,7 +181,20 @@ void CardCell::onPointerClick(const PointerEvent& e) {
 }
 
 void CardCell::onEndDrag(const PointerEvent&) {
-    if (isAbleToclick && card_Btn && card_Btn->interactable && userTurn()) ThrowCard();
+    if (mayThrow()) ThrowCard();
+}
+
+void CardCell::onKeyFocus(bool focused) {
+    if (focused)
+        onPointerEnter(PointerEvent{});
+    else
+        onPointerExit(PointerEvent{});
+}
+
+bool CardCell::onKeySubmit() {
+    // The second tap of a double tap, with its test; a card that may not be thrown stays.
+    if (mayThrow()) ThrowCard();
+    return true;
 }
 
 void CardCell::ThrowCard() {

@@ -4,6 +4,7 @@
 #include "lobby/earn_free_chips.h"
 #include "lobby/lobby_rewards.h"
 #include "lobby/timer_controller.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
@@ -30,7 +31,7 @@ std::function<int()> DashboardUI::drawPercent;
 
 namespace {
 const char* kSignInInvitation =
-    "Sign in with your Google Play Games account to safeguard your progress of game data";
+    "Sign in to the Mirel games service to safeguard your progress of game data";
 }
 
 DashboardUI::~DashboardUI() {
@@ -40,6 +41,27 @@ DashboardUI::~DashboardUI() {
 void DashboardUI::awake() {
     Inst = this;
     if (GS::Inst) GS::Inst->setBgMute(!GS::Inst->isMusic);
+}
+
+void DashboardUI::onEnable() {
+    if (Engine* e = object().engine()) e->input().focusManager().addKeyHandler(*this);
+}
+
+bool DashboardUI::onKey(const std::string& key) {
+    Engine* e = object().engine();
+    if (key != "escape" || !e || e->screenLoadPending() || !e->input().focusManager().reachable(object())) return false;
+    AskQuit();
+    return true;
+}
+
+void DashboardUI::AskQuit() {
+    if (!GS::Inst) return;
+    GS::Inst->PlaySFX(0);
+    GS::Inst->OnDialogConfirm("Quit Mirel", "Leave the game for now? Your keys and statistics are kept.", "Quit", "Stay",
+                              [] {
+                                  if (Engine* engine = Engine::current()) engine->requestQuit();
+                              },
+                              nullptr);
 }
 
 void DashboardUI::start() {

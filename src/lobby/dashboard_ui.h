@@ -1,6 +1,7 @@
 // DashboardUI: the lobby. The header with the user's picture, name and keys; the play options for
 // 2, 3 and 4 seats with the entry check; the commands to the other screens; and what happens on
 // arrival — the start-of-run checks on the first showing, an offer or advert roll after a game.
+// The back key on the lobby itself asks whether to quit the game.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +10,12 @@
 #include <vector>
 
 #include "engine/card.h"
+#include "platform/focus.h"
 #include "platform/object.h"
 #include "platform/share_sheet.h"
 #include "platform/widgets.h"
 
-class DashboardUI : public platform::Component {
+class DashboardUI : public platform::Component, public platform::KeyHandler {
 public:
     static DashboardUI* Inst;
     ~DashboardUI() override;
@@ -44,7 +46,13 @@ public:
     void nativeShareCallBack(platform::ShareResult result, const std::string& shareTarget);
     void RewardAlert();
 
+    // Escape while nothing is over the lobby: the quit question (a dialog; "yes" quits through
+    // the app's quit path, which saves everything).
+    bool onKey(const std::string& key) override;
+    void AskQuit();
+
     void awake() override;
+    void onEnable() override;
     void start() override;
     std::string_view typeName() const override { return "DashboardUI"; }
 };

@@ -5,6 +5,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/popup_frame.h"
 #include "platform/prefs_store.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
@@ -55,6 +56,7 @@ ConsentSettings ConsentSettings::fromJson(const Json& j, ConsentSettings d) {
     readText(j, "updateError", d.updateError);
     readText(j, "loadError", d.loadError);
     readText(j, "dismissError", d.dismissError);
+    readText(j, "holdOnScreen", d.holdOnScreen);
     return d;
 }
 
@@ -128,20 +130,18 @@ bool ConsentService::formOpen() const {
 
 void ConsentService::showForm(std::function<void(std::optional<FormError>)> onDismissed) {
     if (formShown_) return;
+    if (!settings_.holdOnScreen.empty() && engine_.currentScreen() == settings_.holdOnScreen) {
+        if (!holdLogged_) logInfo("consent: the form waits until {} has given way", settings_.holdOnScreen);
+        holdLogged_ = true;
+        after(0.1, [this, onDismissed] { showForm(onDismissed); });
+        return;
+    }
     formShown_ = true;
     Object& o = engine_.overlayRoot().createChild("ConsentForm");
-    o.setSize(kCanvasWidth, kCanvasHeight);
-    o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.6f}).raycastTarget = true;
-    Object& panel = o.createChild("Panel");
-    panel.setSize(780, 470);
-    panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
-    Object& bar = panel.createChild("TitleBar");
-    bar.setSize(780, 70);
-    bar.setLocalPosition(0, 200);
-    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
-    addText(bar, "Title", "Your privacy matters",
-            {.size = 32, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
-            {0, 0}, {700, 50});
+    addModalBackdrop(o);
+    tweenAlpha(o, 1, 0.2).setIgnoreTimeScale();
+    Object& panel = addPopupPanel(o, "Panel", {780, 470});
+    addTitleBar(panel, "Your Privacy Matters", {.textSize = 32, .textWidth = 700});
     addText(panel, "Body",
             "Mirel is free because it shows adverts. With your consent, our advertising partners may use "
             "an identifier of this device and the adverts you see to show you adverts that suit you "
@@ -152,7 +152,7 @@ void ConsentService::showForm(std::function<void(std::optional<FormError>)> onDi
     auto& accept = addButton(panel, "accept", "accept", resources().sprite("UI/button_primary"), {170, -170}, {300, 66},
                              "Consent", {.size = 24, .bold = true, .color = kCharcoal}, 24);
     auto& decline = addButton(panel, "decline", "decline", resources().sprite("UI/button_secondary"), {-170, -170},
-                              {300, 66}, "Do not consent", {.size = 24, .bold = true, .color = kCharcoal}, 24);
+                              {300, 66}, "Do Not Consent", {.size = 24, .bold = true, .color = kCharcoal}, 24);
     Ref<Object> form(&o);
     auto answerWith = [self, form, onDismissed](const std::string& a) {
         if (form) destroy(form.get());

@@ -99,6 +99,11 @@ public:
     bool interactable = true;
     std::string command;  // the command word that handlers and the script driver use
     std::vector<std::function<void()>> onClick;
+    // Keyboard (platform/focus.h): what Enter and Escape do to it when nothing is focused, a key
+    // that presses it while it can be reached ("t"), and whether Tab stops on it.
+    KeyRole keyRole = KeyRole::Auto;
+    std::string shortcut;
+    bool focusable = true;
     Color normalTint = Color::white();
     Color pressedTint = {0.82f, 0.82f, 0.82f, 1};
     float disabledAlpha = 0.4f;

@@ -21,6 +21,29 @@ HelpUI::~HelpUI() {
     if (Inst == this) Inst = nullptr;
 }
 
+void HelpUI::onEnable() {
+    if (Engine* e = object().engine()) e->input().focusManager().addKeyHandler(*this);
+}
+
+bool HelpUI::onKey(const std::string& key) {
+    // Left and Right turn the pages as a swipe does, while the help is the top pop-up.
+    if (key != "left" && key != "right") return false;
+    Engine* e = object().engine();
+    if (!e || !helpOBJ || !e->input().focusManager().reachable(helpOBJ->object())) return false;
+    turnPage(key == "right" ? 1 : -1);
+    return true;
+}
+
+void HelpUI::turnPage(int direction) {
+    if (direction > 0 && page < noOfPage)
+        page += 1;
+    else if (direction < 0 && page > 0)
+        page -= 1;
+    float from = _scrolbar ? _scrolbar->value : 0;
+    tweenValue(object(), from, std::min(1.f, page / noOfPage), 0.2).onUpdate([this](float v) { scrollValue(v); });
+    refreshDots();
+}
+
 void HelpUI::start() {
     tweenValue(object(), 0, 1, 0.6).setDelay(0.1).setEase(Ease::OutExpo).onUpdate([this](float v) { ValueUpdateAlphaBG(v); });
     if (helpOBJ)
@@ -41,12 +64,8 @@ void HelpUI::update() {
         if (noOfPage == 0) return;
         float d = in.lastUpPosition().x - touchPos.x;
         touchPos.x = d;
-        if (d < -200 && page < noOfPage)
-            page += 1;
-        else if (d > 200 && page > 0)
-            page -= 1;
-        float from = _scrolbar ? _scrolbar->value : 0;
-        tweenValue(object(), from, std::min(1.f, page / noOfPage), 0.2).onUpdate([this](float v) { scrollValue(v); });
+        // A swipe to the left shows the next page; 200 pixels or less re-runs the scroll.
+        turnPage(d < -200 ? 1 : d > 200 ? -1 : 0);
     }
     refreshDots();
 }
@@ -107,6 +126,9 @@ const HelpPage kPages[] = {
      "After each bout the attackers, then the defender, draw back up to six cards; the trump is drawn last. With "
      "the talon empty, a player without cards is out. The first one out wins two keys; the last one holding cards "
      "loses the game."},
+    {"Playing with the keys",
+     "Left and Right, Home and End or the numbers 1 to 9 pick a card; Enter or Space plays it. T takes, P passes. "
+     "Tab and the arrows move between buttons, Enter or Space presses one, Escape goes back."},
 };
 
 }  // namespace

@@ -1,16 +1,17 @@
-// HelpUI: the help pop-up — four illustrated pages that teach the game, turned by swiping
-// sideways (more than 200 pixels), a row of page dots, a play-now button that starts a game
-// from the lobby, and a close button (also the back key).
+// HelpUI: the help pop-up — five illustrated pages that teach the game and its keys, turned by
+// swiping sideways (more than 200 pixels) or with Left and Right, a row of page dots, a play-now
+// button that starts a game from the lobby, and a close button (also the back key).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/focus.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 
-class HelpUI : public platform::Component {
+class HelpUI : public platform::Component, public platform::KeyHandler {
 public:
     static HelpUI* Inst;
     HelpUI();
@@ -40,6 +41,11 @@ public:
     float pageWidth = 0;
     bool closing() const { return closing_; }
 
+    // Goes one page on (1), back (-1) or stays (0), then scrolls to the page.
+    void turnPage(int direction);
+    bool onKey(const std::string& key) override;
+
+    void onEnable() override;
     void start() override;
     void update() override;
     std::string_view typeName() const override { return "HelpUI"; }

@@ -5,6 +5,7 @@
 #include "engine/distribut_ui.h"
 #include "engine/s_player.h"
 #include "platform/engine.h"
+#include "platform/focus.h"
 #include "platform/log.h"
 #include "platform/overlay.h"
 #include "platform/prefs_store.h"
@@ -506,6 +507,7 @@ void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
     Object& hand = table.createChild("UserHand");
     hand.setLocalPosition(0, kHandY);
     hand.setSize(650, 160);
+    hand.addComponent<FocusRow>();  // Left/Right, Home/End and 1-9 pick a card, Enter throws it
     engine.UserCardParent = &hand;
     ui.userHand = &hand;
     Object& left = hand.createChild("Left");
@@ -546,17 +548,20 @@ void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
     TextStyle btnText{.size = 26, .bold = true, .color = kCharcoal};
     auto& back = addButton(table, "BackButton", "back", resources().sprite("UI/icon_back"), {-600, 320}, {56, 56});
     hook(back, "back");
+    back.keyRole = KeyRole::Dismiss;  // Escape raises the leave alert
     auto& setting = addButton(table, "SettingButton", "setting", resources().sprite("UI/icon_settings"), {600, 320}, {56, 56});
     hook(setting, "setting");
     auto& take = addButton(table, "TakeButton", "take", resources().sprite("UI/button_primary"),
                            {0, -128}, {200, 56}, "Take", btnText, 24);
     hook(take, "take");
+    take.shortcut = "t";
     take.object().setActive(false);
     ui.btnTake = &take;
     auto& pass =
         addButton(table, "PassButton", "pass", resources().sprite("UI/button_green"), {0, -128},
                   {200, 56}, "Pass", {.size = 26, .bold = true, .color = Color::white()}, 24);
     hook(pass, "pass");
+    pass.shortcut = "p";
     pass.object().setActive(false);
     ui.btnPass = &pass;
 

@@ -142,6 +142,7 @@ TEST_F(Lobby, ShareOpensTheSheetAndSendReportsShared) {
     const auto& rec = platform::ShareSheet::Inst->history()[0];
     EXPECT_EQ(rec.subject, std::string("Mirel\t") + MIREL_VERSION);
     EXPECT_NE(rec.text.find("\t" + GS::Inst->getShareRateUrl()), std::string::npos);
+    app_->advance(0.1);  // the sheet fades in as every pop-up does
     mirel::ScriptDriver d(*app_, false);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(d.execute("press send"));

@@ -66,8 +66,9 @@ protected:
 TEST_F(InfoScreens, HelpSwipesTurnPagesOnlyBeyond200Pixels) {
     HelpUI& h = MakeHelpUI(lobby());
     app_->advance(1.2);
-    ASSERT_EQ(h.noOfPage, 3);
-    ASSERT_EQ(h.Rounds.size(), 4u);
+    // Five pages: the game's four and the keys.
+    ASSERT_EQ(h.noOfPage, 4);
+    ASSERT_EQ(h.Rounds.size(), 5u);
     auto whiteDots = [&] {
         int n = 0;
         for (auto* d : h.Rounds) n += d->color == Color::white();
@@ -77,16 +78,16 @@ TEST_F(InfoScreens, HelpSwipesTurnPagesOnlyBeyond200Pixels) {
         float dx;
         float page;
     } steps[] = {{-201, 1}, {-200, 1}, {0, 1}, {200, 1}, {201, 0}, {201, 0},
-                 {-300, 1}, {-300, 2}, {-300, 3}, {-300, 3}};
+                 {-300, 1}, {-300, 2}, {-300, 3}, {-300, 4}, {-300, 4}};
     for (const Step& s : steps) {
         swipe(s.dx);
         EXPECT_EQ(h.page, s.page) << "swipe " << s.dx;
-        EXPECT_NEAR(h._scrolbar->value, s.page / 3.f, 1e-4) << "swipe " << s.dx;
+        EXPECT_NEAR(h._scrolbar->value, s.page / 4.f, 1e-4) << "swipe " << s.dx;
         EXPECT_EQ(whiteDots(), 1);
         EXPECT_EQ(h.Rounds[size_t(s.page)]->color, Color::white());
     }
     // The strip shows the page the bar points at.
-    EXPECT_NEAR(h.pageStrip->localPosition().x, -3 * h.pageWidth, 0.5);
+    EXPECT_NEAR(h.pageStrip->localPosition().x, -4 * h.pageWidth, 0.5);
 }
 
 TEST_F(InfoScreens, ATapRerunsTheScrollToTheCurrentPage) {
@@ -96,7 +97,7 @@ TEST_F(InfoScreens, ATapRerunsTheScrollToTheCurrentPage) {
     h.scrollValue(0.1f);  // knocked off its page
     swipe(0);
     EXPECT_EQ(h.page, 1);
-    EXPECT_NEAR(h._scrolbar->value, 1 / 3.f, 1e-4);
+    EXPECT_NEAR(h._scrolbar->value, 1 / 4.f, 1e-4);
 }
 
 TEST_F(InfoScreens, TheBackKeyTwiceClosesHelpOnceWithOneAdvertRoll) {

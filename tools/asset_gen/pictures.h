@@ -33,7 +33,7 @@ std::vector<Picture> fourColourPictures();
 std::vector<Picture> tablePictures();  // UI/: felt, buttons, panels, rings, tags, banners, ...
 std::vector<Picture> iconPictures();   // UI/icon_*.png
 std::vector<Picture> brandPictures();  // UI/logo.png, UI/discard_stack.png, icon.png
-std::vector<Picture> helpPictures();   // Help/page_0..3.png: the help pages' scenes
+std::vector<Picture> helpPictures();   // Help/page_0..4.png: the help pages' scenes and keys
 std::vector<Picture> avatarPictures(const std::vector<Robot>& roster);  // Avatar/, default picture
 std::vector<Picture> catalogueArtPictures();  // MoreGames/<keyword>.png of the games catalogue
 
