@@ -1,5 +1,5 @@
 // The feedback form and its template.
-#include "state/feed_back_script.h"
+#include "screens/feed_back_script.h"
 #include "screens/popup_frame.h"
 
 #include "platform/json.h"

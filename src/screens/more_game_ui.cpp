@@ -1,5 +1,5 @@
 // The more-games pop-up and its tiles.
-#include "state/more_game_ui.h"
+#include "screens/more_game_ui.h"
 #include "screens/popup_frame.h"
 
 #include <cmath>

@@ -12,7 +12,7 @@
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
 #include "platform/web_request.h"
-#include "services/leaderboard_view.h"
+#include "screens/leaderboard_view.h"
 #include "state/gs.h"
 
 using namespace platform;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/robot_level.h"
 #include "platform/image.h"
 #include "platform/json.h"
-#include "table/robot_level.h"
 
 // Which base address of the counter endpoint is used.
 enum class ChooseSERVER : int32_t { Local = 0, Live = 1 };

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/card.h"
+#include "engine/robot_level.h"
 #include "table/card_memory.h"
-#include "table/robot_level.h"
 #include "table/robot_move.h"
 #include "table/strong_search.h"
 

@@ -21,7 +21,7 @@
 #include "platform/prefs_store.h"
 #include "services/in_app_update_manager.h"
 #include "services/leaderboard_manager.h"
-#include "services/leaderboard_view.h"
+#include "screens/leaderboard_view.h"
 #include "state/gs.h"
 
 namespace {
