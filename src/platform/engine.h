@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/event.h"
 #include "platform/object.h"
 #include "platform/scheduler.h"
 
@@ -24,6 +25,7 @@ namespace platform {
 
 class TweenManager;
 class InputRouter;
+class Button;
 
 // Root objects in drawing order: the loaded screen, the objects that survive screen changes,
 // and the overlay layer (dialogs, toasts, adverts, the log viewer) above everything.
@@ -74,6 +76,11 @@ public:
     // Hooks the app adds to step 1 (input pumping, HTTP polling) in registration order.
     void addFrameHook(std::function<void()> hook) { frameHooks_.push_back(std::move(hook)); }
 
+    // --- buttons ---
+    // Raised for every accepted click of every button of this engine, before the button's own
+    // listeners (a click sound, say). Subscriptions end with the engine at the latest.
+    Event<Button&>& buttonClicks() { return buttonClicks_; }
+
     // --- application events ---
     void broadcastPause(bool paused);
     void broadcastQuit();
@@ -121,6 +128,7 @@ private:
     bool inFrame_ = false;
     uint64_t treeVersion_ = 0;
     bool quitRequested_ = false;
+    Event<Button&> buttonClicks_;
     Engine* previous_ = nullptr;
 };
 

@@ -80,6 +80,14 @@ void FeedBackScript::onClosePopup() {
 
 void FeedBackScript::close() { destroy(gameObject()); }
 
+Json FeedBackScript::stateJson() const {
+    return {{"open", true},
+            {"closing", closing_},
+            {"email", email ? email->text() : ""},
+            {"subject", subject ? subject->text() : ""},
+            {"message", message ? message->text() : ""}};
+}
+
 Object& BuildFeedBackForm(Object& parent) {
     Object& o = parent.createChild("FeedBackScript");
     auto& fade = addModalBackdrop(o);

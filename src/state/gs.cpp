@@ -101,6 +101,16 @@ void GS::setBgMute(bool mute) {
 }
 
 bool GS::internetAvail() const { return isNetworkReachable(); }
+
+void GS::AuthenticateLeaderboardUser() {
+    if (internetAvail()) OnGamesSignInAsked.invoke();
+}
+
+// The desktop has no store app: this app's page opens at its web listing address.
+void GS::DirectRateApp() {
+    openUrl(getShareRateUrl());
+}
+
 int32_t GS::dxProb() const { return prefs().getInt("dxProb", 60); }
 int32_t GS::winningProb() const { return prefs().getInt("winningProb", 50); }
 int32_t GS::compulsoryProb() const { return prefs().getInt("compulsoryProb", 80); }

@@ -7,8 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/app.h"
+#include "../scripted_draws.h"
 #include "ads_helpers.h"
+#include "app/app.h"
 #include "app_fixture.h"
 #include "lobby/dashboard_ui.h"
 #include "lobby/lobby_rewards.h"
@@ -58,14 +59,11 @@ std::string pngClaiming(uint32_t w, uint32_t h) {
 class Profile : public ::testing::Test {
 protected:
     void SetUp() override { launch(); }
-    void TearDown() override {
-        lobby::drawPercent = nullptr;
-        app_.reset();
-    }
+    void TearDown() override { app_.reset(); }
     void launch() {
         app_.reset();
         lobby::lobbyEvents().clear();
-        app_ = mirel::testing::makeHeadlessApp(scratch_.path, 3);
+        app_ = mirel::testing::makeHeadlessApp(scratch_.path, 3, 0, drawingFrom(draws_));
         ASSERT_TRUE(app_);
         app_->advance(3.3);
         ASSERT_TRUE(DashboardUI::Inst);
@@ -102,6 +100,7 @@ protected:
     fs::path picturePath() const { return GS::Inst->tempProfilePath; }
 
     mirel::testing::ScratchDir scratch_{"mirel-profile"};
+    mirel::testing::ScriptedDraws draws_;  // before the app, which draws from it
     std::unique_ptr<mirel::App> app_;
 };
 
@@ -168,7 +167,7 @@ TEST_F(Profile, PhotoUploadIsLockedUntilOneVideoForTheRestOfTheRunOnly) {
     EXPECT_FALSE(GS::Inst->isProfileLock);
     EXPECT_EQ(chooserButtons(), Json::array({"camera", "gallery"}));
     // Closed and opened again in the same run: still unlocked.
-    lobby::drawPercent = [] { return 99; };
+    draws_.percentAfter = 99;
     ProfileUI::Inst->OpenProfileScreen(false);
     app_->advance(0.5);
     ASSERT_FALSE(ProfileUI::Inst);
@@ -184,7 +183,7 @@ TEST_F(Profile, PhotoUploadIsLockedUntilOneVideoForTheRestOfTheRunOnly) {
 }
 
 TEST_F(Profile, AReceiverBoundToAClosedProfileUnlocksNothing) {
-    lobby::drawPercent = [] { return 99; };
+    draws_.percentAfter = 99;
     open();
     OnRewardedVideoCOMPLETE receiver = ProfileUI::Inst->rewardReceiver();
     ProfileUI::Inst->OpenProfileScreen(false);
@@ -295,7 +294,7 @@ TEST_F(Profile, CancellingTheGalleryOrTheCameraChangesNothing) {
 }
 
 TEST_F(Profile, TheBackKeyClosesWithTheAnimationAndTheAdvertRoll) {
-    lobby::drawPercent = [] { return 31; };
+    draws_.percentAfter = 31;
     open();
     app_->engine().input().keyDown("escape");
     app_->advance(kFrameSeconds);

@@ -82,11 +82,10 @@ TEST(NetworkTest, AddressesAreEmptyOrValidNonLoopback) {
 
 TEST(OpenUrlTest, OnlyWebAndStoreAddressesReachTheOpener) {
     std::vector<std::string> launched;
-    setUrlOpener([&](const std::string& url) {
+    UrlOpener opener([&](const std::string& url) {
         launched.push_back(url);
         return true;
     });
-    clearOpenedUrls();
     struct Case {
         const char* url;
         bool accepted;
@@ -115,10 +114,21 @@ TEST(OpenUrlTest, OnlyWebAndStoreAddressesReachTheOpener) {
     EXPECT_EQ(launched, expected);
     EXPECT_EQ(openedUrls(), expected);
 
-    setUrlOpener([](const std::string&) { return false; });
-    EXPECT_FALSE(openUrl("https://x"));  // accepted, but the opener failed
-    setUrlOpener(nullptr);
-    clearOpenedUrls();
+    {
+        UrlOpener failing([](const std::string&) { return false; });
+        EXPECT_FALSE(openUrl("https://x"));  // accepted, but the launcher failed
+        EXPECT_EQ(failing.opened(), std::vector<std::string>{"https://x"});
+    }
+    // Gone: openUrl goes through the test's opener again.
+    EXPECT_TRUE(openUrl("https://example.org/again"));
+    EXPECT_EQ(launched.back(), "https://example.org/again");
+}
+
+TEST(OpenUrlTest, WithoutAnOpenerNothingIsOpened) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(openUrl("https://example.org/privacy"));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(openedUrls().empty());
 }
 
 TEST(LocalTimeTest, OverrideIsTheAppsClock) {
