@@ -98,6 +98,13 @@ protected:
         return out;
     }
     fs::path picturePath() const { return GS::Inst->tempProfilePath; }
+    // A temporary file of the picture's durable write left beside it.
+    bool temporaryLeft() const {
+        for (const auto& e : fs::directory_iterator(picturePath().parent_path()))
+            if (e.path().filename().string().rfind(picturePath().filename().string() + ".tmp", 0) == 0)
+                return true;
+        return false;
+    }
 
     mirel::testing::ScratchDir scratch_{"mirel-profile"};
     mirel::testing::ScriptedDraws draws_;  // before the app, which draws from it
@@ -231,8 +238,33 @@ TEST_F(Profile, PicturesThatCannotBeUsedAreRefusedAndChangeNothing) {
         EXPECT_EQ(ProfileUI::Inst->ProfileImage->sprite, oldPic);
         EXPECT_EQ(GS::Inst->myProfile.myInfo->profileUrl, oldUrl);
         EXPECT_EQ(readAll(picturePath()), before) << c.name;
-        EXPECT_FALSE(fs::exists(picturePath().string() + ".tmp"));
+        EXPECT_FALSE(temporaryLeft());
     }
+}
+
+TEST_F(Profile, APictureThatCannotBeWrittenKeepsTheOldOneAndTheLogSaysWhy) {
+    open();
+    unlock();
+    auto oldPic = GS::Inst->profilePic;
+    const std::string oldUrl = GS::Inst->myProfile.myInfo->profileUrl;
+    // The picture's name is taken by a folder: the durable write fails at its rename.
+    fs::remove(picturePath());
+    ASSERT_TRUE(fs::create_directory(picturePath()));
+    clearRecentLogLines();
+    ProfileUI::Inst->TextureSetProfile(Image::create(64, 64, {0, 1, 0, 1}));
+    ASSERT_FALSE(toasts().empty());
+    EXPECT_EQ(toasts().back(), "The new picture could not be saved. Your old picture is kept.");
+    int lines = 0;
+    for (auto& l : recentLogLines(20)) lines += l.find("cannot save the picture") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+    bool why = false;
+    for (auto& l : recentLogLines(20)) why |= l.find("rename failed") != std::string::npos;
+    EXPECT_TRUE(why);
+    EXPECT_EQ(GS::Inst->profilePic, oldPic);
+    EXPECT_EQ(ProfileUI::Inst->ProfileImage->sprite, oldPic);
+    EXPECT_EQ(GS::Inst->myProfile.myInfo->profileUrl, oldUrl);
+    EXPECT_FALSE(temporaryLeft());
+    fs::remove(picturePath());
 }
 
 TEST_F(Profile, APickedPictureIsCroppedSavedAndShownEverywhere) {
@@ -269,7 +301,7 @@ TEST_F(Profile, APickedPictureIsCroppedSavedAndShownEverywhere) {
     EXPECT_EQ(DashboardUI::Inst->profilePic->sprite, GS::Inst->profilePic);
     EXPECT_EQ(GS::Inst->myProfile.myInfo->profileUrl, GS::Inst->tempProfilePath);
     EXPECT_EQ(prefs().getString("profileUrl"), GS::Inst->tempProfilePath);
-    EXPECT_FALSE(fs::exists(picturePath().string() + ".tmp"));
+    EXPECT_FALSE(temporaryLeft());
 }
 
 TEST_F(Profile, CancellingTheGalleryOrTheCameraChangesNothing) {
