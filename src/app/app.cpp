@@ -250,24 +250,8 @@ void App::createGlobalState() {
     }
     addStateContributor([](Json& s) {
         if (!GS::Inst) return;
-        GS& g = *GS::Inst;
-        s["profile"] = toJson(*g.myProfile.myInfo);
-        s["chip"] = g.myProfile.myInfo->chip;
-        s["username"] = g.myProfile.myInfo->username;
-        s["statistics"] = toJson(g.myProfile.statistics);
-        s["settings"] = {{"isSoundOn", g.isSoundOn}, {"isMusic", g.isMusic}, {"isVibrateOn", g.isVibrateOn},
-                         {"isHaptic", g.isHaptic}, {"robotLevel", robotLevelName(g.robotLevel)}};
-        s["flags"] = {{"isGameMidLeft", g.isGameMidLeft}, {"touchEnable", g.touchEnable},
-                      {"fromSplash", g.fromSplash}, {"isProfileLock", g.isProfileLock}};
-        s["_totalPlayer"] = g._totalPlayer;
-        s["_Count"] = g._Count;
-        Json seats = Json::array();
-        for (auto& seat : g._playersUIInfo)
-            seats.push_back({{"username", seat.detail->username}, {"userId", seat.detail->userId},
-                             {"chip", seat.detail->chip}, {"picture", seat.pp ? seat.pp->name : ""}});
-        s["_playersUIInfo"] = seats;
-        s["robots"] = g.myProfile.RoboPlayerDetails.size();
-        s["liststr"] = g.liststr;
+        Json global = GS::Inst->stateJson();
+        for (auto& [key, value] : global.items()) s[key] = value;
         if (DistributUI::Inst) {
             Json round = DistributUI::Inst->stateJson();
             if (PlayUI::Inst) round["dealer"] = PlayUI::Inst->dealer;

@@ -75,18 +75,7 @@ void App::wireBackend() {
         };
         addStateContributor([](Json& s) {
             if (!GS::Inst) return;
-            GS& g = *GS::Inst;
-            Json catalogue = Json::array();
-            for (auto& m : g._moreGames)
-                catalogue.push_back({{"Appname", m.Appname}, {"keyword", m.keyword}, {"AppIconUrl", m.AppIconUrl},
-                                     {"AppUrl", m.AppUrl}, {"bundleName", m.bundleName}});
-            Json b = {{"requests", backendRecorder().toJson()},
-                      {"_moreGames", catalogue},
-                      {"dxProb", g.dxProb()},
-                      {"winningProb", g.winningProb()},
-                      {"compulsoryProb", g.compulsoryProb()},
-                      {"location", prefs().getString("location", "Others")},
-                      {"token", g.token.empty() ? "" : "***"}};
+            Json b = GS::Inst->backendStateJson();
             const Json closed = {{"open", false}};
             bool moreGames = MoreGameUI::Inst && !MoreGameUI::Inst->gameObject()->destroyed();
             b["moreGames"] = moreGames ? MoreGameUI::Inst->stateJson() : closed;

@@ -178,6 +178,9 @@ public:
     std::string getMoreGamePageUrl() const;
     // The in-app log viewer, switched on by the catalogue reply.
     void showReporterObj();
+    // The backend client's part of the driver's `state` ("backend"): the requests, the catalogue
+    // and its percentages, the location and whether a token is set (never the token).
+    platform::Json backendStateJson() const;
     // Sends one request of the backend client with the configured time-outs, recorded for
     // `state`; *out receives the reply. Awaited as a child of the caller's sequence.
     platform::Sequence backendSend(std::string kind, platform::HttpRequest request, platform::HttpResponse* out);
@@ -231,6 +234,10 @@ public:
     void onApplicationPause(bool paused) override;
     void onApplicationQuit() override;
     std::string_view typeName() const override { return "GS"; }
+
+    // The global state's part of the driver's `state`: the profile, statistics, settings, flags
+    // and the table set-up, as members of the top level.
+    platform::Json stateJson() const;
 
     // Face names that break the naming rule, found when the deck was built.
     const std::vector<std::string>& badCardFaces() const { return badFaces_; }

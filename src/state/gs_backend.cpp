@@ -282,6 +282,23 @@ Sequence GS::DataFeedbackSendToServer(std::string /*action*/, Json form) {
     OnDialogInfo("Alert", "Your valuable feedback successfully submitted, Thank you", "Close", {});
 }
 
+Json GS::backendStateJson() const {
+    Json catalogue = Json::array();
+    for (auto& m : _moreGames)
+        catalogue.push_back({{"Appname", m.Appname},
+                             {"keyword", m.keyword},
+                             {"AppIconUrl", m.AppIconUrl},
+                             {"AppUrl", m.AppUrl},
+                             {"bundleName", m.bundleName}});
+    return {{"requests", backendRecorder().toJson()},
+            {"_moreGames", catalogue},
+            {"dxProb", dxProb()},
+            {"winningProb", winningProb()},
+            {"compulsoryProb", compulsoryProb()},
+            {"location", prefs().getString("location", "Others")},
+            {"token", token.empty() ? "" : "***"}};
+}
+
 std::string GS::getGameRuleUrl() const {
     return gameRuleUrlBase + percentEncode(game_keyword) + "?det=" + std::to_string(getDeviceDet());
 }
