@@ -1,5 +1,7 @@
 // The app's wiring of each subsystem: its configuration file, the objects it lives on, the
 // templates GS holds for its pop-ups, and what the driver's `state` shows of it.
+#include "app/app.h"
+
 #include <SDL.h>
 #include <unistd.h>
 #include <atomic>
@@ -10,7 +12,7 @@
 #include <iostream>
 #include <random>
 #include <thread>
-#include "app/app.h"
+
 #include "app/script_driver.h"
 #include "engine/distribut_ui.h"
 #include "lobby/dashboard_ui.h"
