@@ -57,7 +57,7 @@ struct AdSimSettings {
     // Reads the members present in `j` over `defaults` (ConfigReader; `source` names the block in
     // the log); wrong types keep the default, logged.
     static AdSimSettings fromJson(const Json& j, AdSimSettings defaults, const std::string& source);
-    static AdSimSettings fromJson(const Json& j, const std::string& source) {
+    static AdSimSettings fromJson(const Json& j, const std::string& source = "ads.json network") {
         return fromJson(j, AdSimSettings(), source);
     }
 };
