@@ -65,13 +65,13 @@ public:
     int runHeadless();
 
     platform::Engine& engine() { return *engine_; }
-    // Where the pop-ups' and the lobby's rolls take their numbers from (AppDeps::draws, or the
-    // shared generator).
-    Draws& draws();
     platform::HttpClient& http() { return *http_; }
     platform::Audio& audio() { return audio_; }
     const platform::Json& config() const { return config_; }
     const AppOptions& options() const { return options_; }
+    // Where the pop-ups' and the lobby's rolls take their numbers from (AppDeps::draws, or the
+    // shared generator).
+    Draws& draws();
     std::filesystem::path exeDir() const { return exeDir_; }
     // The folder of the configuration supplied with the build, and one JSON file of it by name
     // (an empty object, logged, when the file is missing or not a JSON object).

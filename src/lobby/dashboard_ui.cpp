@@ -32,11 +32,17 @@ const char* kSignInInvitation =
 }
 
 DashboardUI::~DashboardUI() {
+    stopHearing();
+    if (Inst == this) Inst = nullptr;
+}
+
+// The lobby hears GS's asks from its awake until its destruction, at the latest.
+void DashboardUI::stopHearing() {
     if (asks_) {
         asks_->OnFreeChipsAsked.unsubscribe(freeChipsToken_);
         asks_->OnPlayAsked.unsubscribe(playToken_);
     }
-    if (Inst == this) Inst = nullptr;
+    asks_.reset();
 }
 
 void DashboardUI::awake() {
@@ -44,6 +50,7 @@ void DashboardUI::awake() {
     GS* gs = GS::Inst;
     if (!gs) return;
     gs->setBgMute(!gs->isMusic);
+    stopHearing();  // never twice
     asks_ = gs;
     Ref<DashboardUI> self(this);
     freeChipsToken_ = gs->OnFreeChipsAsked.subscribe([self] {

@@ -60,9 +60,11 @@ public:
 
     void awake() override;
     void start() override;
+    void onDestroy() override { stopHearing(); }
     std::string_view typeName() const override { return "DashboardUI"; }
 
 private:
+    void stopHearing();
     LobbySetup setup_;
     platform::Ref<GS> asks_;  // the GS whose asks it hears
     int freeChipsToken_ = 0, playToken_ = 0;

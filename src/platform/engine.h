@@ -23,9 +23,9 @@
 
 namespace platform {
 
+class Button;
 class TweenManager;
 class InputRouter;
-class Button;
 
 // Root objects in drawing order: the loaded screen, the objects that survive screen changes,
 // and the overlay layer (dialogs, toasts, adverts, the log viewer) above everything.

@@ -128,6 +128,9 @@ public:
     int32_t winningProb() const;
     int32_t compulsoryProb() const;
     std::shared_ptr<platform::Sprite> getUserProfilePicture() const { return profilePic; }
+    // The global state's part of the driver's `state`: the profile, statistics, settings, flags
+    // and the table set-up, as members of the top level.
+    platform::Json stateJson() const;
 
     // --- operations ---
     void PlaySFX(int id);
@@ -234,10 +237,6 @@ public:
     void onApplicationPause(bool paused) override;
     void onApplicationQuit() override;
     std::string_view typeName() const override { return "GS"; }
-
-    // The global state's part of the driver's `state`: the profile, statistics, settings, flags
-    // and the table set-up, as members of the top level.
-    platform::Json stateJson() const;
 
     // Face names that break the naming rule, found when the deck was built.
     const std::vector<std::string>& badCardFaces() const { return badFaces_; }
