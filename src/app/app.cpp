@@ -15,50 +15,52 @@
 #include <thread>
 
 #include "app/script_driver.h"
+#include "engine/distribut_ui.h"
 #include "lobby/dashboard_ui.h"
 #include "lobby/earn_free_chips.h"
 #include "lobby/lobby_rewards.h"
 #include "lobby/profile_ui.h"
-#include "screens/alert_ui.h"
-#include "screens/close_advert.h"
-#include "screens/help_ui.h"
-#include "screens/rate_us.h"
-#include "screens/setting_ui.h"
-#include "screens/web_view_ui.h"
-#include "engine/distribut_ui.h"
-#include "services/ad_network_a_manager.h"
-#include "services/ad_network_b_manager.h"
-#include "services/ads_manager.h"
-#include "services/gdpr_script.h"
-#include "services/analytics_manager.h"
-#include "services/in_app_review_manager.h"
-#include "services/in_app_update_manager.h"
-#include "services/leaderboard_manager.h"
-#include "state/backend_config.h"
-#include "state/feed_back_script.h"
-#include "services/services_config.h"
-#include "services/social_event_manager.h"
-#include "state/gs.h"
-#include "state/more_game_ui.h"
-#include "state/splash_ui.h"
-#include "table/play_ui.h"
-#include "table/win_ui.h"
 #include "platform/ad_views.h"
 #include "platform/consent.h"
 #include "platform/focus.h"
-#include "platform/log.h"
 #include "platform/gallery.h"
+#include "platform/log.h"
 #include "platform/overlay.h"
-#include "platform/share_sheet.h"
 #include "platform/paths.h"
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
 #include "platform/random.h"
 #include "platform/render.h"
 #include "platform/resources.h"
+#include "platform/share_sheet.h"
 #include "platform/text.h"
 #include "platform/widgets.h"
 #include "platform/window_state.h"
+#include "screens/alert_ui.h"
+#include "screens/close_advert.h"
+#include "screens/draws.h"
+#include "screens/feed_back_script.h"
+#include "screens/help_ui.h"
+#include "screens/more_game_ui.h"
+#include "screens/rate_us.h"
+#include "screens/setting_ui.h"
+#include "screens/web_view_ui.h"
+#include "services/ad_network_a_manager.h"
+#include "services/ad_network_b_manager.h"
+#include "services/ads_manager.h"
+#include "services/analytics_manager.h"
+#include "services/gdpr_script.h"
+#include "services/in_app_review_manager.h"
+#include "services/in_app_update_manager.h"
+#include "services/ip_manager.h"
+#include "services/leaderboard_manager.h"
+#include "services/services_config.h"
+#include "services/social_event_manager.h"
+#include "state/backend_config.h"
+#include "state/gs.h"
+#include "state/splash_ui.h"
+#include "table/play_ui.h"
+#include "table/win_ui.h"
 
 namespace mirel {
 
@@ -96,8 +98,9 @@ std::filesystem::path suppliedFilesDir(const std::filesystem::path& exeDir) {
     return exeDir;
 }
 
-App::App(AppOptions options)
+App::App(AppOptions options, AppDeps deps)
     : options_(std::move(options)),
+      deps_(std::move(deps)),
       exeDir_(executableDir()),
       playSetup_(std::make_unique<PlayScreenSetup>()) {
     Inst = this;
@@ -106,11 +109,16 @@ App::App(AppOptions options)
 App::~App() {
     // Screens go before the services they use; the text cache and audio close last.
     engine_.reset();
+    urls_.reset();
     http_.reset();
     offscreen_.reset();
     audio_.shutdown();
     shutdownText();
     if (Inst == this) Inst = nullptr;
+}
+
+Draws& App::draws() {
+    return deps_.draws ? *deps_.draws : *ownDraws_;
 }
 
 std::filesystem::path App::prefsPath() const { return Paths::persistentDataPath() / "prefs.db"; }
@@ -141,9 +149,15 @@ bool App::init() {
     if (options_.headless) {
         setDecodeWaitPerFrame(1.0);  // the virtual clock has no frame deadline
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setUrlOpener([](const std::string&) { return true; });  // recorded, never launched
         setControllerRumbleEnabled(false);
     }
+    // Headless runs record the addresses they open and never launch anything.
+    urls_ = options_.headless ? std::make_unique<UrlOpener>([](const std::string&) { return true; })
+                              : std::make_unique<UrlOpener>();
+    if (!deps_.draws) ownDraws_ = std::make_unique<RandomDraws>();
+    if (!deps_.device) ownDevice_ = std::make_unique<IPManager>();
+    lobby_ = std::make_unique<LobbySetup>(
+        LobbySetup{draws(), deps_.device ? *deps_.device : *ownDevice_});
     audio_.init();
     AudioSource::setAudio(&audio_);
 
@@ -256,41 +270,18 @@ void App::createGlobalState() {
     }
     addStateContributor([](Json& s) {
         if (!GS::Inst) return;
-        GS& g = *GS::Inst;
-        s["profile"] = toJson(*g.myProfile.myInfo);
-        s["chip"] = g.myProfile.myInfo->chip;
-        s["username"] = g.myProfile.myInfo->username;
-        s["statistics"] = toJson(g.myProfile.statistics);
-        s["settings"] = {{"isSoundOn", g.isSoundOn}, {"isMusic", g.isMusic}, {"isVibrateOn", g.isVibrateOn},
-                         {"isHaptic", g.isHaptic}, {"robotLevel", robotLevelName(g.robotLevel)},
-                         {"isFourColourDeck", g.isFourColourDeck}, {"isLargeCards", g.isLargeCards}};
-        s["flags"] = {{"isGameMidLeft", g.isGameMidLeft}, {"touchEnable", g.touchEnable},
-                      {"fromSplash", g.fromSplash}, {"isProfileLock", g.isProfileLock}};
-        s["_totalPlayer"] = g._totalPlayer;
-        s["_Count"] = g._Count;
-        Json seats = Json::array();
-        for (auto& seat : g._playersUIInfo)
-            seats.push_back({{"username", seat.detail->username}, {"userId", seat.detail->userId},
-                             {"chip", seat.detail->chip}, {"picture", seat.pp ? seat.pp->name : ""}});
-        s["_playersUIInfo"] = seats;
-        s["robots"] = g.myProfile.RoboPlayerDetails.size();
-        s["liststr"] = g.liststr;
+        Json global = GS::Inst->stateJson();
+        for (auto& [key, value] : global.items()) s[key] = value;
         if (DistributUI::Inst) {
             Json round = DistributUI::Inst->stateJson();
             if (PlayUI::Inst) PlayUI::Inst->addStateJson(round);
             s["round"] = round;
         }
-        if (DashboardUI::Inst) s["dashboard"] = {{"arrival", DashboardUI::Inst->arrival}};
+        if (DashboardUI::Inst) s["dashboard"] = DashboardUI::Inst->stateJson();
         std::vector<AlertUI*> alerts;
         App::Inst->engine().screenRoot().getComponentsInChildren(alerts);
         Json open = Json::array();
-        for (AlertUI* a : alerts) {
-            Json slots = Json::array();
-            for (size_t i = 0; i < a->ButtonObjs.size(); ++i)
-                if (a->ButtonObjs[i]->activeSelf()) slots.push_back(i);
-            open.push_back({{"title", a->Title ? a->Title->text : ""}, {"message", a->Msg ? a->Msg->text : ""},
-                            {"slots", slots}});
-        }
+        for (AlertUI* a : alerts) open.push_back(a->stateJson());
         s["alerts"] = open;
         if (WinUI::Inst && WinUI::Inst->isOpen && WinUI::Inst->soloWincell) {
             auto* cell = WinUI::Inst->soloWincell;
@@ -313,7 +304,7 @@ void App::createGlobalState() {
 
 void App::registerScreens() {
     engine_->registerScreen(kSplashScreen, BuildSplashScreen);
-    engine_->registerScreen("Dashboard", BuildDashboard);
+    engine_->registerScreen("Dashboard", [this](Object& root) { BuildDashboard(root, *lobby_); });
     Engine::ScreenReset resetPlay;
     if (options_.reuseTable) resetPlay = ResetPlayScreen;
     engine_->registerScreen(

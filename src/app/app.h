@@ -1,7 +1,9 @@
 // The application shell: configuration, data folders, preference store, log, resources, audio,
 // the engine and its screens; and the two ways to run it — a window on the real clock, or
 // headless on the virtual clock driven by a script. Game code is wired in by registering screens
-// and state contributors; this file knows nothing of the rules.
+// and state contributors; this file knows nothing of the rules. What the app would otherwise take
+// from the machine (the rolls' numbers, the device's addresses, the store's review and update
+// services) can be handed in instead, which is how tests give their fakes.
 #pragma once
 
 #include <chrono>
@@ -19,6 +21,13 @@
 #include "platform/frame_gate.h"
 #include "platform/http_client.h"
 #include "platform/json.h"
+#include "platform/platform_info.h"
+
+class Draws;
+class IPManager;
+class ReviewService;
+class UpdateService;
+struct LobbySetup;
 
 struct PlayScreenSetup;
 
@@ -40,10 +49,19 @@ struct AppOptions {
     bool reuseTable = true;
 };
 
+// What the app takes from outside instead of making its own; each one left empty is the real
+// thing. Whatever is given must outlive the app.
+struct AppDeps {
+    Draws* draws = nullptr;  // the pop-ups' and the lobby's rolls; none: the shared generator
+    const IPManager* device = nullptr;  // the device's addresses; none: the system's
+    std::function<std::unique_ptr<ReviewService>()> reviewService;  // none: the desktop has none
+    std::function<std::unique_ptr<UpdateService>()> updateService;  // none: the server's check
+};
+
 class App {
 public:
     static App* Inst;
-    explicit App(AppOptions options);
+    explicit App(AppOptions options, AppDeps deps = {});
     ~App();
 
     // Everything short of the first frame: folders, log, store, configuration, resources,
@@ -60,6 +78,9 @@ public:
     platform::Audio& audio() { return audio_; }
     const platform::Json& config() const { return config_; }
     const AppOptions& options() const { return options_; }
+    // Where the pop-ups' and the lobby's rolls take their numbers from (AppDeps::draws, or the
+    // shared generator).
+    Draws& draws();
     std::filesystem::path exeDir() const { return exeDir_; }
     // The folder of the configuration supplied with the build, and one JSON file of it by name
     // (an empty object, logged, when the file is missing or not a JSON object).
@@ -103,6 +124,12 @@ private:
     std::filesystem::path configDir_;
     void applyTheme();
     AppOptions options_;
+    AppDeps deps_;
+    // What the app makes for itself when deps_ does not give it; all outlive the engine.
+    std::unique_ptr<Draws> ownDraws_;
+    std::unique_ptr<IPManager> ownDevice_;
+    std::unique_ptr<LobbySetup> lobby_;
+    std::unique_ptr<platform::UrlOpener> urls_;
     std::filesystem::path exeDir_;
     platform::Json config_;
     AppConfigValues appConfig_;  // what the app reads of config_

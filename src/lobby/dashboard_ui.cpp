@@ -8,7 +8,6 @@
 #include "platform/log.h"
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
-#include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/share_sheet.h"
 #include "platform/tween.h"
@@ -27,7 +26,6 @@
 using namespace platform;
 
 DashboardUI* DashboardUI::Inst = nullptr;
-std::function<int()> DashboardUI::drawPercent;
 
 namespace {
 const char* kSignInInvitation =
@@ -35,12 +33,33 @@ const char* kSignInInvitation =
 }
 
 DashboardUI::~DashboardUI() {
+    stopHearing();
     if (Inst == this) Inst = nullptr;
+}
+
+// The lobby hears GS's asks from its awake until its destruction, at the latest.
+void DashboardUI::stopHearing() {
+    if (asks_) {
+        asks_->OnFreeChipsAsked.unsubscribe(freeChipsToken_);
+        asks_->OnPlayAsked.unsubscribe(playToken_);
+    }
+    asks_.reset();
 }
 
 void DashboardUI::awake() {
     Inst = this;
-    if (GS::Inst) GS::Inst->setBgMute(!GS::Inst->isMusic);
+    GS* gs = GS::Inst;
+    if (!gs) return;
+    gs->setBgMute(!gs->isMusic);
+    stopHearing();  // never twice
+    asks_ = gs;
+    Ref<DashboardUI> self(this);
+    freeChipsToken_ = gs->OnFreeChipsAsked.subscribe([self] {
+        if (self && GS::Inst && GS::Inst->FreeChips) GS::Inst->FreeChips(self->object());
+    });
+    playToken_ = gs->OnPlayAsked.subscribe([self] {
+        if (self) self->PlayGAME(Varient::Classic);
+    });
 }
 
 void DashboardUI::onEnable() {
@@ -75,7 +94,7 @@ void DashboardUI::start() {
         FreshInstall();
         if (InAppUpdateManager::Inst) InAppUpdateManager::Inst->CheckForAppUpdate();
     } else {
-        auto draw = [] { return drawPercent ? drawPercent() : rng().range(0, 100); };
+        auto draw = [this] { return setup_.draws.percent(); };
         int r = draw();
         arrival = "none";
         AdsManager* ads = AdsManager::Inst;
@@ -102,7 +121,7 @@ void DashboardUI::start() {
     gs->isGameMidLeft = true;
     if (AdsManager::Inst) AdsManager::Inst->NETA_BannerVisibility(false, true);
     // The rate-us prompt: only after a finished game, when the arrival brought nothing else.
-    RateUs::MaybeAskFromLobby(object());
+    RateUs::MaybeAskFromLobby(object(), arrival);
 }
 
 void DashboardUI::SetuserDetail() {
@@ -128,8 +147,8 @@ void DashboardUI::FreshInstall() {
     if (AnalyticsManager::Inst) {
         Json obj = Json::object();
         obj["user_open"] = "Yes";
-        obj["user_open_ipv4"] = IPManager::GetIP(ADDRESSFAM::IPv4);
-        obj["user_open_ipv6"] = IPManager::GetIP(ADDRESSFAM::IPv6);
+        obj["user_open_ipv4"] = setup_.device.GetIP(ADDRESSFAM::IPv4);
+        obj["user_open_ipv6"] = setup_.device.GetIP(ADDRESSFAM::IPv6);
         obj["scr_game_fresh"] = prefs().getInt("playgames", 0) == 1 ? "No" : "Yes";
         AnalyticsManager::Inst->CustomeEvents("fresh_installs", obj);
     }
@@ -208,7 +227,7 @@ void DashboardUI::nativeShareCallBack(ShareResult result, const std::string& sha
     logInfo("dashboard: share outcome {} (target '{}')", shareResultName(result), shareTarget);
     if (result != ShareResult::Shared || !GS::Inst) return;
     GS* gs = GS::Inst;
-    shareAmount = shareBonus[size_t(lobby::position(int(shareBonus.size())))];
+    shareAmount = shareBonus[size_t(lobby::position(setup_.draws, int(shareBonus.size())))];
     gs->myProfile.myInfo->chip += shareAmount;
     gs->SavePlayerInfo();  // keys paid are kept even if the app dies before its next pause
     lobby::lobbyEvents().push_back({"reward", "share", shareAmount, -1, ""});
@@ -220,10 +239,10 @@ void DashboardUI::RewardAlert() { ChipsAddAnimation(shareAmount); }
 
 // ---------------- construction ----------------
 
-void BuildDashboard(Object& root) {
+void BuildDashboard(Object& root, const LobbySetup& setup) {
     const Color kGold = Color::rgba8(0xe8, 0xb6, 0x4c);
     const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
-    auto& ui = root.addComponent<DashboardUI>();
+    auto& ui = root.addComponent<DashboardUI>(setup);
     addImage(root, "Background", resources().sprite("UI/felt_lobby"), {0, 0}, {kCanvasWidth, kCanvasHeight})
         .raycastTarget = false;
 

@@ -2,7 +2,9 @@
 #include "platform/consent.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "platform/config_reader.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/popup_frame.h"
@@ -16,20 +18,6 @@ namespace platform {
 namespace {
 const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
 
-void readText(const Json& j, const char* key, std::string& out) {
-    if (!j.contains(key)) return;
-    if (j[key].is_string())
-        out = j[key].get<std::string>();
-    else
-        logWarn("consent: setting {} is not text; keeping '{}'", key, out);
-}
-void readSeconds(const Json& j, const char* key, double& out) {
-    if (!j.contains(key)) return;
-    if (j[key].is_number())
-        out = std::max(0.0, j[key].get<double>());
-    else
-        logWarn("consent: setting {} is not a number; keeping {}", key, out);
-}
 }  // namespace
 
 const char* consentStatusName(ConsentStatus s) {
@@ -43,20 +31,19 @@ const char* consentStatusName(ConsentStatus s) {
 }
 
 ConsentSettings ConsentSettings::fromJson(const Json& j, ConsentSettings d) {
-    if (!j.is_object()) return d;
-    readText(j, "region", d.region);
-    if (j.contains("regionsRequiringConsent") && j["regionsRequiringConsent"].is_array()) {
-        d.regionsRequiringConsent.clear();
-        for (auto& r : j["regionsRequiringConsent"])
-            if (r.is_string()) d.regionsRequiringConsent.push_back(r.get<std::string>());
-    }
-    if (j.contains("formAvailable") && j["formAvailable"].is_boolean()) d.formAvailable = j["formAvailable"].get<bool>();
-    readSeconds(j, "updateSeconds", d.updateSeconds);
-    readSeconds(j, "loadSeconds", d.loadSeconds);
-    readText(j, "updateError", d.updateError);
-    readText(j, "loadError", d.loadError);
-    readText(j, "dismissError", d.dismissError);
-    readText(j, "holdOnScreen", d.holdOnScreen);
+    ConfigReader r(j, "ads.json consent");
+    constexpr double kAny = std::numeric_limits<double>::max();
+    r.text("region", d.region);
+    r.texts("regionsRequiringConsent", d.regionsRequiringConsent);
+    r.boolean("formAvailable", d.formAvailable);
+    if (r.number("updateSeconds", d.updateSeconds, -kAny, kAny))
+        d.updateSeconds = std::max(0.0, d.updateSeconds);
+    if (r.number("loadSeconds", d.loadSeconds, -kAny, kAny))
+        d.loadSeconds = std::max(0.0, d.loadSeconds);
+    r.text("updateError", d.updateError);
+    r.text("loadError", d.loadError);
+    r.text("dismissError", d.dismissError);
+    r.text("holdOnScreen", d.holdOnScreen);
     return d;
 }
 

@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/event.h"
 #include "platform/object.h"
 #include "platform/scheduler.h"
 
 namespace platform {
 
+class Button;
 class TweenManager;
 class InputRouter;
 class BuiltState;
@@ -82,6 +84,11 @@ public:
     void runLate(std::function<void()> fn);
     // Hooks the app adds to step 1 (input pumping, HTTP polling) in registration order.
     void addFrameHook(std::function<void()> hook) { frameHooks_.push_back(std::move(hook)); }
+
+    // --- buttons ---
+    // Raised for every accepted click of every button of this engine, before the button's own
+    // listeners (a click sound, say). Subscriptions end with the engine at the latest.
+    Event<Button&>& buttonClicks() { return buttonClicks_; }
 
     // --- application events ---
     void broadcastPause(bool paused);
@@ -154,6 +161,7 @@ private:
     bool inFrame_ = false;
     uint64_t treeVersion_ = 0;
     bool quitRequested_ = false;
+    Event<Button&> buttonClicks_;
     Engine* previous_ = nullptr;
 };
 

@@ -108,9 +108,6 @@ public:
     Color pressedTint = {0.82f, 0.82f, 0.82f, 1};
     float disabledAlpha = 0.4f;
 
-    // Called for every accepted click of every button before its listeners (the click sound).
-    static void setClickHook(std::function<void(Button&)> hook);
-
     Button() { roles_ |= kRolePointer; }
     explicit Button(std::string cmd) : command(std::move(cmd)) { roles_ |= kRolePointer; }
     unsigned handledEvents() const override { return kPointerDown | kPointerUp | kPointerClick | kPointerExit; }
@@ -118,7 +115,7 @@ public:
     void onPointerUp(const PointerEvent&) override;
     void onPointerExit(const PointerEvent&) override;
     void onPointerClick(const PointerEvent&) override;
-    // Same as an accepted click: the hook, then the listeners.
+    // Same as an accepted click: the engine's buttonClicks(), then the listeners.
     void press();
     bool pressed() const { return pressed_; }
     // Whether the button and every fade group above it let it act.

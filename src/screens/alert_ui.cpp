@@ -7,7 +7,6 @@
 #include "platform/prefs_store.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
-#include "lobby/dashboard_ui.h"
 #include "state/gs.h"
 #include "state/preloader.h"
 
@@ -94,8 +93,8 @@ void AlertUI::OnAlertBtnClick(const std::string& str) {
         invoke("LoadDashboard", 1.0, [this] { LoadDashboard(); });
     } else if (str == "free") {
         onCloseScreen();
-        // Always on the lobby, whichever screen raised the alert.
-        if (GS::Inst && GS::Inst->FreeChips && DashboardUI::Inst) GS::Inst->FreeChips(DashboardUI::Inst->object());
+        // Always on the lobby, whichever screen raised the alert: the lobby listens for it.
+        if (GS::Inst) GS::Inst->OnFreeChipsAsked.invoke();
     } else if (str == "gsign") {
         if (GS::Inst && !GS::Inst->internetAvail()) GS::Inst->ShowToastMsg("Please check your internet connection!", 2);
         else if (GS::Inst) GS::Inst->AuthenticateLeaderboardUser();
@@ -117,6 +116,14 @@ void AlertUI::onCloseScreen() {
 }
 
 void AlertUI::CloseScreen() { destroy(gameObject()); }
+
+Json AlertUI::stateJson() const {
+    Json slots = Json::array();
+    for (size_t i = 0; i < ButtonObjs.size(); ++i)
+        if (ButtonObjs[i]->activeSelf()) slots.push_back(i);
+    return {
+        {"title", Title ? Title->text : ""}, {"message", Msg ? Msg->text : ""}, {"slots", slots}};
+}
 
 void AlertUI::LoadDashboard() {
     if (GS::Inst) GS::Inst->LoadNextScene("Dashboard");

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lobby/dashboard_ui.h"
 #include "platform/engine.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
@@ -16,7 +15,9 @@ using namespace platform;
 
 HelpUI* HelpUI::Inst = nullptr;
 
-HelpUI::HelpUI() { Inst = this; }
+HelpUI::HelpUI(Draws& draws) : draws_(draws) {
+    Inst = this;
+}
 HelpUI::~HelpUI() {
     if (Inst == this) Inst = nullptr;
 }
@@ -83,7 +84,7 @@ void HelpUI::scrollValue(float newVal) {
 void HelpUI::OnPlaynowBtnClick() {
     if (GS::Inst) GS::Inst->PlaySFX(0);
     // The help stays until the screen change removes it.
-    if (DashboardUI::Inst) DashboardUI::Inst->PlayGAME(Varient::Classic);
+    if (GS::Inst) GS::Inst->OnPlayAsked.invoke();
 }
 
 void HelpUI::onHelpClose() {
@@ -100,7 +101,18 @@ void HelpUI::onHelpClose() {
 
 void HelpUI::CloseScreen() {
     destroy(gameObject());
-    CloseAdvert::Roll("help");
+    CloseAdvert::Roll(draws_, "help");
+}
+
+Json HelpUI::stateJson() const {
+    int white = -1;
+    for (size_t i = 0; i < Rounds.size(); ++i)
+        if (Rounds[i] && Rounds[i]->color == Color::white()) white = int(i);
+    return {{"page", page},
+            {"noOfPage", noOfPage},
+            {"scroll", _scrolbar ? _scrolbar->value : 0.f},
+            {"whiteDot", white},
+            {"closing", closing_}};
 }
 
 // ---------------- template ----------------
@@ -133,11 +145,11 @@ const HelpPage kPages[] = {
 
 }  // namespace
 
-HelpUI& MakeHelpUI(Object& parent) {
+HelpUI& MakeHelpUI(Object& parent, Draws& draws) {
     const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
     Object& o = parent.createChild("HelpUI");
     o.setSize(kCanvasWidth, kCanvasHeight);
-    auto& help = o.addComponent<HelpUI>();
+    auto& help = o.addComponent<HelpUI>(draws);
     Ref<HelpUI> ref(&help);
 
     Object& bg = o.createChild("BlurBG");
@@ -212,6 +224,7 @@ HelpUI& MakeHelpUI(Object& parent) {
     play.onClick.push_back([ref] {
         if (ref) ref->OnPlaynowBtnClick();
     });
-    play.object().setActive(DashboardUI::Inst != nullptr);
+    // Only where a lobby listens, ready to start the game.
+    play.object().setActive(GS::Inst && GS::Inst->OnPlayAsked.size() > 0);
     return help;
 }

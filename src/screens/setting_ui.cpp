@@ -2,6 +2,8 @@
 #include "screens/setting_ui.h"
 #include "screens/popup_frame.h"
 
+#include <utility>
+
 #include "platform/log.h"
 #include "platform/platform_info.h"
 #include "platform/resources.h"
@@ -10,13 +12,17 @@
 #include "screens/help_ui.h"
 #include "screens/web_view_ui.h"
 #include "state/gs.h"
-#include "table/play_ui.h"
 
 using namespace platform;
 
 SettingUI* SettingUI::Inst = nullptr;
 
-SettingUI::SettingUI() { Inst = this; }
+SettingUI::SettingUI(SettingUISetup setup)
+    : privacyPolicyUrl(std::move(setup.privacyPolicyUrl)),
+      draws_(setup.draws),
+      tableOpen_(std::move(setup.tableOpen)) {
+    Inst = this;
+}
 SettingUI::~SettingUI() {
     if (Inst == this) Inst = nullptr;
 }
@@ -89,18 +95,18 @@ void SettingUI::OnSettingBtnClick(const std::string& str) {
         gs->robotLevel = gs->robotLevel == RobotLevel::Strong ? RobotLevel::Classic : RobotLevel::Strong;
         showMarkers();
         // A game keeps the robots it was dealt with; say so rather than seem to do nothing.
-        if (PlayUI::Inst)
+        if (onTable())
             gs->ShowToastMsg(std::string(robotLevelName(gs->robotLevel)) + " robots from the next game", 2);
     } else if (str == "fourcolour") {
         gs->isFourColourDeck = !gs->isFourColourDeck;
         if (!gs->applyDeck()) gs->ShowToastMsg("The four-colour deck is not installed", 2);
         showMarkers();
         // Only faces change, so the cards on the table turn over to the new deck at once.
-        if (PlayUI::Inst) PlayUI::Inst->RefreshCardFaces();
+        gs->OnCardLookChanged.invoke();
     } else if (str == "largecards") {
         gs->isLargeCards = !gs->isLargeCards;
         showMarkers();
-        if (PlayUI::Inst) PlayUI::Inst->ApplyCardScale();
+        gs->OnCardLookChanged.invoke();
     } else if (str == "feedback") {
         if (gs->FeedBackPrefeb) gs->FeedBackPrefeb(object());
     } else if (str == "moregames") {
@@ -111,7 +117,7 @@ void SettingUI::OnSettingBtnClick(const std::string& str) {
                 web->init(str == "privacy" ? "Privacy Policy" : "Game Rules",
                           str == "privacy" ? privacyPolicyUrl : gs->getGameRuleUrl());
     } else if (str == "help") {
-        MakeHelpUI(object());
+        MakeHelpUI(object(), draws_);
     } else if (str == "close") {
         onCloseScreen();
     }
@@ -130,20 +136,19 @@ void SettingUI::onCloseScreen() {
 }
 
 void SettingUI::CloseScreen() {
-    if (PlayUI::Inst) CloseAdvert::Banner("settings", true);
-    CloseAdvert::Roll("settings");
+    if (onTable()) CloseAdvert::Banner("settings", true);
+    CloseAdvert::Roll(draws_, "settings");
     destroy(gameObject());
 }
 
 // ---------------- template ----------------
 
-SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
+SettingUI& MakeSettingUI(Object& parent, SettingUISetup setup) {
     const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
     Object& o = parent.createChild("SettingUI");
     auto& fade = addModalBackdrop(o);
-    auto& ui = o.addComponent<SettingUI>();
+    auto& ui = o.addComponent<SettingUI>(std::move(setup));
     ui.settingUI = &fade;
-    ui.privacyPolicyUrl = privacyPolicyUrl;
     Ref<SettingUI> ref(&ui);
     auto bind = [ref](Button& b, const std::string& word) {
         b.onClick.push_back([ref, word] {

@@ -6,16 +6,27 @@
 // rules and the help pages.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
+#include "screens/draws.h"
+
+// What the settings are made with (the app's template hands it over): the privacy page, where
+// the closing advert roll's numbers come from (the help opened from here rolls from them too),
+// and whether the play table is the current screen, which screens/ may not name.
+struct SettingUISetup {
+    std::string privacyPolicyUrl;  // the maker's privacy page (its path is "/home/privacy")
+    Draws& draws;
+    std::function<bool()> tableOpen;  // empty: never on the table
+};
 
 class SettingUI : public platform::Component {
 public:
     static SettingUI* Inst;
-    SettingUI();
+    explicit SettingUI(SettingUISetup setup);
     ~SettingUI() override;
 
     platform::Object* closeBtn = nullptr;
@@ -34,6 +45,8 @@ public:
     platform::TextView* versionNumber = nullptr;
     // The maker's privacy page (configuration; its path is "/home/privacy").
     std::string privacyPolicyUrl;
+    // The pop-up's part of the driver's `state` ("settingsScreen").
+    platform::Json stateJson() const;
 
     void OnSettingBtnClick(const std::string& str);
     void onCloseScreen();
@@ -42,16 +55,17 @@ public:
         if (settingUI) settingUI->alpha = val;
     }
     void onAnimCompleted();
-    // The markers, version and privacy address, for the driver's `state`.
-    platform::Json stateJson() const;
 
     void start() override;
     std::string_view typeName() const override { return "SettingUI"; }
 
 private:
     void showMarkers();
+    bool onTable() const { return tableOpen_ && tableOpen_(); }
+    Draws& draws_;
+    std::function<bool()> tableOpen_;
     bool closing_ = false;
 };
 
 // The settings template: the pop-up as the last child of `parent`.
-SettingUI& MakeSettingUI(platform::Object& parent, const std::string& privacyPolicyUrl);
+SettingUI& MakeSettingUI(platform::Object& parent, SettingUISetup setup);

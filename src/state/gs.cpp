@@ -106,6 +106,45 @@ void GS::setBgMute(bool mute) {
 }
 
 bool GS::internetAvail() const { return isNetworkReachable(); }
+
+Json GS::stateJson() const {
+    Json s = Json::object();
+    s["profile"] = toJson(*myProfile.myInfo);
+    s["chip"] = myProfile.myInfo->chip;
+    s["username"] = myProfile.myInfo->username;
+    s["statistics"] = toJson(myProfile.statistics);
+    s["settings"] = {{"isSoundOn", isSoundOn},
+                     {"isMusic", isMusic},
+                     {"isVibrateOn", isVibrateOn},
+                     {"isHaptic", isHaptic},
+                     {"robotLevel", robotLevelName(robotLevel)}};
+    s["flags"] = {{"isGameMidLeft", isGameMidLeft},
+                  {"touchEnable", touchEnable},
+                  {"fromSplash", fromSplash},
+                  {"isProfileLock", isProfileLock}};
+    s["_totalPlayer"] = _totalPlayer;
+    s["_Count"] = _Count;
+    Json seats = Json::array();
+    for (auto& seat : _playersUIInfo)
+        seats.push_back({{"username", seat.detail->username},
+                         {"userId", seat.detail->userId},
+                         {"chip", seat.detail->chip},
+                         {"picture", seat.pp ? seat.pp->name : ""}});
+    s["_playersUIInfo"] = seats;
+    s["robots"] = myProfile.RoboPlayerDetails.size();
+    s["liststr"] = liststr;
+    return s;
+}
+
+void GS::AuthenticateLeaderboardUser() {
+    if (internetAvail()) OnGamesSignInAsked.invoke();
+}
+
+// The desktop has no store app: this app's page opens at its web listing address.
+void GS::DirectRateApp() {
+    openUrl(getShareRateUrl());
+}
+
 int32_t GS::dxProb() const { return prefs().getInt("dxProb", 60); }
 int32_t GS::winningProb() const { return prefs().getInt("winningProb", 50); }
 int32_t GS::compulsoryProb() const { return prefs().getInt("compulsoryProb", 80); }

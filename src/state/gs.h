@@ -46,6 +46,16 @@ struct MoreGames {
 // An object template: builds a pop-up under the given parent and returns its root.
 using ObjectTemplate = std::function<platform::Object&(platform::Object& parent)>;
 
+// The web-page pop-up that rulePrefeb builds, as GS asks it for a page (screens/web_view_ui.h
+// implements it; state/ may not name it).
+class WebPage {
+public:
+    virtual void init(const std::string& titleVal, const std::string& URL) = 0;
+
+protected:
+    ~WebPage() = default;
+};
+
 // Name of the first screen of the app, on which pausing stores nothing.
 inline constexpr const char* kSplashScreen = "Splash";
 
@@ -97,6 +107,13 @@ public:
     ObjectTemplate FreeChips;
     ObjectTemplate moregameUI;
 
+    // --- asks of the layers above, which subscribe while they exist (state/ may not name them) ---
+    platform::Event<> OnFreeChipsAsked;  // the lobby opens the free-keys pop-up on itself
+    platform::Event<> OnPlayAsked;       // the lobby starts a Classic game (no lobby: nobody hears)
+    platform::Event<> OnGamesSignInAsked;  // the games service starts its sign-in
+    // The deck's faces or the card size changed in the settings: the play table shows it at once.
+    platform::Event<> OnCardLookChanged;
+
     // --- run-time state ---
     PlayersData myProfile;
     std::vector<std::shared_ptr<platform::Sprite>> OriginalCard;
@@ -119,6 +136,9 @@ public:
     int32_t winningProb() const;
     int32_t compulsoryProb() const;
     std::shared_ptr<platform::Sprite> getUserProfilePicture() const { return profilePic; }
+    // The global state's part of the driver's `state`: the profile, statistics, settings, flags
+    // and the table set-up, as members of the top level.
+    platform::Json stateJson() const;
 
     // --- operations ---
     void PlaySFX(int id) override;
@@ -175,14 +195,22 @@ public:
     std::string getMoreGamePageUrl() const;
     // The in-app log viewer, switched on by the catalogue reply.
     void showReporterObj();
+    // The backend client's part of the driver's `state` ("backend"): the requests, the catalogue
+    // and its percentages, the location and whether a token is set (never the token).
+    platform::Json backendStateJson() const;
     // Sends one request of the backend client with the configured time-outs, recorded for
     // `state`; *out receives the reply. Awaited as a child of the caller's sequence.
     platform::Sequence backendSend(std::string kind, platform::HttpRequest request, platform::HttpResponse* out);
+    // The backend client's POST: `body` as JSON to `url` through backendSend, with the JSON content
+    // type and then `headers`.
+    platform::Sequence postJson(std::string kind, std::string url, platform::Json body,
+                                platform::HttpResponse* out,
+                                std::vector<std::pair<std::string, std::string>> headers = {});
     platform::Sequence DataSendToServer(std::string action, platform::Json form);
     platform::Sequence DataSendToServerMore(std::string action, platform::Json form);
     platform::Sequence DataFeedbackSendToServer(std::string action, platform::Json form);
 
-    // Signs in to the games service when the device is online (leaderboard_manager.cpp).
+    // Signs in to the games service when the device is online (through OnGamesSignInAsked).
     void AuthenticateLeaderboardUser();
 
     // Shared helpers.
@@ -201,7 +229,7 @@ public:
     // The store listing page of this app (configured base address + package identifier).
     std::string getShareRateUrl() const;
     // Opens this app's page in the store app; the desktop has none, so the store listing page
-    // opens in the browser (in_app_review_manager.cpp).
+    // opens in the browser.
     void DirectRateApp();
 
     // The sprite of robot n ("U_" + n), or null.

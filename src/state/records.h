@@ -10,6 +10,7 @@
 
 #include "engine/player_info.h"
 #include "engine/robot_level.h"
+#include "platform/image.h"
 #include "platform/json.h"
 
 // Which base address of the counter endpoint is used.

@@ -43,12 +43,30 @@ constexpr float kLargeHandY = -264.f;
 }  // namespace
 
 PlayUI::~PlayUI() {
+    stopHearing();
     if (Inst == this) Inst = nullptr;
+}
+
+// The table hears the settings' card-look changes from its awake until its destruction (a reused
+// screen is destroyed and woken again, so never twice).
+void PlayUI::stopHearing() {
+    if (looks_) looks_->OnCardLookChanged.unsubscribe(lookToken_);
+    looks_.reset();
 }
 
 void PlayUI::awake() {
     Inst = this;
-    if (GS::Inst) GS::Inst->setBgMute(true);
+    GS* gs = GS::Inst;
+    if (!gs) return;
+    gs->setBgMute(true);
+    stopHearing();
+    looks_ = gs;
+    Ref<PlayUI> self(this);
+    lookToken_ = gs->OnCardLookChanged.subscribe([self] {
+        if (!self) return;
+        self->RefreshCardFaces();
+        self->ApplyCardScale();
+    });
 }
 
 void PlayUI::start() {

@@ -20,6 +20,7 @@
 #include "table/robot_players.h"
 #include "table/table_status.h"
 
+class GS;
 class SPlayer;
 
 class PlayUI : public platform::Component, public RoundTable {
@@ -86,11 +87,15 @@ public:
     void addStateJson(platform::Json& round) const;
 
     void awake() override;
+    void onDestroy() override { stopHearing(); }
     void start() override;
     void lateUpdate() override;
     std::string_view typeName() const override { return "PlayUI"; }
 
 private:
+    void stopHearing();
+    platform::Ref<GS> looks_;  // the GS whose card-look changes it hears
+    int lookToken_ = 0;
     // What the glance views depend on, packed so that an unchanged table costs one comparison
     // a frame and builds nothing.
     struct Glance {

@@ -32,16 +32,25 @@ struct ScratchDir {
     std::filesystem::path path;
 };
 
-// The app as `mirel --headless` would start it, initialised (nothing has run a frame yet).
-inline std::unique_ptr<App> makeHeadlessApp(const std::filesystem::path& dataDir, std::optional<uint64_t> seed = {},
-                                           int table = 0) {
+// What the app is handed when only its rolls are the test's.
+inline AppDeps drawingFrom(Draws& draws) {
+    AppDeps deps;
+    deps.draws = &draws;
+    return deps;
+}
+
+// The app as `mirel --headless` would start it, initialised (nothing has run a frame yet), with
+// the test's fakes in `deps` (which must outlive it).
+inline std::unique_ptr<App> makeHeadlessApp(const std::filesystem::path& dataDir,
+                                            std::optional<uint64_t> seed = {}, int table = 0,
+                                            AppDeps deps = {}) {
     AppOptions o;
     o.headless = true;
     o.script = "-";
     o.dataDir = dataDir;
     o.seed = seed;
     o.table = table;
-    auto app = std::make_unique<App>(o);
+    auto app = std::make_unique<App>(o, std::move(deps));
     if (!app->init()) return nullptr;
     return app;
 }

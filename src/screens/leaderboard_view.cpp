@@ -1,7 +1,7 @@
 // The leaderboard view and the sign-in prompt: built in code, opened and closed with the pop-up
 // motion of the app (grow 0.4 s ease-out-back with a 0.2 s fade in; fade 0.4 s with a 0.2 s
 // ease-in-back shrink out).
-#include "services/leaderboard_view.h"
+#include "screens/leaderboard_view.h"
 #include "screens/popup_frame.h"
 
 #include "platform/engine.h"
