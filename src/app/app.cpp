@@ -15,49 +15,52 @@
 #include <thread>
 
 #include "app/script_driver.h"
+#include "engine/distribut_ui.h"
 #include "lobby/dashboard_ui.h"
 #include "lobby/earn_free_chips.h"
 #include "lobby/lobby_rewards.h"
 #include "lobby/profile_ui.h"
-#include "screens/alert_ui.h"
-#include "screens/close_advert.h"
-#include "screens/help_ui.h"
-#include "screens/rate_us.h"
-#include "screens/setting_ui.h"
-#include "screens/web_view_ui.h"
-#include "engine/distribut_ui.h"
-#include "services/ad_network_a_manager.h"
-#include "services/ad_network_b_manager.h"
-#include "services/ads_manager.h"
-#include "services/gdpr_script.h"
-#include "services/analytics_manager.h"
-#include "services/in_app_review_manager.h"
-#include "services/in_app_update_manager.h"
-#include "services/leaderboard_manager.h"
-#include "state/backend_config.h"
-#include "state/feed_back_script.h"
-#include "services/services_config.h"
-#include "services/social_event_manager.h"
-#include "state/gs.h"
-#include "state/more_game_ui.h"
-#include "state/splash_ui.h"
-#include "table/play_ui.h"
-#include "table/win_ui.h"
 #include "platform/ad_views.h"
 #include "platform/consent.h"
-#include "platform/log.h"
+#include "platform/focus.h"
 #include "platform/gallery.h"
+#include "platform/log.h"
 #include "platform/overlay.h"
-#include "platform/share_sheet.h"
 #include "platform/paths.h"
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
 #include "platform/random.h"
 #include "platform/render.h"
 #include "platform/resources.h"
+#include "platform/share_sheet.h"
 #include "platform/text.h"
 #include "platform/widgets.h"
 #include "platform/window_state.h"
+#include "screens/alert_ui.h"
+#include "screens/close_advert.h"
+#include "screens/draws.h"
+#include "screens/feed_back_script.h"
+#include "screens/help_ui.h"
+#include "screens/more_game_ui.h"
+#include "screens/rate_us.h"
+#include "screens/setting_ui.h"
+#include "screens/web_view_ui.h"
+#include "services/ad_network_a_manager.h"
+#include "services/ad_network_b_manager.h"
+#include "services/ads_manager.h"
+#include "services/analytics_manager.h"
+#include "services/gdpr_script.h"
+#include "services/in_app_review_manager.h"
+#include "services/in_app_update_manager.h"
+#include "services/ip_manager.h"
+#include "services/leaderboard_manager.h"
+#include "services/services_config.h"
+#include "services/social_event_manager.h"
+#include "state/backend_config.h"
+#include "state/gs.h"
+#include "state/splash_ui.h"
+#include "table/play_ui.h"
+#include "table/win_ui.h"
 
 namespace mirel {
 
@@ -95,16 +98,27 @@ std::filesystem::path suppliedFilesDir(const std::filesystem::path& exeDir) {
     return exeDir;
 }
 
-App::App(AppOptions options) : options_(std::move(options)), exeDir_(executableDir()) { Inst = this; }
+App::App(AppOptions options, AppDeps deps)
+    : options_(std::move(options)),
+      deps_(std::move(deps)),
+      exeDir_(executableDir()),
+      playSetup_(std::make_unique<PlayScreenSetup>()) {
+    Inst = this;
+}
 
 App::~App() {
     // Screens go before the services they use; the text cache and audio close last.
     engine_.reset();
+    urls_.reset();
     http_.reset();
     offscreen_.reset();
     audio_.shutdown();
     shutdownText();
     if (Inst == this) Inst = nullptr;
+}
+
+Draws& App::draws() {
+    return deps_.draws ? *deps_.draws : *ownDraws_;
 }
 
 std::filesystem::path App::prefsPath() const { return Paths::persistentDataPath() / "prefs.db"; }
@@ -135,9 +149,15 @@ bool App::init() {
     if (options_.headless) {
         setDecodeWaitPerFrame(1.0);  // the virtual clock has no frame deadline
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setUrlOpener([](const std::string&) { return true; });  // recorded, never launched
         setControllerRumbleEnabled(false);
     }
+    // Headless runs record the addresses they open and never launch anything.
+    urls_ = options_.headless ? std::make_unique<UrlOpener>([](const std::string&) { return true; })
+                              : std::make_unique<UrlOpener>();
+    if (!deps_.draws) ownDraws_ = std::make_unique<RandomDraws>();
+    if (!deps_.device) ownDevice_ = std::make_unique<IPManager>();
+    lobby_ = std::make_unique<LobbySetup>(
+        LobbySetup{draws(), deps_.device ? *deps_.device : *ownDevice_});
     audio_.init();
     AudioSource::setAudio(&audio_);
 
@@ -148,6 +168,10 @@ bool App::init() {
         trackPace();
     });
 
+    // The game's command words that Enter and Escape stand for when nothing is focused (the
+    // platform knows its own overlays' words; alerts and the table mark their buttons).
+    engine_->input().focusManager().addDefaultWords({"continue"});
+    engine_->input().focusManager().addDismissWords({"uploadclose", "exit"});
     Object& overlayObj = engine_->overlayRoot().createChild("Overlay");
     overlayObj.setSize(kCanvasWidth, kCanvasHeight);
     overlayObj.addComponent<Overlay>();
@@ -246,40 +270,18 @@ void App::createGlobalState() {
     }
     addStateContributor([](Json& s) {
         if (!GS::Inst) return;
-        GS& g = *GS::Inst;
-        s["profile"] = toJson(*g.myProfile.myInfo);
-        s["chip"] = g.myProfile.myInfo->chip;
-        s["username"] = g.myProfile.myInfo->username;
-        s["statistics"] = toJson(g.myProfile.statistics);
-        s["settings"] = {{"isSoundOn", g.isSoundOn}, {"isMusic", g.isMusic}, {"isVibrateOn", g.isVibrateOn},
-                         {"isHaptic", g.isHaptic}, {"robotLevel", robotLevelName(g.robotLevel)}};
-        s["flags"] = {{"isGameMidLeft", g.isGameMidLeft}, {"touchEnable", g.touchEnable},
-                      {"fromSplash", g.fromSplash}, {"isProfileLock", g.isProfileLock}};
-        s["_totalPlayer"] = g._totalPlayer;
-        s["_Count"] = g._Count;
-        Json seats = Json::array();
-        for (auto& seat : g._playersUIInfo)
-            seats.push_back({{"username", seat.detail->username}, {"userId", seat.detail->userId},
-                             {"chip", seat.detail->chip}, {"picture", seat.pp ? seat.pp->name : ""}});
-        s["_playersUIInfo"] = seats;
-        s["robots"] = g.myProfile.RoboPlayerDetails.size();
-        s["liststr"] = g.liststr;
+        Json global = GS::Inst->stateJson();
+        for (auto& [key, value] : global.items()) s[key] = value;
         if (DistributUI::Inst) {
             Json round = DistributUI::Inst->stateJson();
-            if (PlayUI::Inst) round["dealer"] = PlayUI::Inst->dealer;
+            if (PlayUI::Inst) PlayUI::Inst->addStateJson(round);
             s["round"] = round;
         }
-        if (DashboardUI::Inst) s["dashboard"] = {{"arrival", DashboardUI::Inst->arrival}};
+        if (DashboardUI::Inst) s["dashboard"] = DashboardUI::Inst->stateJson();
         std::vector<AlertUI*> alerts;
         App::Inst->engine().screenRoot().getComponentsInChildren(alerts);
         Json open = Json::array();
-        for (AlertUI* a : alerts) {
-            Json slots = Json::array();
-            for (size_t i = 0; i < a->ButtonObjs.size(); ++i)
-                if (a->ButtonObjs[i]->activeSelf()) slots.push_back(i);
-            open.push_back({{"title", a->Title ? a->Title->text : ""}, {"message", a->Msg ? a->Msg->text : ""},
-                            {"slots", slots}});
-        }
+        for (AlertUI* a : alerts) open.push_back(a->stateJson());
         s["alerts"] = open;
         if (WinUI::Inst && WinUI::Inst->isOpen && WinUI::Inst->soloWincell) {
             auto* cell = WinUI::Inst->soloWincell;
@@ -294,6 +296,7 @@ void App::createGlobalState() {
             }
             s["result"] = {{"rows", rows},
                            {"userWon", cell->winnerTag[0]->activeSelf()},
+                           {"headline", cell->headline ? cell->headline->text : ""},
                            {"advert", WinUI::Inst->advertChoice}};
         }
     });
@@ -301,8 +304,11 @@ void App::createGlobalState() {
 
 void App::registerScreens() {
     engine_->registerScreen(kSplashScreen, BuildSplashScreen);
-    engine_->registerScreen("Dashboard", BuildDashboard);
-    engine_->registerScreen("Play", BuildPlayScreen);
+    engine_->registerScreen("Dashboard", [this](Object& root) { BuildDashboard(root, *lobby_); });
+    Engine::ScreenReset resetPlay;
+    if (options_.reuseTable) resetPlay = ResetPlayScreen;
+    engine_->registerScreen(
+        "Play", [this](Object& root) { BuildPlayScreen(root, *playSetup_); }, resetPlay);
 }
 
 void App::stepFrame() {
@@ -393,6 +399,7 @@ Json App::stateJson() {
     for (const HttpRecord& r : http_->history())
         http.push_back({{"method", r.method}, {"url", r.url}, {"body", r.body}, {"status", r.status}, {"outcome", r.outcome}});
     s["http"] = http;
+    s["focus"] = engine_->input().focusManager().stateJson();
     for (auto& c : stateContributors_) c(s);
     if (Overlay::Inst) {
         Json o = Overlay::Inst->stateJson();
@@ -444,7 +451,8 @@ int App::runHeadless() {
 
 namespace {
 
-std::string keyName(SDL_Keycode k) {
+std::string keyName(SDL_Keycode k, Uint16 mod) {
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return std::string(1, char('1' + (k - SDLK_KP_1)));
     switch (k) {
         case SDLK_ESCAPE: return "escape";
         case SDLK_AC_BACK: return "escape";
@@ -453,7 +461,7 @@ std::string keyName(SDL_Keycode k) {
         case SDLK_DELETE: return "delete";
         case SDLK_RETURN:
         case SDLK_KP_ENTER: return "return";
-        case SDLK_TAB: return "tab";
+        case SDLK_TAB: return (mod & KMOD_SHIFT) ? "shift+tab" : "tab";
         case SDLK_LEFT: return "left";
         case SDLK_RIGHT: return "right";
         case SDLK_UP: return "up";
@@ -464,6 +472,11 @@ std::string keyName(SDL_Keycode k) {
     std::string s = n ? n : "";
     for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+bool keyRepeats(SDL_Keycode k) {
+    return k == SDLK_LEFT || k == SDLK_RIGHT || k == SDLK_UP || k == SDLK_DOWN || k == SDLK_TAB || k == SDLK_BACKSPACE ||
+           k == SDLK_DELETE;
 }
 
 }  // namespace
@@ -558,10 +571,14 @@ int App::runWindow() {
                 if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
                     // The window's own keys: held down they must not flicker in and out.
                     if (!ev.key.repeat) canvas->setFullscreen(!canvas->fullscreen());
-                } else if (key == SDLK_F12) {
+                    break;
+                }
+                // A held key repeats only where repeating moves on (the arrows, Tab, deleting).
+                if (ev.key.repeat && !keyRepeats(key)) break;
+                if (key == SDLK_F12) {
                     if (Overlay::Inst) Overlay::Inst->toggleLogViewer();
                 } else {
-                    engine_->input().keyDown(keyName(key));
+                    engine_->input().keyDown(keyName(key, ev.key.keysym.mod));
                 }
                 break;
             }

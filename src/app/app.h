@@ -1,7 +1,9 @@
 // The application shell: configuration, data folders, preference store, log, resources, audio,
 // the engine and its screens; and the two ways to run it — a window on the real clock, or
 // headless on the virtual clock driven by a script. Game code is wired in by registering screens
-// and state contributors; this file knows nothing of the rules.
+// and state contributors; this file knows nothing of the rules. What the app would otherwise take
+// from the machine (the rolls' numbers, the device's addresses, the store's review and update
+// services) can be handed in instead, which is how tests give their fakes.
 #pragma once
 
 #include <chrono>
@@ -19,6 +21,15 @@
 #include "platform/frame_gate.h"
 #include "platform/http_client.h"
 #include "platform/json.h"
+#include "platform/platform_info.h"
+
+class Draws;
+class IPManager;
+class ReviewService;
+class UpdateService;
+struct LobbySetup;
+
+struct PlayScreenSetup;
 
 namespace mirel {
 
@@ -33,12 +44,24 @@ struct AppOptions {
     std::string backend;
     std::string firstScreen = "Splash";
     int table = 0;  // 2, 3 or 4: set up a table of that many seats right after start-up
+    // Continue plays the next game on the same play screen, put back as built; false builds the
+    // screen anew for every game (the reference that tests compare the reuse with).
+    bool reuseTable = true;
+};
+
+// What the app takes from outside instead of making its own; each one left empty is the real
+// thing. Whatever is given must outlive the app.
+struct AppDeps {
+    Draws* draws = nullptr;  // the pop-ups' and the lobby's rolls; none: the shared generator
+    const IPManager* device = nullptr;  // the device's addresses; none: the system's
+    std::function<std::unique_ptr<ReviewService>()> reviewService;  // none: the desktop has none
+    std::function<std::unique_ptr<UpdateService>()> updateService;  // none: the server's check
 };
 
 class App {
 public:
     static App* Inst;
-    explicit App(AppOptions options);
+    explicit App(AppOptions options, AppDeps deps = {});
     ~App();
 
     // Everything short of the first frame: folders, log, store, configuration, resources,
@@ -48,10 +71,16 @@ public:
     int runHeadless();
 
     platform::Engine& engine() { return *engine_; }
+    // What every play screen is built with, for the whole run: the robots' settings and the hub
+    // of game events (a listener subscribes there; table/play_ui.h).
+    PlayScreenSetup& playSetup() { return *playSetup_; }
     platform::HttpClient& http() { return *http_; }
     platform::Audio& audio() { return audio_; }
     const platform::Json& config() const { return config_; }
     const AppOptions& options() const { return options_; }
+    // Where the pop-ups' and the lobby's rolls take their numbers from (AppDeps::draws, or the
+    // shared generator).
+    Draws& draws();
     std::filesystem::path exeDir() const { return exeDir_; }
     // The folder of the configuration supplied with the build, and one JSON file of it by name
     // (an empty object, logged, when the file is missing or not a JSON object).
@@ -95,9 +124,17 @@ private:
     std::filesystem::path configDir_;
     void applyTheme();
     AppOptions options_;
+    AppDeps deps_;
+    // What the app makes for itself when deps_ does not give it; all outlive the engine.
+    std::unique_ptr<Draws> ownDraws_;
+    std::unique_ptr<IPManager> ownDevice_;
+    std::unique_ptr<LobbySetup> lobby_;
+    std::unique_ptr<platform::UrlOpener> urls_;
     std::filesystem::path exeDir_;
     platform::Json config_;
     AppConfigValues appConfig_;  // what the app reads of config_
+    // Before the engine: the play screens' round engines point into it until they are gone.
+    std::unique_ptr<PlayScreenSetup> playSetup_;
     std::unique_ptr<platform::Engine> engine_;
     std::unique_ptr<platform::HttpClient> http_;
     platform::Audio audio_;

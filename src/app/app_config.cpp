@@ -1,10 +1,11 @@
-// Reading the configuration files, config/mirel.json and config/ads.json through the shared
-// lenient reader.
+// Reading the configuration files, config/mirel.json, config/screens.json and config/ads.json
+// through the shared lenient reader.
 #include "app/app_config.h"
 
 #include "platform/config_reader.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/platform_info.h"
 
 namespace mirel {
 
@@ -34,7 +35,16 @@ AppConfigValues readAppConfig(const Json& j) {
     if (r.integer("initialChip", chip)) v.initialChip = chip;
     if (std::string s; r.text("shareText", s)) v.shareText = s;
     if (std::string s; r.text("storeListingUrlBase", s)) v.storeListingUrlBase = s;
+    ConfigReader robots(r.object("strongRobot"), "mirel.json strongRobot");
+    robots.number("thinkMilliseconds", v.thinkMilliseconds, 0, 900);
+    robots.number("simulationWorlds", v.simulationWorlds, 0, 100000);
     return v;
+}
+
+std::string readPrivacyPolicyUrl(const Json& j) {
+    std::string url = std::string(platform::kDefaultServerBase) + "home/privacy";
+    ConfigReader(j, "screens.json").text("privacyPolicyUrl", url);
+    return url;
 }
 
 AdsConfigValues readAdsConfig(const Json& j, bool headless) {
@@ -51,9 +61,7 @@ AdsConfigValues readAdsConfig(const Json& j, bool headless) {
     v.networkA = r.object("networkA");
     v.networkB = r.object("networkB");
     v.consent = r.object("consent");
-    for (const Json& id : r.array("testDeviceIds")) {
-        if (id.is_string()) v.testDeviceIds.push_back(id.get<std::string>());
-    }
+    r.texts("testDeviceIds", v.testDeviceIds);
     return v;
 }
 

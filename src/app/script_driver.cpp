@@ -74,6 +74,19 @@ std::vector<std::string> parseScriptLine(const std::string& raw) {
     return ScriptDriver::tokenize(line);
 }
 
+std::string ScriptDriver::keyName(const std::string& word) {
+    std::string k = word;
+    for (auto& c : k) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (k == "back") return "escape";
+    if (k == "enter") return "return";
+    static const char* const kNamed[] = {"escape", "return", "space", "tab",    "shift+tab", "left",  "right", "up",
+                                         "down",   "home",   "end",   "backspace", "delete", "f11", "f12"};
+    for (const char* n : kNamed)
+        if (k == n) return k;
+    if (k.size() == 1 && ((k[0] >= 'a' && k[0] <= 'z') || (k[0] >= '0' && k[0] <= '9'))) return k;
+    return {};
+}
+
 std::vector<std::string> ScriptDriver::tokenize(const std::string& line) {
     std::vector<std::string> out;
     std::string cur;
@@ -241,9 +254,8 @@ Json ScriptDriver::run(const std::vector<std::string>& a, const std::string& res
     }
     if (cmd == "key") {
         need(1);
-        std::string k = a[1];
-        for (auto& c : k) c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (k == "back") k = "escape";
+        std::string k = keyName(a[1]);
+        if (k.empty()) throw CommandError("unknown key: " + a[1]);
         if (k == "f12") {
             if (Overlay::Inst) Overlay::Inst->toggleLogViewer();
         } else {

@@ -34,6 +34,9 @@ public:
 
     // Splits a command line into words; double quotes group words, backslash escapes in quotes.
     static std::vector<std::string> tokenize(const std::string& line);
+    // The key a `key` word names ("back" is "escape", "enter" is "return"; letters, digits, the
+    // arrows, "tab", "shift+tab", "space", "home", "end", "f11", ...), or empty when it names none.
+    static std::string keyName(const std::string& word);
     // The object tree below an object as the `tree` command prints it.
     static platform::Json treeJson(const platform::Object& o);
 

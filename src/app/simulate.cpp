@@ -62,19 +62,23 @@ Json rateWithInterval(int k, int n) {
                 {"high", std::clamp(centre + half, p, 1.0)}};
 }
 
-// The levels of the seats for --robots, applied for the run and put back afterwards.
+// The levels of the seats for --robots, applied to the app's robot settings for the run and put
+// back afterwards.
 class RobotLevels {
 public:
-    explicit RobotLevels(const SimulateOptions& o) : saved_(RobotPlayers::settings) {
-        auto& s = RobotPlayers::settings;
+    RobotLevels(RobotPlayers::Settings& settings, const SimulateOptions& o)
+        : settings_(settings), saved_(settings) {
+        auto& s = settings_;
         s.robots = o.robots == "strong" ? RobotLevel::Strong : RobotLevel::Classic;
         s.userSeat = o.robots == "strong" || o.robots == "mixed" ? RobotLevel::Strong : RobotLevel::Classic;
         if (o.worlds) s.budget = {*o.worlds, 0};
         if (o.thinkMs) s.budget = {0, *o.thinkMs / 1000.0};
         s.onDecision = [this](const SearchReport& r) { decisions_.push_back(r); };
     }
-    ~RobotLevels() { RobotPlayers::settings = saved_; }
-    bool userSeatStrong() const { return RobotPlayers::settings.userSeat == RobotLevel::Strong; }
+    ~RobotLevels() { settings_ = saved_; }
+    RobotLevels(const RobotLevels&) = delete;
+    RobotLevels& operator=(const RobotLevels&) = delete;
+    bool userSeatStrong() const { return settings_.userSeat == RobotLevel::Strong; }
 
     // The Strong decisions' processor and elapsed time and deals: median, 99th percentile, maximum.
     Json figures() const {
@@ -93,7 +97,7 @@ public:
             if (v.empty()) return decltype(v[0] + 0){0};
             return v[std::min(v.size(), std::max<size_t>(1, size_t(std::ceil(q * double(v.size()))))) - 1];
         };
-        const auto& b = RobotPlayers::settings.budget;
+        const auto& b = settings_.budget;
         return Json{{"searched", ms.size()},
                     {"budget", b.worlds > 0 ? Json{{"worlds", b.worlds}} : Json{{"cpuMs", b.cpuSeconds * 1000}}},
                     {"cpuMsMedian", at(ms, 0.5)},
@@ -105,6 +109,7 @@ public:
     }
 
 private:
+    RobotPlayers::Settings& settings_;
     RobotPlayers::Settings saved_;
     std::vector<SearchReport> decisions_;
 };
@@ -123,7 +128,12 @@ public:
             }
         }
         t_.wins.assign(size_t(o_.players), 0);
-        RobotLevels levels(o_);
+        GameEvents& events = app_.playSetup().events;
+        struct LabelClear {  // the label names this run's games only
+            std::string& label;
+            ~LabelClear() { label.clear(); }
+        } labelClear{events.label};
+        RobotLevels levels(app_.playSetup().robots, o_);
         userStrong_ = levels.userSeatStrong();
         // Nobody listens: the simulated table plays silently (every effect would only queue on
         // a mixer that the virtual clock outruns).
@@ -132,24 +142,31 @@ public:
             GS::Inst->isHaptic = false;
         }
         t_.losses.assign(size_t(o_.players), 0);
+        // Each event is written as it comes, straight from the engine's lists; the subscription
+        // ends with this run, whichever way it returns.
+        std::string line;
+        GameEvents::Subscription logging;
         if (log.is_open()) {
-            DistributUI::onGameEvent = [&](const Json& ev) {
-                Json line = Json::object();
-                line["game"] = game_;
-                for (auto& [k, v] : ev.items()) line[k] = v;
-                log << line.dump() << '\n';
-            };
+            logging = events.listen([&](const GameEvent& ev) {
+                line.assign("{\"game\":");
+                line += std::to_string(game_);
+                line += ',';
+                appendGameEventMembers(line, ev);
+                line += "}\n";
+                log.write(line.data(), std::streamsize(line.size()));
+            });
         }
         auto wallStart = std::chrono::steady_clock::now();
         for (game_ = 0; game_ < o_.games; ++game_) {
-            DistributUI::diagnosticLabel = "(seed " + std::to_string(rng().seedValue()) + ", game " + std::to_string(game_) + ")";
+            events.label = "(seed " + std::to_string(rng().seedValue()) + ", game " +
+                           std::to_string(game_) + ")";
             if (!playOne()) {
-                std::cerr << "mirel: game " << game_ << " did not finish " << DistributUI::diagnosticLabel << "\n";
+                std::cerr << "mirel: game " << game_ << " did not finish " << events.label << "\n";
                 return 1;
             }
         }
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        DistributUI::onGameEvent = nullptr;
+        double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         Json out = Json::object();
         out["games"] = o_.games;
         out["players"] = o_.players;
@@ -226,13 +243,17 @@ private:
     }
 
     // The topmost full-screen advert on screen, if any (adverts are children of the overlay
-    // root, later ones on top). Looked at before every move, so it allocates nothing.
+    // root, later ones on top). Looked at before every move, so it allocates nothing, and it
+    // compares the exact type only: adverts are made as AdvertView itself (ad_views.cpp), and a
+    // lookup that also tries the types derived from it costs more than the rest of the check.
     AdvertView* openAdvert() {
+        static const ComponentTypeId advert = componentTypeId<AdvertView>();
         Object& overlay = e_.overlayRoot();
         for (size_t i = overlay.childCount(); i-- > 0;) {
             Object* o = overlay.child(i);
             if (o->destroyed() || !o->activeSelf()) continue;
-            if (auto* ad = o->getComponent<AdvertView>()) return ad;
+            for (auto& c : o->components())
+                if (c->typeId() == advert) return static_cast<AdvertView*>(c.get());
         }
         return nullptr;
     }
@@ -259,7 +280,7 @@ private:
     void userMove() {
         DistributUI& d = *DistributUI::Inst;
         SPlayer* me = d._players[0];
-        CardType trump = PlayUI::Inst->hukamColor;
+        const CardType trump = d.trump();
         CARD* c = userStrong_                         ? d.robotAnswer(0)
                   : me->_status == UserStatus::ATTACK ? chooser_.GetAttackCard(me->player_cards, d.tableDeckCardList, trump)
                                                       : chooser_.GetDefenceCard(me->player_cards, d.tableDeckCardList, trump);
@@ -297,7 +318,7 @@ private:
 
     bool playOne() {
         GS& gs = *GS::Inst;
-        const int dealtBefore = DistributUI::gamesDealt;
+        const int dealtBefore = app_.playSetup().events.gamesDealt;
         if (gs.myProfile.myInfo->chip < 1) gs.myProfile.myInfo->chip = gs.INITIALCHIP;  // the simulation pays the entry
         gs._totalPlayer = o_.players;
         if (WinUI::Inst && WinUI::Inst->isOpen) {
@@ -316,7 +337,8 @@ private:
             gs.LoadGameWithTableInfo(0);
         }
         const int64_t limit = steps_ + 60LL * 60 * 60 * 4;  // four hours of game time
-        while (!(DistributUI::gamesDealt > dealtBefore && WinUI::Inst && WinUI::Inst->isOpen)) {
+        while (!(app_.playSetup().events.gamesDealt > dealtBefore && WinUI::Inst &&
+                 WinUI::Inst->isOpen)) {
             if (steps_ > limit) return false;
             if (AdvertView* ad = openAdvert())
                 closeAdvert(*ad);

@@ -1,6 +1,7 @@
 // The app's wiring of each subsystem: its configuration file, the objects it lives on, the
 // templates GS holds for its pop-ups, and what the driver's `state` shows of it.
 #include "app/app.h"
+
 #include <SDL.h>
 #include <unistd.h>
 #include <atomic>
@@ -11,50 +12,53 @@
 #include <iostream>
 #include <random>
 #include <thread>
+
 #include "app/script_driver.h"
+#include "engine/distribut_ui.h"
 #include "lobby/dashboard_ui.h"
 #include "lobby/earn_free_chips.h"
 #include "lobby/lobby_rewards.h"
 #include "lobby/profile_ui.h"
-#include "screens/alert_ui.h"
-#include "screens/close_advert.h"
-#include "screens/help_ui.h"
-#include "screens/rate_us.h"
-#include "screens/setting_ui.h"
-#include "screens/web_view_ui.h"
-#include "engine/distribut_ui.h"
-#include "services/ad_network_a_manager.h"
-#include "services/ad_network_b_manager.h"
-#include "services/ads_manager.h"
-#include "services/gdpr_script.h"
-#include "services/analytics_manager.h"
-#include "services/in_app_review_manager.h"
-#include "services/in_app_update_manager.h"
-#include "services/leaderboard_manager.h"
-#include "state/backend_config.h"
-#include "state/feed_back_script.h"
-#include "services/services_config.h"
-#include "services/social_event_manager.h"
-#include "state/gs.h"
-#include "state/more_game_ui.h"
-#include "state/splash_ui.h"
-#include "table/play_ui.h"
-#include "table/robot_players.h"
-#include "table/win_ui.h"
 #include "platform/ad_views.h"
 #include "platform/consent.h"
-#include "platform/log.h"
 #include "platform/gallery.h"
+#include "platform/log.h"
 #include "platform/overlay.h"
-#include "platform/share_sheet.h"
 #include "platform/paths.h"
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
 #include "platform/random.h"
 #include "platform/render.h"
 #include "platform/resources.h"
+#include "platform/share_sheet.h"
 #include "platform/text.h"
 #include "platform/widgets.h"
+#include "screens/alert_ui.h"
+#include "screens/close_advert.h"
+#include "screens/draws.h"
+#include "screens/feed_back_script.h"
+#include "screens/help_ui.h"
+#include "screens/leaderboard_view.h"
+#include "screens/more_game_ui.h"
+#include "screens/rate_us.h"
+#include "screens/setting_ui.h"
+#include "screens/web_view_ui.h"
+#include "services/ad_network_a_manager.h"
+#include "services/ad_network_b_manager.h"
+#include "services/ads_manager.h"
+#include "services/analytics_manager.h"
+#include "services/gdpr_script.h"
+#include "services/in_app_review_manager.h"
+#include "services/in_app_update_manager.h"
+#include "services/leaderboard_manager.h"
+#include "services/services_config.h"
+#include "services/social_event_manager.h"
+#include "state/backend_config.h"
+#include "state/gs.h"
+#include "state/splash_ui.h"
+#include "table/play_ui.h"
+#include "table/robot_players.h"
+#include "table/win_ui.h"
 
 namespace mirel {
 
@@ -68,43 +72,18 @@ void App::wireBackend() {
         if (!options_.backend.empty()) RebaseBackendConfig(bc, options_.backend);
         GS::Inst->applyBackendConfig(bc, ReadAccessToken());
         GS::Inst->FeedBackPrefeb = BuildFeedBackForm;
-        GS::Inst->moregameUI = BuildMoreGameUI;
+        GS::Inst->moregameUI = [&d = draws()](Object& parent) -> Object& {
+            return BuildMoreGameUI(parent, d);
+        };
         addStateContributor([](Json& s) {
             if (!GS::Inst) return;
-            GS& g = *GS::Inst;
-            Json catalogue = Json::array();
-            for (auto& m : g._moreGames)
-                catalogue.push_back({{"Appname", m.Appname}, {"keyword", m.keyword}, {"AppIconUrl", m.AppIconUrl},
-                                     {"AppUrl", m.AppUrl}, {"bundleName", m.bundleName}});
-            Json b = {{"requests", backendRecorder().toJson()},
-                      {"_moreGames", catalogue},
-                      {"dxProb", g.dxProb()},
-                      {"winningProb", g.winningProb()},
-                      {"compulsoryProb", g.compulsoryProb()},
-                      {"location", prefs().getString("location", "Others")},
-                      {"token", g.token.empty() ? "" : "***"}};
-            if (MoreGameUI::Inst && !MoreGameUI::Inst->gameObject()->destroyed()) {
-                Json cells = Json::array();
-                for (MoregameCell* cell : MoreGameUI::Inst->cells)
-                    cells.push_back({{"name", cell->appName ? cell->appName->text : ""},
-                                     {"keyword", cell->_game.keyword},
-                                     {"iconLoaded", cell->_img && cell->_img->isLoaded},
-                                     {"spinner", cell->_img && cell->_img->_rectLoader &&
-                                                     cell->_img->_rectLoader->activeSelf()}});
-                b["moreGames"] = {{"open", true}, {"cells", cells}};
-            } else {
-                b["moreGames"] = {{"open", false}};
-            }
-            if (FeedBackScript::Inst && !FeedBackScript::Inst->gameObject()->destroyed()) {
-                FeedBackScript& f = *FeedBackScript::Inst;
-                b["feedback"] = {{"open", true},
-                                 {"closing", f.closing()},
-                                 {"email", f.email ? f.email->text() : ""},
-                                 {"subject", f.subject ? f.subject->text() : ""},
-                                 {"message", f.message ? f.message->text() : ""}};
-            } else {
-                b["feedback"] = {{"open", false}};
-            }
+            Json b = GS::Inst->backendStateJson();
+            const Json closed = {{"open", false}};
+            bool moreGames = MoreGameUI::Inst && !MoreGameUI::Inst->gameObject()->destroyed();
+            b["moreGames"] = moreGames ? MoreGameUI::Inst->stateJson() : closed;
+            bool feedback =
+                FeedBackScript::Inst && !FeedBackScript::Inst->gameObject()->destroyed();
+            b["feedback"] = feedback ? FeedBackScript::Inst->stateJson() : closed;
             s["backend"] = b;
         });
     }
@@ -150,11 +129,30 @@ void App::wireServices() {
     engine_->persistentRoot().createChild("AnalyticsManager").addComponent<AnalyticsManager>(services);
     engine_->persistentRoot().createChild("SocialEventManager").addComponent<SocialEventManager>(services);
 
-    engine_->persistentRoot().createChild("LeaderboardManager").addComponent<LeaderboardManager>(services);
+    // The games service's own interface is drawn by screens/.
+    GamesServiceViews views{
+        [](Object& parent, const std::string& id, const std::string& me) -> LeaderboardPanel& {
+            return OpenLeaderboardView(parent, id, me);
+        },
+        [](Object& parent, const std::string& name, SignInAnswer onAnswer) -> Component& {
+            GamesSignInPrompt& prompt = OpenGamesSignInPrompt(parent, name);
+            prompt.onAnswer = std::move(onAnswer);
+            return prompt;
+        }};
+    engine_->persistentRoot()
+        .createChild("LeaderboardManager")
+        .addComponent<LeaderboardManager>(services, std::move(views));
 
-    engine_->persistentRoot().createChild("InAppReviewManager").addComponent<InAppReviewManager>();
+    engine_->persistentRoot()
+        .createChild("InAppReviewManager")
+        .addComponent<InAppReviewManager>(deps_.reviewService);
 
-    engine_->persistentRoot().createChild("InAppUpdateManager").addComponent<InAppUpdateManager>(services.updateCheckBase);
+    auto update = deps_.updateService
+                      ? deps_.updateService()
+                      : std::make_unique<ServerUpdateService>(services.updateCheckBase);
+    engine_->persistentRoot()
+        .createChild("InAppUpdateManager")
+        .addComponent<InAppUpdateManager>(std::move(update));
     addStateContributor([](Json& s) {
         if (AnalyticsManager::Inst) s["analytics"] = AnalyticsManager::Inst->stateJson();
         if (SocialEventManager::Inst) s["social"] = SocialEventManager::Inst->stateJson();
@@ -166,11 +164,11 @@ void App::wireServices() {
 
 void App::wireLobbyPopups() {
     // The free-keys and profile pop-ups, and what the driver's state shows of them.
-    GS::Inst->FreeChips = [](Object& parent) -> Object& { return BuildEarnFreeChips(parent); };
-    GS::Inst->profilePrefeb = [](Object& parent) -> Object& { return BuildProfileUI(parent); };
+    Draws& d = draws();
+    GS::Inst->FreeChips = [&d](Object& parent) -> Object& { return BuildEarnFreeChips(parent, d); };
+    GS::Inst->profilePrefeb = [&d](Object& parent) -> Object& { return BuildProfileUI(parent, d); };
     addStateContributor([](Json& s) {
-        if (EarnFreeChips::Inst)
-            s["freeKeys"] = {{"isadWatched", EarnFreeChips::Inst->isadWatched}, {"closing", EarnFreeChips::Inst->closing()}};
+        if (EarnFreeChips::Inst) s["freeKeys"] = EarnFreeChips::Inst->stateJson();
         if (ProfileUI::Inst) s["profileScreen"] = ProfileUI::Inst->stateJson();
         s["lobbyEvents"] = lobby::lobbyEventsJson();
         if (Gallery::Inst) s["gallery"] = Gallery::Inst->stateJson();
@@ -181,50 +179,21 @@ void App::wireScreens() {
     // Settings, help, the web-page screen and rate-us (docs/screens.md). The privacy page follows
     // --backend like every other address of the maker's server.
     {
-        Json sc = loadConfigFile("screens.json");
-        std::string privacy = "http://127.0.0.1:8420/home/privacy";
-        if (sc.contains("privacyPolicyUrl") && sc["privacyPolicyUrl"].is_string())
-            privacy = sc["privacyPolicyUrl"].get<std::string>();
-        if (!options_.backend.empty()) {
-            std::string base = options_.backend;
-            if (base.back() != '/') base += '/';
-            privacy = base + "home/privacy";
-        }
+        std::string privacy =
+            RebaseUrl(readPrivacyPolicyUrl(loadConfigFile("screens.json")), options_.backend);
         std::filesystem::path pages = configDir_ / "pages";
         GS& g = *GS::Inst;
-        g.settingPrefeb = [privacy](Object& parent) -> Object& { return MakeSettingUI(parent, privacy).object(); };
+        g.settingPrefeb = [privacy, &d = draws()](Object& parent) -> Object& {
+            return MakeSettingUI(parent, {privacy, d, [] { return PlayUI::Inst != nullptr; }})
+                .object();
+        };
         g.rulePrefeb = [pages](Object& parent) -> Object& { return MakeWebViewUI(parent, pages).object(); };
         g.rateUsPrefeb = [](Object& parent) -> Object& { return MakeRateUs(parent).object(); };
         addStateContributor([](Json& s) {
-            if (SettingUI* st = SettingUI::Inst) {
-                auto shown = [](Object* m) { return m && m->activeSelf(); };
-                s["settingsScreen"] = {{"SoundOnOff", shown(st->SoundOnOff)},
-                                       {"musicOnOff", shown(st->musicOnOff)},
-                                       {"VibrateOnOff", shown(st->VibrateOnOff)},
-                                       {"HapticOnOff", shown(st->HapticOnOff)},
-                                       {"RobotsClassic", shown(st->RobotsClassic)},
-                                       {"RobotsStrong", shown(st->RobotsStrong)},
-                                       {"versionNumber", st->versionNumber ? st->versionNumber->text : ""},
-                                       {"privacyPolicyUrl", st->privacyPolicyUrl}};
-            }
-            if (HelpUI* h = HelpUI::Inst) {
-                int white = -1;
-                for (size_t i = 0; i < h->Rounds.size(); ++i)
-                    if (h->Rounds[i] && h->Rounds[i]->color == Color::white()) white = int(i);
-                s["help"] = {{"page", h->page},
-                             {"noOfPage", h->noOfPage},
-                             {"scroll", h->_scrolbar ? h->_scrolbar->value : 0.f},
-                             {"whiteDot", white},
-                             {"closing", h->closing()}};
-            }
-            if (WebViewUI* w = WebViewUI::Inst) {
-                Json web = {{"title", w->title ? w->title->text : ""},
-                            {"url", w->requestedUrl()},
-                            {"loadedUrl", w->loadedUrl()}};
-                if (w->pageView()) web["page"] = w->pageView()->stateJson();
-                s["webView"] = web;
-            }
-            if (RateUs* r = RateUs::Inst) s["rateUs"] = {{"stars", r->chosenStars()}};
+            if (SettingUI::Inst) s["settingsScreen"] = SettingUI::Inst->stateJson();
+            if (HelpUI::Inst) s["help"] = HelpUI::Inst->stateJson();
+            if (WebViewUI::Inst) s["webView"] = WebViewUI::Inst->stateJson();
+            if (RateUs::Inst) s["rateUs"] = RateUs::Inst->stateJson();
             if (GS::Inst) s["rateUsAsked"] = GS::Inst->rateUsAsked;
             s["closeAdverts"] = CloseAdvert::History();
         });
@@ -235,19 +204,10 @@ void App::wireRobots() {
     // How long Strong robots think (docs/simulate.md, docs/screens.md): processor time in the
     // window, a fixed number of sampled deals headless, so that scripted and simulated games
     // replay the same. The search has a generator of its own, seeded from --seed when given.
-    Json cfg = config_.contains("strongRobot") && config_["strongRobot"].is_object() ? config_["strongRobot"] : Json::object();
-    auto number = [&cfg](const char* key, double def, double most) {
-        if (!cfg.contains(key)) return def;
-        if (!cfg[key].is_number() || cfg[key].get<double>() < 0 || cfg[key].get<double>() > most) {
-            logWarn("app: strongRobot.{} must be a number from 0 to {}; using {}", key, most, def);
-            return def;
-        }
-        return cfg[key].get<double>();
-    };
-    // The answer is collected when the robot's 1 s thinking wait ends, so it must be ready by then.
-    const double thinkMs = number("thinkMilliseconds", 50, 900);
-    const int worlds = int(number("simulationWorlds", 300, 100000));
-    RobotPlayers::Settings& s = RobotPlayers::settings;
+    // (Read with mirel.json: app_config.cpp.)
+    const double thinkMs = appConfig_.thinkMilliseconds;
+    const int worlds = int(appConfig_.simulationWorlds);
+    RobotPlayers::Settings& s = playSetup_->robots;
     s.budget = options_.headless ? SearchBudget{worlds, 0} : SearchBudget{0, thinkMs / 1000.0};
     s.seed = options_.seed ? *options_.seed : (uint64_t(std::random_device{}()) << 32 | std::random_device{}());
     s.robots.reset();

@@ -55,9 +55,13 @@ bool CARD::setCardDetail() {
 }
 
 std::vector<CARD*>& SortCardList(std::vector<CARD*>& list) {
-    std::stable_sort(list.begin(), list.end(), [](const CARD* a, const CARD* b) {
-        return static_cast<int32_t>(a->card_type) < static_cast<int32_t>(b->card_type);
-    });
+    // By suit, keeping the order within a suit: a stable insertion sort, since a hand is short and
+    // std::stable_sort would take a buffer from the heap each time.
+    for (size_t i = 1; i < list.size(); ++i)
+        for (size_t j = i; j > 0 && static_cast<int32_t>(list[j]->card_type) <
+                                        static_cast<int32_t>(list[j - 1]->card_type);
+             --j)
+            std::swap(list[j], list[j - 1]);
     // Suits are contiguous now, so this pass leaves each suit in rising rank.
     for (std::size_t i = 0; i < list.size(); ++i) {
         for (std::size_t j = i + 1; j < list.size(); ++j) {

@@ -10,8 +10,6 @@
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
-#include "state/gs.h"
-#include "table/play_ui.h"
 
 using namespace platform;
 
@@ -23,18 +21,59 @@ void CardCell::awake() {
     _card = &blank_;
 }
 
+namespace {
+
+RoundHost* roundHost() {
+    return DistributUI::Inst ? DistributUI::Inst->host() : nullptr;
+}
+
+RoundTable* roundTable() {
+    return DistributUI::Inst ? DistributUI::Inst->table() : nullptr;
+}
+
+bool userTurn() {
+    RoundTable* t = roundTable();
+    return t && t->myTurn();
+}
+
+}  // namespace
+
 void CardCell::onEnable() {
-    if (GS::Inst) tapToken_ = GS::Inst->OnCardTap.subscribe([this](const std::string& nm) { OncardTap(nm); });
+    // The cell keeps the host it subscribed with, to unsubscribe from the same event.
+    tapHost_ = DistributUI::Inst ? DistributUI::Inst->hostLink() : LinkRef<RoundHost>();
+    if (RoundHost* h = tapHost_.get())
+        tapToken_ = h->cardTaps().subscribe([this](const std::string& nm) { OncardTap(nm); });
 }
 
 void CardCell::onDisable() {
-    if (GS::Inst && tapToken_) GS::Inst->OnCardTap.unsubscribe(tapToken_);
+    if (RoundHost* h = tapHost_.get(); h && tapToken_) h->cardTaps().unsubscribe(tapToken_);
     tapToken_ = 0;
+    tapHost_ = {};
 }
 
 void CardCell::setCard(CARD* card) {
     _card = card ? card : &blank_;
     object().setName(_card->card_name.empty() ? "Card" : _card->card_name);
+}
+
+void CardCell::madeAgain() {
+    Object& o = object();
+    o.setName("Card");
+    o.setLocalPosition({0, 0, 0});
+    o.setLocalEulerAngles({0, 0, 0});
+    o.setLocalScale(1);
+    if (card_Img) {
+        card_Img->sprite = deckCard;
+        card_Img->color = Color::white();
+    }
+    if (card_Btn) card_Btn->interactable = true;
+    setEnabled(true);  // the trump's view lies disabled under the talon
+    cardUpFactor = 10;
+    isAbleToclick = true;
+    cardinitY = 0;
+    isCardUp = false;
+    lastTimeClick = 0;
+    liftedByPointer_ = false;
 }
 
 void CardCell::showFace() {
@@ -46,11 +85,11 @@ void CardCell::showBack() {
 }
 
 void CardCell::showNormalTint() {
-    if (card_Img && GS::Inst) card_Img->color = GS::Inst->tint(GS::Inst->card_colors.Normal);
+    if (RoundHost* h = roundHost(); card_Img && h) card_Img->color = h->cardTint(CardTint::Normal);
 }
 
 void CardCell::broadcastTap() {
-    if (GS::Inst && _card) GS::Inst->OnCardTap.invoke(_card->card_name);
+    if (RoundHost* h = roundHost(); h && _card) h->cardTaps().invoke(_card->card_name);
 }
 
 void CardCell::OncardTap(const std::string& nm) {
@@ -69,7 +108,8 @@ void CardCell::OncardTap(const std::string& nm) {
 }
 
 void CardCell::CardUp() {
-    if (card_Img && GS::Inst) card_Img->color = GS::Inst->tint(GS::Inst->card_colors.Selected);
+    if (RoundHost* h = roundHost(); card_Img && h)
+        card_Img->color = h->cardTint(CardTint::Selected);
     tweenValue(object(), cardinitY, cardinitY + cardUpFactor, 0.1)
         .setEase(Ease::OutExpo)
         .onUpdate([this](float v) { updateCardPosition(v); })
@@ -89,11 +129,13 @@ void CardCell::updateCardPosition(float value) {
 }
 
 void CardCell::onCompleteCardAnim() {
-    if (isCardUp || !card_Img || !GS::Inst) return;
-    const CardColor& cc = GS::Inst->card_colors;
+    RoundHost* h = roundHost();
+    if (isCardUp || !card_Img || !h) return;
     bool playable = card_Btn && card_Btn->interactable;
-    bool trump = PlayUI::Inst && _card && _card->card_type == PlayUI::Inst->hukamColor;
-    card_Img->color = GS::Inst->tint(!playable ? cc.NormalDisable : trump ? cc.Trump : cc.Normal);
+    bool trump = roundTable() && _card && _card->card_type == DistributUI::Inst->trump();
+    card_Img->color = h->cardTint(!playable ? CardTint::NormalDisable
+                                  : trump   ? CardTint::Trump
+                                            : CardTint::Normal);
 }
 
 void CardCell::onPointerEnter(const PointerEvent&) {
@@ -113,36 +155,53 @@ void CardCell::onPointerExit(const PointerEvent&) {
     CardDown();
 }
 
+bool CardCell::mayThrow() const {
+    return isAbleToclick && card_Btn && card_Btn->interactable && userTurn();
+}
+
 void CardCell::onPointerClick(const PointerEvent& e) {
-    if (!isAbleToclick || !card_Btn || !card_Btn->interactable || !PlayUI::Inst || !PlayUI::Inst->isMyTurn) return;
+    if (!mayThrow()) return;
     // Click times are frame times; the margin keeps 0.4 s apart from reading as 0.39999.
     if (std::fabs(e.clickTime - lastTimeClick) < 0.4 - kTimeEpsilon) {
         ThrowCard();
     } else {
         broadcastTap();
-        if (GS::Inst) {
+        if (RoundHost* h = roundHost()) {
             int showCount = prefs().getInt("showCount", 0);
             int r = rng().range(0, 10);
-            if (r <= 3 && showCount <= 4 && GS::Inst->_Count > 3) {
+            if (r <= 3 && showCount <= 4 && h->singleTapCount() > 3) {
                 prefs().setInt("showCount", showCount + 1);
-                GS::Inst->ShowToastMsg("Double tap or Swipe to throw card.", 2);
+                h->ShowToastMsg("Double tap or Swipe to throw card.", 2);
                 prefs().save();
             }
-            GS::Inst->_Count += 1;
+            h->singleTapCount() += 1;
         }
     }
     lastTimeClick = e.clickTime;
 }
 
 void CardCell::onEndDrag(const PointerEvent&) {
-    if (isAbleToclick && card_Btn && card_Btn->interactable && PlayUI::Inst && PlayUI::Inst->isMyTurn) ThrowCard();
+    if (mayThrow()) ThrowCard();
+}
+
+void CardCell::onKeyFocus(bool focused) {
+    if (focused)
+        onPointerEnter(PointerEvent{});
+    else
+        onPointerExit(PointerEvent{});
+}
+
+bool CardCell::onKeySubmit() {
+    // The second tap of a double tap, with its test; a card that may not be thrown stays.
+    if (mayThrow()) ThrowCard();
+    return true;
 }
 
 void CardCell::ThrowCard() {
     cancelTweens(object());
     isAbleToclick = false;
-    if (GS::Inst) GS::Inst->_Count = 0;
-    if (PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
+    if (RoundHost* h = roundHost()) h->singleTapCount() = 0;
+    if (RoundTable* t = roundTable()) t->setMyTurn(false);
     isCardUp = false;
     onCompleteCardAnim();
     if (DistributUI::Inst) DistributUI::Inst->UserThrowCard(this);
@@ -151,7 +210,8 @@ void CardCell::ThrowCard() {
 CardCell& MakeCardView(Object& parent) {
     Object& o = parent.createChild("Card");
     o.setSize(110, 160);
-    auto back = GS::Inst ? GS::Inst->cardBack : resources().sprite("UI/card_back");
+    RoundHost* host = roundHost();
+    auto back = host ? host->cardBackSprite() : resources().sprite("UI/card_back");
     auto& img = o.addComponent<ImageView>(back);
     auto& btn = o.addComponent<Button>("card");
     // The card's own tints show whether it may be played; the button adds no look of its own.
@@ -163,7 +223,7 @@ CardCell& MakeCardView(Object& parent) {
     cell.card_Btn = &btn;
     cell._sound = &snd;
     cell.deckCard = back;
-    std::shared_ptr<AudioClip> cardClip = GS::Inst ? GS::Inst->cardClip : nullptr;
+    std::shared_ptr<AudioClip> cardClip = host ? host->cardSound() : nullptr;
     cell._clips = {cardClip, cardClip};
     snd.clip = cardClip;
     snd.volume = 0.6f;

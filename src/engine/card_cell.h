@@ -2,17 +2,22 @@
 // lowers any other), a second tap on the same card within 0.4 s or a drag throws it. Which cards
 // may be thrown is decided by the round engine, through the button's interactable flag. The
 // pointer passing onto a card lifts it, and passing off again lowers it unless a tap chose it.
+// The taps, tints and sounds come from the round engine's host (engine/round_links.h).
+// The keyboard's focus on a card (the hand's row, platform/focus.h) lifts and lowers it the
+// same way, and Enter or Space on it takes the double tap's path.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "engine/card.h"
+#include "engine/round_links.h"
+#include "platform/focus.h"
 #include "platform/input.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 
-class CardCell final : public platform::Component, public platform::PointerHandler {
+class CardCell final : public platform::Component, public platform::PointerHandler, public platform::FocusListener {
 public:
     platform::AudioSource* _sound = nullptr;
     std::vector<std::shared_ptr<platform::AudioClip>> _clips;
@@ -38,6 +43,9 @@ public:
     // (Table/UserHand/L_6).
     void setCard(CARD* card);
 
+    // A view taken from the pool, before it is put back on the screen: as MakeCardView made it.
+    void madeAgain();
+
     // Face or back picture.
     void showFace();
     void showBack();
@@ -55,11 +63,18 @@ public:
     void onPointerExit(const platform::PointerEvent&) override;
     void onPointerClick(const platform::PointerEvent& e) override;
     void onEndDrag(const platform::PointerEvent&) override;
+    // The keyboard: focus as the pointer passing on and off, Enter as the double tap.
+    void onKeyFocus(bool focused) override;
+    bool onKeySubmit() override;
+    bool acceptsKeyFocus() const override { return isAbleToclick; }
     std::string_view typeName() const override { return "CardCell"; }
 
 private:
+    // The click's and the drag's test: the card may be thrown now.
+    bool mayThrow() const;
     void broadcastTap();
     int tapToken_ = 0;
+    LinkRef<RoundHost> tapHost_;    // whose card taps it hears
     bool liftedByPointer_ = false;  // up because the pointer came onto it, not through a tap
     CARD blank_;  // the blank card a new view shows until it is dealt
 };

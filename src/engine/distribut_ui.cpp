@@ -11,16 +11,10 @@
 #include "platform/platform_info.h"
 #include "platform/random.h"
 #include "platform/tween.h"
-#include "state/gs.h"
-#include "table/play_ui.h"
-#include "table/win_ui.h"
 
 using namespace platform;
 
 DistributUI* DistributUI::Inst = nullptr;
-std::function<void(const Json&)> DistributUI::onGameEvent;
-std::string DistributUI::diagnosticLabel;
-int DistributUI::gamesDealt = 0;
 
 namespace {
 
@@ -33,6 +27,8 @@ Json cardNames(const std::vector<CARD*>& cards) {
     for (CARD* c : cards) a.push_back(c ? c->card_name : std::string());
     return a;
 }
+
+const std::string kNoLabel;
 
 }  // namespace
 
@@ -50,14 +46,29 @@ void DistributUI::awake() {
     _winnerUserSeat.clear();
     tableStatus.clear();
     AttackUserIndex = -1;
-    if (GS::Inst) _totalPlayer = GS::Inst->_totalPlayer;
+    if (RoundHost* h = host()) _totalPlayer = h->tableSeats();
+}
+
+void DistributUI::link(RoundLinks links) {
+    host_ = links.host;
+    table_ = links.table;
+    result_ = links.result;
+    _robomove = std::move(links.strategy);
+    robots_ = std::move(links.robots);
+    events_ = links.events;
+    // Linked right after creation, which copies the number of players from the global state.
+    if (RoundHost* h = host()) _totalPlayer = h->tableSeats();
+}
+
+const std::string& DistributUI::label() const {
+    return events_ ? events_->label : kNoLabel;
 }
 
 void DistributUI::checkInvariants() const {
 #ifndef NDEBUG
     std::string why;
     if (!cardsAccountedFor(&why)) {
-        logError("round: cards not accounted for ({}) {}", why, diagnosticLabel);
+        logError("round: cards not accounted for ({}) {}", why, label());
         std::abort();
     }
 #endif
@@ -80,7 +91,7 @@ int DistributUI::firstSeatWithRole(UserStatus role, int fallback) const {
 // ---------------- dealing ----------------
 
 bool DistributUI::setDealOrder(const std::vector<std::string>& talon) {
-    const std::vector<CARD*> deck = GS::Inst ? GS::Inst->totalCards : std::vector<CARD*>{};
+    const std::vector<CARD*> deck = host() ? host()->deckCards() : std::vector<CARD*>{};
     std::vector<CARD*> order;
     for (const std::string& name : talon) {
         auto it =
@@ -102,9 +113,11 @@ void DistributUI::CardassignToPlayer() {
     if (!dealOrder_.empty()) {
         _totalCards = std::move(dealOrder_);
         dealOrder_.clear();
+    } else if (RoundHost* h = host()) {
+        _totalCards.assign(h->deckCards().begin(), h->deckCards().end());
+        ShuffleList(_totalCards);
     } else {
-        _totalCards = GS::Inst ? GS::Inst->totalCards : std::vector<CARD*>{};
-        if (GS::Inst) GS::Inst->ShuffleList(_totalCards);
+        _totalCards.clear();
     }
     discarded_ = 0;
     for (SPlayer* p : _players) p->player_cards.clear();
@@ -117,32 +130,33 @@ void DistributUI::CardassignToPlayer() {
     }
     for (SPlayer* p : _players) ::SortCardList(p->player_cards);
     if (Engine* e = object().engine()) dealtAt_ = e->clock().time();
-    ++gamesDealt;
+    const int game = events_ ? ++events_->gamesDealt : 0;
+    const CARD* trumpCard = _totalCards.empty() ? nullptr : _totalCards.back();
     // The robots play this whole game at the level chosen now.
-    robots_.newGame(_totalPlayer,
-                    RobotPlayers::settings.robots.value_or(GS::Inst ? GS::Inst->robotLevel : RobotLevel::Classic),
-                    RobotPlayers::settings.userSeat, _totalCards.empty() ? nullptr : _totalCards.back(),
-                    uint64_t(gamesDealt));
-    emit([&] {
-        Json hands = Json::array();  // built only when someone listens
-        for (SPlayer* p : _players) hands.push_back(cardNames(p->player_cards));
-        return Json{{"event", "deal"},
-          {"players", _totalPlayer},
-          {"hands", hands},
-          {"talon", cardNames(_totalCards)},
-          {"trump", _totalCards.empty() ? std::string() : _totalCards.back()->card_name}}; });
+    if (robots_)
+        robots_->newGame(_totalPlayer, host() ? host()->chosenRobotLevel() : RobotLevel::Classic,
+                         trumpCard, uint64_t(game));
+    GameEvent ev{.kind = GameEventKind::Deal,
+                 .card = trumpCard,
+                 .players = _totalPlayer,
+                 .cards = _totalCards};
+    for (size_t i = 0; i < _players.size() && i < ev.hands.size(); ++i)
+        ev.hands[i] = _players[i]->player_cards;
+    emit(ev);
 }
 
 Sequence DistributUI::StartCardDistribution() {
     isDistribution = true;
     co_await WaitForSecondsRealtime(1);
-    for (int i = 0; i < _totalPlayer && i < int(_players.size()); ++i)
-        if (GS::Inst && size_t(i) < GS::Inst->_playersUIInfo.size()) _players[size_t(i)]->Init(GS::Inst->_playersUIInfo[size_t(i)]);
+    if (RoundHost* h = host())
+        for (int i = 0; i < _totalPlayer && i < int(_players.size()); ++i)
+            if (size_t(i) < h->seatSetUp().size())
+                _players[size_t(i)]->Init(h->seatSetUp()[size_t(i)]);
     card_no = 0;
     totalcard_dist = 0;
     _first = 0;
     UserCards.clear();
-    if (PlayUI::Inst && PlayUI::Inst->GameStartLabel) tweenScale(*PlayUI::Inst->GameStartLabel, {1, 0, 1}, 0.2);
+    if (RoundTable* t = table()) t->hideGameStartLabel();
     CardDistributionToPlayer();
     if (backCardRef[0]) backCardRef[0]->setLocalScale(1);
 }
@@ -151,24 +165,14 @@ void DistributUI::CardDistributionToPlayer() {
     if (totalcard_dist < _totalPlayer * 6) {
         SPlayer* seat = _players[size_t(_first)];
         Object& parent = _first == 0 ? *UserCardParent : *seat->tmpCardParent;
-        CardCell& cell = CardPrefeb(parent);
+        CardCell& cell = takeCardView(parent);
         cell.setCard(seat->player_cards[size_t(card_no)]);
         Object& v = cell.object();
         v.setPosition(backCardRef[0]->position());
         v.setLocalEulerAngles({0, 0, 50});
         v.setLocalScale(0.8f);
-        if (_first == 0) {
-            tweenMoveLocal(v, {0, 0, 0}, 0.5);
-            tweenScale(v, {1, 1, 1}, 0.5);
-            tweenRotateLocal(v, {0, 0, 0}, 0.5);
-            cell._card->card_Index = card_no + 1;
-            UserCards.push_back(&cell);
-        } else {
-            cell.isAbleToclick = false;
-            tweenMoveLocal(v, {0, 0, 0}, 0.5);
-            tweenScale(v, {0.65f, 0.65f, 0.65f}, 0.5);
-            tweenRotateLocal(v, {0, 0, seat->isPortrait ? 90.f : 0.f}, 0.5);
-        }
+        // The user's views keep the face-down picture until UserSeeCard.
+        flyIntoHand(cell, _first, 0.5);
         totalcard_dist += 1;
         if (cardsCountText) cardsCountText->text = std::to_string(36 - totalcard_dist);
         _first += 1;
@@ -177,7 +181,8 @@ void DistributUI::CardDistributionToPlayer() {
             card_no += 1;
         }
         invoke("CardDistributionToPlayer", 0.05, [this] { CardDistributionToPlayer(); });
-        if (GS::Inst && GS::Inst->isSoundOn && _first % 3 == 0 && cell._sound) cell._sound->play();
+        if (host() && host()->soundEffectsOn() && _first % 3 == 0 && cell._sound)
+            cell._sound->play();
     } else {
         if (cardsCountText) cardsCountText->text = std::to_string(_totalCards.size());
         run(OpenHukumCard(0.2, false), "OpenHukumCard");
@@ -197,14 +202,7 @@ Sequence DistributUI::OpenHukumCard(double wait, bool /*isSort*/) {
         v.setParent(backCardRef[1], false);
         v.setPosition(backCardRef[0]->position());
         v.setLocalScale(0.7f);
-        if (PlayUI::Inst) {
-            PlayUI::Inst->hukamColor = trump->card_type;
-            size_t idx = size_t(trump->card_type);
-            if (PlayUI::Inst->hukamImage && idx < PlayUI::Inst->colorImage.size())
-                PlayUI::Inst->hukamImage->sprite = PlayUI::Inst->colorImage[idx];
-            if (PlayUI::Inst->hukamObj) PlayUI::Inst->hukamObj->setActive(true);
-            PlayUI::Inst->ShowTrumpReveal();
-        }
+        if (RoundTable* t = table()) t->showTrump(trump->card_type);
         tweenMoveLocal(v, {0, 0, 0}, 0.3);
         tweenRotateLocal(v, {0, 90, 0}, 0.2).onComplete([this, view] { ShowHukumCardWithImage(view); });
         view->setEnabled(false);
@@ -220,16 +218,22 @@ void DistributUI::ShowHukumCardWithImage(CardCell* obj) {
 }
 
 Sequence DistributUI::UserSeeCard() {
-    auto views = UserCards;
-    for (CardCell* c : views) {
+    // The hand as it is now, in storage the controller keeps (one flip runs at a time: the
+    // first of each game).
+    std::vector<CardCell*>& views = scratchViews_;
+    views.assign(UserCards.begin(), UserCards.end());
+    for (size_t i = 0; i < views.size(); ++i) {
+        CardCell* c = views[i];
         Ref<CardCell> ref(c);
         // The hand's resting height, not the view's: the last cards are still flying in here,
         // and a lift from a mid-flight height would leave the card up or send it too high.
         c->cardinitY = handRestY();
         co_await WaitForSecondsRealtime(0.025);
         if (!ref) continue;
-        tweenScale(c->object(), {0, 1, 1}, 0.05).onComplete([this, ref] {
-            if (ref) ShowCardWithImage(ref.get());
+        // The view's own handle only, which a tween keeps without allocating; the flip belongs
+        // to the live round engine, the one whose screen holds the view.
+        tweenScale(c->object(), {0, 1, 1}, 0.05).onComplete([ref] {
+            if (ref && DistributUI::Inst) DistributUI::Inst->ShowCardWithImage(ref.get());
         });
     }
 }
@@ -240,7 +244,7 @@ void DistributUI::ShowCardWithImage(CardCell* obj) {
 }
 
 int32_t DistributUI::GetFirstTurn() {
-    CardType trump = PlayUI::Inst ? PlayUI::Inst->hukamColor : CardType::F;
+    const CardType trump = this->trump();
     int32_t answer = -1;
     int32_t best = 0;
     for (size_t i = 0; i < _players.size(); ++i) {
@@ -259,10 +263,16 @@ int32_t DistributUI::GetFirstTurn() {
 // ---------------- hands ----------------
 
 std::vector<CardCell*>& DistributUI::SortCardList(std::vector<CardCell*>& _list) {
-    std::stable_sort(_list.begin(), _list.end(), [](CardCell* a, CardCell* b) {
-        if (a->_card->card_type != b->_card->card_type) return a->_card->card_type < b->_card->card_type;
+    // A stable insertion sort: a hand is short, and std::stable_sort would take a buffer from the
+    // heap each time.
+    auto before = [](const CardCell* a, const CardCell* b) {
+        if (a->_card->card_type != b->_card->card_type)
+            return a->_card->card_type < b->_card->card_type;
         return a->_card->card_value < b->_card->card_value;
-    });
+    };
+    for (size_t i = 1; i < _list.size(); ++i)
+        for (size_t j = i; j > 0 && before(_list[j], _list[j - 1]); --j)
+            std::swap(_list[j], _list[j - 1]);
     return _list;
 }
 
@@ -286,8 +296,87 @@ void DistributUI::RearrangeUserCards(bool isSort) {
     }
 }
 
+void DistributUI::flyIntoHand(CardCell& view, int32_t seat, double seconds, double delay) {
+    const bool user = seat == 0;
+    if (user) {
+        view.isAbleToclick = true;
+        view._card->card_Index = card_no + 1;  // rewritten by the next layout of the hand
+        UserCards.push_back(&view);
+    } else {
+        view.showBack();
+        view.isAbleToclick = false;
+    }
+    const float scale = user ? 1.f : 0.65f;
+    const float angle = !user && _players[size_t(seat)]->isPortrait ? 90.f : 0.f;
+    Object& v = view.object();
+    TweenRef move = tweenMoveLocal(v, {0, 0, 0}, seconds);
+    TweenRef grow = tweenScale(v, {scale, scale, scale}, seconds);
+    TweenRef turn = tweenRotateLocal(v, {0, 0, angle}, seconds);
+    if (delay > 0) {
+        move.setDelay(delay);
+        grow.setDelay(delay);
+        turn.setDelay(delay);
+    }
+}
+
+CardCell& DistributUI::takeCardView(Object& parent) {
+    Engine* e = object().engine();
+    if (viewPool_.empty() || !e) return CardPrefeb(parent);
+    std::unique_ptr<Object> o = std::move(viewPool_.back());
+    viewPool_.pop_back();
+    CardCell* cell = o->getComponent<CardCell>();
+    cell->madeAgain();
+    e->revive(std::move(o), parent);
+    return *cell;
+}
+
+void DistributUI::releaseCardView(CardCell& view) {
+    Engine* e = object().engine();
+    if (!e) return;
+    if (std::unique_ptr<Object> o = e->retire(view.object())) viewPool_.push_back(std::move(o));
+}
+
+void DistributUI::resetForReuse() {
+    // Card views lie only where the steps put them: the hands, the table and the trump slot. (One
+    // anywhere else would go with the rest of what the screen gained, destroyed.)
+    std::vector<CardCell*>& views = scratchViews_;
+    views.clear();
+    auto collect = [&views](Object* anchor) {
+        if (!anchor) return;
+        for (auto& ch : anchor->children())
+            if (auto* c = ch->getComponent<CardCell>()) views.push_back(c);
+    };
+    collect(UserCardParent);
+    collect(DeckcardParent);
+    collect(backCardRef[1]);
+    for (SPlayer* p : _players) collect(p->tmpCardParent);
+    for (CardCell* v : views) releaseCardView(*v);
+    views.clear();
+    _players.clear();
+    _totalPlayer = 4;
+    _totalCards.clear();
+    UserCards.clear();
+    _first = card_no = totalcard_dist = 0;
+    isDistribution = false;
+    HukumCard = nullptr;
+    First_Turn = 0;
+    tableDeckCardList.clear();
+    _tableDeckCardlist.clear();
+    _tableDeckInex = 0;
+    tableStatus.clear();
+    AttackUserIndex = -1;
+    _attackUserSeat.clear();
+    _winnerUserSeat.clear();
+    _attackUserslistForTakeCard.clear();
+    dealOrder_.clear();
+    throwInClosed_ = false;
+    bouts_ = takes_ = throwIns_ = 0;
+    dealtAt_ = 0;
+    discarded_ = 0;
+}
+
 CardCell* DistributUI::GetCardCell(const std::string& _cardName) {
-    CardCell& cell = CardPrefeb(*DeckcardParent);
+    CardCell& cell = takeCardView(*DeckcardParent);
     for (CARD* c : _totalCards)
         if (c->card_name == _cardName) {
             cell.setCard(c);
@@ -308,14 +397,14 @@ int32_t DistributUI::getTurnIndex(int32_t id, UserStatus status) {
         SPlayer* p = _players[size_t(s)];
         if (!p->player_cards.empty() && (p->_status == status || p->_status == UserStatus::NONE)) return s;
     }
-    logError("round: no seat can take a {} turn {}", userStatusName(status), diagnosticLabel);
+    logError("round: no seat can take a {} turn {}", userStatusName(status), label());
     return id;
 }
 
 void DistributUI::TurnIndicatorObj(int32_t isShow) {
-    if (isShow != 0 && PlayUI::Inst) {
-        if (PlayUI::Inst->btnPass) PlayUI::Inst->btnPass->object().setActive(false);
-        if (PlayUI::Inst->btnTake) PlayUI::Inst->btnTake->object().setActive(false);
+    if (RoundTable* t = table(); isShow != 0 && t) {
+        t->showPass(false);
+        t->showTake(false);
     }
     for (size_t i = 0; i < _players.size(); ++i)
         if (Object* g = _players[i]->glowImage) g->setActive(int32_t(i) == isShow);
@@ -345,22 +434,19 @@ Sequence DistributUI::AttackUserTurn(int32_t id, bool isWait) {
         UpdateUserCards(true);
         joinDrawOrder(id);
         AttackUserIndex = id;
-        if (PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
+        setMyTurn(false);
         TurnIndicatorObj(id);
-        robots_.think(seatView(id));
+        thinkFor(id);
         co_await WaitForSecondsRealtime(rng().range(1.0f, 1.5f));
         RobotThrowCard(id);
     } else {
         co_await WaitForSecondsRealtime(0.5);
         AttackUserIndex = 0;
         joinDrawOrder(0);
-        if (PlayUI::Inst) PlayUI::Inst->isMyTurn = true;
+        setMyTurn(true);
         UpdateUserCards(false);
         TurnIndicatorObj(0);
-        if (GS::Inst) {
-            GS::Inst->PlaySFX(1);
-            if (GS::Inst->isVibrateOn) vibrate();
-        }
+        announceUserTurn();
     }
 }
 
@@ -371,20 +457,17 @@ Sequence DistributUI::DefenceUserTurn(int32_t id, bool isWait) {
     _players[size_t(id)]->UpdateStatus(UserStatus::DEFENCE);
     if (id != 0) {
         UpdateUserCards(true);
-        if (PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
+        setMyTurn(false);
         TurnIndicatorObj(id);
-        robots_.think(seatView(id));
+        thinkFor(id);
         co_await WaitForSecondsRealtime(rng().range(1.0f, 1.5f));
         RobotThrowCard(id);
     } else {
         co_await WaitForSecondsRealtime(0.5);
-        if (PlayUI::Inst) PlayUI::Inst->isMyTurn = true;
+        setMyTurn(true);
         UpdateUserCards(false);
         TurnIndicatorObj(0);
-        if (GS::Inst) {
-            GS::Inst->PlaySFX(1);
-            if (GS::Inst->isVibrateOn) vibrate();
-        }
+        announceUserTurn();
     }
 }
 
@@ -397,7 +480,7 @@ void DistributUI::UpdateUserCards(bool isReset) {
         for (CardCell* c : UserCards) setPlayable(c, true);
         return;
     }
-    CardType trump = PlayUI::Inst ? PlayUI::Inst->hukamColor : CardType::F;
+    const CardType trump = this->trump();
     if (!_players.empty() && _players[0]->_status == UserStatus::DEFENCE) {
         CARD* last = tableDeckCardList.back();
         for (CardCell* c : UserCards) {
@@ -406,7 +489,7 @@ void DistributUI::UpdateUserCards(bool isReset) {
                       (k->card_type != last->card_type && k->card_type == trump);
             setPlayable(c, ok);
         }
-        if (PlayUI::Inst && PlayUI::Inst->btnTake) PlayUI::Inst->btnTake->object().setActive(true);
+        if (RoundTable* t = table()) t->showTake(true);
         return;
     }
     bool any = false;
@@ -420,18 +503,20 @@ void DistributUI::UpdateUserCards(bool isReset) {
         run(Pass(0, 0.5), "Pass");
         return;
     }
-    if (PlayUI::Inst && PlayUI::Inst->btnPass) PlayUI::Inst->btnPass->object().setActive(true);
+    if (RoundTable* t = table()) t->showPass(true);
 }
 
 void DistributUI::UserThrowCard(CardCell* cell) { ThrowCardOnTable(cell->_card, 0); }
 
 void DistributUI::RobotThrowCard(int32_t id) {
     SPlayer* p = _players[size_t(id)];
-    if (!p->tmpCardParent || p->tmpCardParent->childCount() > 0) {
-        CardType trump = PlayUI::Inst ? PlayUI::Inst->hukamColor : CardType::F;
-        CARD* c = robots_.level(id) == RobotLevel::Strong ? robots_.answer(seatView(id))
-                  : p->_status == UserStatus::ATTACK   ? _robomove.GetAttackCard(p->player_cards, tableDeckCardList, trump)
-                                                       : _robomove.GetDefenceCard(p->player_cards, tableDeckCardList, trump);
+    if ((!p->tmpCardParent || p->tmpCardParent->childCount() > 0) && _robomove) {
+        const CardType trump = this->trump();
+        CARD* c = robots_ && robots_->level(id) == RobotLevel::Strong
+                      ? robots_->answer(seatView(id))
+                  : p->_status == UserStatus::ATTACK
+                      ? _robomove->GetAttackCard(p->player_cards, tableDeckCardList, trump)
+                      : _robomove->GetDefenceCard(p->player_cards, tableDeckCardList, trump);
         if (c->card_type != CardType::N) {
             ThrowCardOnTable(c, id);
             return;
@@ -456,7 +541,7 @@ void DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
     if (hit != hand.end()) hand.erase(hit);
     if (tableStatus == "Take") ++throwIns_;
     if (hand.empty()) _winnerUserSeat.push_back(id);
-    robots_.onThrow(id, throwCard);
+    if (robots_) robots_->onThrow(id, throwCard);
 
     CardCell* view = nullptr;
     if (id != 0) {
@@ -475,8 +560,8 @@ void DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
             }
     }
     if (!view) {
-        logError("round: no view for {} of seat {} {}", throwCard->card_name, id, diagnosticLabel);
-        view = &CardPrefeb(*DeckcardParent);
+        logError("round: no view for {} of seat {} {}", throwCard->card_name, id, label());
+        view = &takeCardView(*DeckcardParent);
         view->showFace();
     }
     bool cover = false;
@@ -492,7 +577,8 @@ void DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
         target = deckSecondCardRef[size_t(std::clamp(_tableDeckInex, 0, int(deckSecondCardRef.size()) - 1))];
         _tableDeckInex += 1;
     }
-    if (GS::Inst && GS::Inst->isSoundOn && view->_sound && view->_clips.size() > 1 && view->_clips[1])
+    if (host() && host()->soundEffectsOn() && view->_sound && view->_clips.size() > 1 &&
+        view->_clips[1])
         view->_sound->playOneShot(view->_clips[1]);
     Object& v = view->object();
     tweenRotateLocal(v, target->localEulerAngles(), 0.5);
@@ -504,13 +590,13 @@ void DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
         RearrangeUserCards(false);
     _tableDeckCardlist.push_back(view);
     tableDeckCardList.push_back(throwCard);
-    emit([&] { return Json{{"event", "throw"},
-          {"seat", id},
-          {"role", userStatusName(p->_status)},
-          {"card", throwCard->card_name},
-          {"slot", cover ? _tableDeckInex - 1 : slot},
-          {"cover", cover},
-          {"takeStatus", tableStatus == "Take"}}; });
+    emit({.kind = GameEventKind::Throw,
+          .seat = id,
+          .role = p->_status,
+          .card = throwCard,
+          .slot = cover ? _tableDeckInex - 1 : slot,
+          .cover = cover,
+          .takeStatus = tableStatus == "Take"});
 
     // What comes next.
     if ((_tableDeckInex >= 5 && tableStatus != "Take") || (p->_status == UserStatus::DEFENCE && hand.empty())) {
@@ -546,12 +632,11 @@ void DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
 // ---------------- take and pass ----------------
 
 Sequence DistributUI::Pass(int32_t index, double time) {
-    if (index == 0 && PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
+    if (index == 0) setMyTurn(false);
     co_await WaitForSecondsRealtime(time);
     TurnIndicatorObj(-1);
-    if (!_players.empty()) {
-        emit([&] { return Json{{"event", "pass"}, {"seat", index}, {"cards", cardNames(tableDeckCardList)}}; });
-    }
+    if (!_players.empty())
+        emit({.kind = GameEventKind::Pass, .seat = index, .cards = tableDeckCardList});
     DestroyFourDeckCardWithAnimation();
 }
 
@@ -560,26 +645,27 @@ void DistributUI::MakeAttackUsersListForTakeCards() {
     const int n = int(_players.size());
     if (n == 0) return;
     int start = AttackUserIndex < 0 || AttackUserIndex >= n ? 0 : AttackUserIndex;
-    CardType trump = PlayUI::Inst ? PlayUI::Inst->hukamColor : CardType::F;
+    const CardType trump = this->trump();
     for (int k = 0; k < n; ++k) {
         int s = (start + k) % n;
         SPlayer* p = _players[size_t(s)];
         if (p->_status == UserStatus::DEFENCE) continue;
         if (throwInClosed_ && s == 0) continue;
-        CARD* c = _robomove.GetAttackCard(p->player_cards, tableDeckCardList, trump);
+        if (!_robomove) continue;
+        CARD* c = _robomove->GetAttackCard(p->player_cards, tableDeckCardList, trump);
         if (c->card_type != CardType::N) _attackUserslistForTakeCard.push_back(s);
     }
 }
 
 void DistributUI::EndThrowIn() {
     throwInClosed_ = true;
-    if (PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
+    setMyTurn(false);
     int d = firstSeatWithRole(UserStatus::DEFENCE, 0);
     run(Take(d, false), "Take");
 }
 
 Sequence DistributUI::Take(int32_t index, bool isWait) {
-    if (index == 0 && PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
+    if (index == 0) setMyTurn(false);
     TurnIndicatorObj(-1);
     if (isWait) co_await WaitForSecondsRealtime(1);
     if (_totalPlayer >= 3 && !throwInClosed_) {
@@ -596,36 +682,23 @@ Sequence DistributUI::Take(int32_t index, bool isWait) {
     }
     SPlayer* taker = _players[size_t(index)];
     ++takes_;
-    robots_.onTake(index);
-    emit([&] { return Json{{"event", "take"}, {"seat", index}, {"cards", cardNames(tableDeckCardList)}}; });
+    if (robots_) robots_->onTake(index);
+    emit({.kind = GameEventKind::Take, .seat = index, .cards = tableDeckCardList});
     for (size_t i = 0; i < _tableDeckCardlist.size(); ++i) {
         CardCell* view = _tableDeckCardlist[i];
         CARD* card = tableDeckCardList[i];
-        Object& v = view->object();
         Object* anchor = index == 0 ? UserCardParent : taker->tmpCardParent;
-        v.setParent(anchor, true);
+        view->object().setParent(anchor, true);
         taker->player_cards.push_back(card);
         view->showNormalTint();
-        if (index != 0) {
-            view->showBack();
-            view->isAbleToclick = false;
-            tweenRotateLocal(v, {0, 0, taker->isPortrait ? 90.f : 0.f}, 0.4);
-            tweenScale(v, {0.65f, 0.65f, 0.65f}, 0.4);
-        } else {
-            view->isAbleToclick = true;
-            card->card_Index = card_no + 1;
-            UserCards.push_back(view);
-            tweenScale(v, {1, 1, 1}, 0.4);
-            tweenRotateLocal(v, {0, 0, 0}, 0.4);
-        }
-        tweenMoveLocal(v, {0, 0, 0}, 0.4);
+        flyIntoHand(*view, index, 0.4);
     }
     co_await WaitForSecondsRealtime(0.5);
     _tableDeckCardlist.clear();
     tableDeckCardList.clear();
     endBout();
     run(DrawingFromTheTalon(false), "DrawingFromTheTalon");
-    if (PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
+    setMyTurn(false);
     if (index != 0) {
         taker->ResetUserCards();
     } else {
@@ -640,8 +713,8 @@ Sequence DistributUI::Take(int32_t index, bool isWait) {
 void DistributUI::endBout() {
     ++bouts_;
     if (bouts_ > kMaxBouts) {
-        logError("round: more than {} bouts in one game, which these rules cannot produce {}", kMaxBouts,
-                 diagnosticLabel);
+        logError("round: more than {} bouts in one game, which these rules cannot produce {}",
+                 kMaxBouts, label());
 #ifndef NDEBUG
         std::abort();
 #endif
@@ -651,9 +724,9 @@ void DistributUI::endBout() {
 // ---------------- discard and refill ----------------
 
 void DistributUI::DestroyFourDeckCardWithAnimation() {
-    if (PlayUI::Inst) PlayUI::Inst->isMyTurn = false;
+    setMyTurn(false);
     First_Turn = firstSeatWithRole(UserStatus::DEFENCE, AttackUserIndex);
-    robots_.onDiscard();
+    if (robots_) robots_->onDiscard();
     for (CardCell* view : _tableDeckCardlist) {
         view->showNormalTint();
         tweenMove(view->object(), destroyCardRef->position(), 0.6);
@@ -675,8 +748,9 @@ Sequence DistributUI::DrawingFromTheTalon(bool isDestroy) {
     co_await WaitForSecondsRealtime(0.3);
     if (int d = firstSeatWithRole(UserStatus::DEFENCE, -1); d >= 0) _attackUserSeat.push_back(d);
     int drawn = 0;
-    auto order = _attackUserSeat;
-    for (int32_t s : order) {
+    // Nothing below changes the draw order list while it is walked.
+    for (size_t k = 0, n = _attackUserSeat.size(); k < n; ++k) {
+        const int32_t s = _attackUserSeat[k];
         if (s < 0 || s >= int32_t(_players.size())) continue;
         SPlayer* p = _players[size_t(s)];
         int seatDrawn = 0;
@@ -699,25 +773,12 @@ Sequence DistributUI::DrawingFromTheTalon(bool isDestroy) {
             v.setPosition(backCardRef[0]->position());
             v.setLocalEulerAngles({0, 0, 50});
             v.setLocalScale(0.8f);
-            double delay = 0.1 * seatDrawn;
-            if (s != 0) {
-                view->showBack();
-                view->isAbleToclick = false;
-                tweenRotateLocal(v, {0, 0, p->isPortrait ? 90.f : 0.f}, 0.4).setDelay(delay);
-                tweenScale(v, {0.65f, 0.65f, 0.65f}, 0.4).setDelay(delay);
-            } else {
-                view->showFace();
-                view->isAbleToclick = true;
-                top->card_Index = card_no + 1;
-                UserCards.push_back(view);
-                tweenRotateLocal(v, {0, 0, 0}, 0.4).setDelay(delay);
-                tweenScale(v, {1, 1, 1}, 0.4).setDelay(delay);
-            }
+            if (s == 0) view->showFace();
+            flyIntoHand(*view, s, 0.4, 0.1 * seatDrawn);
             std::erase(_winnerUserSeat, s);
-            robots_.onDraw(s);
-            tweenMoveLocal(v, {0, 0, 0}, 0.4).setDelay(delay);
-            if (s == 0 && GS::Inst && GS::Inst->isSoundOn && view->_sound) view->_sound->play();
-            emit([&] { return Json{{"event", "draw"}, {"seat", s}, {"card", top->card_name}}; });
+            if (robots_) robots_->onDraw(s);
+            if (s == 0 && host() && host()->soundEffectsOn() && view->_sound) view->_sound->play();
+            emit({.kind = GameEventKind::Draw, .seat = s, .card = top});
             ++seatDrawn;
             ++drawn;
         }
@@ -740,7 +801,7 @@ Sequence DistributUI::DrawingFromTheTalon(bool isDestroy) {
 void DistributUI::DestroyCards() {
     tableStatus.clear();
     ResetStatus();
-    for (CardCell* v : _tableDeckCardlist) destroy(v->gameObject());
+    for (CardCell* v : _tableDeckCardlist) releaseCardView(*v);
     discarded_ += int(tableDeckCardList.size());
     _tableDeckCardlist.clear();
     tableDeckCardList.clear();
@@ -756,7 +817,7 @@ void DistributUI::ResetStatus() {
 // ---------------- end ----------------
 
 void DistributUI::ShowWinner() {
-    if (GS::Inst) GS::Inst->isGameMidLeft = false;
+    if (RoundHost* h = host()) h->gameReachedResult();
     TurnIndicatorObj(-1);
     // Nobody may hold cards (the last two cards beat each other): then every seat is already
     // listed in the order it went out and there is no loser to add.
@@ -765,9 +826,9 @@ void DistributUI::ShowWinner() {
             _winnerUserSeat.push_back(int32_t(i));
             break;
         }
-    if (PlayUI::Inst && PlayUI::Inst->hukamObj) PlayUI::Inst->hukamObj->setActive(false);
-    emit([&] { return Json{{"event", "end"}, {"order", _winnerUserSeat}}; });
-    if (WinUI::Inst) WinUI::Inst->OpenWinUI();
+    if (RoundTable* t = table()) t->hideTrumpBadge();
+    emit({.kind = GameEventKind::End, .order = _winnerUserSeat});
+    if (RoundResult* r = result_.get()) r->OpenWinUI();
 }
 
 Json DistributUI::stateJson() const {
@@ -783,13 +844,13 @@ Json DistributUI::stateJson() const {
     r["table"] = cardNames(tableDeckCardList);
     r["talonSize"] = _totalCards.size();
     r["trump"] = _totalCards.empty() ? Json(nullptr) : Json(_totalCards.back()->card_name);
-    r["trumpSuit"] = PlayUI::Inst ? cardTypeName(PlayUI::Inst->hukamColor) : "";
+    r["trumpSuit"] = table() ? cardTypeName(table()->trumpSuit()) : "";
     r["tableStatus"] = tableStatus;
     r["_tableDeckInex"] = _tableDeckInex;
     r["AttackUserIndex"] = AttackUserIndex;
     r["finishingOrder"] = _winnerUserSeat;
     r["drawOrder"] = _attackUserSeat;
-    r["isMyTurn"] = PlayUI::Inst ? PlayUI::Inst->isMyTurn : false;
+    r["isMyTurn"] = table() ? table()->myTurn() : false;
     r["isDistribution"] = isDistribution;
     r["discarded"] = discarded_;
     r["bouts"] = bouts_;
@@ -800,9 +861,10 @@ Json DistributUI::stateJson() const {
                             {"playable", c->card_Btn && c->card_Btn->interactable},
                             {"up", c->isCardUp}});
     r["userCards"] = user;
-    r["robotLevel"] = robotLevelName(robots_.robotsLevel());
+    r["robotLevel"] = robotLevelName(robotsLevel());
     Json levels = Json::array();
-    for (size_t i = 0; i < _players.size(); ++i) levels.push_back(robotLevelName(robots_.level(int(i))));
+    for (size_t i = 0; i < _players.size(); ++i)
+        levels.push_back(robotLevelName(robots_ ? robots_->level(int(i)) : RobotLevel::Classic));
     r["robotLevels"] = levels;
     return r;
 }
@@ -815,7 +877,7 @@ SeatView DistributUI::seatView(int32_t id) const {
     if (id < 0 || size_t(id) >= _players.size()) return v;
     v.role = _players[size_t(id)]->_status;
     v.throwIn = tableStatus == "Take";
-    v.trump = PlayUI::Inst ? PlayUI::Inst->hukamColor : CardType::F;
+    v.trump = trump();
     v.hand = _players[size_t(id)]->player_cards;
     v.table = tableDeckCardList;
     v.talonCount = int32_t(_totalCards.size());
@@ -830,4 +892,25 @@ SeatView DistributUI::seatView(int32_t id) const {
     return v;
 }
 
-CARD* DistributUI::robotAnswer(int32_t id) { return robots_.answer(seatView(id)); }
+CARD* DistributUI::robotAnswer(int32_t id) {
+    if (robots_) return robots_->answer(seatView(id));
+    noCard_ = CARD{};
+    noCard_.card_type = CardType::N;
+    return &noCard_;
+}
+
+void DistributUI::thinkFor(int32_t id) {
+    // Only a seat that searches looks at its view now; a Classic seat answers when asked.
+    if (robots_ && robots_->level(id) == RobotLevel::Strong) robots_->think(seatView(id));
+}
+
+void DistributUI::setMyTurn(bool on) {
+    if (RoundTable* t = table()) t->setMyTurn(on);
+}
+
+void DistributUI::announceUserTurn() {
+    RoundHost* h = host();
+    if (!h) return;
+    h->PlaySFX(1);
+    if (h->vibrationOn()) vibrate();
+}

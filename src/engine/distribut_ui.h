@@ -1,26 +1,41 @@
-// DistributUI: the round engine of one game. It deals, reveals the trump, hands turns from seat to
-// seat, puts cards on the table, carries out takes (with the other seats' throw-ins) and passes,
-// refills hands from the talon and ends the game. Seat indices are positions in _players; seat 0
-// is the user. Every step is a timed sequence that ends by starting exactly one next step.
+// DistributUI: the round engine of the play screen, one game at a time. It deals, reveals the
+// trump, hands turns from seat to seat, puts cards on the table, carries out takes (with the other
+// seats' throw-ins) and passes, refills hands from the talon and ends the game. Seat indices are
+// positions in _players; seat 0 is the user. Every step is a timed sequence that ends by starting
+// exactly one next step. It relies on the platform and reaches the global state, the play and
+// result screens and the robots only through the interfaces it is linked with (RoundLinks).
 //
 // Talon: _totalCards[0] is drawn first, the last element is the trump card. Table lists hold the
 // cards in the order played; in a normal bout attack and cover cards alternate.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/card.h"
+#include "engine/game_event.h"
+#include "engine/robot_door.h"
+#include "engine/round_links.h"
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
 #include "platform/widgets.h"
-#include "table/robot_move.h"
-#include "table/robot_players.h"
 
 class CardCell;
 class SPlayer;
+
+// What the screen that builds a round engine hands it: the layers above, through the interfaces
+// of engine/round_links.h and engine/robot_door.h, and the run's event hub.
+struct RoundLinks {
+    LinkRef<RoundHost> host;                  // the global state
+    LinkRef<RoundTable> table;                // the play screen
+    LinkRef<RoundResult> result;              // the result screen
+    std::unique_ptr<RobotStrategy> strategy;  // becomes _robomove
+    std::unique_ptr<RobotDoor> robots;
+    GameEvents* events = nullptr;  // may be null: nobody listens
+};
 
 class DistributUI : public platform::Component {
 public:
@@ -56,7 +71,15 @@ public:
     std::vector<int32_t> _attackUserSeat;
     std::vector<int32_t> _winnerUserSeat;
     std::vector<int32_t> _attackUserslistForTakeCard;
-    RobotMove _robomove;
+    std::unique_ptr<RobotStrategy> _robomove;  // the Classic rule, handed in with the links
+
+    // Takes what the building screen hands over; done once, right after creation.
+    void link(RoundLinks links);
+    RoundHost* host() const { return host_.get(); }
+    const LinkRef<RoundHost>& hostLink() const { return host_; }
+    RoundTable* table() const { return table_.get(); }
+    // The trump suit of this game (the play screen's hukamColor); F while there is no screen.
+    CardType trump() const { return table_ ? table_->trumpSuit() : CardType::F; }
 
     // --- dealing and trump (deal) ---
     void CardassignToPlayer();
@@ -77,9 +100,22 @@ public:
     std::vector<CARD*>& SortCardList(std::vector<CARD*>& _list) { return ::SortCardList(_list); }
     std::vector<CardCell*>& SortCardList(std::vector<CardCell*>& _list);
     void RearrangeUserCards(bool isSort);
+    // A card view flies into seat's hand, from where it lies now to the hand anchor's origin,
+    // turning to the seat's angle and growing or shrinking to the hand's scale, over `seconds`
+    // after `delay`: the deal's, the take's and the refill's flight. The view joins the hand:
+    // the user's is touchable and appended to UserCards, a robot's shows its back.
+    void flyIntoHand(CardCell& view, int32_t seat, double seconds, double delay = 0);
     // The local height at which the laid-out hand rests (a card's `cardinitY`).
     float handRestY() const;
     CardCell* GetCardCell(const std::string& _cardName);
+    // A card view under `parent`, as CardPrefeb makes it: one from the pool when there is one.
+    CardCell& takeCardView(platform::Object& parent);
+    // A card view leaves the screen (a discarded card) for the pool; to everything else it is
+    // gone as if destroyed.
+    void releaseCardView(CardCell& view);
+    // The play screen is used again for the next game (Continue): every field as created, every
+    // card view into the pool. The links and the robots stay; the next deal starts them afresh.
+    void resetForReuse();
 
     // --- turns ---
     platform::Sequence AttackUserTurn(int32_t id, bool isWait);
@@ -116,18 +152,13 @@ public:
     // it for seat 0 too.
     CARD* robotAnswer(int32_t id);
     // The robots' level of this game (the settings' choice when it was dealt).
-    RobotLevel robotsLevel() const { return robots_.robotsLevel(); }
+    RobotLevel robotsLevel() const {
+        return robots_ ? robots_->robotsLevel() : RobotLevel::Classic;
+    }
 
     // Starts a step; each step is a sequence owned by this controller.
     void run(platform::Sequence seq, const char* label) { startCoroutine(std::move(seq), label); }
 
-    // Observers of the game's events (deal, throw, take, pass, draw, end) as JSON objects, for
-    // the simulation log and tests. Static so that it outlives each game's controller.
-    static std::function<void(const platform::Json&)> onGameEvent;
-    // Label for diagnostics (the simulation sets "seed S game G").
-    static std::string diagnosticLabel;
-    // Games dealt in this run (counts every CardassignToPlayer).
-    static int gamesDealt;
     int bouts() const { return bouts_; }
     int discardedCount() const { return discarded_; }
     // Every one of the 36 cards is in exactly one place: talon, a hand, the table, the discard.
@@ -143,18 +174,31 @@ public:
     double dealtAt() const { return dealtAt_; }
 
 private:
-    // Builds the event only when someone listens; checks the card count in debug builds.
-    template <class F>
-    void emit(F&& make) {
+    // Hands the event to the run's hub; checks the card count in debug builds.
+    void emit(const GameEvent& event) {
         checkInvariants();
-        if (onGameEvent) onGameEvent(make());
+        if (events_ && events_->listened()) events_->emit(event);
     }
+    // How diagnostics name this game (empty without a hub).
+    const std::string& label() const;
+    // A robot's turn: a seat that searches starts thinking on its view.
+    void thinkFor(int32_t id);
+    void setMyTurn(bool on);  // the play screen's isMyTurn
+    // The user's turn has come: the turn sound and, when it is on, a vibration.
+    void announceUserTurn();
     void checkInvariants() const;
     void endBout();
     // The first seat in seat order with the role, or `fallback` when none has it.
     int firstSeatWithRole(UserStatus role, int fallback) const;
-    CARD* findRobotCard(int32_t id);
-    RobotPlayers robots_;
+    LinkRef<RoundHost> host_;
+    LinkRef<RoundTable> table_;
+    LinkRef<RoundResult> result_;
+    std::unique_ptr<RobotDoor> robots_;
+    GameEvents* events_ = nullptr;
+    CARD noCard_;  // the answer when no robot door was linked
+    // Card views taken off the screen, detached, to be used again (Engine::retire / revive).
+    std::vector<std::unique_ptr<platform::Object>> viewPool_;
+    std::vector<CardCell*> scratchViews_;  // storage kept for lists of views a step walks
     std::vector<CARD*> dealOrder_;  // set by setDealOrder for the next deal only
     bool throwInClosed_ = false;
     int bouts_ = 0;

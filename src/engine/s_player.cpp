@@ -1,4 +1,4 @@
-// Seat view: name, chips, role, glow and a robot's fan.
+// Seat view: name, chips, role, glow, the "out" mark and a robot's fan.
 #include "engine/s_player.h"
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include "engine/distribut_ui.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
-#include "state/gs.h"
 
 using namespace platform;
 
@@ -18,14 +17,13 @@ void SPlayer::awake() {
     if (StatusText) StatusText->text.clear();
 }
 
-std::vector<CardCell*> SPlayer::playerCardList() const {
-    std::vector<CardCell*> out;
-    if (!tmpCardParent) return out;
-    out.reserve(tmpCardParent->childCount());
+const std::vector<CardCell*>& SPlayer::playerCardList() const {
+    cardViews_.clear();
+    if (!tmpCardParent) return cardViews_;
     for (auto& ch : tmpCardParent->children())
         if (!ch->destroyed())
-            if (auto* c = ch->getComponent<CardCell>()) out.push_back(c);
-    return out;
+            if (auto* c = ch->getComponent<CardCell>()) cardViews_.push_back(c);
+    return cardViews_;
 }
 
 int SPlayer::seatIndex() const {
@@ -37,8 +35,12 @@ int SPlayer::seatIndex() const {
 
 void SPlayer::Init(const TablePlayerUIInfo& info) {
     if (!info.detail) return;
-    if (player_name) player_name->text = GS::Inst ? GS::Inst->FilterTxt(info.detail->username) : info.detail->username;
-    if (player_chip) player_chip->text = GS::Inst ? GS::Inst->FormatNumber(info.detail->chip) : std::to_string(info.detail->chip);
+    RoundHost* host = DistributUI::Inst ? DistributUI::Inst->host() : nullptr;
+    if (player_name)
+        player_name->text = host ? host->FilterTxt(info.detail->username) : info.detail->username;
+    if (player_chip)
+        player_chip->text =
+            host ? host->FormatNumber(info.detail->chip) : std::to_string(info.detail->chip);
     if (player_profile) {
         player_profile->sprite = info.pp;
         player_profile->color = info.pp ? Color::white() : Color::rgba8(0x3a, 0x5a, 0x48);
@@ -51,12 +53,16 @@ void SPlayer::UpdateStatus(UserStatus status) {
         StatusText->text = status == UserStatus::ATTACK ? "ATTACK" : status == UserStatus::DEFENCE ? "DEFENCE" : "";
     if (roleIcon) {
         roleIcon->object().setActive(status != UserStatus::NONE);
-        roleIcon->sprite = resources().sprite(status == UserStatus::DEFENCE ? "UI/role_defence" : "UI/role_attack");
+        if (!roleSprites_[0]) {
+            roleSprites_[0] = resources().sprite("UI/role_attack");
+            roleSprites_[1] = resources().sprite("UI/role_defence");
+        }
+        roleIcon->sprite = roleSprites_[status == UserStatus::DEFENCE ? 1 : 0];
     }
 }
 
 void SPlayer::ResetUserCards() {
-    auto views = playerCardList();
+    const auto& views = playerCardList();
     const int n = int(views.size());
     const int d = n - 6;
     float gap = n <= 6 ? 25.f + 4.f * float(6 - n) : n <= 9 ? 25.f - 3.f * float(d) : 25.f - 2.f * float(d);
@@ -70,4 +76,14 @@ void SPlayer::ResetUserCards() {
     if (!tmpCardParent) return;
     float length = n > 0 ? std::fabs(float(n - 1) * gap) + 70.f : 70.f;
     tmpCardParent->setSize(isPortrait ? Vec2{100, length} : Vec2{length, 95});
+}
+
+void SPlayer::ShowOut(int place) {
+    if (place == outPlace_) return;
+    outPlace_ = place;
+    static const char* kPlaces[] = {"1st", "2nd", "3rd", "4th"};
+    if (outText && place > 0)
+        outText->text = std::string("OUT \u00b7 ") + kPlaces[std::clamp(place, 1, 4) - 1];
+    if (outMarker) outMarker->setActive(place > 0);
+    if (player_profile) player_profile->color.a = place > 0 ? 0.45f : 1.f;
 }

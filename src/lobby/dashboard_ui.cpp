@@ -4,10 +4,10 @@
 #include "lobby/earn_free_chips.h"
 #include "lobby/lobby_rewards.h"
 #include "lobby/timer_controller.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
-#include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/share_sheet.h"
 #include "platform/tween.h"
@@ -26,20 +26,61 @@
 using namespace platform;
 
 DashboardUI* DashboardUI::Inst = nullptr;
-std::function<int()> DashboardUI::drawPercent;
 
 namespace {
 const char* kSignInInvitation =
-    "Sign in with your Google Play Games account to safeguard your progress of game data";
+    "Sign in to the Mirel games service to safeguard your progress of game data";
 }
 
 DashboardUI::~DashboardUI() {
+    stopHearing();
     if (Inst == this) Inst = nullptr;
+}
+
+// The lobby hears GS's asks from its awake until its destruction, at the latest.
+void DashboardUI::stopHearing() {
+    if (asks_) {
+        asks_->OnFreeChipsAsked.unsubscribe(freeChipsToken_);
+        asks_->OnPlayAsked.unsubscribe(playToken_);
+    }
+    asks_.reset();
 }
 
 void DashboardUI::awake() {
     Inst = this;
-    if (GS::Inst) GS::Inst->setBgMute(!GS::Inst->isMusic);
+    GS* gs = GS::Inst;
+    if (!gs) return;
+    gs->setBgMute(!gs->isMusic);
+    stopHearing();  // never twice
+    asks_ = gs;
+    Ref<DashboardUI> self(this);
+    freeChipsToken_ = gs->OnFreeChipsAsked.subscribe([self] {
+        if (self && GS::Inst && GS::Inst->FreeChips) GS::Inst->FreeChips(self->object());
+    });
+    playToken_ = gs->OnPlayAsked.subscribe([self] {
+        if (self) self->PlayGAME(Varient::Classic);
+    });
+}
+
+void DashboardUI::onEnable() {
+    if (Engine* e = object().engine()) e->input().focusManager().addKeyHandler(*this);
+}
+
+bool DashboardUI::onKey(const std::string& key) {
+    Engine* e = object().engine();
+    if (key != "escape" || !e || e->screenLoadPending() || !e->input().focusManager().reachable(object())) return false;
+    AskQuit();
+    return true;
+}
+
+void DashboardUI::AskQuit() {
+    if (!GS::Inst) return;
+    GS::Inst->PlaySFX(0);
+    GS::Inst->OnDialogConfirm("Quit Mirel", "Leave the game for now? Your keys and statistics are kept.", "Quit", "Stay",
+                              [] {
+                                  if (Engine* engine = Engine::current()) engine->requestQuit();
+                              },
+                              nullptr);
 }
 
 void DashboardUI::start() {
@@ -53,7 +94,7 @@ void DashboardUI::start() {
         FreshInstall();
         if (InAppUpdateManager::Inst) InAppUpdateManager::Inst->CheckForAppUpdate();
     } else {
-        auto draw = [] { return drawPercent ? drawPercent() : rng().range(0, 100); };
+        auto draw = [this] { return setup_.draws.percent(); };
         int r = draw();
         arrival = "none";
         AdsManager* ads = AdsManager::Inst;
@@ -80,7 +121,7 @@ void DashboardUI::start() {
     gs->isGameMidLeft = true;
     if (AdsManager::Inst) AdsManager::Inst->NETA_BannerVisibility(false, true);
     // The rate-us prompt: only after a finished game, when the arrival brought nothing else.
-    RateUs::MaybeAskFromLobby(object());
+    RateUs::MaybeAskFromLobby(object(), arrival);
 }
 
 void DashboardUI::SetuserDetail() {
@@ -106,8 +147,8 @@ void DashboardUI::FreshInstall() {
     if (AnalyticsManager::Inst) {
         Json obj = Json::object();
         obj["user_open"] = "Yes";
-        obj["user_open_ipv4"] = IPManager::GetIP(ADDRESSFAM::IPv4);
-        obj["user_open_ipv6"] = IPManager::GetIP(ADDRESSFAM::IPv6);
+        obj["user_open_ipv4"] = setup_.device.GetIP(ADDRESSFAM::IPv4);
+        obj["user_open_ipv6"] = setup_.device.GetIP(ADDRESSFAM::IPv6);
         obj["scr_game_fresh"] = prefs().getInt("playgames", 0) == 1 ? "No" : "Yes";
         AnalyticsManager::Inst->CustomeEvents("fresh_installs", obj);
     }
@@ -186,7 +227,7 @@ void DashboardUI::nativeShareCallBack(ShareResult result, const std::string& sha
     logInfo("dashboard: share outcome {} (target '{}')", shareResultName(result), shareTarget);
     if (result != ShareResult::Shared || !GS::Inst) return;
     GS* gs = GS::Inst;
-    shareAmount = shareBonus[size_t(lobby::position(int(shareBonus.size())))];
+    shareAmount = shareBonus[size_t(lobby::position(setup_.draws, int(shareBonus.size())))];
     gs->myProfile.myInfo->chip += shareAmount;
     gs->SavePlayerInfo();  // keys paid are kept even if the app dies before its next pause
     lobby::lobbyEvents().push_back({"reward", "share", shareAmount, -1, ""});
@@ -198,10 +239,10 @@ void DashboardUI::RewardAlert() { ChipsAddAnimation(shareAmount); }
 
 // ---------------- construction ----------------
 
-void BuildDashboard(Object& root) {
+void BuildDashboard(Object& root, const LobbySetup& setup) {
     const Color kGold = Color::rgba8(0xe8, 0xb6, 0x4c);
     const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
-    auto& ui = root.addComponent<DashboardUI>();
+    auto& ui = root.addComponent<DashboardUI>(setup);
     addImage(root, "Background", resources().sprite("UI/felt_lobby"), {0, 0}, {kCanvasWidth, kCanvasHeight})
         .raycastTarget = false;
 
@@ -236,11 +277,25 @@ void BuildDashboard(Object& root) {
         auto& b = addButton(root, "Play" + std::to_string(seats), "play" + std::to_string(seats),
                             resources().sprite("UI/button_primary"), {x, -60}, {250, 150}, "", {}, 24);
         addText(b.object(), "Label", std::to_string(seats) + " Players",
-                {.size = 30, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 30}, {240, 44});
+                {.size = 30, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 40},
+                {240, 44});
         for (int i = 0; i < seats; ++i)
             addImage(b.object(), "Seat" + std::to_string(i), resources().sprite("UI/icon_seat"),
-                     {float(i) * 40.f - float(seats - 1) * 20.f, -28}, {36, 36}, kCharcoal)
+                     {float(i) * 40.f - float(seats - 1) * 20.f, -4}, {36, 36}, kCharcoal)
                 .raycastTarget = false;
+        // The entry price: every game costs one key, charged when the table is set up.
+        Object& price = b.object().createChild("Price");
+        price.setLocalPosition(0, -46);
+        price.setSize(140, 30);
+        auto& pill = addImage(price, "Pill", resources().sprite("UI/nameplate"), {0, 0}, {132, 30},
+                              Color{1, 1, 1, 0.8f});
+        pill.sliceBorder = 14;
+        pill.raycastTarget = false;
+        addImage(price, "KeyIcon", resources().sprite("UI/icon_key"), {-34, 0}, {24, 24})
+            .raycastTarget = false;
+        addText(price, "Text", "1 key",
+                {.size = 18, .bold = true, .color = kGold, .align = kAlignCentre}, {12, 0},
+                {80, 26});
         int index = seats - 2;
         b.onClick.push_back([ref, index] {
             if (ref) ref->onPlayingOptionsClick(index);

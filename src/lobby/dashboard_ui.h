@@ -1,21 +1,36 @@
 // DashboardUI: the lobby. The header with the user's picture, name and keys; the play options for
 // 2, 3 and 4 seats with the entry check; the commands to the other screens; and what happens on
 // arrival — the start-of-run checks on the first showing, an offer or advert roll after a game.
+// The back key on the lobby itself asks whether to quit the game.
+// While it exists it hears GS's asks for the lobby (the alerts' free keys, the help's play now).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/card.h"
+#include "platform/focus.h"
+#include "platform/json.h"
 #include "platform/object.h"
 #include "platform/share_sheet.h"
 #include "platform/widgets.h"
+#include "screens/draws.h"
+#include "services/ip_manager.h"
 
-class DashboardUI : public platform::Component {
+class GS;
+
+// What the lobby is built with, kept by the app for the run: where its rolls take their numbers
+// from and what the device reports of its addresses. Both must outlive every lobby.
+struct LobbySetup {
+    Draws& draws;
+    const IPManager& device;
+};
+
+class DashboardUI : public platform::Component, public platform::KeyHandler {
 public:
     static DashboardUI* Inst;
+    explicit DashboardUI(const LobbySetup& setup) : setup_(setup) {}
     ~DashboardUI() override;
 
     platform::ImageView* profilePic = nullptr;
@@ -28,8 +43,6 @@ public:
     // What the arrival roll chose, for the driver's state: "freshInstall", "oops", "interstitial",
     // "interstitialOnly", "review" or "none".
     std::string arrival;
-    // Where the arrival roll's whole numbers 0..99 come from: the shared generator, or a test's.
-    static std::function<int()> drawPercent;
 
     void SetuserDetail();
     void FreshInstall();
@@ -44,9 +57,25 @@ public:
     void nativeShareCallBack(platform::ShareResult result, const std::string& shareTarget);
     void RewardAlert();
 
+    // Escape while nothing is over the lobby: the quit question (a dialog; "yes" quits through
+    // the app's quit path, which saves everything).
+    bool onKey(const std::string& key) override;
+    void AskQuit();
+
+    // The lobby's part of the driver's `state` ("dashboard").
+    platform::Json stateJson() const { return {{"arrival", arrival}}; }
+
     void awake() override;
+    void onEnable() override;
     void start() override;
+    void onDestroy() override { stopHearing(); }
     std::string_view typeName() const override { return "DashboardUI"; }
+
+private:
+    void stopHearing();
+    LobbySetup setup_;
+    platform::Ref<GS> asks_;  // the GS whose asks it hears
+    int freeChipsToken_ = 0, playToken_ = 0;
 };
 
-void BuildDashboard(platform::Object& root);
+void BuildDashboard(platform::Object& root, const LobbySetup& setup);

@@ -74,7 +74,7 @@ void EarnFreeChips::rewardVideoCompleteCallback() {
     GS* gs = GS::Inst;
     if (!gs) return;
     isadWatched = true;
-    int32_t amount = _values[size_t(lobby::position(int(_values.size())))];
+    int32_t amount = _values[size_t(lobby::position(draws_, int(_values.size())))];
     gs->myProfile.myInfo->chip += amount;
     gs->SavePlayerInfo();  // keys paid are kept even if the app dies before its next pause
     lobby::lobbyEvents().push_back({"reward", "EarnFreeChips", amount, -1, ""});
@@ -84,6 +84,10 @@ void EarnFreeChips::rewardVideoCompleteCallback() {
         DashboardUI::Inst->ChipsAddAnimation(amount);
     }
     CloseFreeChips();
+}
+
+Json EarnFreeChips::stateJson() const {
+    return {{"isadWatched", isadWatched}, {"closing", closing_}};
 }
 
 void EarnFreeChips::onCloseScreen() {
@@ -102,7 +106,7 @@ void EarnFreeChips::onCloseScreen() {
 void EarnFreeChips::CloseFreeChips() {
     if (closed_) return;
     closed_ = true;
-    if (!isadWatched) lobby::RollClosingAdvert("EarnFreeChips");
+    if (!isadWatched) lobby::RollClosingAdvert(draws_, "EarnFreeChips");
     destroy(gameObject());
 }
 
@@ -144,10 +148,10 @@ Button& addOffer(Object& panel, const std::string& name, float x, const std::str
 
 }  // namespace
 
-Object& BuildEarnFreeChips(Object& parent) {
+Object& BuildEarnFreeChips(Object& parent, Draws& draws) {
     Object& o = parent.createChild("EarnFreeChips");
     auto& fade = addModalBackdrop(o);
-    auto& ui = o.addComponent<EarnFreeChips>();
+    auto& ui = o.addComponent<EarnFreeChips>(draws);
     ui.freeCoinsUI = &fade;
 
     Object& panel = addPopupPanel(o, "Popup", {780, 440});

@@ -1,19 +1,23 @@
 // EarnFreeChips: the free-keys pop-up on the lobby. A rewarded video pays a few keys, sharing the
 // app pays more when the share sheet reports the content as shared (the lobby's
-// nativeShareCallBack pays that); closing without a video rolls for an advert.
+// nativeShareCallBack pays that); closing without a video rolls for an advert. The video's
+// reward and the closing roll draw from the Draws it is made with.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/json.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
+#include "screens/draws.h"
 #include "services/ads_manager.h"
 
 class EarnFreeChips : public platform::Component {
 public:
     static EarnFreeChips* Inst;
+    explicit EarnFreeChips(Draws& draws) : draws_(draws) {}
     ~EarnFreeChips() override;
 
     platform::Object* closeBtn = nullptr;
@@ -35,15 +39,18 @@ public:
     void onAnimCompleted();
 
     bool closing() const { return closing_; }
+    // The pop-up's part of the driver's `state` ("freeKeys").
+    platform::Json stateJson() const;
 
     void awake() override { Inst = this; }
     void start() override;
     std::string_view typeName() const override { return "EarnFreeChips"; }
 
 private:
+    Draws& draws_;
     bool closing_ = false;  // the closing animation has begun
     bool closed_ = false;   // CloseFreeChips has run; the overlay only waits for its destruction
 };
 
 // The free-keys template: the overlay as the last child of `parent` (the lobby's object).
-platform::Object& BuildEarnFreeChips(platform::Object& parent);
+platform::Object& BuildEarnFreeChips(platform::Object& parent, Draws& draws);

@@ -2,22 +2,13 @@
 #include "lobby/lobby_rewards.h"
 
 #include "platform/log.h"
-#include "platform/random.h"
-#include "services/ads_manager.h"
-#include "state/gs.h"
+#include "screens/close_advert.h"
 
 namespace lobby {
 
-std::function<int()> drawPercent;
-std::function<int(int)> drawPosition;
-
-int percent() {
-    return drawPercent ? drawPercent() : platform::rng().range(0, 100);
-}
-
-int position(int count) {
+int position(Draws& draws, int count) {
     if (count <= 0) return 0;
-    int p = drawPosition ? drawPosition(count) : platform::rng().range(0, count);
+    int p = draws.position(count);
     return p < 0 || p >= count ? 0 : p;
 }
 
@@ -37,21 +28,12 @@ platform::Json lobbyEventsJson() {
     return a;
 }
 
-std::string RollClosingAdvert(const std::string& source) {
-    int r = percent();
-    int dx = GS::Inst ? GS::Inst->dxProb() : 60;
-    std::string choice = "none";
-    AdsManager* ads = AdsManager::Inst;
-    if (dx / 2 >= r) {
-        choice = "interstitialOnly";
-        if (ads) ads->showInterstitialOnlyAd();
-    } else if (dx >= r) {
-        choice = "interstitial";
-        if (ads) ads->showInterstitialAd();
-    }
-    platform::logInfo("{}: closing advert roll {} (dxProb {}) -> {}", source, r, dx, choice);
-    lobbyEvents().push_back({"advert", source, 0, r, choice});
-    return choice;
+std::string RollClosingAdvert(Draws& draws, const std::string& source) {
+    CloseAdvert::Outcome o = CloseAdvert::Draw(draws);
+    platform::logInfo("{}: closing advert roll {} (dxProb {}) -> {}", source, o.r, o.dxProb,
+                      o.choice);
+    lobbyEvents().push_back({"advert", source, 0, o.r, o.choice});
+    return o.choice;
 }
 
 }  // namespace lobby

@@ -2,13 +2,8 @@
 #include "lobby/profile_ui.h"
 #include "screens/popup_frame.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
 
 #include "lobby/dashboard_ui.h"
@@ -54,54 +49,6 @@ int64_t wholeNumber(const std::string& text) {
     int64_t v = 0;
     auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     return ec == std::errc() && p == text.data() + text.size() ? v : 0;
-}
-
-// Replaces `path` so that a crash at any moment leaves either the old file or the new one, never
-// a part: the bytes go to a file beside it, reach the disk, and only then take its name.
-bool replaceFileDurably(const std::string& path, const std::string& bytes, std::string& why) {
-    const std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        why = std::string("cannot create ") + temp + ": " + std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            why = std::string("cannot write ") + temp + ": " + std::strerror(errno);
-            ok = false;
-            break;
-        }
-        done += size_t(n);
-    }
-    if (ok && ::fsync(fd) != 0) {
-        why = std::string("cannot flush ") + temp + ": " + std::strerror(errno);
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        why = std::string("cannot close ") + temp + ": " + std::strerror(errno);
-        ok = false;
-    }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        why = std::string("cannot replace ") + path + ": " + std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The new name itself must reach the disk too.
-    std::string dir = std::filesystem::path(path).parent_path().string();
-    if (dir.empty()) dir = ".";
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
 }
 
 }  // namespace
@@ -364,7 +311,7 @@ void ProfileUI::TextureSetProfile(std::shared_ptr<Image> _tex) {
     std::string why;
     std::string png = _tex->encodePng(&why);
     if (png.empty() || gs->tempProfilePath.empty() ||
-        !replaceFileDurably(gs->tempProfilePath, png, why)) {
+        !writeFileAtomic(gs->tempProfilePath, png, &why)) {
         logError("profile: cannot save the picture: {}", why.empty() ? "no picture path" : why);
         gs->ShowToastMsg(kNotSaved, 2);
         return;
@@ -381,7 +328,7 @@ void ProfileUI::TextureSetProfile(std::shared_ptr<Image> _tex) {
 
 void ProfileUI::CloseScreen() {
     destroy(gameObject());
-    lobby::RollClosingAdvert("ProfileUI");
+    lobby::RollClosingAdvert(draws_, "ProfileUI");
 }
 
 Json ProfileUI::stateJson() const {
@@ -436,10 +383,10 @@ TextView& addStat(Object& parent, const std::string& name, float x, const std::s
 
 }  // namespace
 
-Object& BuildProfileUI(Object& parent) {
+Object& BuildProfileUI(Object& parent, Draws& draws) {
     Object& o = parent.createChild("ProfileUI");
     auto& fade = addModalBackdrop(o);
-    auto& ui = o.addComponent<ProfileUI>();
+    auto& ui = o.addComponent<ProfileUI>(draws);
     ui.profileUI = &fade;
     Ref<ProfileUI> ref(&ui);
     auto call = [ref](void (ProfileUI::*fn)()) {

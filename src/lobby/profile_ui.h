@@ -1,7 +1,8 @@
 // ProfileUI: the profile pop-up on the lobby. Shows the user's name, picture, keys and game
 // statistics; renames the user through a filtered text field; replaces the picture with a photo
 // from the camera or the gallery, cropped to a circle. Photo upload is locked at the start of
-// every run (GS::isProfileLock) until one rewarded video has been watched.
+// every run (GS::isProfileLock) until one rewarded video has been watched. Closing rolls for an
+// advert from the Draws it is made with.
 #pragma once
 
 #include <array>
@@ -12,11 +13,13 @@
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
+#include "screens/draws.h"
 #include "services/ads_manager.h"
 
 class ProfileUI : public platform::Component {
 public:
     static ProfileUI* Inst;
+    explicit ProfileUI(Draws& draws) : draws_(draws) {}
     ~ProfileUI() override;
 
     platform::Object* closeBtn = nullptr;
@@ -73,9 +76,10 @@ public:
 
 private:
     void showChooserButtons();
+    Draws& draws_;
     bool editing_ = false;
     bool closing_ = false;
 };
 
 // The profile template: the overlay as the last child of `parent` (the lobby's object).
-platform::Object& BuildProfileUI(platform::Object& parent);
+platform::Object& BuildProfileUI(platform::Object& parent, Draws& draws);

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <limits>
 
 #include "platform/ad_views.h"
+#include "platform/config_reader.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/platform_info.h"
@@ -26,20 +29,6 @@ const char* adFormatName(AdFormat f) {
 
 namespace {
 
-template <class T>
-void readMember(const Json& j, const char* key, T& out) {
-    if (!j.contains(key)) return;
-    const Json& v = j[key];
-    if constexpr (std::is_same_v<T, bool>) {
-        if (v.is_boolean()) return void(out = v.get<bool>());
-    } else if constexpr (std::is_integral_v<T>) {
-        if (v.is_number_integer()) return void(out = v.get<T>());
-    } else if constexpr (std::is_floating_point_v<T>) {
-        if (v.is_number()) return void(out = v.get<T>());
-    }
-    logWarn("ads: setting {} has the wrong type; keeping {}", key, out);
-}
-
 uint64_t hashName(const std::string& s) {
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
@@ -55,21 +44,26 @@ bool allDigits(const std::string& s, size_t from, size_t n) {
 
 }  // namespace
 
-AdSimSettings AdSimSettings::fromJson(const Json& j, AdSimSettings d) {
-    if (!j.is_object()) return d;
-    readMember(j, "initSeconds", d.initSeconds);
-    readMember(j, "initFails", d.initFails);
-    readMember(j, "loadMinSeconds", d.loadMinSeconds);
-    readMember(j, "loadMaxSeconds", d.loadMaxSeconds);
-    readMember(j, "fillRate", d.fillRate);
-    readMember(j, "failureRate", d.failureRate);
-    readMember(j, "showFailureRate", d.showFailureRate);
-    readMember(j, "interstitialCloseAfter", d.interstitialCloseAfter);
-    readMember(j, "appOpenCloseAfter", d.appOpenCloseAfter);
-    readMember(j, "rewardedSeconds", d.rewardedSeconds);
-    readMember(j, "seed", d.seed);
-    if (j.contains("rewardEvent")) {
-        std::string v = j["rewardEvent"].is_string() ? j["rewardEvent"].get<std::string>() : "";
+AdSimSettings AdSimSettings::fromJson(const Json& j, AdSimSettings d, const std::string& source) {
+    ConfigReader r(j, source);
+    constexpr double kAny = std::numeric_limits<double>::max();
+    auto whole = [&r](const char* key, int& out) {
+        int64_t v = out;
+        if (r.integer(key, v, INT32_MIN, INT32_MAX)) out = int(v);
+    };
+    r.number("initSeconds", d.initSeconds, -kAny, kAny);
+    r.boolean("initFails", d.initFails);
+    r.number("loadMinSeconds", d.loadMinSeconds, -kAny, kAny);
+    r.number("loadMaxSeconds", d.loadMaxSeconds, -kAny, kAny);
+    whole("fillRate", d.fillRate);
+    whole("failureRate", d.failureRate);
+    whole("showFailureRate", d.showFailureRate);
+    r.number("interstitialCloseAfter", d.interstitialCloseAfter, -kAny, kAny);
+    r.number("appOpenCloseAfter", d.appOpenCloseAfter, -kAny, kAny);
+    r.number("rewardedSeconds", d.rewardedSeconds, -kAny, kAny);
+    int64_t seed = int64_t(d.seed);
+    if (r.integer("seed", seed, 0)) d.seed = uint64_t(seed);
+    if (std::string v; r.text("rewardEvent", v)) {
         if (v == "rewardFirst")
             d.rewardEvent = RewardEventOrder::RewardFirst;
         else if (v == "closeFirst")
@@ -77,13 +71,9 @@ AdSimSettings AdSimSettings::fromJson(const Json& j, AdSimSettings d) {
         else if (v == "rewardNextFrame")
             d.rewardEvent = RewardEventOrder::RewardNextFrame;
         else
-            logWarn("ads: rewardEvent '{}' is not rewardFirst, closeFirst or rewardNextFrame; keeping the default", v);
+            r.refuse("rewardEvent", "rewardFirst, closeFirst or rewardNextFrame", "the default");
     }
-    if (j.contains("adapters") && j["adapters"].is_array()) {
-        d.adapters.clear();
-        for (auto& a : j["adapters"])
-            if (a.is_string()) d.adapters.push_back(a.get<std::string>());
-    }
+    r.texts("adapters", d.adapters);
     d.loadMinSeconds = std::max(0.0, d.loadMinSeconds);
     d.loadMaxSeconds = std::max(d.loadMinSeconds, d.loadMaxSeconds);
     d.fillRate = std::clamp(d.fillRate, 0, 100);

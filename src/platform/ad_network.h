@@ -54,9 +54,12 @@ struct AdSimSettings {
     uint64_t seed = 0;  // 0: derived from the shared generator's seed and the network's name
     std::vector<std::string> adapters{"house"};  // mediation adapters reported when initialised
 
-    // Reads the members present in `j` over `defaults`; wrong types keep the default (logged).
-    static AdSimSettings fromJson(const Json& j, AdSimSettings defaults);
-    static AdSimSettings fromJson(const Json& j) { return fromJson(j, AdSimSettings()); }
+    // Reads the members present in `j` over `defaults` (ConfigReader; `source` names the block in
+    // the log); wrong types keep the default, logged.
+    static AdSimSettings fromJson(const Json& j, AdSimSettings defaults, const std::string& source);
+    static AdSimSettings fromJson(const Json& j, const std::string& source = "ads.json network") {
+        return fromJson(j, AdSimSettings(), source);
+    }
 };
 
 // What the network keeps count of, for the driver's `state`.

@@ -178,8 +178,11 @@ AdvertView& showFullScreenAdvert(Engine& engine, AdViewParams params) {
     art.setLocalPosition(-250, 40);
     art.addComponent<ImageView>(resources().sprite("UI/panel"), darker(c.colour, 0.7f)).sliceBorder = 24;
     addImage(art, "Icon", resources().sprite(c.icon), {0, 0}, {170, 170}).raycastTarget = false;
-    addText(card, "Title", c.title, {.size = 44, .bold = true, .color = Color::white(), .outline = true}, {150, 130},
-            {480, 60});
+    // Long names shrink to the panel rather than run over its edge.
+    auto& title = addText(card, "Title", c.title, {.size = 44, .bold = true, .color = Color::white(), .outline = true},
+                          {150, 130}, {480, 60});
+    title.shrinkToFit = true;
+    title.minSize = 26;
     addText(card, "Tagline", c.tagline, {.size = 22, .color = Color::white(), .wrapWidth = 460}, {150, 50}, {480, 90});
     addStars(card, {-75, -20}, c.rating);
     addText(card, "Free", "Free  -  no account needed", {.size = 18, .color = Color{1, 1, 1, 0.85f}}, {150, -70},

@@ -98,6 +98,19 @@ bool ConfigReader::number(const char* key, double& out, double min, double max) 
     return true;
 }
 
+bool ConfigReader::texts(const char* key, std::vector<std::string>& out) {
+    if (!has(key)) return false;
+    const Json& v = doc_[key];
+    if (!v.is_array()) {
+        refuse(key, "a list", "the default");
+        return false;
+    }
+    out.clear();
+    for (const Json& item : v)
+        if (item.is_string()) out.push_back(item.get<std::string>());
+    return true;
+}
+
 const Json& ConfigReader::container(const char* key, bool wantObject) {
     const Json& empty = wantObject ? emptyObject() : emptyArray();
     if (!has(key)) return empty;

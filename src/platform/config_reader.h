@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/json.h"
 
@@ -24,6 +25,8 @@ public:
     bool boolean(const char* key, bool& out);
     bool integer(const char* key, int64_t& out, int64_t min = INT64_MIN, int64_t max = INT64_MAX);
     bool number(const char* key, double& out, double min, double max);
+    // A list: `out` becomes its text items (others are skipped); anything else is refused.
+    bool texts(const char* key, std::vector<std::string>& out);
     // A member that must be an object (or an array): the member, or an empty one (reported
     // when present with another type).
     const Json& object(const char* key) { return container(key, true); }

@@ -2,9 +2,12 @@
 #include "platform/consent.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "platform/config_reader.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/popup_frame.h"
 #include "platform/prefs_store.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
@@ -15,20 +18,6 @@ namespace platform {
 namespace {
 const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
 
-void readText(const Json& j, const char* key, std::string& out) {
-    if (!j.contains(key)) return;
-    if (j[key].is_string())
-        out = j[key].get<std::string>();
-    else
-        logWarn("consent: setting {} is not text; keeping '{}'", key, out);
-}
-void readSeconds(const Json& j, const char* key, double& out) {
-    if (!j.contains(key)) return;
-    if (j[key].is_number())
-        out = std::max(0.0, j[key].get<double>());
-    else
-        logWarn("consent: setting {} is not a number; keeping {}", key, out);
-}
 }  // namespace
 
 const char* consentStatusName(ConsentStatus s) {
@@ -42,19 +31,19 @@ const char* consentStatusName(ConsentStatus s) {
 }
 
 ConsentSettings ConsentSettings::fromJson(const Json& j, ConsentSettings d) {
-    if (!j.is_object()) return d;
-    readText(j, "region", d.region);
-    if (j.contains("regionsRequiringConsent") && j["regionsRequiringConsent"].is_array()) {
-        d.regionsRequiringConsent.clear();
-        for (auto& r : j["regionsRequiringConsent"])
-            if (r.is_string()) d.regionsRequiringConsent.push_back(r.get<std::string>());
-    }
-    if (j.contains("formAvailable") && j["formAvailable"].is_boolean()) d.formAvailable = j["formAvailable"].get<bool>();
-    readSeconds(j, "updateSeconds", d.updateSeconds);
-    readSeconds(j, "loadSeconds", d.loadSeconds);
-    readText(j, "updateError", d.updateError);
-    readText(j, "loadError", d.loadError);
-    readText(j, "dismissError", d.dismissError);
+    ConfigReader r(j, "ads.json consent");
+    constexpr double kAny = std::numeric_limits<double>::max();
+    r.text("region", d.region);
+    r.texts("regionsRequiringConsent", d.regionsRequiringConsent);
+    r.boolean("formAvailable", d.formAvailable);
+    if (r.number("updateSeconds", d.updateSeconds, -kAny, kAny))
+        d.updateSeconds = std::max(0.0, d.updateSeconds);
+    if (r.number("loadSeconds", d.loadSeconds, -kAny, kAny))
+        d.loadSeconds = std::max(0.0, d.loadSeconds);
+    r.text("updateError", d.updateError);
+    r.text("loadError", d.loadError);
+    r.text("dismissError", d.dismissError);
+    r.text("holdOnScreen", d.holdOnScreen);
     return d;
 }
 
@@ -128,20 +117,18 @@ bool ConsentService::formOpen() const {
 
 void ConsentService::showForm(std::function<void(std::optional<FormError>)> onDismissed) {
     if (formShown_) return;
+    if (!settings_.holdOnScreen.empty() && engine_.currentScreen() == settings_.holdOnScreen) {
+        if (!holdLogged_) logInfo("consent: the form waits until {} has given way", settings_.holdOnScreen);
+        holdLogged_ = true;
+        after(0.1, [this, onDismissed] { showForm(onDismissed); });
+        return;
+    }
     formShown_ = true;
     Object& o = engine_.overlayRoot().createChild("ConsentForm");
-    o.setSize(kCanvasWidth, kCanvasHeight);
-    o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.6f}).raycastTarget = true;
-    Object& panel = o.createChild("Panel");
-    panel.setSize(780, 470);
-    panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
-    Object& bar = panel.createChild("TitleBar");
-    bar.setSize(780, 70);
-    bar.setLocalPosition(0, 200);
-    bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
-    addText(bar, "Title", "Your privacy matters",
-            {.size = 32, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
-            {0, 0}, {700, 50});
+    addModalBackdrop(o);
+    tweenAlpha(o, 1, 0.2).setIgnoreTimeScale();
+    Object& panel = addPopupPanel(o, "Panel", {780, 470});
+    addTitleBar(panel, "Your Privacy Matters", {.textSize = 32, .textWidth = 700});
     addText(panel, "Body",
             "Mirel is free because it shows adverts. With your consent, our advertising partners may use "
             "an identifier of this device and the adverts you see to show you adverts that suit you "
@@ -152,7 +139,7 @@ void ConsentService::showForm(std::function<void(std::optional<FormError>)> onDi
     auto& accept = addButton(panel, "accept", "accept", resources().sprite("UI/button_primary"), {170, -170}, {300, 66},
                              "Consent", {.size = 24, .bold = true, .color = kCharcoal}, 24);
     auto& decline = addButton(panel, "decline", "decline", resources().sprite("UI/button_secondary"), {-170, -170},
-                              {300, 66}, "Do not consent", {.size = 24, .bold = true, .color = kCharcoal}, 24);
+                              {300, 66}, "Do Not Consent", {.size = 24, .bold = true, .color = kCharcoal}, 24);
     Ref<Object> form(&o);
     auto answerWith = [self, form, onDismissed](const std::string& a) {
         if (form) destroy(form.get());

@@ -24,6 +24,9 @@ struct ConsentSettings {
     std::vector<std::string> regionsRequiringConsent{"EEA", "UK", "CH"};
     bool formAvailable = true;
     double updateSeconds = 0.3, loadSeconds = 0.2;
+    // A screen the form does not cover: shown while that screen is up (the splash), the form
+    // waits until it has given way, so that the player sees the game before being asked.
+    std::string holdOnScreen;
     // Non-empty: that step fails with this message.
     std::string updateError, loadError, dismissError;
 
@@ -83,7 +86,7 @@ private:
 
     Engine& engine_;
     ConsentSettings settings_;
-    bool updated_ = false, debugGeography_ = false, formShown_ = false;
+    bool updated_ = false, debugGeography_ = false, formShown_ = false, holdLogged_ = false;
     ConsentStatus status_ = ConsentStatus::Unknown;
     std::vector<std::string> testDevices_;
 };

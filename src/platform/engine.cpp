@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/built_state.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/tween.h"
@@ -50,8 +51,9 @@ Object& Engine::root(Layer layer) {
     return *roots_[int(layer)];
 }
 
-void Engine::registerScreen(const std::string& name, ScreenFactory factory) {
+void Engine::registerScreen(const std::string& name, ScreenFactory factory, ScreenReset reset) {
     screens_[name] = std::move(factory);
+    resets_[name] = std::move(reset);
 }
 
 bool Engine::loadScreen(const std::string& name) {
@@ -83,6 +85,11 @@ void Engine::applyScreenChange() {
             ++i;
         }
     }
+    if (auto r = resets_.find(name);
+        name == currentScreen_ && r != resets_.end() && r->second && built_ && !built_->empty()) {
+        resetScreen(screen, name, r->second);
+        return;
+    }
     std::vector<std::unique_ptr<Object>> old = std::move(screen.children_);
     screen.children_.clear();
     for (auto& o : old) o->markDestroyed();
@@ -106,6 +113,134 @@ void Engine::applyScreenChange() {
     screen.setName(name);
     logInfo("engine: screen '{}' loaded", name);
     screens_[name](screen);
+    if (auto r = resets_.find(name); r != resets_.end() && r->second) {
+        if (!built_) built_ = std::make_unique<BuiltState>();
+        built_->take(screen);
+    } else if (built_) {
+        built_->clear();
+    }
+}
+
+namespace {
+void preOrder(Object& top, std::vector<Object*>& out, std::vector<Object*>& stack) {
+    out.clear();
+    stack.assign(1, &top);
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        out.push_back(o);
+        for (size_t i = o->childCount(); i-- > 0;) stack.push_back(o->child(i));
+    }
+}
+}  // namespace
+
+void Engine::endComponents(const std::vector<Object*>& order) {
+    for (Object* o : order) {
+        for (auto& c : o->components_) {
+            if (c->enabledCalled_) unregisterEnabled(c.get());
+            c->stopAllCoroutines();
+            c->cancelInvoke();
+        }
+        tweens_->cancel(*o);
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        for (auto& c : (*it)->components_)
+            if (c->awoken_) c->onDestroy();
+}
+
+void Engine::resetScreen(Object& screen, const std::string& name, const ScreenReset& reset) {
+    bumpTree();
+    std::vector<Object*>& order = resetOrder_;
+    preOrder(screen, order, resetStack_);
+    endComponents(order);
+    // Which components had woken: those the factory made on active objects, and those shown
+    // since. The same ones wake again once the reset is done.
+    std::vector<const Component*>& woken = resetWoken_;
+    woken.clear();
+    for (Object* o : order)
+        for (auto& c : o->components_)
+            if (c->awoken_) {
+                woken.push_back(c.get());
+                c->awoken_ = false;
+            }
+    std::sort(woken.begin(), woken.end());
+    for (Object* o : order)
+        for (auto& c : o->components_) c->started_ = false;
+    currentScreen_ = name;
+    logInfo("engine: screen '{}' loaded", name);
+    reset(screen);
+    // Whatever else the screen gained since it was built goes now, and the rest stands as built.
+    destroyUnrecorded(screen);
+    applyDestructions();
+    built_->restore();
+    // Wake in tree order, each component as attach would: awake, then onEnable when it is
+    // enabled on an active object. Components the reset made have woken already.
+    preOrder(screen, order, resetStack_);
+    for (Object* o : order) {
+        const bool active = o->activeInHierarchy();
+        for (auto& c : o->components_) {
+            if (c->awoken_) continue;
+            if (!active && !std::binary_search(woken.begin(), woken.end(), c.get())) continue;
+            c->awoken_ = true;
+            c->awake();
+            if (active && c->enabled_ && c->life_.alive()) registerEnabled(c.get());
+        }
+    }
+    Object::markBoundsStaleUp(&screen);
+    bumpTree();
+}
+
+void Engine::destroyUnrecorded(Object& o) {
+    for (size_t i = 0; i < o.childCount();) {
+        Object* ch = o.child(i);
+        if (built_->recorded(*ch)) {
+            destroyUnrecorded(*ch);
+            ++i;
+        } else {
+            ch->markDestroyed();
+            destroyNow(ch->detach());
+        }
+    }
+}
+
+std::unique_ptr<Object> Engine::retire(Object& obj) {
+    for (int i = 0; i < 3; ++i)
+        if (&obj == roots_[i].get()) return nullptr;
+    if (!obj.parent_ || obj.destroyQueued_ || obj.destroyed()) return nullptr;
+    bumpTree();
+    // The walk's lists are kept from one retirement to the next, unless a hook below retires
+    // from inside this one.
+    std::vector<Object*> ownOrder, ownStack;
+    const bool nested = retiring_;
+    retiring_ = true;
+    std::vector<Object*>& order = nested ? ownOrder : retireOrder_;
+    preOrder(obj, order, nested ? ownStack : retireStack_);
+    endComponents(order);
+    for (Object* o : order) {
+        for (auto& c : o->components_) {
+            c->awoken_ = false;
+            c->started_ = false;
+            c->life_.renew();
+        }
+        o->life_.renew();
+        for (auto& t : o->tweenChannel_) t = nullptr;
+    }
+    retiring_ = nested;
+    std::unique_ptr<Object> self = obj.detach();
+    self->adoptEngine(nullptr);
+    return self;
+}
+
+Object& Engine::revive(std::unique_ptr<Object> obj, Object& parent) {
+    Object& o = *obj;
+    bumpTree();
+    o.parent_ = &parent;
+    parent.children_.push_back(std::move(obj));
+    o.adoptEngine(this);
+    o.transformChanged();
+    Object::markBoundsStaleUp(&parent);
+    if (parent.activeInHierarchy()) o.propagateActivation(true);
+    return o;
 }
 
 void Engine::queueDestroy(Object* obj) {

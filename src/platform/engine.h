@@ -17,13 +17,16 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/event.h"
 #include "platform/object.h"
 #include "platform/scheduler.h"
 
 namespace platform {
 
+class Button;
 class TweenManager;
 class InputRouter;
+class BuiltState;
 
 // Root objects in drawing order: the loaded screen, the objects that survive screen changes,
 // and the overlay layer (dialogs, toasts, adverts, the log viewer) above everything.
@@ -52,10 +55,18 @@ public:
 
     // --- screens ---
     using ScreenFactory = std::function<void(Object& screenRoot)>;
-    void registerScreen(const std::string& name, ScreenFactory factory);
+    // Puts a screen's objects back as its factory built them, when the screen is loaded over
+    // itself (see loadScreen).
+    using ScreenReset = std::function<void(Object& screenRoot)>;
+    void registerScreen(const std::string& name, ScreenFactory factory, ScreenReset reset = {});
     bool hasScreen(const std::string& name) const { return screens_.count(name) != 0; }
     // Queues a screen change: at the end of the frame the current screen's objects are destroyed
     // (those marked to survive move to the persistent root) and the new screen is built.
+    // A screen registered with a reset and loaded over itself keeps its objects instead, to the
+    // same effect: every component hears onDisable and onDestroy, its sequences and calls and
+    // the tweens of its objects end; the reset puts the objects back as built (destroying or
+    // retiring what the screen gained meanwhile); then every component wakes as at its creation
+    // (awake, onEnable, start at the start of the next frame), in tree order.
     bool loadScreen(const std::string& name);
     // Builds the named screen now; only for start-up before the first frame.
     bool loadScreenNow(const std::string& name);
@@ -74,11 +85,28 @@ public:
     // Hooks the app adds to step 1 (input pumping, HTTP polling) in registration order.
     void addFrameHook(std::function<void()> hook) { frameHooks_.push_back(std::move(hook)); }
 
+    // --- buttons ---
+    // Raised for every accepted click of every button of this engine, before the button's own
+    // listeners (a click sound, say). Subscriptions end with the engine at the latest.
+    Event<Button&>& buttonClicks() { return buttonClicks_; }
+
     // --- application events ---
     void broadcastPause(bool paused);
     void broadcastQuit();
     bool quitRequested() const { return quitRequested_; }
     void requestQuit() { quitRequested_ = true; }
+
+    // --- pools ---
+    // Takes obj and its subtree out of the tree at once, to the same effect as destroying it for
+    // everything else: its components hear onDisable and onDestroy, their sequences and calls
+    // end, and every handle to it and every tween of it go dead. The caller keeps the objects,
+    // detached and without an engine, to put them back with revive. Not for a layer root, nor
+    // from inside a walk of obj's parent's children.
+    std::unique_ptr<Object> retire(Object& obj);
+    // Puts a retired object back at the end of parent's children, as if it had just been created
+    // there: its components awake and are enabled (those of active objects), and start at the
+    // start of the next frame.
+    Object& revive(std::unique_ptr<Object> obj, Object& parent);
 
     // --- object life (used by Object and Component) ---
     void queueDestroy(Object* obj);
@@ -100,6 +128,12 @@ private:
     void runHook(std::vector<Component*>& list, unsigned bit);
     void compact(std::vector<Component*>& list);
     void applyScreenChange();
+    void resetScreen(Object& screen, const std::string& name, const ScreenReset& reset);
+    // onDisable, the end of sequences, calls and tweens, then onDestroy (children first), for
+    // every object of `order` (a subtree in pre-order).
+    void endComponents(const std::vector<Object*>& order);
+    // Destroys at once every object under `o` that the built state does not hold.
+    void destroyUnrecorded(Object& o);
     void forEachEnabled(const std::function<void(Component&)>& fn);
 
     Clock clock_;
@@ -108,6 +142,8 @@ private:
     std::unique_ptr<InputRouter> input_;
     std::unique_ptr<Object> roots_[3];
     std::map<std::string, ScreenFactory> screens_;
+    std::map<std::string, ScreenReset> resets_;
+    std::unique_ptr<BuiltState> built_;  // the current screen as built, when it has a reset
     std::string currentScreen_;
     std::string pendingScreen_;
     std::vector<Component*> updaters_, lateUpdaters_;
@@ -117,10 +153,15 @@ private:
     std::vector<std::function<void()>> frameHooks_;
     std::vector<Object*> destroyQueue_, destroyBatch_;
     std::vector<Object*> destroyOrder_, destroyStack_;  // destroyNow's walk (storage kept)
+    std::vector<Object*> retireOrder_, retireStack_;    // retire's walk (storage kept)
+    bool retiring_ = false;
+    std::vector<Object*> resetOrder_, resetStack_;  // resetScreen's walks (storage kept)
+    std::vector<const Component*> resetWoken_;
     bool destroying_ = false;
     bool inFrame_ = false;
     uint64_t treeVersion_ = 0;
     bool quitRequested_ = false;
+    Event<Button&> buttonClicks_;
     Engine* previous_ = nullptr;
 };
 

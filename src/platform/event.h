@@ -24,9 +24,13 @@ public:
             }
     }
     void invoke(Args... args) {
-        // A handler may unsubscribe itself or others; work on a snapshot of the tokens.
-        std::vector<int> tokens;
-        tokens.reserve(handlers_.size());
+        // A handler may unsubscribe itself or others; work on a snapshot of the tokens, kept in
+        // storage the event reuses unless a handler raises it again from inside.
+        std::vector<int> own;
+        std::vector<int>& tokens = invoking_ ? own : snapshot_;
+        const bool outer = !invoking_;
+        invoking_ = true;
+        tokens.clear();
         for (auto& h : handlers_) tokens.push_back(h.first);
         for (int t : tokens)
             for (auto& h : handlers_)
@@ -34,12 +38,15 @@ public:
                     h.second(args...);
                     break;
                 }
+        if (outer) invoking_ = false;
     }
     size_t size() const { return handlers_.size(); }
 
 private:
     std::vector<std::pair<int, Handler>> handlers_;
     int last_ = 0;
+    std::vector<int> snapshot_;
+    bool invoking_ = false;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/json.h"
+#include "platform/percent_encoding.h"
 
 namespace platform {
 
@@ -41,21 +42,6 @@ bool isInteger(const Json& j, const char* key) {
 }
 
 }  // namespace
-
-std::string percentEncode(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 GamesService::GamesService(std::string base) : base_(std::move(base)) {
     if (base_.empty() || base_.back() != '/') base_ += '/';

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/http_client.h"
+#include "platform/platform_info.h"
 
 namespace platform {
 
@@ -35,7 +36,7 @@ struct GamesTop {
 class GamesService {
 public:
     // base: "http://host:port/" with or without the trailing "/".
-    explicit GamesService(std::string base = "http://127.0.0.1:8420/");
+    explicit GamesService(std::string base = kDefaultServerBase);
     const std::string& base() const { return base_; }
 
     // A returning player passes the id and secret it was issued; a new one passes none.
@@ -58,8 +59,5 @@ private:
     HttpRequest make(const std::string& method, const std::string& path) const;
     std::string base_;
 };
-
-// Percent-encodes everything but unreserved characters (RFC 3986).
-std::string percentEncode(const std::string& text);
 
 }  // namespace platform

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/paths.h"
 
 namespace platform {
 
@@ -609,23 +610,7 @@ bool Image::savePng(const std::string& path, std::string* error) const {
     std::string reason;
     const std::string bytes = encodePng(&reason);
     if (bytes.empty()) return fail(error, path + ": " + reason);
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return fail(error, path + ": cannot write");
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return fail(error, path + ": cannot replace (" + ec.message() + ")");
-    }
+    if (!writeFileAtomic(path, bytes, &reason)) return fail(error, reason);
     return true;
 }
 

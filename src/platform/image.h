@@ -58,7 +58,7 @@ public:
     void markModified() { ++version_; }
     SDL_Surface* surface() const { return surface_.get(); }  // still owned by the Image
 
-    bool savePng(const std::string& path, std::string* error = nullptr) const;  // atomic replace
+    bool savePng(const std::string& path, std::string* error = nullptr) const;  // writeFileAtomic
     std::string encodePng(std::string* error = nullptr) const;                  // empty on failure
 
     std::shared_ptr<Image> scaled(int newW,

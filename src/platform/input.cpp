@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/engine.h"
+#include "platform/focus.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 
@@ -76,6 +77,10 @@ Object* hitWalk(Object& o, Vec2 canvas) {
 
 }  // namespace
 
+InputRouter::InputRouter(Engine& engine) : engine_(engine), focusManager_(std::make_unique<FocusManager>(engine)) {}
+
+InputRouter::~InputRouter() = default;
+
 Object* InputRouter::hitTest(Vec2 screen) const {
     const Vec2 canvas = screenToCanvas(screen);
     for (int layer = 2; layer >= 0; --layer)
@@ -104,6 +109,7 @@ void InputRouter::textInput(const std::string& utf8) {
 
 void InputRouter::process() {
     cacheValid_ = false;
+    focusManager_->refresh();
     if (queue_.empty()) return;
     // Swapped with a spare list, so that both keep their storage from frame to frame. Events
     // queued while these are delivered wait for the next frame.
@@ -225,6 +231,7 @@ void InputRouter::deliverDown(Vec2 pos) {
     pressPos_ = pos;
     downThisFrame_ = true;
     lastDown_ = pos;
+    focusManager_->pointerPressed();
     Object* hit = hitAt(pos);
     pressTarget_ = hit;
     eligibleForClick_ = hit != nullptr;
@@ -284,9 +291,20 @@ void InputRouter::deliverScroll(Vec2 pos, float delta) {
 }
 
 void InputRouter::deliverKey(const std::string& name) {
-    keysThisFrame_.insert(name);
     if (Component* f = focus_.get())
-        if (auto* r = dynamic_cast<TextReceiver*>(f)) r->onEditKey(name);
+        if (auto* r = dynamic_cast<TextReceiver*>(f)) {
+            r->onEditKey(name);
+            // Typing stays in the field; the back key and Tab still leave it.
+            if (name != "escape" && name != "tab" && name != "shift+tab") {
+                keysThisFrame_.insert(name);
+                return;
+            }
+        }
+    if (focusManager_->offerKey(name)) return;
+    keysThisFrame_.insert(name);
+    engine_.runLate([this, name] {
+        if (keysTaken_.count(name) == 0) focusManager_->defaultKey(name);
+    });
 }
 
 void InputRouter::setFocus(Component* receiver) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -21,6 +22,7 @@ namespace platform {
 class Clock;
 class Component;
 class Engine;
+class FocusManager;
 class Object;
 
 inline constexpr float kDragThreshold = 10.f;
@@ -37,6 +39,10 @@ enum PointerEventBits : unsigned {
     kScroll = 1 << 8,
     kAllDrag = kBeginDrag | kDrag | kEndDrag,
 };
+
+// What Enter (Default) and Escape (Dismiss) do to a button when nothing is focused. Auto leaves
+// it to the button's command word (FocusManager's word lists).
+enum class KeyRole { Auto, None, Default, Dismiss, DefaultAndDismiss };
 
 struct PointerEvent {
     Vec2 position;         // screen pixels (y down)
@@ -73,16 +79,27 @@ public:
     virtual void onFocusLost() = 0;
 };
 
+// Keys: a field being edited takes them first (Escape and Tab still go on); then the focus
+// manager's key handlers (the hand, the lobby, the help pages); then the key is "pressed this
+// frame" for the components that poll for it, and at the end of the frame, unless one of them
+// asked for it, it takes its default meaning (FocusManager::defaultKey). Asking
+// keyPressedThisFrame counts as taking the key: a pop-up that handles the back key itself is
+// not also closed by its dismiss button.
 class InputRouter {
 public:
-    explicit InputRouter(Engine& engine) : engine_(engine) {}
+    explicit InputRouter(Engine& engine);
+    ~InputRouter();
+    InputRouter(const InputRouter&) = delete;
+    InputRouter& operator=(const InputRouter&) = delete;
 
     // Queue events (screen pixels of the logical canvas).
     void pointerMove(Vec2 screen);
     void pointerDown(Vec2 screen);
     void pointerUp(Vec2 screen);
     void scroll(Vec2 screen, float delta);
-    void keyDown(const std::string& name);  // lower-case names: "escape", "f12", "backspace", ...
+    // Lower-case names: "escape", "return", "space", "tab", "shift+tab", "left", "home", "f12",
+    // "backspace", digits and letters.
+    void keyDown(const std::string& name);
     void textInput(const std::string& utf8);
 
     // Delivers the queued events; the engine calls it at the start of every frame.
@@ -90,11 +107,16 @@ public:
     // Ends the frame's key state (keys pressed this frame are forgotten).
     void endFrame() {
         keysThisFrame_.clear();
+        keysTaken_.clear();
         downThisFrame_ = upThisFrame_ = false;
     }
+    // Whether the key was pressed in this frame; a true answer takes the key (see above).
     bool keyPressedThisFrame(const std::string& name) const {
-        return keysThisFrame_.count(name) != 0;
+        if (keysThisFrame_.count(name) == 0) return false;
+        keysTaken_.insert(name);
+        return true;
     }
+    FocusManager& focusManager() { return *focusManager_; }
     // The primary pointer's press and release in this frame, for code that polls (swipes).
     bool pointerWentDownThisFrame() const { return downThisFrame_; }
     bool pointerWentUpThisFrame() const { return upThisFrame_; }
@@ -136,6 +158,8 @@ private:
     std::vector<Queued> queue_;
     std::vector<Queued> delivering_;  // the events being delivered (storage kept)
     std::unordered_set<std::string> keysThisFrame_;
+    mutable std::unordered_set<std::string> keysTaken_;  // asked for by a component this frame
+    std::unique_ptr<FocusManager> focusManager_;
     bool downThisFrame_ = false, upThisFrame_ = false;
     Vec2 lastDown_{}, lastUp_{};
     Object* hitAt(Vec2 pos);  // hitTest, remembered within one delivery pass

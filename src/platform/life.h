@@ -69,6 +69,13 @@ public:
     void kill() {
         if (alive()) detail::LifeTable::get().release(slot_);
     }
+    // Ends this life and begins a new one: every handle taken so far reads dead, new ones live
+    // (an owner kept in a pool comes back as a new owner).
+    void renew() {
+        kill();
+        slot_ = detail::LifeTable::get().acquire();
+        gen_ = detail::LifeTable::get().generation(slot_);
+    }
     LifeRef ref() const { return {slot_, gen_}; }
 
 private:

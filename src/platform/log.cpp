@@ -2,6 +2,7 @@
 // HTTP worker thread and the main thread can both log. The logger is private (not in spdlog's
 // registry), so nothing else can reconfigure it or route it to stdout.
 #include "platform/log.h"
+#include "platform/percent_encoding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,28 +36,11 @@ spdlog::level::level_enum toSpdlog(LogLevel level) {
 // every reserved byte, of every byte, and with '+' for spaces.
 std::vector<std::string> encodedForms(const std::string& secret) {
     std::vector<std::string> forms;
-    for (bool lower : {false, true}) {
-        for (bool all : {false, true}) {
-            for (bool plusForSpace : {false, true}) {
-                const char* digits = lower ? "0123456789abcdef" : "0123456789ABCDEF";
-                std::string out;
-                for (unsigned char c : secret) {
-                    bool unreserved =
-                        std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
-                    if (plusForSpace && c == ' ') {
-                        out += '+';
-                    } else if (unreserved && !all) {
-                        out += static_cast<char>(c);
-                    } else {
-                        out += '%';
-                        out += digits[c >> 4];
-                        out += digits[c & 15];
-                    }
-                }
-                forms.push_back(std::move(out));
-            }
-        }
-    }
+    for (bool lower : {false, true})
+        for (bool all : {false, true})
+            for (bool plus : {false, true})
+                forms.push_back(percentEncode(
+                    secret, {.lowerHex = lower, .everyByte = all, .plusForSpace = plus}));
     return forms;
 }
 

@@ -105,6 +105,7 @@ protected:
 private:
     friend class Object;
     friend class Engine;
+    friend class BuiltState;
     friend struct SequenceState;
     friend class SequenceHandle;
     void reapSequence(SequenceState* s);
@@ -301,6 +302,7 @@ public:
 private:
     friend class Engine;
     friend class Component;
+    friend class BuiltState;
     // Whether a component's exact type derives from T. The answer depends on the type alone, so
     // each (T, type) pair pays for one dynamic_cast; the few pairs met are kept in a short list.
     template <class T>

@@ -2,6 +2,7 @@
 #include "platform/overlay.h"
 
 #include "platform/engine.h"
+#include "platform/focus.h"
 #include "platform/log.h"
 #include "platform/tween.h"
 #include "platform/widgets.h"
@@ -53,7 +54,8 @@ void Overlay::showDialog(const std::string& title, const std::string& message,
     bar.setPivot({0.5f, 1});
     panelImage(bar, theme.titleBar, theme.panelBorder, kGold);
     addText(bar, "Title", title, {.size = 28, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
-            {0, 0}, {560, 60});
+            {0, 0}, {560, 60})
+        .shrinkToFit = true;
     addText(panel, "Message", message,
             {.size = 22, .color = kCharcoal, .wrapWidth = 540, .align = kAlignCentre}, {0, 20}, {540, 150});
 
@@ -77,6 +79,8 @@ void Overlay::showDialog(const std::string& title, const std::string& message,
                             {.size = 24, .bold = true, .color = i == 0 ? kCharcoal : kCharcoal},
                             bg ? theme.buttonBorder : 0);
         if (!bg) b.object().getComponent<ImageView>()->color = i == 0 ? kGold : Color::white();
+        // Enter takes the first button, Escape the last: a lone "ok" does both.
+        b.keyRole = words.size() == 1 ? KeyRole::DefaultAndDismiss : i == 0 ? KeyRole::Default : KeyRole::Dismiss;
         std::string w = words[i];
         b.onClick.push_back([answer, w] { answer(w); });
     }
@@ -99,7 +103,7 @@ void Overlay::showNextToast() {
     Vec2 sz = measureText(st, rec.text);
     Object& t = object().createChild("Toast");
     t.setSize(std::max(200.f, sz.x + 60), std::max(52.f, sz.y + 24));
-    t.setLocalPosition(0, -250);
+    placeToast(t);
     auto& img = panelImage(t, theme.toast, theme.toastBorder, Color{0.1f, 0.1f, 0.1f, 0.85f});
     img.raycastTarget = false;
     auto& fade = t.addComponent<FadeGroup>();
@@ -110,8 +114,35 @@ void Overlay::showNextToast() {
     toastObj_ = &t;
 }
 
+void Overlay::placeToast(Object& t) {
+    Engine* e = object().engine();
+    // The bottom of the screen unless a button the user may need is there (a pop-up's buttons,
+    // the hand, Take and Pass): then the first height whose strip covers the fewest of them.
+    constexpr float kHeights[] = {-250, 250, -160, 160, 0};
+    std::vector<Rect> buttons;
+    if (e) buttons = e->input().focusManager().reachableButtonRects();
+    const Vec2 size = t.size();
+    float best = kHeights[0];
+    int bestHits = -1;
+    for (float y : kHeights) {
+        const Rect strip{kCanvasWidth / 2 - size.x / 2 - 8, kCanvasHeight / 2 - y - size.y / 2 - 8, size.x + 16, size.y + 16};
+        int hits = 0;
+        for (const Rect& b : buttons)
+            if (b.x < strip.x + strip.w && strip.x < b.x + b.w && b.y < strip.y + strip.h && strip.y < b.y + b.h) ++hits;
+        if (bestHits < 0 || hits < bestHits) {
+            best = y;
+            bestHits = hits;
+        }
+        if (hits == 0) break;
+    }
+    if (t.localPosition().y != best) t.setLocalPosition(0, best);
+    toastTree_ = e ? e->treeVersion() : 0;
+}
+
 void Overlay::update() {
-    double now = object().engine()->clock().realtime();
+    Engine* e = object().engine();
+    double now = e->clock().realtime();
+    if (Object* t = toastObj_.get(); t && e->treeVersion() != toastTree_) placeToast(*t);
     if (Object* t = toastObj_.get()) {
         if (now >= toastEnds_) {
             destroy(t);
@@ -136,7 +167,7 @@ void Overlay::toggleLogViewer() {
     v.setSize(1200, 640);
     auto& bg = v.addComponent<ImageView>(nullptr, Color{0.05f, 0.07f, 0.06f, 0.92f});
     bg.raycastTarget = true;
-    addText(v, "Heading", "Diagnostic log (F12 closes)",
+    addText(v, "Heading", "Diagnostic Log (F12 closes)",
             {.size = 20, .bold = true, .color = kGold}, {0, 295}, {1160, 36});
     addText(v, "Lines", "", {.size = 14, .color = Color::white(), .wrapWidth = 1160}, {0, -20}, {1160, 580})
         .verticalAlign = 0;

@@ -68,6 +68,7 @@ public:
 
 private:
     void showNextToast();
+    void placeToast(Object& toast);
     void refreshLogViewer();
 
     std::vector<DialogRecord> dialogs_;
@@ -76,6 +77,7 @@ private:
     size_t nextToast_ = 0;
     Ref<Object> toastObj_;
     double toastEnds_ = 0;
+    uint64_t toastTree_ = 0;  // the tree the toast was placed for
     Ref<Object> logViewer_;
     double logRefreshAt_ = 0;
 };

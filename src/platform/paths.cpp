@@ -108,20 +108,25 @@ const fs::path& Paths::temporaryCachePath() {
     return gCachePath;
 }
 
-bool writeFileAtomic(const fs::path& path, std::string_view bytes) {
+bool writeFileAtomic(const fs::path& path, std::string_view bytes, std::string* why) {
     fs::path temp = path;
     temp += ".tmp-" + std::to_string(::getpid());
-    FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() < 0) {
-        logWarn("paths: cannot write {}: {}", path.string(), std::strerror(errno));
+    auto report = [&](std::string reason) {
+        if (why)
+            *why = std::move(reason);
+        else
+            logWarn("paths: {}", reason);
         return false;
-    }
+    };
+    FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd.get() < 0)
+        return report(fmt::format("cannot write {}: {}", path.string(), std::strerror(errno)));
     auto fail = [&](const char* what) {
         int err = errno;
         ::close(fd.release());
         ::unlink(temp.c_str());
-        logWarn("paths: cannot write {}: {} failed: {}", path.string(), what, std::strerror(err));
-        return false;
+        return report(
+            fmt::format("cannot write {}: {} failed: {}", path.string(), what, std::strerror(err)));
     };
     const char* data = bytes.data();
     std::size_t left = bytes.size();
@@ -136,15 +141,16 @@ bool writeFileAtomic(const fs::path& path, std::string_view bytes) {
     }
     if (::fsync(fd.get()) != 0) return fail("fsync");
     if (::close(fd.release()) != 0) {
+        int err = errno;
         ::unlink(temp.c_str());
-        logWarn("paths: cannot write {}: close failed: {}", path.string(), std::strerror(errno));
-        return false;
+        return report(
+            fmt::format("cannot write {}: close failed: {}", path.string(), std::strerror(err)));
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
-        logWarn("paths: cannot write {}: rename failed: {}", path.string(), std::strerror(err));
-        return false;
+        return report(
+            fmt::format("cannot write {}: rename failed: {}", path.string(), std::strerror(err)));
     }
     // Make the rename itself durable.
     fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();

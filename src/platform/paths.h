@@ -25,9 +25,12 @@ class Paths {
 // read-only file stays read-only); nothing for a missing path. A failure is logged.
 void keepToOwner(const std::filesystem::path& path);
 
-// Writes bytes to a temporary file beside path, syncs it and renames it over path, so a crash
-// leaves either the old file or the new one. False (logged) on failure.
-bool writeFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+// The one durable write: bytes go to a temporary file beside path, reach the disk (fsync), take
+// path's name (rename) and the folder is synced too, so a crash or a power cut leaves either the
+// old file or the new one, never a part. False on failure, with the reason in *why, or logged
+// when why is null; the temporary file never stays behind.
+bool writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
+                     std::string* why = nullptr);
 
 // Whole file, or empty when it is missing, unreadable or larger than maxBytes (logged).
 std::optional<std::string> readFile(const std::filesystem::path& path,

@@ -91,8 +91,7 @@ std::optional<WallClock::time_point> gNowOverride;
 
 // ---- opening addresses
 
-std::function<bool(const std::string&)> gUrlOpener;
-std::vector<std::string> gOpenedUrls;
+UrlOpener* gUrlOpener = nullptr;
 
 bool acceptedScheme(const std::string& url) {
     std::string lower(url.substr(0, 9));
@@ -271,7 +270,19 @@ void advanceNowOverride(WallClock::duration by) {
     if (gNowOverride) *gNowOverride += by;
 }
 
-bool openUrl(const std::string& url) {
+UrlOpener::UrlOpener(Launcher launch) : launch_(std::move(launch)), previous_(gUrlOpener) {
+    gUrlOpener = this;
+}
+
+UrlOpener::~UrlOpener() {
+    if (gUrlOpener == this) gUrlOpener = previous_;
+}
+
+UrlOpener* UrlOpener::current() {
+    return gUrlOpener;
+}
+
+bool UrlOpener::open(const std::string& url) {
     if (!acceptedScheme(url)) {
         logWarn("platform: refused to open {}: only http, https and store addresses are opened",
                 maskSecrets(url));
@@ -282,18 +293,23 @@ bool openUrl(const std::string& url) {
         logWarn("platform: refused to open {}: the address carries a secret", maskSecrets(url));
         return false;
     }
-    gOpenedUrls.push_back(url);
-    return gUrlOpener ? gUrlOpener(url) : spawnXdgOpen(url);
+    opened_.push_back(url);
+    return launch_ ? launch_(url) : spawnXdgOpen(url);
 }
 
-void setUrlOpener(std::function<bool(const std::string&)> opener) {
-    gUrlOpener = std::move(opener);
+bool openUrl(const std::string& url) {
+    if (!gUrlOpener) {
+        logWarn("platform: nothing opens addresses here; {} is not opened", maskSecrets(url));
+        return false;
+    }
+    return gUrlOpener->open(url);
 }
 const std::vector<std::string>& openedUrls() {
-    return gOpenedUrls;
+    static const std::vector<std::string> none;
+    return gUrlOpener ? gUrlOpener->opened() : none;
 }
 void clearOpenedUrls() {
-    gOpenedUrls.clear();
+    if (gUrlOpener) gUrlOpener->clearOpened();
 }
 
 void vibrate() {

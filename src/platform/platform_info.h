@@ -15,6 +15,9 @@
 namespace platform {
 
 // ---- build identity
+// The maker's server where neither the configuration nor --backend names one: a local
+// mirel-server on its default port. Every default address of the app starts with it.
+inline constexpr const char* kDefaultServerBase = "http://127.0.0.1:8420/";
 std::string appVersion();    // MIREL_VERSION, e.g. "1.0.0"
 std::string packageId();     // MIREL_PACKAGE_ID, e.g. "org.mirel.cardgame"
 std::string platformCode();  // "Linux": the platform name a desktop Linux player reports
@@ -51,14 +54,34 @@ void setNowOverride(std::optional<WallClock::time_point> when);  // tests, headl
 void advanceNowOverride(WallClock::duration by);                 // no effect without an override
 
 // ---- opening addresses
-// Accepts only http://, https://, market:// and store: addresses (any letter case in the
-// scheme) that carry no registered secret (log.h); refuses and logs everything else, so
-// openedUrls() never holds a secret either. Accepted addresses are recorded in openedUrls()
-// and handed to the opener: by default xdg-open started without a shell and reaped in the
-// background. Returns false when refused or when the opener failed.
+// Opens addresses for the app: accepts only http://, https://, market:// and store: addresses
+// (any letter case in the scheme) that carry no registered secret (log.h), refuses and logs
+// everything else, keeps every accepted address (so opened() never holds a secret either) and
+// hands it to its launcher. The app makes one for its run; while one exists, openUrl() goes
+// through the newest, so a test's own opener ends with the test.
+class UrlOpener {
+public:
+    // Starts the desktop's handler for an address; false when it could not.
+    using Launcher = std::function<bool(const std::string& url)>;
+    // Empty: xdg-open, started without a shell and reaped in the background.
+    explicit UrlOpener(Launcher launch = {});
+    ~UrlOpener();
+    UrlOpener(const UrlOpener&) = delete;
+    UrlOpener& operator=(const UrlOpener&) = delete;
+
+    bool open(const std::string& url);  // false when refused or when the launcher failed
+    const std::vector<std::string>& opened() const { return opened_; }
+    void clearOpened() { opened_.clear(); }
+    static UrlOpener* current();  // the newest one alive, or null
+
+private:
+    Launcher launch_;
+    std::vector<std::string> opened_;
+    UrlOpener* previous_;
+};
+// Through UrlOpener::current(); refused (logged) when there is none.
 bool openUrl(const std::string& url);
-void setUrlOpener(std::function<bool(const std::string&)> opener);  // empty: back to xdg-open
-const std::vector<std::string>& openedUrls();
+const std::vector<std::string>& openedUrls();  // the current opener's; empty without one
 void clearOpenedUrls();
 
 // ---- vibration and haptics: rumble on the first attached game controller, else nothing

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "platform/log.h"
+#include "platform/popup_frame.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
 #include "platform/widgets.h"
@@ -26,14 +27,11 @@ void ShareSheet::share(const std::string& file, const std::string& subject, cons
     size_t index = history_.size();
     history_.push_back({subject, text, file, {}});
     Object& o = object().createChild("ShareSheet");
-    o.setSize(kCanvasWidth, kCanvasHeight);
-    o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f}).raycastTarget = true;
-    Object& panel = o.createChild("Panel");
-    panel.setSize(700, 360);
-    panel.setLocalPosition(0, -150);
-    panel.addComponent<ImageView>(resources().sprite("UI/panel")).sliceBorder = 24;
-    addText(panel, "Title", "Share", {.size = 30, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 140},
-            {640, 50});
+    addModalBackdrop(o);
+    tweenAlpha(o, 1, 0.2).setIgnoreTimeScale();
+    Object& panel = addPopupPanel(o, "Panel", {700, 380});
+    panel.setLocalPosition(0, -120);
+    addTitleBar(panel, "Share", {.height = 66, .textSize = 30});
     // Tabs separate the parts of what is shared; the preview shows them as spaces.
     auto shown = [](std::string t) {
         for (auto& ch : t)
@@ -41,13 +39,13 @@ void ShareSheet::share(const std::string& file, const std::string& subject, cons
         return t;
     };
     addText(panel, "Subject", shown(subject), {.size = 22, .bold = true, .color = kCharcoal, .wrapWidth = 620, .align = kAlignCentre},
-            {0, 80}, {640, 40});
+            {0, 76}, {640, 40});
     addText(panel, "Text", shown(text), {.size = 18, .color = kCharcoal, .wrapWidth = 620, .align = kAlignCentre}, {0, 0},
-            {640, 110});
+            {640, 100});
     Ref<Object> self(&o);
-    auto& send = addButton(panel, "send", "send", resources().sprite("UI/button_primary"), {120, -125}, {220, 62},
-                           "Copy and share", {.size = 22, .bold = true, .color = kCharcoal}, 24);
-    auto& cancel = addButton(panel, "cancel", "cancel", resources().sprite("UI/button_secondary"), {-120, -125},
+    auto& send = addButton(panel, "send", "send", resources().sprite("UI/button_primary"), {120, -135}, {220, 62},
+                           "Copy and Share", {.size = 22, .bold = true, .color = kCharcoal}, 24);
+    auto& cancel = addButton(panel, "cancel", "cancel", resources().sprite("UI/button_secondary"), {-120, -135},
                              {220, 62}, "Cancel", {.size = 22, .bold = true, .color = kCharcoal}, 24);
     send.onClick.push_back([this, index, self, onDone] {
         std::string all = history_[index].subject + "\n" + history_[index].text;

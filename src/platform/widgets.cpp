@@ -107,15 +107,6 @@ void TextView::draw(DrawContext& ctx) {
 
 // ---------------- Button ----------------
 
-namespace {
-std::function<void(Button&)>& clickHook() {
-    static std::function<void(Button&)> hook;
-    return hook;
-}
-}  // namespace
-
-void Button::setClickHook(std::function<void(Button&)> hook) { clickHook() = std::move(hook); }
-
 bool Button::isInteractable() const {
     if (!interactable) return false;
     for (const Object* o = gameObject(); o; o = o->parent())
@@ -136,7 +127,7 @@ void Button::onPointerClick(const PointerEvent&) {
 
 void Button::press() {
     Ref<Button> self(this);
-    if (clickHook()) clickHook()(*this);
+    if (Engine* e = object().engine()) e->buttonClicks().invoke(*this);
     // Listeners may destroy the button's screen; copy them first.
     auto listeners = onClick;
     for (auto& fn : listeners) {

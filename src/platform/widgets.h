@@ -99,12 +99,14 @@ public:
     bool interactable = true;
     std::string command;  // the command word that handlers and the script driver use
     std::vector<std::function<void()>> onClick;
+    // Keyboard (platform/focus.h): what Enter and Escape do to it when nothing is focused, a key
+    // that presses it while it can be reached ("t"), and whether Tab stops on it.
+    KeyRole keyRole = KeyRole::Auto;
+    std::string shortcut;
+    bool focusable = true;
     Color normalTint = Color::white();
     Color pressedTint = {0.82f, 0.82f, 0.82f, 1};
     float disabledAlpha = 0.4f;
-
-    // Called for every accepted click of every button before its listeners (the click sound).
-    static void setClickHook(std::function<void(Button&)> hook);
 
     Button() { roles_ |= kRolePointer; }
     explicit Button(std::string cmd) : command(std::move(cmd)) { roles_ |= kRolePointer; }
@@ -113,7 +115,7 @@ public:
     void onPointerUp(const PointerEvent&) override;
     void onPointerExit(const PointerEvent&) override;
     void onPointerClick(const PointerEvent&) override;
-    // Same as an accepted click: the hook, then the listeners.
+    // Same as an accepted click: the engine's buttonClicks(), then the listeners.
     void press();
     bool pressed() const { return pressed_; }
     // Whether the button and every fade group above it let it act.
@@ -215,6 +217,7 @@ public:
 
     ParticleBurst() { raycastTarget = false; }
     void emit();  // starts a new burst at the object's origin
+    void clear() { particles_.clear(); }  // no particle in flight, as when it was made
     bool alive() const { return !particles_.empty(); }
     size_t particleCount() const { return particles_.size(); }
     void update() override;

@@ -7,7 +7,6 @@
 #include "platform/prefs_store.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
-#include "lobby/dashboard_ui.h"
 #include "state/gs.h"
 #include "state/preloader.h"
 
@@ -19,11 +18,29 @@ struct Slot {
     const char* command;
     const char* caption;
     bool primary;
+    KeyRole keys;  // what Enter and Escape press
 };
-// Slot 4 is in the row but no alert shows it.
-const Slot kSlots[7] = {{"no", "OK", true},        {"no", "Stay", false},     {"leave", "Leave", true},
-                        {"free", "Free Keys", true}, {"no", "Close", false},  {"gsign", "Sign In", true},
-                        {"gcancel", "Not Now", false}};
+// Slot 4 is in the row but no alert shows it. Slot 1's caption is set for each alert.
+const Slot kSlots[7] = {{"no", "OK", true, KeyRole::DefaultAndDismiss},
+                        {"no", "Close", false, KeyRole::Dismiss},
+                        {"leave", "Leave", true, KeyRole::None},
+                        {"free", "Free Keys", true, KeyRole::Default},
+                        {"no", "Close", false, KeyRole::Dismiss},
+                        {"gsign", "Sign In", true, KeyRole::Default},
+                        {"gcancel", "Not Now", false, KeyRole::Dismiss}};
+
+const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
+
+void restyle(Object& button, const char* sprite, Color text) {
+    if (auto* img = button.getComponent<ImageView>()) img->sprite = resources().sprite(sprite);
+    if (Object* label = button.findChild("Label"))
+        if (auto* t = label->getComponent<TextView>()) t->color = t->style.color = text;
+}
+
+void setCaption(Object& button, const char* caption) {
+    if (Object* label = button.findChild("Label"))
+        if (auto* t = label->getComponent<TextView>()) t->text = caption;
+}
 
 }  // namespace
 
@@ -38,6 +55,18 @@ void AlertUI::start() {
 }
 
 void AlertUI::arrangeButtons() {
+    auto isShown = [this](size_t i) { return i < ButtonObjs.size() && ButtonObjs[i]->activeSelf(); };
+    // The dismiss slot says what dismissing does in this alert. Leaving a game loses it: staying
+    // is the primary choice (Enter), and Leave is drawn in the warning red.
+    if (isShown(1)) {
+        const bool leave = isShown(2);
+        setCaption(*ButtonObjs[1], leave ? "Stay" : isShown(3) ? "Not Now" : "Close");
+        if (leave) {
+            restyle(*ButtonObjs[1], "UI/button_primary", kCharcoal);
+            restyle(*ButtonObjs[2], "UI/button_danger", Color::white());
+            if (auto* b = ButtonObjs[1]->getComponent<Button>()) b->keyRole = KeyRole::DefaultAndDismiss;
+        }
+    }
     // The shown slots share the button row, centred, in slot order.
     std::vector<Object*> shown;
     for (Object* b : ButtonObjs)
@@ -64,8 +93,8 @@ void AlertUI::OnAlertBtnClick(const std::string& str) {
         invoke("LoadDashboard", 1.0, [this] { LoadDashboard(); });
     } else if (str == "free") {
         onCloseScreen();
-        // Always on the lobby, whichever screen raised the alert.
-        if (GS::Inst && GS::Inst->FreeChips && DashboardUI::Inst) GS::Inst->FreeChips(DashboardUI::Inst->object());
+        // Always on the lobby, whichever screen raised the alert: the lobby listens for it.
+        if (GS::Inst) GS::Inst->OnFreeChipsAsked.invoke();
     } else if (str == "gsign") {
         if (GS::Inst && !GS::Inst->internetAvail()) GS::Inst->ShowToastMsg("Please check your internet connection!", 2);
         else if (GS::Inst) GS::Inst->AuthenticateLeaderboardUser();
@@ -88,12 +117,19 @@ void AlertUI::onCloseScreen() {
 
 void AlertUI::CloseScreen() { destroy(gameObject()); }
 
+Json AlertUI::stateJson() const {
+    Json slots = Json::array();
+    for (size_t i = 0; i < ButtonObjs.size(); ++i)
+        if (ButtonObjs[i]->activeSelf()) slots.push_back(i);
+    return {
+        {"title", Title ? Title->text : ""}, {"message", Msg ? Msg->text : ""}, {"slots", slots}};
+}
+
 void AlertUI::LoadDashboard() {
     if (GS::Inst) GS::Inst->LoadNextScene("Dashboard");
 }
 
 AlertUI& MakeAlert(Object& parent) {
-    const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
     Object& o = parent.createChild("AlertUI");
     auto& fade = addModalBackdrop(o);
     auto& alert = o.addComponent<AlertUI>();
@@ -114,6 +150,7 @@ AlertUI& MakeAlert(Object& parent) {
         auto& b = addButton(row, "Slot" + std::to_string(i), s.command,
                             resources().sprite(s.primary ? "UI/button_primary" : "UI/button_secondary"), {0, 0},
                             {210, 62}, s.caption, {.size = 24, .bold = true, .color = kCharcoal}, 24);
+        b.keyRole = s.keys;
         std::string cmd = s.command;
         b.onClick.push_back([ref, cmd] {
             if (ref) ref->OnAlertBtnClick(cmd);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/json.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
 #include "platform/widgets.h"
@@ -28,6 +29,8 @@ public:
         if (alertUI) alertUI->alpha = val;
     }
     void onAnimCompleted() {}
+    // The alert's entry in the driver's `state` ("alerts"): title, message and shown slots.
+    platform::Json stateJson() const;
 
     void start() override;
     std::string_view typeName() const override { return "AlertUI"; }

@@ -2,13 +2,10 @@
 #include "screens/close_advert.h"
 
 #include "platform/log.h"
-#include "platform/random.h"
 #include "services/ads_manager.h"
 #include "state/gs.h"
 
 namespace CloseAdvert {
-
-std::function<int()> drawPercent;
 
 namespace {
 std::vector<std::string>& history() {
@@ -22,20 +19,23 @@ void record(std::string_view screen, std::string_view step) {
 }
 }  // namespace
 
-std::string Roll(std::string_view screen) {
-    int r = drawPercent ? drawPercent() : platform::rng().range(0, 100);
-    int dx = GS::Inst ? GS::Inst->dxProb() : 60;
-    std::string choice = "none";
-    if (dx / 2 >= r) {
-        choice = "interstitialOnly";
+Outcome Draw(Draws& draws) {
+    Outcome o{draws.percent(), GS::Inst ? GS::Inst->dxProb() : 60, "none"};
+    if (o.dxProb / 2 >= o.r) {
+        o.choice = "interstitialOnly";
         if (AdsManager::Inst) AdsManager::Inst->showInterstitialOnlyAd();
-    } else if (dx >= r) {
-        choice = "interstitial";
+    } else if (o.dxProb >= o.r) {
+        o.choice = "interstitial";
         if (AdsManager::Inst) AdsManager::Inst->showInterstitialAd();
     }
-    platform::logInfo("{}: advert roll {} (dxProb {}) -> {}", screen, r, dx, choice);
-    record(screen, choice);
-    return choice;
+    return o;
+}
+
+std::string Roll(Draws& draws, std::string_view screen) {
+    Outcome o = Draw(draws);
+    platform::logInfo("{}: advert roll {} (dxProb {}) -> {}", screen, o.r, o.dxProb, o.choice);
+    record(screen, o.choice);
+    return o.choice;
 }
 
 void Banner(std::string_view screen, bool visible) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lobby/dashboard_ui.h"
 #include "platform/engine.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
@@ -16,9 +15,34 @@ using namespace platform;
 
 HelpUI* HelpUI::Inst = nullptr;
 
-HelpUI::HelpUI() { Inst = this; }
+HelpUI::HelpUI(Draws& draws) : draws_(draws) {
+    Inst = this;
+}
 HelpUI::~HelpUI() {
     if (Inst == this) Inst = nullptr;
+}
+
+void HelpUI::onEnable() {
+    if (Engine* e = object().engine()) e->input().focusManager().addKeyHandler(*this);
+}
+
+bool HelpUI::onKey(const std::string& key) {
+    // Left and Right turn the pages as a swipe does, while the help is the top pop-up.
+    if (key != "left" && key != "right") return false;
+    Engine* e = object().engine();
+    if (!e || !helpOBJ || !e->input().focusManager().reachable(helpOBJ->object())) return false;
+    turnPage(key == "right" ? 1 : -1);
+    return true;
+}
+
+void HelpUI::turnPage(int direction) {
+    if (direction > 0 && page < noOfPage)
+        page += 1;
+    else if (direction < 0 && page > 0)
+        page -= 1;
+    float from = _scrolbar ? _scrolbar->value : 0;
+    tweenValue(object(), from, std::min(1.f, page / noOfPage), 0.2).onUpdate([this](float v) { scrollValue(v); });
+    refreshDots();
 }
 
 void HelpUI::start() {
@@ -41,12 +65,8 @@ void HelpUI::update() {
         if (noOfPage == 0) return;
         float d = in.lastUpPosition().x - touchPos.x;
         touchPos.x = d;
-        if (d < -200 && page < noOfPage)
-            page += 1;
-        else if (d > 200 && page > 0)
-            page -= 1;
-        float from = _scrolbar ? _scrolbar->value : 0;
-        tweenValue(object(), from, std::min(1.f, page / noOfPage), 0.2).onUpdate([this](float v) { scrollValue(v); });
+        // A swipe to the left shows the next page; 200 pixels or less re-runs the scroll.
+        turnPage(d < -200 ? 1 : d > 200 ? -1 : 0);
     }
     refreshDots();
 }
@@ -64,7 +84,7 @@ void HelpUI::scrollValue(float newVal) {
 void HelpUI::OnPlaynowBtnClick() {
     if (GS::Inst) GS::Inst->PlaySFX(0);
     // The help stays until the screen change removes it.
-    if (DashboardUI::Inst) DashboardUI::Inst->PlayGAME(Varient::Classic);
+    if (GS::Inst) GS::Inst->OnPlayAsked.invoke();
 }
 
 void HelpUI::onHelpClose() {
@@ -81,7 +101,18 @@ void HelpUI::onHelpClose() {
 
 void HelpUI::CloseScreen() {
     destroy(gameObject());
-    CloseAdvert::Roll("help");
+    CloseAdvert::Roll(draws_, "help");
+}
+
+Json HelpUI::stateJson() const {
+    int white = -1;
+    for (size_t i = 0; i < Rounds.size(); ++i)
+        if (Rounds[i] && Rounds[i]->color == Color::white()) white = int(i);
+    return {{"page", page},
+            {"noOfPage", noOfPage},
+            {"scroll", _scrolbar ? _scrolbar->value : 0.f},
+            {"whiteDot", white},
+            {"closing", closing_}};
 }
 
 // ---------------- template ----------------
@@ -107,15 +138,18 @@ const HelpPage kPages[] = {
      "After each bout the attackers, then the defender, draw back up to six cards; the trump is drawn last. With "
      "the talon empty, a player without cards is out. The first one out wins two keys; the last one holding cards "
      "loses the game."},
+    {"Playing with the keys",
+     "Left and Right, Home and End or the numbers 1 to 9 pick a card; Enter or Space plays it. T takes, P passes. "
+     "Tab and the arrows move between buttons, Enter or Space presses one, Escape goes back."},
 };
 
 }  // namespace
 
-HelpUI& MakeHelpUI(Object& parent) {
+HelpUI& MakeHelpUI(Object& parent, Draws& draws) {
     const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
     Object& o = parent.createChild("HelpUI");
     o.setSize(kCanvasWidth, kCanvasHeight);
-    auto& help = o.addComponent<HelpUI>();
+    auto& help = o.addComponent<HelpUI>(draws);
     Ref<HelpUI> ref(&help);
 
     Object& bg = o.createChild("BlurBG");
@@ -190,6 +224,7 @@ HelpUI& MakeHelpUI(Object& parent) {
     play.onClick.push_back([ref] {
         if (ref) ref->OnPlaynowBtnClick();
     });
-    play.object().setActive(DashboardUI::Inst != nullptr);
+    // Only where a lobby listens, ready to start the game.
+    play.object().setActive(GS::Inst && GS::Inst->OnPlayAsked.size() > 0);
     return help;
 }

@@ -1,19 +1,23 @@
-// HelpUI: the help pop-up — four illustrated pages that teach the game, turned by swiping
-// sideways (more than 200 pixels), a row of page dots, a play-now button that starts a game
-// from the lobby, and a close button (also the back key).
+// HelpUI: the help pop-up — five illustrated pages that teach the game and its keys, turned by
+// swiping sideways (more than 200 pixels) or with Left and Right, a row of page dots, a play-now
+// button that starts a game from the lobby, and a close button (also the back key). Closing rolls
+// for an advert from the Draws it is made with.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/focus.h"
+#include "platform/json.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
+#include "screens/draws.h"
 
-class HelpUI : public platform::Component {
+class HelpUI : public platform::Component, public platform::KeyHandler {
 public:
     static HelpUI* Inst;
-    HelpUI();
+    explicit HelpUI(Draws& draws);
     ~HelpUI() override;
 
     platform::ScrollBar* _scrolbar = nullptr;
@@ -39,16 +43,24 @@ public:
     platform::Object* pageStrip = nullptr;
     float pageWidth = 0;
     bool closing() const { return closing_; }
+    // The pop-up's part of the driver's `state` ("help").
+    platform::Json stateJson() const;
 
+    // Goes one page on (1), back (-1) or stays (0), then scrolls to the page.
+    void turnPage(int direction);
+    bool onKey(const std::string& key) override;
+
+    void onEnable() override;
     void start() override;
     void update() override;
     std::string_view typeName() const override { return "HelpUI"; }
 
 private:
     void refreshDots();
+    Draws& draws_;
     bool closing_ = false;
 };
 
 // The help template: the pop-up as the last child of `parent`. The play-now button shows only
 // where there is a lobby to start the game from.
-HelpUI& MakeHelpUI(platform::Object& parent);
+HelpUI& MakeHelpUI(platform::Object& parent, Draws& draws);

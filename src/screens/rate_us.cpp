@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "lobby/dashboard_ui.h"
 #include "platform/log.h"
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
@@ -64,7 +63,7 @@ void RateUs::onCloseScreen() {
 
 void RateUs::CloseScreen() { destroy(gameObject()); }
 
-bool RateUs::MaybeAskFromLobby(Object& lobbyRoot) {
+bool RateUs::MaybeAskFromLobby(Object& lobbyRoot, const std::string& arrival) {
     // Games finished when the lobby was last shown; the first showing of a run only records it.
     GS* gs = GS::Inst;
     if (!gs) return false;
@@ -74,7 +73,7 @@ bool RateUs::MaybeAskFromLobby(Object& lobbyRoot) {
     if (gs->rateUsAsked || !finishedOne || played < kGamesBeforeAsking) return false;
     if (prefs().hasKey("rate")) return false;
     // Not on top of what the lobby's arrival already brought (an advert, an offer).
-    if (DashboardUI::Inst && DashboardUI::Inst->arrival != "none") return false;
+    if (arrival != "none") return false;
     if (!gs->rateUsPrefeb) return false;
     gs->rateUsAsked = true;
     gs->rateUsPrefeb(lobbyRoot);

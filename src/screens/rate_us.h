@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/json.h"
 #include "platform/object.h"
 #include "platform/sprite.h"
 #include "platform/widgets.h"
@@ -34,15 +35,17 @@ public:
 
     // Stars shown filled (0 when none was tapped), for the driver's state.
     int chosenStars() const { return chosen_; }
+    platform::Json stateJson() const { return {{"stars", chosen_}}; }
 
     void start() override;
     std::string_view typeName() const override { return "RateUs"; }
 
     // When the lobby asks: the user has finished at least `kGamesBeforeAsking` games, has never
-    // been sent to rate (no "rate" key), and has not been asked in this run. Raises the prompt on
-    // `lobbyRoot` and returns true when it did.
+    // been sent to rate (no "rate" key), has not been asked in this run, and the lobby's arrival
+    // (DashboardUI::arrival) brought nothing else ("none"). Raises the prompt on `lobbyRoot` and
+    // returns true when it did.
     static constexpr int kGamesBeforeAsking = 3;
-    static bool MaybeAskFromLobby(platform::Object& lobbyRoot);
+    static bool MaybeAskFromLobby(platform::Object& lobbyRoot, const std::string& arrival);
 
 private:
     int chosen_ = 0;

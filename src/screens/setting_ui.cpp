@@ -2,6 +2,8 @@
 #include "screens/setting_ui.h"
 #include "screens/popup_frame.h"
 
+#include <utility>
+
 #include "platform/log.h"
 #include "platform/platform_info.h"
 #include "platform/resources.h"
@@ -10,13 +12,17 @@
 #include "screens/help_ui.h"
 #include "screens/web_view_ui.h"
 #include "state/gs.h"
-#include "table/play_ui.h"
 
 using namespace platform;
 
 SettingUI* SettingUI::Inst = nullptr;
 
-SettingUI::SettingUI() { Inst = this; }
+SettingUI::SettingUI(SettingUISetup setup)
+    : privacyPolicyUrl(std::move(setup.privacyPolicyUrl)),
+      draws_(setup.draws),
+      tableOpen_(std::move(setup.tableOpen)) {
+    Inst = this;
+}
 SettingUI::~SettingUI() {
     if (Inst == this) Inst = nullptr;
 }
@@ -39,6 +45,22 @@ void SettingUI::showMarkers() {
     if (musicOnOff) musicOnOff->setActive(gs->isMusic);
     if (RobotsClassic) RobotsClassic->setActive(gs->robotLevel == RobotLevel::Classic);
     if (RobotsStrong) RobotsStrong->setActive(gs->robotLevel == RobotLevel::Strong);
+    if (FourColourOnOff) FourColourOnOff->setActive(gs->isFourColourDeck);
+    if (LargeCardsOnOff) LargeCardsOnOff->setActive(gs->isLargeCards);
+}
+
+Json SettingUI::stateJson() const {
+    auto shown = [](const Object* m) { return m && m->activeSelf(); };
+    return {{"SoundOnOff", shown(SoundOnOff)},
+            {"musicOnOff", shown(musicOnOff)},
+            {"VibrateOnOff", shown(VibrateOnOff)},
+            {"HapticOnOff", shown(HapticOnOff)},
+            {"RobotsClassic", shown(RobotsClassic)},
+            {"RobotsStrong", shown(RobotsStrong)},
+            {"FourColourOnOff", shown(FourColourOnOff)},
+            {"LargeCardsOnOff", shown(LargeCardsOnOff)},
+            {"versionNumber", versionNumber ? versionNumber->text : ""},
+            {"privacyPolicyUrl", privacyPolicyUrl}};
 }
 
 void SettingUI::onAnimCompleted() {
@@ -73,8 +95,18 @@ void SettingUI::OnSettingBtnClick(const std::string& str) {
         gs->robotLevel = gs->robotLevel == RobotLevel::Strong ? RobotLevel::Classic : RobotLevel::Strong;
         showMarkers();
         // A game keeps the robots it was dealt with; say so rather than seem to do nothing.
-        if (PlayUI::Inst)
+        if (onTable())
             gs->ShowToastMsg(std::string(robotLevelName(gs->robotLevel)) + " robots from the next game", 2);
+    } else if (str == "fourcolour") {
+        gs->isFourColourDeck = !gs->isFourColourDeck;
+        if (!gs->applyDeck()) gs->ShowToastMsg("The four-colour deck is not installed", 2);
+        showMarkers();
+        // Only faces change, so the cards on the table turn over to the new deck at once.
+        gs->OnCardLookChanged.invoke();
+    } else if (str == "largecards") {
+        gs->isLargeCards = !gs->isLargeCards;
+        showMarkers();
+        gs->OnCardLookChanged.invoke();
     } else if (str == "feedback") {
         if (gs->FeedBackPrefeb) gs->FeedBackPrefeb(object());
     } else if (str == "moregames") {
@@ -85,7 +117,7 @@ void SettingUI::OnSettingBtnClick(const std::string& str) {
                 web->init(str == "privacy" ? "Privacy Policy" : "Game Rules",
                           str == "privacy" ? privacyPolicyUrl : gs->getGameRuleUrl());
     } else if (str == "help") {
-        MakeHelpUI(object());
+        MakeHelpUI(object(), draws_);
     } else if (str == "close") {
         onCloseScreen();
     }
@@ -104,20 +136,19 @@ void SettingUI::onCloseScreen() {
 }
 
 void SettingUI::CloseScreen() {
-    if (PlayUI::Inst) CloseAdvert::Banner("settings", true);
-    CloseAdvert::Roll("settings");
+    if (onTable()) CloseAdvert::Banner("settings", true);
+    CloseAdvert::Roll(draws_, "settings");
     destroy(gameObject());
 }
 
 // ---------------- template ----------------
 
-SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
+SettingUI& MakeSettingUI(Object& parent, SettingUISetup setup) {
     const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
     Object& o = parent.createChild("SettingUI");
     auto& fade = addModalBackdrop(o);
-    auto& ui = o.addComponent<SettingUI>();
+    auto& ui = o.addComponent<SettingUI>(std::move(setup));
     ui.settingUI = &fade;
-    ui.privacyPolicyUrl = privacyPolicyUrl;
     Ref<SettingUI> ref(&ui);
     auto bind = [ref](Button& b, const std::string& word) {
         b.onClick.push_back([ref, word] {
@@ -125,16 +156,18 @@ SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
         });
     };
 
-    Object& panel = addPopupPanel(o, "Popup", {860, 560});
+    Object& panel = addPopupPanel(o, "Popup", {860, 650});
     panel.setLocalScale(0.6f);
     ui.Popup = &panel;
     addTitleBar(panel, "Settings", {.height = 72});
-    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"), {400, 244}, {64, 64});
+    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
+                            {400, 289}, {64, 64});
     close.object().setLocalScale(0.4f);
     bind(close, "close");
     ui.closeBtn = &close.object();
 
-    // The four switches, two by two: icon, name, switch with its "on" marker above the "off" art.
+    // The on/off switches, two by two: icon, name, switch with its "on" marker above the "off"
+    // art. The deck and card-size pair last: they change how the table looks, not the sound.
     struct Switch {
         const char* word;
         const char* icon;
@@ -142,24 +175,29 @@ SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
         Object** marker;
         const char* markerName;
     };
-    const Switch switches[] = {{"sound", "UI/icon_sound", "Sound Effects", &ui.SoundOnOff, "SoundOnOff"},
-                               {"music", "UI/icon_music", "Music", &ui.musicOnOff, "musicOnOff"},
-                               {"vibrate", "UI/icon_vibrate", "Vibration", &ui.VibrateOnOff, "VibrateOnOff"},
-                               {"haptic", "UI/icon_haptic", "Haptics", &ui.HapticOnOff, "HapticOnOff"}};
+    const Switch switches[] = {
+        {"sound", "UI/icon_sound", "Sound Effects", &ui.SoundOnOff, "SoundOnOff"},
+        {"music", "UI/icon_music", "Music", &ui.musicOnOff, "musicOnOff"},
+        {"vibrate", "UI/icon_vibrate", "Vibration", &ui.VibrateOnOff, "VibrateOnOff"},
+        {"haptic", "UI/icon_haptic", "Haptics", &ui.HapticOnOff, "HapticOnOff"},
+        {"fourcolour", "UI/icon_deck", "Four-colour deck", &ui.FourColourOnOff, "FourColourOnOff"},
+        {"largecards", "UI/icon_cards", "Large cards", &ui.LargeCardsOnOff, "LargeCardsOnOff"}};
     Object& rows = panel.createChild("Switches");
-    rows.setSize(800, 290);
+    rows.setSize(800, 380);
     rows.setLocalPosition(0, 65);
     for (size_t i = 0; i < std::size(switches); ++i) {
         const Switch& s = switches[i];
         float x = i % 2 == 0 ? -205.f : 205.f;
-        float y = i < 2 ? 90.f : 0.f;
+        float y = 135.f - 90.f * float(i / 2);
         Object& row = rows.createChild(std::string("Row_") + s.word);
         row.setSize(380, 84);
         row.setLocalPosition(x, y);
         row.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.9f}).sliceBorder = 20;
         addImage(row, "Icon", resources().sprite(s.icon), {-150, 0}, {52, 52}, kCharcoal).raycastTarget = false;
-        addText(row, "Label", s.label, {.size = 22, .bold = true, .color = Color::white(), .outline = true}, {-20, 0},
-                {200, 40});
+        addText(row, "Label", s.label,
+                {.size = 22, .bold = true, .color = Color::white(), .outline = true}, {-20, 0},
+                {200, 40})
+            .shrinkToFit = true;
         auto& sw = addButton(row, std::string("Switch_") + s.word, s.word, resources().sprite("UI/switch_off"), {130, 0},
                              {96, 51});
         bind(sw, s.word);
@@ -173,7 +211,7 @@ SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
     // chosen one lit.
     Object& robots = rows.createChild("Row_robots");
     robots.setSize(790, 84);
-    robots.setLocalPosition(0, -90);
+    robots.setLocalPosition(0, -135);
     robots.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.9f}).sliceBorder = 20;
     addImage(robots, "Icon", resources().sprite("UI/icon_seat"), {-355, 0}, {52, 52}, kCharcoal).raycastTarget = false;
     addText(robots, "Label", "Robots", {.size = 22, .bold = true, .color = Color::white(), .outline = true}, {-215, 0},
@@ -212,7 +250,7 @@ SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
                           {"privacy", "UI/icon_privacy", "Privacy Policy"}};
     Object& more = panel.createChild("Links");
     more.setSize(800, 150);
-    more.setLocalPosition(0, -150);
+    more.setLocalPosition(0, -190);
     for (size_t i = 0; i < std::size(links); ++i) {
         float x = (float(i) - 2.f) * 150.f;
         auto& b = addButton(more, std::string("Btn_") + links[i].word, links[i].word, resources().sprite("UI/button_green"),
@@ -222,8 +260,9 @@ SettingUI& MakeSettingUI(Object& parent, const std::string& privacyPolicyUrl) {
                 {.size = 18, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {x, -48}, {150, 26});
         bind(b, links[i].word);
     }
-    ui.versionNumber = &addText(panel, "versionNumber", "Version " + appVersion(),
-                                {.size = 18, .color = Color::rgba8(0x6b, 0x66, 0x5c), .align = kAlignCentre}, {0, -252},
-                                {400, 28});
+    ui.versionNumber =
+        &addText(panel, "versionNumber", "Version " + appVersion(),
+                 {.size = 18, .color = Color::rgba8(0x6b, 0x66, 0x5c), .align = kAlignCentre},
+                 {0, -298}, {400, 28});
     return ui;
 }

@@ -1,19 +1,32 @@
 // SettingUI: the settings pop-up over the lobby or the play screen. Four switches of the global
 // state (sound effects, music, vibration, haptics) that take effect at once, and the robots'
-// level (Classic / Strong, from the next game dealt), all saved with the rest of the settings
-// when the app pauses or quits; the version; and the ways to the feedback form, the more-games
-// list, the privacy page, the game rules and the help pages.
+// level (Classic / Strong, from the next game dealt), the four-colour deck and large cards (on the
+// table at once), all saved with the rest of the settings when the app pauses or quits; the
+// version; and the ways to the feedback form, the more-games list, the privacy page, the game
+// rules and the help pages.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "platform/json.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
+#include "screens/draws.h"
+
+// What the settings are made with (the app's template hands it over): the privacy page, where
+// the closing advert roll's numbers come from (the help opened from here rolls from them too),
+// and whether the play table is the current screen, which screens/ may not name.
+struct SettingUISetup {
+    std::string privacyPolicyUrl;  // the maker's privacy page (its path is "/home/privacy")
+    Draws& draws;
+    std::function<bool()> tableOpen;  // empty: never on the table
+};
 
 class SettingUI : public platform::Component {
 public:
     static SettingUI* Inst;
-    SettingUI();
+    explicit SettingUI(SettingUISetup setup);
     ~SettingUI() override;
 
     platform::Object* closeBtn = nullptr;
@@ -26,9 +39,14 @@ public:
     // The robots' switch: the highlight under "Classic" and the one under "Strong".
     platform::Object* RobotsClassic = nullptr;
     platform::Object* RobotsStrong = nullptr;
+    // The "on" markers of the deck and card-size switches.
+    platform::Object* FourColourOnOff = nullptr;
+    platform::Object* LargeCardsOnOff = nullptr;
     platform::TextView* versionNumber = nullptr;
     // The maker's privacy page (configuration; its path is "/home/privacy").
     std::string privacyPolicyUrl;
+    // The pop-up's part of the driver's `state` ("settingsScreen").
+    platform::Json stateJson() const;
 
     void OnSettingBtnClick(const std::string& str);
     void onCloseScreen();
@@ -43,8 +61,11 @@ public:
 
 private:
     void showMarkers();
+    bool onTable() const { return tableOpen_ && tableOpen_(); }
+    Draws& draws_;
+    std::function<bool()> tableOpen_;
     bool closing_ = false;
 };
 
 // The settings template: the pop-up as the last child of `parent`.
-SettingUI& MakeSettingUI(platform::Object& parent, const std::string& privacyPolicyUrl);
+SettingUI& MakeSettingUI(platform::Object& parent, SettingUISetup setup);

@@ -122,6 +122,13 @@ void WebViewUI::closeWebView() {
         .onComplete([this] { CloseScreen(); });
 }
 
+Json WebViewUI::stateJson() const {
+    Json web = {
+        {"title", title ? title->text : ""}, {"url", requestedUrl()}, {"loadedUrl", loadedUrl()}};
+    if (page_) web["page"] = page_->stateJson();
+    return web;
+}
+
 std::string WebViewUI::requestedUrl() const {
     return maskSecrets(requested_);
 }

@@ -13,8 +13,9 @@
 #include "platform/page_view.h"
 #include "platform/sequence.h"
 #include "platform/widgets.h"
+#include "state/gs.h"
 
-class WebViewUI : public platform::Component {
+class WebViewUI : public platform::Component, public WebPage {
 public:
     static WebViewUI* Inst;
     WebViewUI();
@@ -27,7 +28,7 @@ public:
     // The shipped pages (config/pages beside the program): rules/<keyword>.html and privacy.html.
     std::filesystem::path shippedPages;
 
-    void init(const std::string& titleVal, const std::string& URL);
+    void init(const std::string& titleVal, const std::string& URL) override;
     void closeWebView();
     void openInBrowser();
     void ValueUpdateAlpha(float val) {
@@ -45,6 +46,8 @@ public:
     // The shipped copy that stands in for `url` ("" when none): the rules and the privacy page,
     // recognised by their paths whatever the server.
     std::filesystem::path shippedCopyFor(const std::string& url) const;
+    // The pop-up's part of the driver's `state` ("webView").
+    platform::Json stateJson() const;
 
     void update() override;
     std::string_view typeName() const override { return "WebViewUI"; }

@@ -1,6 +1,10 @@
 // The first network's adapter.
 #include "services/ad_network_a_manager.h"
 
+#include <cstdint>
+#include <utility>
+
+#include "platform/config_reader.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/platform_info.h"
@@ -12,10 +16,6 @@ using namespace platform;
 AdNetworkAManager* AdNetworkAManager::Inst = nullptr;
 
 namespace {
-
-void readId(const Json& c, const char* key, std::string& out) {
-    if (c.contains(key) && c[key].is_string()) out = c[key].get<std::string>();
-}
 
 BannerAnchor anchorFor(AdPosition p) {
     switch (p) {
@@ -39,21 +39,25 @@ const char* slotState(const std::shared_ptr<SimAd>& ad) {
 
 AdNetworkAManager::AdNetworkAManager(const Json& c) {
     Inst = this;
-    readId(c, "AN_openAppid", AN_openAppid);
-    readId(c, "AN_bannerid", AN_bannerid);
-    readId(c, "AN_interstialid", AN_interstialid);
-    readId(c, "AN_interstialOnlyid", AN_interstialOnlyid);
-    readId(c, "AN_rewadid", AN_rewadid);
-    readId(c, "IOS_openAppid", IOS_openAppid);
-    readId(c, "IOS_bannerid", IOS_bannerid);
-    readId(c, "IOS_interstialid", IOS_interstialid);
-    readId(c, "IOS_interstialOnlyid", IOS_interstialOnlyid);
-    readId(c, "IOS_rewadid", IOS_rewadid);
-    if (c.contains("app_launch_counter") && c["app_launch_counter"].is_number_integer())
-        app_launch_counter = c["app_launch_counter"].get<int32_t>();
+    ConfigReader r(c, "ads.json networkA");
+    for (auto [key, out] : {std::pair{"AN_openAppid", &AN_openAppid},
+                            {"AN_bannerid", &AN_bannerid},
+                            {"AN_interstialid", &AN_interstialid},
+                            {"AN_interstialOnlyid", &AN_interstialOnlyid},
+                            {"AN_rewadid", &AN_rewadid},
+                            {"IOS_openAppid", &IOS_openAppid},
+                            {"IOS_bannerid", &IOS_bannerid},
+                            {"IOS_interstialid", &IOS_interstialid},
+                            {"IOS_interstialOnlyid", &IOS_interstialOnlyid},
+                            {"IOS_rewadid", &IOS_rewadid}})
+        r.text(key, *out);
+    int64_t launches = app_launch_counter;
+    if (r.integer("app_launch_counter", launches, INT32_MIN, INT32_MAX))
+        app_launch_counter = int32_t(launches);
     Engine* engine = Engine::current();
-    network_ = std::make_unique<SimAdNetwork>(*engine, AdSimSettings::fromJson(c.value("network", Json::object())),
-                                              "NetworkA");
+    network_ = std::make_unique<SimAdNetwork>(
+        *engine, AdSimSettings::fromJson(r.object("network"), "ads.json networkA.network"),
+        "NetworkA");
 }
 
 AdNetworkAManager::~AdNetworkAManager() {

@@ -1,6 +1,10 @@
 // The second network's adapter.
 #include "services/ad_network_b_manager.h"
 
+#include <cstdint>
+#include <utility>
+
+#include "platform/config_reader.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/platform_info.h"
@@ -9,22 +13,20 @@ using namespace platform;
 
 AdNetworkBManager* AdNetworkBManager::Inst = nullptr;
 
-namespace {
-void readId(const Json& c, const char* key, std::string& out) {
-    if (c.contains(key) && c[key].is_string()) out = c[key].get<std::string>();
-}
-}  // namespace
-
-AdNetworkBManager::AdNetworkBManager(const Json& c) : config_(c) {
+AdNetworkBManager::AdNetworkBManager(const Json& c) {
     Inst = this;
-    readId(c, "_androidGameId", _androidGameId);
-    readId(c, "_iOSGameId", _iOSGameId);
-    readId(c, "_androidInterstialAdUnitId", _androidInterstialAdUnitId);
-    readId(c, "_androidRewardAdUnitId", _androidRewardAdUnitId);
-    readId(c, "_iOSInterstialAdUnitId", _iOSInterstialAdUnitId);
-    readId(c, "_iOSRewardAdUnitId", _iOSRewardAdUnitId);
+    ConfigReader r(c, "ads.json networkB");
+    for (auto [key, out] : {std::pair{"_androidGameId", &_androidGameId},
+                            {"_iOSGameId", &_iOSGameId},
+                            {"_androidInterstialAdUnitId", &_androidInterstialAdUnitId},
+                            {"_androidRewardAdUnitId", &_androidRewardAdUnitId},
+                            {"_iOSInterstialAdUnitId", &_iOSInterstialAdUnitId},
+                            {"_iOSRewardAdUnitId", &_iOSRewardAdUnitId}})
+        r.text(key, *out);
+    placements_ = r.object("placements");
     network_ = std::make_unique<PlacementAdNetwork>(
-        *Engine::current(), AdSimSettings::fromJson(c.value("network", Json::object())), "NetworkB");
+        *Engine::current(),
+        AdSimSettings::fromJson(r.object("network"), "ads.json networkB.network"), "NetworkB");
 }
 
 AdNetworkBManager::~AdNetworkBManager() {
@@ -39,9 +41,9 @@ void AdNetworkBManager::start() {
     _rewardAdUnitId = ios ? _iOSRewardAdUnitId : _androidRewardAdUnitId;
     // The placements this game has on the network's side, as set up in its dashboard; a
     // configuration may name others, which the network then does not know.
-    Json placements = config_.value("placements", Json::object());
-    auto define = [&](const char* key, const std::string& fallback, AdFormat f) {
-        std::string id = placements.contains(key) && placements[key].is_string() ? placements[key].get<std::string>() : fallback;
+    ConfigReader placements(placements_, "ads.json networkB.placements");
+    auto define = [&](const char* key, std::string id, AdFormat f) {
+        placements.text(key, id);
         network_->definePlacement(id, f);
     };
     define("interstitial", _interstialAdUnitId, AdFormat::Interstitial);

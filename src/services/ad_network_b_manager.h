@@ -53,5 +53,5 @@ public:
 private:
     void load(const std::string& placementId);
     std::unique_ptr<platform::PlacementAdNetwork> network_;
-    platform::Json config_;
+    platform::Json placements_;  // the configured placement ids, defined when first shown
 };

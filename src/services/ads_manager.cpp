@@ -1,6 +1,9 @@
 // Advert mediation between the two networks.
 #include "services/ads_manager.h"
 
+#include <cstdint>
+
+#include "platform/config_reader.h"
 #include "platform/log.h"
 #include "platform/platform_info.h"
 #include "services/ad_network_a_manager.h"
@@ -36,23 +39,13 @@ AdsManager::~AdsManager() {
 }
 
 void AdsManager::configure(const Json& c) {
-    if (!c.is_object()) return;
-    auto flag = [&](const char* key, bool& out) {
-        if (!c.contains(key)) return;
-        if (c[key].is_boolean())
-            out = c[key].get<bool>();
-        else
-            logWarn("ads: {} is not true or false; keeping {}", key, out);
-    };
+    ConfigReader r(c, "ads.json");
     auto priority = [&](const char* key, AdsPriority& out) {
-        if (!c.contains(key)) return;
-        if (c[key].is_number_integer())
-            out = AdsPriority(c[key].get<int32_t>());
-        else
-            logWarn("ads: {} is not a whole number; keeping {}", key, int32_t(out));
+        int64_t v = int32_t(out);
+        if (r.integer(key, v, INT32_MIN, INT32_MAX)) out = AdsPriority(int32_t(v));
     };
-    flag("adsTestMode", adsTestMode);
-    flag("adsHideMode", adsHideMode);
+    r.boolean("adsTestMode", adsTestMode);
+    r.boolean("adsHideMode", adsHideMode);
     priority("interstitialPriority", _interstitialPriority);
     priority("rewardPriority", _rewardPriority);
 }

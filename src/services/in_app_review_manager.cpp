@@ -11,7 +11,6 @@
 using namespace platform;
 
 InAppReviewManager* InAppReviewManager::Inst = nullptr;
-std::function<std::unique_ptr<ReviewService>()> InAppReviewManager::serviceFactory;
 
 Sequence NoReviewService::RequestReviewFlow(ReviewAnswer& out) {
     co_await NextFrame();
@@ -23,7 +22,8 @@ Sequence NoReviewService::LaunchReviewFlow(const ReviewInfo&, ReviewAnswer& out)
     out = {true, "NoReviewService", std::nullopt};
 }
 
-InAppReviewManager::InAppReviewManager() {
+InAppReviewManager::InAppReviewManager(ServiceFactory makeService)
+    : makeService_(std::move(makeService)) {
     Inst = this;
 }
 
@@ -39,7 +39,7 @@ void InAppReviewManager::start() {
 
 Sequence InAppReviewManager::InitReview(bool force) {
     if (!_reviewManager)
-        _reviewManager = serviceFactory ? serviceFactory() : std::make_unique<NoReviewService>();
+        _reviewManager = makeService_ ? makeService_() : std::make_unique<NoReviewService>();
     ReviewAnswer answer;
     co_await _reviewManager->RequestReviewFlow(answer);
     if (answer.error) {
@@ -103,9 +103,4 @@ Json InAppReviewManager::stateJson() const {
     return {{"prepared", _playReviewInfo.has_value()},
             {"preparing", _prepSequence.running()},
             {"outcomes", o}};
-}
-
-// The desktop has no store app: this app's page opens at its web listing address.
-void GS::DirectRateApp() {
-    openUrl(getShareRateUrl());
 }

@@ -44,7 +44,10 @@ public:
 class InAppReviewManager : public platform::Component {
 public:
     static InAppReviewManager* Inst;
-    InAppReviewManager();
+    // Makes the review-service client on first use.
+    using ServiceFactory = std::function<std::unique_ptr<ReviewService>()>;
+    // An empty factory makes the desktop's (NoReviewService).
+    explicit InAppReviewManager(ServiceFactory makeService = {});
     ~InAppReviewManager() override;
 
     std::unique_ptr<ReviewService> _reviewManager;  // created on first use
@@ -57,9 +60,6 @@ public:
     platform::Sequence LaunchReview();
     void DirectlyOpen();
 
-    // Makes the review-service client; tests put a scripted service here (empty: the desktop's).
-    static std::function<std::unique_ptr<ReviewService>()> serviceFactory;
-
     // What happened, for the state answer: "prepared", "prepare failed", "dialog shown",
     // "dialog failed", "store page"; the last ones, oldest first.
     std::deque<std::string> outcomes;
@@ -70,4 +70,5 @@ public:
 
 private:
     void record(std::string outcome);
+    ServiceFactory makeService_;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/games_service.h"
 #include "platform/log.h"
+#include "platform/percent_encoding.h"
 #include "platform/platform_info.h"
 #include "platform/web_request.h"
 #include "state/gs.h"
@@ -13,7 +14,6 @@
 using namespace platform;
 
 InAppUpdateManager* InAppUpdateManager::Inst = nullptr;
-std::function<std::unique_ptr<UpdateService>()> InAppUpdateManager::serviceFactory;
 
 const char* ToText(UpdateAvailability a) {
     switch (a) {
@@ -155,13 +155,14 @@ Sequence ServerUpdateService::StartUpdate(const AppUpdateInfo& info, const AppUp
 
 // ---------------- the manager ----------------
 
-InAppUpdateManager::InAppUpdateManager() : InAppUpdateManager("http://127.0.0.1:8420/") {}
+InAppUpdateManager::InAppUpdateManager() : InAppUpdateManager(std::string(kDefaultServerBase)) {}
 
-InAppUpdateManager::InAppUpdateManager(std::string updateCheckBase) {
+InAppUpdateManager::InAppUpdateManager(std::string updateCheckBase)
+    : InAppUpdateManager(std::make_unique<ServerUpdateService>(std::move(updateCheckBase))) {}
+
+InAppUpdateManager::InAppUpdateManager(std::unique_ptr<UpdateService> service)
+    : appUpdateManager(std::move(service)) {
     Inst = this;
-    appUpdateManager = serviceFactory
-                           ? serviceFactory()
-                           : std::make_unique<ServerUpdateService>(std::move(updateCheckBase));
 }
 
 InAppUpdateManager::~InAppUpdateManager() {

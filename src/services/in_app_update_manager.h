@@ -84,8 +84,9 @@ std::optional<int> CompareVersions(const std::string& a, const std::string& b);
 class InAppUpdateManager : public platform::Component {
 public:
     static InAppUpdateManager* Inst;
-    InAppUpdateManager();
+    InAppUpdateManager();  // the server's update check at the default server address
     explicit InAppUpdateManager(std::string updateCheckBase);
+    explicit InAppUpdateManager(std::unique_ptr<UpdateService> service);
     ~InAppUpdateManager() override;
 
     std::unique_ptr<UpdateService> appUpdateManager;  // created at creation
@@ -94,9 +95,6 @@ public:
     platform::Sequence CheckForUpdate();
     platform::Sequence StartImmediateUpdate(AppUpdateInfo appUpdateInfo_i,
                                             AppUpdateOptions appUpdateOptions_i);
-
-    // Makes the update-service client; tests put a scripted service here (empty: the desktop's).
-    static std::function<std::unique_ptr<UpdateService>()> serviceFactory;
 
     // The last check, for the state answer.
     platform::Json lastCheck;

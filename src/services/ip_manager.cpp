@@ -10,12 +10,9 @@
 
 #include <memory>
 
-std::function<std::vector<InterfaceAddress>()> IPManager::addressSource;
-std::function<bool()> IPManager::ipv6Support;
-
-std::string IPManager::GetIP(ADDRESSFAM family) {
-    if (family == ADDRESSFAM::IPv6 && !(ipv6Support ? ipv6Support() : SupportsIPv6())) return {};
-    return PickAddress(addressSource ? addressSource() : DeviceAddresses(), family);
+std::string IPManager::GetIP(ADDRESSFAM family) const {
+    if (family == ADDRESSFAM::IPv6 && !supportsIPv6()) return {};
+    return PickAddress(addresses(), family);
 }
 
 std::string IPManager::PickAddress(const std::vector<InterfaceAddress>& addresses,

@@ -1,9 +1,10 @@
 // IPManager: the device's own address of one family, as text (empty when it has none). Walks
-// every interface and every unicast address of each, and keeps the last one of the family.
+// every interface and every unicast address of each, and keeps the last one of the family. What
+// the device reports comes from two virtual calls, the system's answers unless a test's
+// subclass gives others.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,12 @@ struct InterfaceAddress {
 
 class IPManager {
 public:
-    static std::string GetIP(ADDRESSFAM family);
+    virtual ~IPManager() = default;
+    std::string GetIP(ADDRESSFAM family) const;
+
+    // What the device reports: by default DeviceAddresses() and SupportsIPv6().
+    virtual std::vector<InterfaceAddress> addresses() const { return DeviceAddresses(); }
+    virtual bool supportsIPv6() const { return SupportsIPv6(); }
 
     // The last address of the family in walking order, or the empty text.
     static std::string PickAddress(const std::vector<InterfaceAddress>& addresses,
@@ -25,7 +31,4 @@ public:
     // The device's unicast addresses in the system's order (getifaddrs).
     static std::vector<InterfaceAddress> DeviceAddresses();
     static bool SupportsIPv6();
-    // Tests replace what the device reports; empty functions restore the system's answers.
-    static std::function<std::vector<InterfaceAddress>()> addressSource;
-    static std::function<bool()> ipv6Support;
 };

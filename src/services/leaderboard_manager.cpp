@@ -12,7 +12,6 @@
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
 #include "platform/web_request.h"
-#include "services/leaderboard_view.h"
 #include "state/gs.h"
 
 using namespace platform;
@@ -25,22 +24,30 @@ const char* kSecretKey = "gs_secret";
 const char* kNameKey = "gs_name";
 }  // namespace
 
-LeaderboardManager::LeaderboardManager() : LeaderboardManager(ServicesConfig{}) {}
+LeaderboardManager::LeaderboardManager()
+    : LeaderboardManager(ServicesConfig{}, GamesServiceViews{}) {}
 
-LeaderboardManager::LeaderboardManager(ServicesConfig config)
-    : config_(std::move(config)), service_(config_.gamesServiceBase) {
+LeaderboardManager::LeaderboardManager(ServicesConfig config, GamesServiceViews views)
+    : config_(std::move(config)), views_(std::move(views)), service_(config_.gamesServiceBase) {
     Inst = this;
     leaderBoardID = config_.leaderBoardID;
     isDebugLogEnabled = config_.isDebugLogEnabled;
 }
 
 LeaderboardManager::~LeaderboardManager() {
+    if (asker_) asker_->OnGamesSignInAsked.unsubscribe(askToken_);
     if (Inst == this) Inst = nullptr;
 }
 
 void LeaderboardManager::awake() {
     // A stored secret is masked from the first log line on, signed in or not.
     registerSecret(prefs().getString(kSecretKey));
+    if (GS::Inst) {
+        asker_ = GS::Inst;
+        askToken_ = GS::Inst->OnGamesSignInAsked.subscribe([self = Ref<LeaderboardManager>(this)] {
+            if (self) self->AuthenticateGamesService();
+        });
+    }
 }
 
 void LeaderboardManager::start() {
@@ -79,16 +86,17 @@ Sequence LeaderboardManager::SignIn() {
         };
         auto answer = std::make_shared<Answer>();
         Engine* e = object().engine();
-        if (!e) {
+        if (!e || !views_.signIn) {
             signInFailed("The games service is not available.");
             co_return;
         }
-        auto& prompt = OpenGamesSignInPrompt(e->persistentRoot(), name);
-        prompt.onAnswer = [answer](bool ok, const std::string& n) {
-            answer->done = true;
-            answer->ok = ok;
-            answer->name = n;
-        };
+        Component& prompt =
+            views_.signIn(e->persistentRoot(), name, [answer](bool ok, const std::string& n) {
+                answer->done = true;
+                answer->ok = ok;
+                answer->name = n;
+            });
+        prompt_ = &prompt;
         Ref<Object> shown(&prompt.object());
         while (!answer->done && shown) co_await NextFrame();
         if (!answer->ok) {
@@ -134,11 +142,13 @@ void LeaderboardManager::signInFailed(const std::string& message) {
 
 void LeaderboardManager::AuthenticateANDShowLeaderboard() {
     if (!socialAuthenitcated()) return;
-    if (LeaderboardView::Inst && !LeaderboardView::Inst->closing()) return;  // already open
+    if (view_ && !view_->closing()) return;  // already open
     Engine* e = object().engine();
-    if (!e || !HttpClient::Inst) return;
-    auto& view = OpenLeaderboardView(e->persistentRoot(), leaderBoardID, player_->playerId);
-    view.Load(*HttpClient::Inst, service_.topRequest(player_->playerId, LeaderboardView::kRows));
+    if (!e || !HttpClient::Inst || !views_.leaderboard) return;
+    LeaderboardPanel& view =
+        views_.leaderboard(e->persistentRoot(), leaderBoardID, player_->playerId);
+    view_ = &view;
+    view.Load(*HttpClient::Inst, service_.topRequest(player_->playerId, view.rowsShown()));
 }
 
 int64_t LeaderboardManager::ScoreFromDouble(double score) {
@@ -175,12 +185,7 @@ Json LeaderboardManager::stateJson() const {
               {"name", player_ ? player_->name : ""},
               {"lastSignInError", lastSignInError},
               {"lastReport", lastReport},
-              {"prompt", GamesSignInPrompt::Inst != nullptr}};
-    s["view"] = LeaderboardView::Inst ? LeaderboardView::Inst->stateJson() : Json();
+              {"prompt", bool(prompt_)}};
+    s["view"] = view_ ? view_->stateJson() : Json();
     return s;
-}
-
-void GS::AuthenticateLeaderboardUser() {
-    if (internetAvail() && LeaderboardManager::Inst)
-        LeaderboardManager::Inst->AuthenticateGamesService();
 }

@@ -2,7 +2,9 @@
 // the desktop the games service is the app's server (platform/games_service.h): the first
 // sign-in asks for the name to play as in an in-app prompt; the server then issues a player id
 // and a secret, kept in the preference store ("gs_playerId", "gs_secret", "gs_name"), masked in
-// every log and state answer, and used for silent sign-ins in later runs.
+// every log and state answer, and used for silent sign-ins in later runs. The leaderboard view and
+// the prompt are the templates it is made with (services/games_service_views.h); GS asks for a
+// sign-in through its OnGamesSignInAsked event, which the manager hears while it exists.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +15,16 @@
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
+#include "services/games_service_views.h"
 #include "services/services_config.h"
+
+class GS;
 
 class LeaderboardManager : public platform::Component {
 public:
     static LeaderboardManager* Inst;
     LeaderboardManager();
-    explicit LeaderboardManager(ServicesConfig config);
+    LeaderboardManager(ServicesConfig config, GamesServiceViews views);
     ~LeaderboardManager() override;
 
     bool isDebugLogEnabled = false;
@@ -51,6 +56,11 @@ private:
     platform::Sequence Report(int64_t score);
     void signInFailed(const std::string& message);
     ServicesConfig config_;
+    GamesServiceViews views_;
+    platform::Ref<LeaderboardPanel> view_;       // the view it opened, while it exists
+    platform::Ref<platform::Component> prompt_;  // the sign-in prompt, while it exists
+    platform::Ref<GS> asker_;                    // the GS whose sign-in requests it hears
+    int askToken_ = 0;
     platform::GamesService service_;
     std::optional<platform::GamesPlayer> player_;
     bool signingIn_ = false;

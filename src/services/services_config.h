@@ -6,13 +6,14 @@
 #include <string>
 
 #include "platform/json.h"
+#include "platform/platform_info.h"
 
 struct ServicesConfig {
     std::string pushAppId;
     std::string leaderBoardID;
     bool isDebugLogEnabled = false;
-    std::string gamesServiceBase = "http://127.0.0.1:8420/";
-    std::string updateCheckBase = "http://127.0.0.1:8420/";
+    std::string gamesServiceBase = platform::kDefaultServerBase;
+    std::string updateCheckBase = platform::kDefaultServerBase;
     std::string analyticsSink = "analytics.jsonl";  // file names in the persistent data folder
     std::string socialSink = "social_events.jsonl";
 

@@ -77,25 +77,6 @@ void RebaseBackendConfig(BackendConfig& c, const std::string& base) {
         *u = RebaseUrl(*u, base);
 }
 
-std::string PercentEncode(const std::string& value) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (unsigned char ch : value) {
-        bool unreserved = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
-                          (ch >= '0' && ch <= '9') || ch == '-' || ch == '.' || ch == '_' ||
-                          ch == '~';
-        if (unreserved) {
-            out += char(ch);
-        } else {
-            out += '%';
-            out += hex[ch >> 4];
-            out += hex[ch & 15];
-        }
-    }
-    return out;
-}
-
 std::optional<std::filesystem::path> AccessTokenFile() {
     if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
         return std::filesystem::path(x) / "mirel" / "token";

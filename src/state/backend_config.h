@@ -14,16 +14,18 @@
 #include <vector>
 
 #include "platform/json.h"
+#include "platform/platform_info.h"
 #include "state/records.h"
 
 struct BackendConfig {
     ChooseSERVER _server = ChooseSERVER::Live;
-    std::vector<std::string> _serverUrls{"http://127.0.0.1:8420/", "http://127.0.0.1:8420/"};
-    std::string moreGameServerURL = "http://127.0.0.1:8420/MoreGames";
-    std::string moreGameClickServerURL = "http://127.0.0.1:8420/TrackMGOG";
-    std::string feedbackServerURL = "http://127.0.0.1:8420/gamefeedback";
-    std::string moreGamePageUrlBase = "http://127.0.0.1:8420/PreMoreGames";
-    std::string gameRuleUrlBase = "http://127.0.0.1:8420/rules/";
+    std::vector<std::string> _serverUrls{platform::kDefaultServerBase,
+                                         platform::kDefaultServerBase};
+    std::string moreGameServerURL = std::string(platform::kDefaultServerBase) + "MoreGames";
+    std::string moreGameClickServerURL = std::string(platform::kDefaultServerBase) + "TrackMGOG";
+    std::string feedbackServerURL = std::string(platform::kDefaultServerBase) + "gamefeedback";
+    std::string moreGamePageUrlBase = std::string(platform::kDefaultServerBase) + "PreMoreGames";
+    std::string gameRuleUrlBase = std::string(platform::kDefaultServerBase) + "rules/";
     std::string storeDeveloperPageUrl = "https://mirel.example/store/developer?id=Mirel+Games";
     double connectTimeoutSeconds = 5;
     double totalTimeoutSeconds = 15;
@@ -50,10 +52,6 @@ std::size_t MaxReplyBytes(const std::string& kind, const BackendConfig& c);
 // path and query of each stay as configured. An address without "scheme://" is left alone.
 std::string RebaseUrl(const std::string& url, const std::string& base);
 void RebaseBackendConfig(BackendConfig& c, const std::string& base);
-
-// Every byte outside the unreserved set (A-Z a-z 0-9 - . _ ~) as %XX, for values placed into a
-// query.
-std::string PercentEncode(const std::string& value);
 
 // The access token: MIREL_TOKEN when set and not empty, else the first line, trimmed, of
 // ${XDG_CONFIG_HOME:-$HOME/.config}/mirel/token; empty when neither exists. Never logged.

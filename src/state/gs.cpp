@@ -1,6 +1,8 @@
 // The global state: creation and first-shown steps, sound effects, the deck, table set-up.
 #include "state/gs.h"
 
+#include <algorithm>
+
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -37,6 +39,8 @@ void GS::awake() {
     isSoundOn = prefs().getInt("sound", 1) == 1;
     isMusic = prefs().getInt("music", 0) == 1;
     isHaptic = prefs().getInt("haptic", 1) == 1;
+    isFourColourDeck = prefs().getInt("fourColourDeck", 0) == 1;
+    isLargeCards = prefs().getInt("largeCards", 0) == 1;
     // Anything but the integer 0 or 1 (a text value reads as -1) means Classic robots.
     const int32_t level = prefs().hasKey("robotLevel") ? prefs().getInt("robotLevel", -1) : 0;
     robotLevel = level == 1 ? RobotLevel::Strong : RobotLevel::Classic;
@@ -68,6 +72,7 @@ void GS::start() {
     OriginalCard = resources().folder("Cards");
     robo_pic = resources().folder("Avatar");
     ShuffleCardAssign();
+    if (isFourColourDeck) applyDeck();
     LoadData();
     AddRobot(myProfile);
     if (!liststr.empty()) startCoroutine(submitTrackingQuery(liststr), "submitTrackingQuery");
@@ -101,6 +106,45 @@ void GS::setBgMute(bool mute) {
 }
 
 bool GS::internetAvail() const { return isNetworkReachable(); }
+
+Json GS::stateJson() const {
+    Json s = Json::object();
+    s["profile"] = toJson(*myProfile.myInfo);
+    s["chip"] = myProfile.myInfo->chip;
+    s["username"] = myProfile.myInfo->username;
+    s["statistics"] = toJson(myProfile.statistics);
+    s["settings"] = {{"isSoundOn", isSoundOn},
+                     {"isMusic", isMusic},
+                     {"isVibrateOn", isVibrateOn},
+                     {"isHaptic", isHaptic},
+                     {"robotLevel", robotLevelName(robotLevel)}};
+    s["flags"] = {{"isGameMidLeft", isGameMidLeft},
+                  {"touchEnable", touchEnable},
+                  {"fromSplash", fromSplash},
+                  {"isProfileLock", isProfileLock}};
+    s["_totalPlayer"] = _totalPlayer;
+    s["_Count"] = _Count;
+    Json seats = Json::array();
+    for (auto& seat : _playersUIInfo)
+        seats.push_back({{"username", seat.detail->username},
+                         {"userId", seat.detail->userId},
+                         {"chip", seat.detail->chip},
+                         {"picture", seat.pp ? seat.pp->name : ""}});
+    s["_playersUIInfo"] = seats;
+    s["robots"] = myProfile.RoboPlayerDetails.size();
+    s["liststr"] = liststr;
+    return s;
+}
+
+void GS::AuthenticateLeaderboardUser() {
+    if (internetAvail()) OnGamesSignInAsked.invoke();
+}
+
+// The desktop has no store app: this app's page opens at its web listing address.
+void GS::DirectRateApp() {
+    openUrl(getShareRateUrl());
+}
+
 int32_t GS::dxProb() const { return prefs().getInt("dxProb", 60); }
 int32_t GS::winningProb() const { return prefs().getInt("winningProb", 50); }
 int32_t GS::compulsoryProb() const { return prefs().getInt("compulsoryProb", 80); }
@@ -138,6 +182,43 @@ void GS::ShuffleCardAssign() {
         deckStorage_.push_back(std::move(card));
     }
     ShuffleList(totalCards);
+}
+
+namespace {
+// The four-colour set, drawn by the asset generator beside the standard one (docs/assets.md).
+constexpr const char* kFourColourCards = "CardsFourColour";
+constexpr const char* kFourColourSuits = "SuitsFourColour";
+}  // namespace
+
+bool GS::applyDeck() {
+    const std::vector<std::shared_ptr<Sprite>>* faces = &OriginalCard;
+    bool ok = true;
+    if (isFourColourDeck) {
+        if (fourColourFaces_.empty()) fourColourFaces_ = resources().folder(kFourColourCards);
+        if (fourColourFaces_.size() < 36) {
+            logWarn(
+                "GS: the four-colour deck is not installed ({} faces in {}/); standard faces kept",
+                fourColourFaces_.size(), kFourColourCards);
+            isFourColourDeck = false;
+            ok = false;
+        } else {
+            faces = &fourColourFaces_;
+        }
+    }
+    for (auto& card : deckStorage_)
+        for (const auto& face : *faces)
+            if (face && face->name == card->card_name) {
+                card->card_sprite = face;
+                break;
+            }
+    return ok;
+}
+
+std::shared_ptr<Sprite> GS::suitPicture(int suit) const {
+    const std::string name = std::string(1, "LSFKN"[std::clamp(suit, 0, 4)]);
+    if (isFourColourDeck)
+        if (auto s = resources().sprite(std::string(kFourColourSuits) + "/suit_" + name)) return s;
+    return resources().sprite("Suits/suit_" + name);
 }
 
 std::shared_ptr<Sprite> GS::robotPicture(int32_t userId) const {
@@ -187,6 +268,18 @@ Sequence GS::LoadPlayScene() {
 
 void GS::LoadNextScene(const std::string& name) {
     if (Engine* e = object().engine()) e->loadScreen(name);
+}
+
+Color GS::cardTint(CardTint which) {
+    const std::string& hex = which == CardTint::NormalDisable ? card_colors.NormalDisable
+                             : which == CardTint::Selected    ? card_colors.Selected
+                             : which == CardTint::Trump       ? card_colors.Trump
+                                                              : card_colors.Normal;
+    // Every card view asks at every change of its look: the colour of each tint is kept with the
+    // text it was parsed from.
+    CardTintCache& cached = cardTints_[size_t(which)];
+    if (!cached.known || cached.text != hex) cached = {true, hex, tint(hex)};
+    return cached.color;
 }
 
 Color GS::tint(const std::string& hex) {

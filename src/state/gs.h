@@ -1,7 +1,8 @@
 // GS: the global state of the run. One instance, created with the first screen on an object that
 // survives every screen change: settings flags, the profile and statistics, the robot roster, the
 // seat set-up of the current table, the deck, the card tints, sound effects and the shared
-// helpers. Relies on the platform layer for sound, preferences, resources and time.
+// helpers. It is the round engine's RoundHost (engine/round_links.h). Relies on the platform layer
+// for sound, preferences, resources and time.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/card.h"
+#include "engine/round_links.h"
 #include "platform/audio.h"
 #include "platform/event.h"
 #include "platform/http_client.h"
@@ -44,10 +46,20 @@ struct MoreGames {
 // An object template: builds a pop-up under the given parent and returns its root.
 using ObjectTemplate = std::function<platform::Object&(platform::Object& parent)>;
 
+// The web-page pop-up that rulePrefeb builds, as GS asks it for a page (screens/web_view_ui.h
+// implements it; state/ may not name it).
+class WebPage {
+public:
+    virtual void init(const std::string& titleVal, const std::string& URL) = 0;
+
+protected:
+    ~WebPage() = default;
+};
+
 // Name of the first screen of the app, on which pausing stores nothing.
 inline constexpr const char* kSplashScreen = "Splash";
 
-class GS : public platform::Component {
+class GS : public platform::Component, public RoundHost {
 public:
     static GS* Inst;
     explicit GS(GSConfig config);
@@ -77,6 +89,10 @@ public:
     bool isMusic = false;
     bool isVibrateOn = false;
     bool isSoundOn = true;
+    // The deck and the card size (preference keys "fourColourDeck", "largeCards"): faces from
+    // the four-colour deck, and the hand and table cards drawn larger (PlayUI::ApplyCardScale).
+    bool isFourColourDeck = false;
+    bool isLargeCards = false;
     bool fromSplash = true;
     // The rate-us prompt's memory of this run: asked yet, and games finished at the last lobby.
     bool rateUsAsked = false;
@@ -90,6 +106,13 @@ public:
     ObjectTemplate FeedBackPrefeb;
     ObjectTemplate FreeChips;
     ObjectTemplate moregameUI;
+
+    // --- asks of the layers above, which subscribe while they exist (state/ may not name them) ---
+    platform::Event<> OnFreeChipsAsked;  // the lobby opens the free-keys pop-up on itself
+    platform::Event<> OnPlayAsked;       // the lobby starts a Classic game (no lobby: nobody hears)
+    platform::Event<> OnGamesSignInAsked;  // the games service starts its sign-in
+    // The deck's faces or the card size changed in the settings: the play table shows it at once.
+    platform::Event<> OnCardLookChanged;
 
     // --- run-time state ---
     PlayersData myProfile;
@@ -113,13 +136,22 @@ public:
     int32_t winningProb() const;
     int32_t compulsoryProb() const;
     std::shared_ptr<platform::Sprite> getUserProfilePicture() const { return profilePic; }
+    // The global state's part of the driver's `state`: the profile, statistics, settings, flags
+    // and the table set-up, as members of the top level.
+    platform::Json stateJson() const;
 
     // --- operations ---
-    void PlaySFX(int id);
+    void PlaySFX(int id) override;
     void TouchDisable();
     void ReEnable();
     void CardTap(const std::string& nm) { OnCardTap.invoke(nm); }
     void ShuffleCardAssign();
+    // Puts the faces of the deck chosen by isFourColourDeck on the 36 cards. When the
+    // four-colour faces are not installed the cards keep the standard ones, the flag is
+    // cleared and one line is logged; false then.
+    bool applyDeck();
+    // The suit badge of the deck in use (Suits/ or SuitsFourColour/), by CardType value 0..4.
+    std::shared_ptr<platform::Sprite> suitPicture(int suit) const;
     template <class T>
     void ShuffleList(std::vector<T>& list) { ::ShuffleList(list); }
     template <class T>
@@ -163,23 +195,31 @@ public:
     std::string getMoreGamePageUrl() const;
     // The in-app log viewer, switched on by the catalogue reply.
     void showReporterObj();
+    // The backend client's part of the driver's `state` ("backend"): the requests, the catalogue
+    // and its percentages, the location and whether a token is set (never the token).
+    platform::Json backendStateJson() const;
     // Sends one request of the backend client with the configured time-outs, recorded for
     // `state`; *out receives the reply. Awaited as a child of the caller's sequence.
     platform::Sequence backendSend(std::string kind, platform::HttpRequest request, platform::HttpResponse* out);
+    // The backend client's POST: `body` as JSON to `url` through backendSend, with the JSON content
+    // type and then `headers`.
+    platform::Sequence postJson(std::string kind, std::string url, platform::Json body,
+                                platform::HttpResponse* out,
+                                std::vector<std::pair<std::string, std::string>> headers = {});
     platform::Sequence DataSendToServer(std::string action, platform::Json form);
     platform::Sequence DataSendToServerMore(std::string action, platform::Json form);
     platform::Sequence DataFeedbackSendToServer(std::string action, platform::Json form);
 
-    // Signs in to the games service when the device is online (leaderboard_manager.cpp).
+    // Signs in to the games service when the device is online (through OnGamesSignInAsked).
     void AuthenticateLeaderboardUser();
 
     // Shared helpers.
-    std::string FormatNumber(int64_t num) const { return ::FormatNumber(num); }
-    std::string FilterTxt(const std::string& s) const { return ::FilterTxt(s); }
+    std::string FormatNumber(int64_t num) const override { return ::FormatNumber(num); }
+    std::string FilterTxt(const std::string& s) const override { return ::FilterTxt(s); }
     platform::Color HexToColor(const std::string& hex) const { return ::HexToColor(hex); }
     // The card tints as colours, parsed once per text (the texts never change during a run).
     platform::Color tint(const std::string& hex);
-    void ShowToastMsg(const std::string& str, int duration);
+    void ShowToastMsg(const std::string& str, int duration) override;
     // The platform's modal dialogs; a callback may be empty.
     void OnDialogInfo(const std::string& title, const std::string& msg, const std::string& okBtn,
                       std::function<void()> okCallback);
@@ -189,7 +229,7 @@ public:
     // The store listing page of this app (configured base address + package identifier).
     std::string getShareRateUrl() const;
     // Opens this app's page in the store app; the desktop has none, so the store listing page
-    // opens in the browser (in_app_review_manager.cpp).
+    // opens in the browser.
     void DirectRateApp();
 
     // The sprite of robot n ("U_" + n), or null.
@@ -212,11 +252,32 @@ public:
     void onApplicationQuit() override;
     std::string_view typeName() const override { return "GS"; }
 
+    // --- RoundHost: what the round engine reads of the above ---
+    int32_t tableSeats() const override { return _totalPlayer; }
+    const std::vector<CARD*>& deckCards() const override { return totalCards; }
+    const std::vector<TablePlayerUIInfo>& seatSetUp() const override { return _playersUIInfo; }
+    RobotLevel chosenRobotLevel() const override { return robotLevel; }
+    void gameReachedResult() override { isGameMidLeft = false; }
+    bool soundEffectsOn() const override { return isSoundOn; }
+    bool vibrationOn() const override { return isVibrateOn; }
+    platform::Event<const std::string&>& cardTaps() override { return OnCardTap; }
+    int32_t& singleTapCount() override { return _Count; }
+    platform::Color cardTint(CardTint which) override;
+    std::shared_ptr<platform::Sprite> cardBackSprite() const override { return cardBack; }
+    std::shared_ptr<platform::AudioClip> cardSound() const override { return cardClip; }
+
     // Face names that break the naming rule, found when the deck was built.
     const std::vector<std::string>& badCardFaces() const { return badFaces_; }
 
 private:
     std::vector<std::unique_ptr<CARD>> deckStorage_;  // the 36 records behind totalCards
+    std::vector<std::shared_ptr<platform::Sprite>> fourColourFaces_;  // loaded when first chosen
     std::vector<std::string> badFaces_;
     std::vector<std::pair<std::string, platform::Color>> tints_;
+    struct CardTintCache {
+        bool known = false;
+        std::string text;
+        platform::Color color;
+    };
+    CardTintCache cardTints_[4];  // by CardTint
 };

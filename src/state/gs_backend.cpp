@@ -9,12 +9,11 @@
 
 #include "platform/log.h"
 #include "platform/overlay.h"
+#include "platform/percent_encoding.h"
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
 #include "platform/random.h"
 #include "platform/web_request.h"
-#include "screens/web_view_ui.h"
-#include "services/ads_manager.h"
 #include "state/catalogue_reply.h"
 #include "state/gs.h"
 
@@ -34,8 +33,8 @@ std::string todayText() {
 
 // The where[...] query of the counter endpoint, every value percent-encoded.
 std::string whereQuery(const std::string& D, const std::string& V, const std::string& os, const std::string& L) {
-    return "where[sdate]=" + PercentEncode(D) + "&where[version]=" + PercentEncode(V) +
-           "&where[os]=" + PercentEncode(os) + "&where[location]=" + PercentEncode(L);
+    return "where[sdate]=" + percentEncode(D) + "&where[version]=" + percentEncode(V) +
+           "&where[os]=" + percentEncode(os) + "&where[location]=" + percentEncode(L);
 }
 
 // A location the counter endpoint can key its rows by: 1 to 128 bytes (the endpoint's limit) of
@@ -115,6 +114,17 @@ Sequence GS::backendSend(std::string kind, HttpRequest request, HttpResponse* ou
     backendRecorder().finish(rec.id, out->transportOk, out->status, out->error);
 }
 
+Sequence GS::postJson(std::string kind, std::string url, Json body, HttpResponse* out,
+                      std::vector<std::pair<std::string, std::string>> headers) {
+    HttpRequest req;
+    req.method = "POST";
+    req.url = std::move(url);
+    req.body = body.dump();
+    req.headers = {{"Content-Type", "application/json"}};
+    for (auto& h : headers) req.headers.push_back(std::move(h));
+    co_await backendSend(std::move(kind), std::move(req), out);
+}
+
 Sequence GS::submitTrackingQuery(std::vector<std::string> BodyParams) {
     if (size_t(_server) >= _serverUrls.size()) {
         logError("backend: no counter endpoint configured for server {}", int(_server));
@@ -173,23 +183,20 @@ Sequence GS::submitTrackingQuery(std::vector<std::string> BodyParams) {
 
     const std::string D = todayText();
     Json body = Json::object();
-    HttpRequest post;
-    post.method = "POST";
+    std::string url = base;
     if (count != 0) {
-        for (auto& name : BodyParams) body[name] = 1;
-        post.url = base + "?type=patch&" + whereQuery(D, V, os, L);
+        url += "?type=patch&" + whereQuery(D, V, os, L);
     } else {
         body["version"] = V;
         body["os"] = os;
         body["location"] = L;
         body["sdate"] = D;
-        for (auto& name : BodyParams) body[name] = 1;
-        post.url = base;
     }
-    post.body = body.dump();
-    post.headers = {{"Content-Type", "application/json"}, {"X-Access-Token", token}};
+    for (auto& name : BodyParams) body[name] = 1;
     HttpResponse done;
-    co_await backendSend("counter", std::move(post), &done);
+    // Named first: GCC 12 miscompiles a braced list of literals as a coroutine call's argument.
+    std::vector<std::pair<std::string, std::string>> tokenHeader{{"X-Access-Token", token}};
+    co_await postJson("counter", std::move(url), std::move(body), &done, std::move(tokenHeader));
     if (!done.success()) logInfo("backend: counter request failed: {}", failureText(done));
 }
 
@@ -207,13 +214,8 @@ Sequence GS::DataSendToServer(std::string /*action*/, Json form) {
         logInfo("backend: offline; the more-games catalogue is not requested");
         co_return;
     }
-    HttpRequest req;
-    req.method = "POST";
-    req.url = moreGameServerURL;
-    req.body = form.dump();
-    req.headers = {{"Content-Type", "application/json"}};
     HttpResponse r;
-    co_await backendSend("catalogue", std::move(req), &r);
+    co_await postJson("catalogue", moreGameServerURL, std::move(form), &r);
     if (!r.success()) {
         logInfo("backend: catalogue request failed: {}", failureText(r));
         co_return;
@@ -261,13 +263,8 @@ void GS::MoreGameClick(const MoreGames& moreGames) {
 
 Sequence GS::DataSendToServerMore(std::string /*action*/, Json form) {
     if (!internetAvail()) co_return;
-    HttpRequest req;
-    req.method = "POST";
-    req.url = moreGameClickServerURL;
-    req.body = form.dump();
-    req.headers = {{"Content-Type", "application/json"}};
     HttpResponse r;
-    co_await backendSend("tap", std::move(req), &r);
+    co_await postJson("tap", moreGameClickServerURL, std::move(form), &r);
     if (!r.success()) logInfo("backend: tap record failed: {}", failureText(r));
 }
 
@@ -278,25 +275,38 @@ void GS::onFeedbackFormSubmission(Json form) {
 }
 
 Sequence GS::DataFeedbackSendToServer(std::string /*action*/, Json form) {
-    HttpRequest req;
-    req.method = "POST";
-    req.url = feedbackServerURL;
-    req.body = form.dump();
-    req.headers = {{"Content-Type", "application/json"}};
     HttpResponse r;
-    co_await backendSend("feedback", std::move(req), &r);
+    co_await postJson("feedback", feedbackServerURL, std::move(form), &r);
     if (!r.success()) logInfo("backend: feedback request failed: {}", failureText(r));
     // Shown whatever the outcome.
     OnDialogInfo("Alert", "Your valuable feedback successfully submitted, Thank you", "Close", {});
 }
 
+Json GS::backendStateJson() const {
+    Json catalogue = Json::array();
+    for (auto& m : _moreGames)
+        catalogue.push_back({{"Appname", m.Appname},
+                             {"keyword", m.keyword},
+                             {"AppIconUrl", m.AppIconUrl},
+                             {"AppUrl", m.AppUrl},
+                             {"bundleName", m.bundleName}});
+    return {{"requests", backendRecorder().toJson()},
+            {"_moreGames", catalogue},
+            {"dxProb", dxProb()},
+            {"winningProb", winningProb()},
+            {"compulsoryProb", compulsoryProb()},
+            {"location", prefs().getString("location", "Others")},
+            {"token", token.empty() ? "" : "***"}};
+}
+
 std::string GS::getGameRuleUrl() const {
-    return gameRuleUrlBase + PercentEncode(game_keyword) + "?det=" + std::to_string(getDeviceDet());
+    return gameRuleUrlBase + percentEncode(game_keyword) + "?det=" + std::to_string(getDeviceDet());
 }
 
 std::string GS::getMoreGamePageUrl() const {
-    return moreGamePageUrlBase + "?keyword=" + PercentEncode(game_keyword) +
-           "&device_type=" + std::to_string(getDeviceDet()) + "&organization=vk&token=" + PercentEncode(token);
+    return moreGamePageUrlBase + "?keyword=" + percentEncode(game_keyword) +
+           "&device_type=" + std::to_string(getDeviceDet()) +
+           "&organization=vk&token=" + percentEncode(token);
 }
 
 void GS::OpenMoreGames(Object& _parent) {
@@ -308,7 +318,8 @@ void GS::OpenMoreGames(Object& _parent) {
             logWarn("backend: no web-page template for the more-games page");
             return;
         }
-        if (auto* web = rulePrefeb(_parent).getComponent<WebViewUI>()) web->init("More Games", getMoreGamePageUrl());
+        if (auto* web = rulePrefeb(_parent).getComponent<WebPage>())
+            web->init("More Games", getMoreGamePageUrl());
     } else {
         openUrl(storeDeveloperPageUrl);
     }

@@ -114,6 +114,8 @@ void GS::SaveData() {
     store.setInt("vibrate", isVibrateOn ? 1 : 0);
     store.setInt("sound", isSoundOn ? 1 : 0);
     store.setInt("robotLevel", robotLevel == RobotLevel::Strong ? 1 : 0);
+    store.setInt("fourColourDeck", isFourColourDeck ? 1 : 0);
+    store.setInt("largeCards", isLargeCards ? 1 : 0);
     SavePlayerInfo();
     SaveStatistics();
 }

@@ -1,6 +1,6 @@
-// The plain records of the global state: the user's and robots' profiles, statistics, a table
-// seat and the card tints, plus their JSON forms for the driver's `state` report.
-// Relies on platform/json.h and platform/image.h (a seat's picture is a Sprite).
+// The plain records of the global state: statistics, the profile and roster, the card tints, plus
+// their JSON forms for the driver's `state` report. The person and seat records (PlayerInfo,
+// TablePlayerUIInfo) are the round engine's, from engine/player_info.h. Relies on platform/json.h.
 #pragma once
 
 #include <cstdint>
@@ -8,21 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/player_info.h"
+#include "engine/robot_level.h"
 #include "platform/image.h"
 #include "platform/json.h"
-#include "table/robot_level.h"
 
 // Which base address of the counter endpoint is used.
 enum class ChooseSERVER : int32_t { Local = 0, Live = 1 };
-
-// One person at the table: the user (userId 0) or a robot (userId names its picture U_<n>).
-struct PlayerInfo {
-    int32_t userId = 0;
-    std::string username = "Guest";
-    std::string profileUrl;  // for the user: path of the picture file
-    int64_t chip = 50;       // shown to the user as keys
-    int64_t highestChip = 0;
-};
 
 // The user's game counters. soloGamePlay and soloGameWon count every game; the per-level pairs
 // split them by the robots' level of each game (games from before levels existed count as
@@ -46,12 +38,6 @@ struct PlayersData {
     std::shared_ptr<PlayerInfo> myInfo = std::make_shared<PlayerInfo>();
     Statistics statistics;
     std::vector<std::shared_ptr<PlayerInfo>> RoboPlayerDetails;  // current shuffled order
-};
-
-// One seat of a table: the seated person's own record and the seat's picture (may be null).
-struct TablePlayerUIInfo {
-    std::shared_ptr<PlayerInfo> detail = std::make_shared<PlayerInfo>();
-    std::shared_ptr<platform::Sprite> pp;
 };
 
 // Card tints as RRGGBBAA text, turned into colours by HexToColor.

@@ -12,6 +12,7 @@ using namespace platform;
 void fishEyeView::start() {
     Engine* e = object().engine();
     shownAt_ = e ? e->clock().time() : 0;
+    beats_ = 0;
 }
 
 void fishEyeView::update() {

@@ -5,8 +5,10 @@
 #include "engine/distribut_ui.h"
 #include "engine/s_player.h"
 #include "platform/engine.h"
+#include "platform/focus.h"
 #include "platform/log.h"
 #include "platform/overlay.h"
+#include "platform/prefs_store.h"
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
@@ -15,6 +17,8 @@
 #include "state/gs.h"
 #include "state/preloader.h"
 #include "table/fish_eye_view.h"
+#include "table/table_status.h"
+#include "table/robot_move.h"
 #include "table/trump_card.h"
 #include "table/win_ui.h"
 
@@ -22,13 +26,47 @@ using namespace platform;
 
 PlayUI* PlayUI::Inst = nullptr;
 
+namespace {
+
+// Card sizes on the 1280x720 canvas. The card template is 110x160, the hand's size; robot fans
+// and table cards keep the scales the round engine gives them (0.65 and 0.6) on anchors scaled
+// so that they come to 56x82 and 80x116. Large cards make the hand and the table 15 % larger,
+// which the layout leaves room for.
+constexpr float kRobotFanScale = 56.f / (110.f * 0.65f);
+constexpr float kTableScale = 80.f / (110.f * 0.6f);
+constexpr float kLargeCards = 1.15f;
+// The hand's height: large cards sit lower so that a lifted card stays clear of the Take and
+// Pass buttons while the hand's lower edge stays on screen.
+constexpr float kHandY = -255.f;
+constexpr float kLargeHandY = -264.f;
+
+}  // namespace
+
 PlayUI::~PlayUI() {
+    stopHearing();
     if (Inst == this) Inst = nullptr;
+}
+
+// The table hears the settings' card-look changes from its awake until its destruction (a reused
+// screen is destroyed and woken again, so never twice).
+void PlayUI::stopHearing() {
+    if (looks_) looks_->OnCardLookChanged.unsubscribe(lookToken_);
+    looks_.reset();
 }
 
 void PlayUI::awake() {
     Inst = this;
-    if (GS::Inst) GS::Inst->setBgMute(true);
+    GS* gs = GS::Inst;
+    if (!gs) return;
+    gs->setBgMute(true);
+    stopHearing();
+    looks_ = gs;
+    Ref<PlayUI> self(this);
+    lookToken_ = gs->OnCardLookChanged.subscribe([self] {
+        if (!self) return;
+        self->RefreshCardFaces();
+        self->ApplyCardScale();
+    });
 }
 
 void PlayUI::start() {
@@ -51,6 +89,153 @@ void PlayUI::InitPlayUI() {
         _players[i]->player_cards.clear();
     }
     if (DistributUI::Inst) DistributUI::Inst->_players = _players;
+    layoutTable();
+    resetGlance();
+}
+
+void PlayUI::layoutTable() {
+    // The talon, with the trump turned across under it and the trump badge on its left, sits in
+    // the free corner above the left-hand robot when there is one, else at the left end of the
+    // table's row; the discard likewise on the right.
+    const bool leftSeat = _totalPlayer >= 3, rightSeat = _totalPlayer >= 4;
+    const Vec2 talon = leftSeat ? Vec2{-440, 222} : Vec2{-480, 60};
+    if (talonObj) talonObj->setLocalPosition(talon.x, talon.y);
+    if (trumpSlotObj) trumpSlotObj->setLocalPosition(talon.x + 56, talon.y);
+    if (hukamObj) hukamObj->setLocalPosition(talon.x - (leftSeat ? 108.f : 110.f), talon.y);
+    if (discardObj)
+        discardObj->setLocalPosition(rightSeat ? 440.f : 480.f, rightSeat ? 222.f : 60.f);
+    ApplyCardScale();
+}
+
+void PlayUI::ApplyCardScale() {
+    const bool large = GS::Inst && GS::Inst->isLargeCards;
+    if (userHand) {
+        userHand->setLocalScale(large ? kLargeCards : 1.f);
+        userHand->setLocalPosition(0, large ? kLargeHandY : kHandY);
+    }
+    tableScalePending_ = true;
+    if (!DistributUI::Inst || DistributUI::Inst->_tableDeckCardlist.empty()) applyTableScale();
+}
+
+void PlayUI::applyTableScale() {
+    tableScalePending_ = false;
+    if (tableCards)
+        tableCards->setLocalScale(kTableScale *
+                                  (GS::Inst && GS::Inst->isLargeCards ? kLargeCards : 1.f));
+}
+
+void PlayUI::RefreshCardFaces() {
+    for (size_t i = 0; i < colorImage.size() && i < 5; ++i)
+        if (GS::Inst) colorImage[i] = GS::Inst->suitPicture(int(i));
+    if (hukamImage && hukamObj && hukamObj->activeSelf() && size_t(hukamColor) < colorImage.size())
+        hukamImage->sprite = colorImage[size_t(hukamColor)];
+    // Only the cards that show their face now: a card still face down keeps its back.
+    std::vector<CardCell*> cells;
+    object().getComponentsInChildren(cells, true);
+    for (CardCell* c : cells)
+        if (c->card_Img && c->card_Img->sprite && c->card_Img->sprite != c->deckCard) c->showFace();
+}
+
+// ---------------- the table at a glance ----------------
+
+PlayUI::Glance PlayUI::glanceNow() const {
+    Glance g;
+    const DistributUI* d = DistributUI::Inst;
+    if (!d) return g;
+    g.dealing = d->isDistribution;
+    g.over = WinUI::Inst && WinUI::Inst->isOpen;
+    g.take = d->tableStatus == "Take";
+    g.myTurn = isMyTurn;
+    g.talonEmpty = d->_totalCards.empty();
+    g.slot = d->_tableDeckInex;
+    g.tableCards = int(d->tableDeckCardList.size());
+    for (const CARD* c : d->tableDeckCardList) g.userOnTable += c->_deckindex == 0 ? 1 : 0;
+    g.discarded = d->discardedCount();
+    g.finished = int(d->_winnerUserSeat.size());
+    for (size_t i = 0; i < d->_players.size() && i < 16; ++i) {
+        const SPlayer* p = d->_players[i];
+        if (p->glowImage && p->glowImage->activeSelf()) g.turn = int(i);
+        g.roles |= uint32_t(p->_status) << (2 * i);
+        if (p->player_cards.empty()) g.emptyHands |= 1u << i;
+    }
+    return g;
+}
+
+void PlayUI::lateUpdate() {
+    // After every step of the frame, so that what the driver reads after a `wait` is current.
+    const Glance now = glanceNow();
+    if (now == glance_) return;
+    const Glance was = glance_;
+    glance_ = now;
+    refreshGlance(was);
+}
+
+void PlayUI::refreshGlance(const Glance& was) {
+    DistributUI* d = DistributUI::Inst;
+    if (!d) return;
+    // Cards the user put on the table since the last look: within a bout the table only grows,
+    // and two bouts are never a frame apart.
+    if (throwsSoFar_ < kHintThrows && glance_.tableCards > was.tableCards &&
+        glance_.userOnTable > was.userOnTable) {
+        throwsSoFar_ = std::min(kHintThrows, throwsSoFar_ + glance_.userOnTable - was.userOnTable);
+        prefs().setInt(kThrowCountKey, throwsSoFar_);
+        prefs().save();
+    }
+    if (statusLine) {
+        TableMoment& m = moment_;
+        m.dealing = glance_.dealing;
+        m.over = glance_.over;
+        m.turn = glance_.turn;
+        m.take = glance_.take;
+        m.slot = glance_.slot;
+        const size_t n = d->_players.size();
+        m.names.resize(n);
+        m.roles.resize(n);
+        m.handSizes.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const SPlayer* p = d->_players[i];
+            if (p->player_name) m.names[i] = p->player_name->text;
+            m.roles[i] = p->_status;
+            m.handSizes[i] = int(p->player_cards.size());
+        }
+        m.table.assign(d->tableDeckCardList.begin(), d->tableDeckCardList.end());
+        if (TableStatusText(m, statusScratch_) && statusScratch_ != statusLine->text)
+            statusLine->text = statusScratch_;
+    }
+    if (throwHint)
+        throwHint->object().setActive(glance_.myTurn && !glance_.dealing && !glance_.over &&
+                                      throwsSoFar_ < kHintThrows);
+    // A seat is out once its hand is empty with nothing left to draw; its place is where it
+    // stands in the finishing order (which no longer changes then).
+    const auto& order = d->_winnerUserSeat;
+    for (size_t i = 0; i < d->_players.size(); ++i) {
+        int place = 0;
+        if (glance_.talonEmpty && d->_players[i]->player_cards.empty()) {
+            auto at = std::find(order.begin(), order.end(), int32_t(i));
+            if (at != order.end()) place = int(at - order.begin()) + 1;
+        }
+        d->_players[i]->ShowOut(place);
+    }
+    if (discardStack && glance_.discarded > 0) discardStack->setActive(true);
+    if (tableScalePending_ && glance_.tableCards == 0) applyTableScale();
+}
+
+void PlayUI::resetGlance() {
+    glance_ = Glance{};
+    throwsSoFar_ = prefs().getInt(kThrowCountKey, 0);
+    if (statusLine) statusLine->text.clear();
+    if (throwHint) throwHint->object().setActive(false);
+    if (discardStack) discardStack->setActive(false);
+    for (SPlayer* p : AllUserList) p->ShowOut(0);
+}
+
+void PlayUI::addStateJson(Json& round) const {
+    round["dealer"] = dealer;
+    round["statusLine"] = statusLine ? statusLine->text : "";
+    round["throwHint"] = throwHint && throwHint->object().activeSelf();
+    Json out = Json::array();
+    for (const SPlayer* p : _players) out.push_back(p->outPlace());
+    round["outPlaces"] = out;
 }
 
 void PlayUI::GameStart() {
@@ -90,6 +275,38 @@ void PlayUI::ShowTrumpReveal() {
     });
 }
 
+void PlayUI::resetForReuse() {
+    _players.clear();
+    isMyTurn = false;
+    _totalPlayer = 4;
+    hukamColor = CardType::F;
+    dealer = -1;
+}
+
+void PlayUI::showTrump(CardType suit) {
+    hukamColor = suit;
+    size_t idx = size_t(suit);
+    if (hukamImage && idx < colorImage.size()) hukamImage->sprite = colorImage[idx];
+    if (hukamObj) hukamObj->setActive(true);
+    ShowTrumpReveal();
+}
+
+void PlayUI::hideTrumpBadge() {
+    if (hukamObj) hukamObj->setActive(false);
+}
+
+void PlayUI::showPass(bool on) {
+    if (btnPass) btnPass->object().setActive(on);
+}
+
+void PlayUI::showTake(bool on) {
+    if (btnTake) btnTake->object().setActive(on);
+}
+
+void PlayUI::hideGameStartLabel() {
+    if (GameStartLabel) tweenScale(*GameStartLabel, {1, 0, 1}, 0.2);
+}
+
 void PlayUI::onPlayingScreenButtonclick(const std::string& str) {
     if (GS::Inst) GS::Inst->PlaySFX(0);
     DistributUI* d = DistributUI::Inst;
@@ -119,22 +336,31 @@ void PlayUI::onPlayingScreenButtonclick(const std::string& str) {
 
 // ---------------- screen construction ----------------
 
+void ResetPlayScreen(Object& /*root*/) {
+    if (PlayUI::Inst) PlayUI::Inst->resetForReuse();
+    if (DistributUI::Inst) DistributUI::Inst->resetForReuse();
+    if (WinUI::Inst) WinUI::Inst->resetForReuse();
+}
+
 namespace {
 
 const Color kGold = Color::rgba8(0xe8, 0xb6, 0x4c);
 const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
+const Color kPaper = Color::rgba8(0xf7, 0xf3, 0xea);
 
 TextStyle onFelt(int size, bool bold = false, Color c = Color::white()) {
     return {.size = size, .bold = bold, .color = c, .align = kAlignCentre, .outline = true};
 }
 
+// A seat: the avatar with its name plate under it, and for a robot the fan of its cards beside
+// the avatar, clear of the plate. Positions are canvas units (origin at the centre, y up).
 struct SeatLayout {
     const char* name;
     Vec2 panel;       // seat panel position
     Vec2 avatar;      // avatar inside the panel
     Vec2 cards;       // hand anchor inside the panel
     bool portrait;
-    Vec2 nameOffset;  // name plate relative to the avatar
+    float plateWidth;  // narrower at the sides, so that the plate stays on screen
 };
 
 SPlayer& buildSeat(Object& parent, const SeatLayout& L, bool user) {
@@ -147,6 +373,7 @@ SPlayer& buildSeat(Object& parent, const SeatLayout& L, bool user) {
     Object& cards = seat.createChild("Cards");
     cards.setLocalPosition(L.cards.x, L.cards.y);
     cards.setSize(100, 95);
+    cards.setLocalScale(kRobotFanScale);
     sp.tmpCardParent = &cards;
 
     Object& av = seat.createChild("Avatar");
@@ -174,25 +401,38 @@ SPlayer& buildSeat(Object& parent, const SeatLayout& L, bool user) {
     role.raycastTarget = false;
     role.object().setActive(false);
     sp.roleIcon = &role;
+    // Over the picture of a player who has gone out, with the place they finished in.
+    auto& out =
+        addImage(av, "OutMarker", resources().sprite("UI/button_primary"), {0, -4}, {96, 32});
+    out.sliceBorder = 14;
+    out.raycastTarget = false;
+    sp.outText = &addText(out.object(), "Text", "",
+                          {.size = 16, .bold = true, .color = kCharcoal, .align = kAlignCentre},
+                          {0, 1}, {92, 26});
+    out.object().setActive(false);
+    sp.outMarker = &out.object();
 
+    // The plate hangs from the avatar's lower edge, under the ring.
     Object& plate = av.createChild("NamePlate");
-    plate.setLocalPosition(L.nameOffset.x, L.nameOffset.y);
-    plate.setSize(150, 58);
+    plate.setLocalPosition(0, user ? -66.f : -72.f);
+    plate.setSize(L.plateWidth, 58);
     auto& plateImg = plate.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.9f});
     plateImg.sliceBorder = 20;
     plateImg.raycastTarget = false;
-    sp.player_name = &addText(plate, "Name", user ? "You" : "", onFelt(18, true), {0, 12}, {144, 26});
+    const float inner = L.plateWidth - 8;
+    sp.player_name =
+        &addText(plate, "Name", user ? "You" : "", onFelt(18, true), {0, 12}, {inner, 26});
     sp.player_name->shrinkToFit = true;
     addImage(plate, "KeyIcon", resources().sprite("UI/icon_key"), {-36, -13}, {22, 22}).raycastTarget = false;
     sp.player_chip = &addText(plate, "Chips", "", onFelt(16, true, kGold), {10, -13}, {80, 22});
-    sp.StatusText = &addText(plate, "Status", "", onFelt(14, true), {0, -40}, {140, 20});
+    sp.StatusText = &addText(plate, "Status", "", onFelt(14, true), {0, -40}, {inner - 10, 20});
     seat.setActive(false);
     return sp;
 }
 
 }  // namespace
 
-void BuildPlayScreen(Object& root) {
+void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
     auto& bg = addImage(root, "Background", resources().sprite("UI/felt"), {0, 0}, {kCanvasWidth, kCanvasHeight});
     bg.raycastTarget = false;
     Object& table = root.createChild("Table");
@@ -201,75 +441,93 @@ void BuildPlayScreen(Object& root) {
     auto& engine = table.addComponent<DistributUI>();
     engine.CardPrefeb = [](Object& parent) -> CardCell& { return MakeCardView(parent); };
 
-    for (int i = 0; i < 4; ++i) ui.colorImage.push_back(resources().sprite(std::string("Suits/suit_") + "LSFK"[i]));
-    ui.colorImage.push_back(resources().sprite("Suits/suit_N"));
+    for (int i = 0; i < 5; ++i)
+        ui.colorImage.push_back(GS::Inst
+                                    ? GS::Inst->suitPicture(i)
+                                    : resources().sprite(std::string("Suits/suit_") + "LSFKN"[i]));
 
-    // Talon, trump slot and counter on the left; the discard on the right.
+    // Talon, trump slot and trump badge; the discard. Placed for the number of seats when the
+    // game's seats are chosen (PlayUI::layoutTable). The trump lies across under the talon with
+    // its far end, corner index and all, well clear of it.
     Object& trumpSlot = table.createChild("TrumpSlot");
-    trumpSlot.setLocalPosition(-368, 40);
     trumpSlot.setSize(110, 160);
     trumpSlot.setLocalEulerAngles({0, 0, 90});
     engine.backCardRef[1] = &trumpSlot;
-    auto& talon = addImage(table, "Talon", resources().sprite("UI/card_back"), {-410, 40}, {110, 160});
+    ui.trumpSlotObj = &trumpSlot;
+    auto& talon =
+        addImage(table, "Talon", resources().sprite("UI/card_back"), {-480, 60}, {80, 116});
     talon.raycastTarget = false;
-    talon.object().setLocalScale(0.7f);
+    talon.object().setLocalScale(0);  // shown when the deal begins
     engine.backCardRef[0] = &talon.object();
-    auto& badge = addImage(talon.object(), "CountBadge", resources().sprite("UI/badge"), {0, 0}, {64, 64});
+    ui.talonObj = &talon.object();
+    auto& badge =
+        addImage(talon.object(), "CountBadge", resources().sprite("UI/badge"), {0, 0}, {48, 48});
     badge.raycastTarget = false;
-    engine.cardsCountText = &addText(badge.object(), "Count", "36", onFelt(28, true), {0, 0}, {60, 40});
-    auto& discard = addImage(table, "Discard", resources().sprite("UI/discard_stack"), {420, 40}, {80, 116});
-    discard.raycastTarget = false;
-    discard.preserveAspect = true;
-    engine.destroyCardRef = &discard.object();
+    engine.cardsCountText =
+        &addText(badge.object(), "Count", "36", onFelt(22, true), {0, 0}, {46, 32});
+    Object& discard = table.createChild("Discard");
+    discard.setSize(80, 116);
+    engine.destroyCardRef = &discard;
+    ui.discardObj = &discard;
+    auto& stack =
+        addImage(discard, "Stack", resources().sprite("UI/discard_stack"), {0, 0}, {80, 116});
+    stack.raycastTarget = false;
+    stack.preserveAspect = true;
+    stack.object().setActive(false);  // until the first cards are swept off
+    ui.discardStack = &stack.object();
 
-    // Trump badge above the talon.
+    // Trump badge beside the talon, its label above it.
     Object& hukam = table.createChild("TrumpBadge");
-    hukam.setLocalPosition(-410, 150);
-    hukam.setSize(60, 60);
-    addImage(hukam, "Disc", resources().sprite("UI/badge"), {0, 0}, {60, 60}).raycastTarget = false;
-    ui.hukamImage = &addImage(hukam, "Suit", nullptr, {0, 0}, {40, 40});
+    hukam.setSize(56, 56);
+    addImage(hukam, "Disc", resources().sprite("UI/badge"), {0, 0}, {56, 56}).raycastTarget = false;
+    ui.hukamImage = &addImage(hukam, "Suit", nullptr, {0, 0}, {38, 38});
     ui.hukamImage->raycastTarget = false;
-    addText(hukam, "Label", "Trump", onFelt(14, true, kGold), {0, -42}, {90, 20});
+    addText(hukam, "Label", "Trump", onFelt(16, true, kGold), {0, 44}, {90, 22});
     hukam.setActive(false);
     ui.hukamObj = &hukam;
 
-    // Attack and cover slots across the middle.
+    // Attack and cover slots across the middle, the covers laid across at a slight angle.
     Object& deck = table.createChild("TableCards");
-    deck.setLocalPosition(0, 30);
-    deck.setSize(700, 200);
+    deck.setLocalPosition(0, 50);
+    deck.setSize(580, 170);
+    deck.setLocalScale(kTableScale);
     engine.DeckcardParent = &deck;
+    ui.tableCards = &deck;
     for (int i = 0; i < 6; ++i) {
         Object& s = deck.createChild("Slot" + std::to_string(i));
-        s.setLocalPosition(-250.f + 100.f * float(i), 8);
+        s.setLocalPosition(-230.f + 92.f * float(i), 8);
         s.setLocalEulerAngles({0, 0, float((i % 3) - 1) * 2.f});
         s.setSize(66, 96);
         engine.deckCardRef.push_back(&s);
     }
     for (int i = 0; i < 5; ++i) {
         Object& s = deck.createChild("Cover" + std::to_string(i));
-        s.setLocalPosition(-250.f + 100.f * float(i) + 14.f, -10);
+        s.setLocalPosition(-230.f + 92.f * float(i) + 14.f, -10);
         s.setLocalEulerAngles({0, 0, -14});
         s.setSize(66, 96);
         engine.deckSecondCardRef.push_back(&s);
     }
 
-    // Seats: the user along the bottom, seat 2 opposite, seats 1 and 3 at the sides.
+    // Seats: the user at the bottom left, seat 2 opposite, seats 1 and 3 at the sides with their
+    // fans turned inwards. Seat 2 stays left of the advert banner's corner either way.
     const SeatLayout layouts[4] = {
-        {"Seat0", {-540, -262}, {0, 20}, {0, 0}, false, {0, -64}},
-        {"Seat1", {-566, 0}, {0, -46}, {6, 128}, true, {0, -64}},
-        {"Seat2", {0, 282}, {-190, 0}, {40, -6}, false, {130, -20}},
-        {"Seat3", {566, 0}, {0, -46}, {-6, 128}, true, {0, -64}},
+        {"Seat0", {-560, -258}, {0, 20}, {0, 0}, false, 150},
+        {"Seat1", {-568, 48}, {0, 0}, {117, -10}, true, 136},
+        {"Seat2", {0, 288}, {-110, 0}, {72, 4}, false, 150},
+        {"Seat3", {568, 48}, {0, 0}, {-117, -10}, true, 136},
     };
     for (int i = 0; i < 4; ++i) ui.AllUserList.push_back(&buildSeat(table, layouts[i], i == 0));
     ui.player2Pos = &ui.AllUserList[2]->object();
-    ui.player2PosRef[0] = {0, 282, 0};
-    ui.player2PosRef[1] = {-170, 282, 0};
+    ui.player2PosRef[0] = {0, 288, 0};
+    ui.player2PosRef[1] = {-60, 288, 0};
 
-    // The user's hand, above the seats so that cards draw over the side panels.
+    // The user's hand, centred, above the seats so that cards draw over the side panels.
     Object& hand = table.createChild("UserHand");
-    hand.setLocalPosition(40, -250);
+    hand.setLocalPosition(0, kHandY);
     hand.setSize(650, 160);
+    hand.addComponent<FocusRow>();  // Left/Right, Home/End and 1-9 pick a card, Enter throws it
     engine.UserCardParent = &hand;
+    ui.userHand = &hand;
     Object& left = hand.createChild("Left");
     left.setLocalPosition(-325, 0);
     left.setSize(1, 1);
@@ -279,9 +537,17 @@ void BuildPlayScreen(Object& root) {
     engine._boundaryRect[0] = &left;
     engine._boundaryRect[1] = &right;
 
+    // What the table waits for, under the table's row, and the first games' hint below it.
+    ui.statusLine =
+        &addText(table, "StatusLine", "", onFelt(22, true, kPaper), {0, -60}, {760, 30});
+    ui.statusLine->shrinkToFit = true;
+    ui.throwHint = &addText(table, "ThrowHint", "Double-click or drag a card to play it",
+                            onFelt(16, false, Color::rgba8(0xf5, 0xd7, 0x8e)), {0, -86}, {600, 22});
+    ui.throwHint->object().setActive(false);
+
     // Game-start label.
     Object& label = table.createChild("GameStartLabel");
-    label.setLocalPosition(0, 30);
+    label.setLocalPosition(0, 50);
     label.setSize(460, 90);
     auto& labelBg = label.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.95f});
     labelBg.sliceBorder = 20;
@@ -300,19 +566,29 @@ void BuildPlayScreen(Object& root) {
     TextStyle btnText{.size = 26, .bold = true, .color = kCharcoal};
     auto& back = addButton(table, "BackButton", "back", resources().sprite("UI/icon_back"), {-600, 320}, {56, 56});
     hook(back, "back");
+    back.keyRole = KeyRole::Dismiss;  // Escape raises the leave alert
     auto& setting = addButton(table, "SettingButton", "setting", resources().sprite("UI/icon_settings"), {600, 320}, {56, 56});
     hook(setting, "setting");
-    auto& take = addButton(table, "TakeButton", "take", resources().sprite("UI/button_primary"), {0, -118}, {200, 60},
-                           "Take", btnText, 24);
+    auto& take = addButton(table, "TakeButton", "take", resources().sprite("UI/button_primary"),
+                           {0, -128}, {200, 56}, "Take", btnText, 24);
     hook(take, "take");
+    take.shortcut = "t";
     take.object().setActive(false);
     ui.btnTake = &take;
-    auto& pass = addButton(table, "PassButton", "pass", resources().sprite("UI/button_green"), {0, -118}, {200, 60},
-                           "Pass", {.size = 26, .bold = true, .color = Color::white()}, 24);
+    auto& pass =
+        addButton(table, "PassButton", "pass", resources().sprite("UI/button_green"), {0, -128},
+                  {200, 56}, "Pass", {.size = 26, .bold = true, .color = Color::white()}, 24);
     hook(pass, "pass");
+    pass.shortcut = "p";
     pass.object().setActive(false);
     ui.btnPass = &pass;
 
-    BuildResultOverlay(root);
+    WinUI& win = BuildResultOverlay(root);
     AddPreloader(root);
+    engine.link({.host = GS::Inst,
+                 .table = &ui,
+                 .result = &win,
+                 .strategy = std::make_unique<RobotMove>(),
+                 .robots = std::make_unique<RobotPlayers>(setup.robots),
+                 .events = &setup.events});
 }

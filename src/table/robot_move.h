@@ -1,6 +1,6 @@
 // The robots' choice of card: a deterministic rule over the seat's hand, the table and the trump
-// suit only. Each decision is one pass over the hand and allocates nothing. Relies on
-// engine/card.h.
+// suit only. Each decision is one pass over the hand and allocates nothing. It is the round
+// engine's RobotStrategy (engine/robot_door.h). Relies on engine/card.h.
 //
 // Attack: on an empty table every card is a candidate; otherwise only cards whose rank is on the
 // table (any suit, attack or defence card), and no candidate means "no card". The reference is
@@ -14,15 +14,16 @@
 #include <vector>
 
 #include "engine/card.h"
+#include "engine/robot_door.h"
 
-class RobotMove {
-  public:
+class RobotMove : public RobotStrategy {
+public:
     // A card of hand, or &noCard_ (card_type N) when the seat must pass.
     CARD* GetAttackCard(const std::vector<CARD*>& hand, const std::vector<CARD*>& table,
-                        CardType trump);
+                        CardType trump) override;
     // A card of hand that beats the last table card, or &noCard_ (card_type N): take.
     CARD* GetDefenceCard(const std::vector<CARD*>& hand, const std::vector<CARD*>& table,
-                         CardType trump);
+                         CardType trump) override;
 
     // The rule's building blocks; the two choices above give the same answers as composing
     // these, in one pass. Lists hold non-null cards; nullptr means "none".

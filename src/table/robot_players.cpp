@@ -5,8 +5,6 @@
 
 #include "platform/log.h"
 
-RobotPlayers::Settings RobotPlayers::settings;
-
 namespace {
 
 // The compact id of a card of the 36-card deck; nullopt for anything else.
@@ -45,7 +43,12 @@ void RobotPlayers::newGame(int players, RobotLevel robots, RobotLevel userSeat,
         platform::logWarn(
             "robots: the deck is not the 36-card deck; Strong seats play the Classic rule this "
             "game");
+    remembers_ = robots == RobotLevel::Strong || userSeat == RobotLevel::Strong;
     for (CardMemory& m : memory_) m.deal(players_, trump.value_or(0));
+}
+
+void RobotPlayers::newGame(int players, RobotLevel chosen, const CARD* trumpCard, uint64_t game) {
+    newGame(players, settings_.robots.value_or(chosen), settings_.userSeat, trumpCard, game);
 }
 
 RobotLevel RobotPlayers::level(int seat) const {
@@ -59,22 +62,26 @@ void RobotPlayers::onThrow(int seat, const CARD* card) {
         deckUsable_ = false;
         return;
     }
-    for (CardMemory& m : memory_) m.thrown(seat, *id);
+    if (remembers_)
+        for (CardMemory& m : memory_) m.thrown(seat, *id);
 }
 
 void RobotPlayers::onTake(int seat) {
     ++events_;
-    for (CardMemory& m : memory_) m.taken(seat);
+    if (remembers_)
+        for (CardMemory& m : memory_) m.taken(seat);
 }
 
 void RobotPlayers::onDiscard() {
     ++events_;
-    for (CardMemory& m : memory_) m.discarded();
+    if (remembers_)
+        for (CardMemory& m : memory_) m.discarded();
 }
 
 void RobotPlayers::onDraw(int seat) {
     ++events_;
-    for (CardMemory& m : memory_) m.drew(seat);
+    if (remembers_)
+        for (CardMemory& m : memory_) m.drew(seat);
 }
 
 bool RobotPlayers::decisionPoint(const SeatView& v, DecisionPoint& out) {
@@ -149,29 +156,29 @@ void RobotPlayers::finishJob() {
 }
 
 void RobotPlayers::think(const SeatView& v) {
-    if (level(v.seat) != RobotLevel::Strong || settings.budget.zero()) return;
+    if (level(v.seat) != RobotLevel::Strong || settings_.budget.zero()) return;
     finishJob();
     DecisionPoint point;
     if (!decisionPoint(v, point)) return;  // answer() falls back and says why
     job_.seat = v.seat;
     job_.key = decisionKey(v.seat);
     job_.result = kNoCardId;
-    const SearchBudget budget = settings.budget;
-    const uint64_t seed = mixSeed(settings.seed, game_, job_.key);
+    const SearchBudget budget = settings_.budget;
+    const uint64_t seed = mixSeed(settings_.seed, game_, job_.key);
     job_.worker.emplace([this, point, budget, seed](std::stop_token stop) {
         job_.result = StrongSearch::choose(point, budget, seed, stop, &job_.report);
     });
 }
 
 CARD* RobotPlayers::answer(const SeatView& v) {
-    if (level(v.seat) != RobotLevel::Strong || settings.budget.zero()) return classicAnswer(v);
+    if (level(v.seat) != RobotLevel::Strong || settings_.budget.zero()) return classicAnswer(v);
     const uint64_t key = decisionKey(v.seat);
     if (answered_ && answered_->first == key) return fromId(v, answered_->second);
     CardId result = kNoCardId;
     if (job_.worker && job_.seat == v.seat && job_.key == key) {
         // A search on the clock stops when asked; a fixed number of deals is always completed,
         // so that seeded runs give the same answers however fast the machine is.
-        if (settings.budget.worlds <= 0) job_.worker->request_stop();
+        if (settings_.budget.worlds <= 0) job_.worker->request_stop();
         job_.worker->join();  // before the jthread goes, whose destructor would ask it to stop
         job_.worker.reset();
         result = job_.result;
@@ -186,11 +193,11 @@ CARD* RobotPlayers::answer(const SeatView& v) {
                 v.seat);
             return classicAnswer(v);
         }
-        result = StrongSearch::choose(point, settings.budget, mixSeed(settings.seed, game_, key),
+        result = StrongSearch::choose(point, settings_.budget, mixSeed(settings_.seed, game_, key),
                                       {}, &lastReport_);
     }
     answered_ = {key, result};
-    if (settings.onDecision && lastReport_.worlds > 0) settings.onDecision(lastReport_);
+    if (settings_.onDecision && lastReport_.worlds > 0) settings_.onDecision(lastReport_);
     CARD* card = fromId(v, result);
     // The search answers from the rules' legal answers; anything else would be a fault here.
     if (result != kNoCardId && card->card_type == CardType::N) {

@@ -3,7 +3,8 @@
 // a Strong seat keeps a CardMemory of the game and answers by StrongSearch over what its SeatView
 // and memory show — never the other hands or the talon, which it is not given. The search runs on
 // a worker thread started when the seat gets its turn; the answer is collected when the robot's
-// thinking wait is over. Relies on engine/card.h, table/robot_move.h and the search files.
+// thinking wait is over. It is the round engine's RobotDoor (engine/robot_door.h). Relies on
+// engine/card.h, table/robot_move.h and the search files.
 #pragma once
 
 #include <array>
@@ -15,32 +16,17 @@
 #include <vector>
 
 #include "engine/card.h"
+#include "engine/robot_door.h"
+#include "engine/robot_level.h"
 #include "table/card_memory.h"
-#include "table/robot_level.h"
 #include "table/robot_move.h"
 #include "table/strong_search.h"
 
-// What a seat may know when it is asked for a card.
-struct SeatView {
-    int32_t seat = 0;
-    UserStatus role = UserStatus::NONE;  // ATTACK: lead, add or throw in; otherwise defend
-    bool throwIn = false;                // the defender takes and the others throw in
-    CardType trump = CardType::F;
-    std::vector<CARD*> hand;   // the seat's own cards, in its order
-    std::vector<CARD*> table;  // in the order played
-    int32_t talonCount = 0;
-    std::vector<int32_t> handSizes;  // every seat's number of cards
-    std::vector<UserStatus> roles;   // every seat's role
-    int32_t tableSlot = 0;           // the round engine's _tableDeckInex
-    int32_t attackUserIndex = -1;
-    std::vector<int32_t> drawOrder;       // the round engine's _attackUserSeat
-    std::vector<int32_t> finishingOrder;  // the round engine's _winnerUserSeat
-};
-
-class RobotPlayers {
+class RobotPlayers final : public RobotDoor {
 public:
-    // How long Strong robots think and what seeds their search; set once by the app (and by the
-    // simulation, which also chooses the levels).
+    // How long Strong robots think and what seeds their search. The app keeps one for the run
+    // (and the simulation, which also chooses the levels, changes it for its games); every
+    // RobotPlayers reads the one it was made with.
     struct Settings {
         SearchBudget budget{0, 0.050};  // 50 ms of one core per decision
         uint64_t seed = 0;
@@ -49,33 +35,36 @@ public:
         // Told of every Strong decision that searched (the simulation's timing figures).
         std::function<void(const SearchReport&)> onDecision;
     };
-    static Settings settings;
 
-    RobotPlayers() = default;
+    // Reads `settings`, which must outlive it.
+    explicit RobotPlayers(const Settings& settings) : settings_(settings) {}
     RobotPlayers(const RobotPlayers&) = delete;
     RobotPlayers& operator=(const RobotPlayers&) = delete;
-    ~RobotPlayers();  // a search still running is stopped and joined
+    ~RobotPlayers() override;  // a search still running is stopped and joined
 
+    // A new game of `players` seats: seat 0 plays at the settings' `userSeat`, the others at the
+    // settings' `robots` when given, else at `chosen`.
+    void newGame(int players, RobotLevel chosen, const CARD* trumpCard, uint64_t game) override;
     // A new game of `players` seats: seat 0 plays at `userSeat`, the others at `robots`.
     // `trumpCard` is the face-up card under the talon; `game` tells the games of a run apart.
     void newGame(int players, RobotLevel robots, RobotLevel userSeat, const CARD* trumpCard,
                  uint64_t game);
-    RobotLevel level(int seat) const;
-    RobotLevel robotsLevel() const { return robotsLevel_; }
+    RobotLevel level(int seat) const override;
+    RobotLevel robotsLevel() const override { return robotsLevel_; }
 
     // What happens in the open.
-    void onThrow(int seat, const CARD* card);
-    void onTake(int seat);
-    void onDiscard();
-    void onDraw(int seat);
+    void onThrow(int seat, const CARD* card) override;
+    void onTake(int seat) override;
+    void onDiscard() override;
+    void onDraw(int seat) override;
 
     // The seat has the turn: a Strong seat starts thinking (on a worker) now.
-    void think(const SeatView& view);
+    void think(const SeatView& view) override;
     // The seat's answer: a card of view.hand, or a card of type N (pass when attacking, take
     // when defending). A Classic seat answers by the Classic rule; a Strong seat's answer comes
     // from the search started by think(), or from one run now; asking again before anything
     // else happens gives the same answer.
-    CARD* answer(const SeatView& view);
+    CARD* answer(const SeatView& view) override;
 
     // Figures of the latest Strong decision (for the benchmark and the log).
     const SearchReport& lastReport() const { return lastReport_; }
@@ -96,6 +85,7 @@ private:
     CARD* classicAnswer(const SeatView& view);
     void finishJob();
 
+    const Settings& settings_;
     std::array<RobotLevel, kMaxSeats> levels_{};
     RobotLevel robotsLevel_ = RobotLevel::Classic;
     std::array<CardMemory, kMaxSeats> memory_{};
@@ -103,6 +93,9 @@ private:
     uint64_t game_ = 0;
     uint64_t events_ = 0;
     bool deckUsable_ = true;  // every card maps onto the compact deck
+    // Some seat plays Strong this game: only a searching seat reads what the memories saw, so a
+    // game of Classic seats keeps none.
+    bool remembers_ = false;
     Job job_;
     std::optional<std::pair<uint64_t, CardId>> answered_;  // decision key and its answer
     SearchReport lastReport_;

@@ -34,6 +34,11 @@ void WinUI::awake() {
     rectTrans = gameObject();
 }
 
+void WinUI::resetForReuse() {
+    isOpen = false;
+    advertChoice.clear();
+}
+
 void WinUI::changeAlpha(float val) {
     if (_UI) _UI->alpha = val;
 }
@@ -71,7 +76,7 @@ void WinUI::EnableSpark() {
 void WinUI::OpenWinUI() {
     isOpen = true;
     if (AdsManager::Inst) AdsManager::Inst->NETA_BannerVisibility(false, true);
-    if (!soloWincell) BuildResultContent(object(), *this);
+    if (soloWincell && GS::Inst) soloWincell->FitRows(GS::Inst->_totalPlayer);
     object().setActive(true);
     object().setLocalScale(1);
     changeAlpha(0);
@@ -130,9 +135,29 @@ void WinUI::GotoDashboard() {
     if (GS::Inst) GS::Inst->LoadNextScene("Dashboard");
 }
 
+namespace {
+// The result panel's rows and margins: the banner across the top edge, the buttons at the foot.
+constexpr float kRowPitch = 84;
+constexpr float kFirstRowBelowTop = 120;  // from the panel's top edge to the first row's centre
+constexpr float kButtonsAboveFoot = 60;
+constexpr float kPanelForOneRow = 274;
+}  // namespace
+
 void SoloWinCell::start() {
-    int n = GS::Inst ? GS::Inst->_totalPlayer : 4;
+    FitRows(GS::Inst ? GS::Inst->_totalPlayer : 4);
+}
+
+void SoloWinCell::FitRows(int n) {
+    n = std::clamp(n, 1, int(playersList.size()));
     for (size_t i = 0; i < playersList.size(); ++i) playersList[i]->setActive(int(i) < n);
+    const float height = kPanelForOneRow + kRowPitch * float(n - 1);
+    Object& panel = object();
+    panel.setSize(panel.size().x, height);
+    for (size_t i = 0; i < playersList.size(); ++i)
+        playersList[i]->setLocalPosition(0, height / 2 - kFirstRowBelowTop - kRowPitch * float(i));
+    for (Object* b : winnerTag) b->setLocalPosition(0, height / 2 - 8);
+    for (Object* b : buttons)
+        b->setLocalPosition(b->localPosition().x, -height / 2 + kButtonsAboveFoot);
 }
 
 void SoloWinCell::AddSoloWinCell() {
@@ -161,6 +186,14 @@ void SoloWinCell::AddSoloWinCell() {
         winnerTag[0]->setActive(first == 0);
         winnerTag[1]->setActive(first != 0);
     }
+    if (bannerTexts.size() >= 2) {
+        headline = bannerTexts[first == 0 ? 0 : 1];
+        if (first > 0 && size_t(first) < seats.size() && seats[size_t(first)]->player_name &&
+            !seats[size_t(first)]->player_name->text.empty())
+            headline->text = seats[size_t(first)]->player_name->text + " wins";
+        else if (first != 0)
+            headline->text = "Game over";
+    }
     if (first == 0) {
         GS::Inst->myProfile.myInfo->chip += 2;
         stats.soloGameWon += 1;
@@ -171,7 +204,7 @@ void SoloWinCell::AddSoloWinCell() {
 
 // ---------------- construction ----------------
 
-void BuildResultOverlay(Object& root) {
+WinUI& BuildResultOverlay(Object& root) {
     Object& o = root.createChild("Result");
     o.setSize(kCanvasWidth, kCanvasHeight);
     auto& win = o.addComponent<WinUI>();
@@ -180,36 +213,44 @@ void BuildResultOverlay(Object& root) {
     auto& dim = o.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.55f});
     dim.raycastTarget = true;
     o.setActive(false);
+    // Built with the screen, hidden: Continue plays the next game on this same screen, put back
+    // as built (ResetPlayScreen), so the rows are made once per table, not once per game.
+    BuildResultContent(o, win);
+    return win;
 }
 
-// The result's panel, rows, buttons and sparks, built when the result is first shown: a game is
-// played on a freshly loaded screen, and most of its objects are never needed before the end.
+// The result's panel, rows, buttons and sparks.
 void BuildResultContent(Object& o, WinUI& win) {
     const Color kGold = Color::rgba8(0xe8, 0xb6, 0x4c);
     const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
     Object& panel = o.createChild("Panel");
-    panel.setSize(760, 540);
+    panel.setSize(760, kPanelForOneRow + 3 * kRowPitch);
     panel.setLocalPosition(0, -20);
     auto& pimg = panel.addComponent<ImageView>(resources().sprite("UI/panel"));
     pimg.sliceBorder = 24;
 
     auto& cell = panel.addComponent<SoloWinCell>();
     win.soloWincell = &cell;
-    const char* bannerText[2] = {"You Win!", "Game Over"};
+    const char* bannerText[2] = {"You win!", "Game over"};
     const char* bannerPic[2] = {"UI/banner_win", "UI/banner_lose"};
     for (int i = 0; i < 2; ++i) {
         auto& b = addImage(panel, i == 0 ? "WinBanner" : "LoseBanner", resources().sprite(bannerPic[i]), {0, 262},
                            {620, 124});
         b.raycastTarget = false;
-        addText(b.object(), "Text", bannerText[i],
-                {.size = 40, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true}, {0, 8},
-                {560, 60});
+        auto& text = addText(b.object(), "Text", bannerText[i],
+                             {.size = 40,
+                              .bold = true,
+                              .color = Color::white(),
+                              .align = kAlignCentre,
+                              .outline = true},
+                             {0, 8}, {520, 60});
+        text.shrinkToFit = true;
+        cell.bannerTexts.push_back(&text);
         b.object().setActive(false);
         cell.winnerTag.push_back(&b.object());
     }
     for (int i = 0; i < 4; ++i) {
         Object& row = panel.createChild("Row" + std::to_string(i));
-        row.setLocalPosition(0, 140.f - 84.f * float(i));
         row.setSize(660, 74);
         auto& glow = addImage(row, "Glow", resources().sprite("UI/row_glow"), {0, 0}, {680, 84});
         glow.sliceBorder = 30;
@@ -246,6 +287,8 @@ void BuildResultContent(Object& o, WinUI& win) {
     exit.onClick.push_back([winRef] {
         if (winRef) winRef->onExitBtnClick();
     });
+    cell.buttons = {&cont.object(), &exit.object()};
+    cell.FitRows(4);
     // Below the bottom edge, as wide as anything falling from the bursts can reach.
     Object& catcher = o.createChild("SparkCatcher");
     catcher.setLocalPosition(0, -kCanvasHeight / 2 - 60);

@@ -1,4 +1,5 @@
-// WinUI: the result overlay of the play screen. Lists the seats in their finishing places,
+// WinUI: the result overlay of the play screen. A headline names the winner; the panel lists the
+// seats (row i = seat i) with their finishing places and is as tall as the rows it shows; it
 // settles the user's keys and statistics, may show an advert, and offers Continue and Exit. A
 // win is decorated with sparks (bursts and falling sparks) and the winner's key spinning.
 #pragma once
@@ -6,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/round_links.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 
+class WinUI;
+
 // Builds the result overlay (hidden) on the play screen.
-void BuildResultOverlay(platform::Object& root);
+WinUI& BuildResultOverlay(platform::Object& root);
 
 class SoloWinCell : public platform::Component {
 public:
@@ -22,13 +26,19 @@ public:
     std::vector<platform::Object*> winnerTag;  // [0] the user won, [1] another seat won
     std::vector<platform::TextView*> placeTexts;
     std::vector<platform::Component*> keySpin;  // a `Rotate` per row's key, on for the winner's
+    std::vector<platform::TextView*> bannerTexts;  // the text on each of winnerTag
+    platform::TextView* headline = nullptr;  // the text of the banner shown: "You win!", "Ivo wins"
+    std::vector<platform::Object*> buttons;  // Continue and Exit, kept at the panel's foot
 
     void start() override;
+    // Shows rows 0..n-1 and fits the panel (and the banner and buttons on its edges) to them.
+    void FitRows(int n);
     void AddSoloWinCell();
     std::string_view typeName() const override { return "SoloWinCell"; }
 };
 
-class WinUI : public platform::Component {
+// The round engine's RoundResult (engine/round_links.h).
+class WinUI : public platform::Component, public RoundResult {
 public:
     static WinUI* Inst;
     ~WinUI() override;
@@ -40,7 +50,7 @@ public:
     bool isOpen = false;
     std::string advertChoice;  // what the advert roll chose: "rewarded", "interstitial", "interstitialOnly", "none"
 
-    void OpenWinUI();
+    void OpenWinUI() override;
     // The advert of the result screen for the drawn number r (0..99): shows it and names it.
     static std::string ResultAdvertRoll(int r);
     void changeAlpha(float val);
@@ -48,6 +58,8 @@ public:
     // (a `DestroyPanSplit`) below the screen's bottom edge.
     void EnableSpark();
     platform::Object* sparkCatcher = nullptr;
+    // The play screen is used again (Continue): closed, as built.
+    void resetForReuse();
     void onContinueBtnClick();
     void onExitBtnClick();
     void GotoDashboard();

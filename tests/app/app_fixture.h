@@ -10,6 +10,12 @@
 #include <string>
 
 #include "app/app.h"
+#include "engine/card_cell.h"
+#include "engine/distribut_ui.h"
+#include "engine/s_player.h"
+#include "platform/widgets.h"
+#include "table/play_ui.h"
+#include "table/robot_move.h"
 
 namespace mirel::testing {
 
@@ -26,18 +32,48 @@ struct ScratchDir {
     std::filesystem::path path;
 };
 
-// The app as `mirel --headless` would start it, initialised (nothing has run a frame yet).
-inline std::unique_ptr<App> makeHeadlessApp(const std::filesystem::path& dataDir, std::optional<uint64_t> seed = {},
-                                           int table = 0) {
+// What the app is handed when only its rolls are the test's.
+inline AppDeps drawingFrom(Draws& draws) {
+    AppDeps deps;
+    deps.draws = &draws;
+    return deps;
+}
+
+// The app as `mirel --headless` would start it, initialised (nothing has run a frame yet), with
+// the test's fakes in `deps` (which must outlive it).
+inline std::unique_ptr<App> makeHeadlessApp(const std::filesystem::path& dataDir,
+                                            std::optional<uint64_t> seed = {}, int table = 0,
+                                            AppDeps deps = {}) {
     AppOptions o;
     o.headless = true;
     o.script = "-";
     o.dataDir = dataDir;
     o.seed = seed;
     o.table = table;
-    auto app = std::make_unique<App>(o);
+    auto app = std::make_unique<App>(o, std::move(deps));
     if (!app->init()) return nullptr;
     return app;
+}
+
+// Seat 0's move on its turn by the robots' rule, straight on the controls: the chosen card's
+// view throws it, no card presses Take (defending) or Pass (attacking) when it is offered.
+inline void playSeat0ByTheRule(RobotMove& chooser) {
+    DistributUI& d = *DistributUI::Inst;
+    SPlayer* me = d._players[0];
+    CARD* c = me->_status == UserStatus::ATTACK
+                  ? chooser.GetAttackCard(me->player_cards, d.tableDeckCardList, d.trump())
+                  : chooser.GetDefenceCard(me->player_cards, d.tableDeckCardList, d.trump());
+    if (c->card_type == CardType::N) {
+        platform::Button* b =
+            me->_status == UserStatus::DEFENCE ? PlayUI::Inst->btnTake : PlayUI::Inst->btnPass;
+        if (b->gameObject()->activeInHierarchy()) b->press();
+        return;
+    }
+    for (CardCell* v : d.UserCards)
+        if (v->_card == c) {
+            v->ThrowCard();
+            return;
+        }
 }
 
 }  // namespace mirel::testing

@@ -13,9 +13,9 @@
 #include "platform/overlay.h"
 #include "screens/web_view_ui.h"
 #include "services/analytics_manager.h"
-#include "state/feed_back_script.h"
+#include "screens/feed_back_script.h"
 #include "state/gs.h"
-#include "state/more_game_ui.h"
+#include "screens/more_game_ui.h"
 
 namespace {
 

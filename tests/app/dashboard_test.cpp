@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "../scripted_draws.h"
 #include "app/app.h"
 #include "app/script_driver.h"
 #include "app_fixture.h"
@@ -26,7 +27,7 @@ protected:
     void TearDown() override { app_.reset(); }
     void launch() {
         app_.reset();
-        app_ = mirel::testing::makeHeadlessApp(dir_, 4);
+        app_ = mirel::testing::makeHeadlessApp(dir_, 4, 0, drawingFrom(draws_));
         ASSERT_TRUE(app_);
         app_->advance(3.3);
         ASSERT_EQ(app_->engine().currentScreen(), "Dashboard");
@@ -58,6 +59,7 @@ protected:
     }
     mirel::testing::ScratchDir scratch_{"mirel-lobby"};
     const std::filesystem::path dir_ = scratch_.path;
+    mirel::testing::ScriptedDraws draws_;  // before the app, which draws from it
     std::unique_ptr<mirel::App> app_;
 };
 
@@ -142,6 +144,7 @@ TEST_F(Lobby, ShareOpensTheSheetAndSendReportsShared) {
     const auto& rec = platform::ShareSheet::Inst->history()[0];
     EXPECT_EQ(rec.subject, std::string("Mirel\t") + MIREL_VERSION);
     EXPECT_NE(rec.text.find("\t" + GS::Inst->getShareRateUrl()), std::string::npos);
+    app_->advance(0.1);  // the sheet fades in as every pop-up does
     mirel::ScriptDriver d(*app_, false);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(d.execute("press send"));
@@ -168,9 +171,8 @@ TEST_F(Lobby, TheArrivalRollByItsDrawnNumbers) {
     };
     launch();
     for (const Case& c : cases) {
-        size_t next = 0;
-        std::vector<int> draws = c.draws;
-        DashboardUI::drawPercent = [&] { return next < draws.size() ? draws[next++] : 99; };
+        draws_.percents.assign(c.draws.begin(), c.draws.end());
+        draws_.percentAfter = 99;
         GS::Inst->isGameMidLeft = c.midLeft;
         GS::Inst->LoadNextScene("Dashboard");
         app_->advance(0.1);
@@ -178,7 +180,6 @@ TEST_F(Lobby, TheArrivalRollByItsDrawnNumbers) {
         EXPECT_EQ(DashboardUI::Inst->arrival, c.want) << c.draws[0];
         EXPECT_TRUE(GS::Inst->isGameMidLeft);
     }
-    DashboardUI::drawPercent = nullptr;
 }
 
 // `mirel --table N` keeps the play option's entry rule: the last key pays for one table, and

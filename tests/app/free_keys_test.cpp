@@ -5,8 +5,9 @@
 
 #include <filesystem>
 
-#include "app/app.h"
+#include "../scripted_draws.h"
 #include "ads_helpers.h"
+#include "app/app.h"
 #include "app_fixture.h"
 #include "lobby/dashboard_ui.h"
 #include "lobby/earn_free_chips.h"
@@ -29,15 +30,13 @@ class FreeKeys : public ::testing::Test {
 protected:
     void SetUp() override {
         lobby::lobbyEvents().clear();
-        app_ = mirel::testing::makeHeadlessApp(scratch_.path, 7);
+        app_ = mirel::testing::makeHeadlessApp(scratch_.path, 7, 0, drawingFrom(draws_));
         ASSERT_TRUE(app_);
         app_->advance(3.3);
         ASSERT_TRUE(DashboardUI::Inst);
         closeAlerts();
     }
     void TearDown() override {
-        lobby::drawPercent = nullptr;
-        lobby::drawPosition = nullptr;
         setNetworkOverride(std::nullopt);
         app_.reset();
     }
@@ -76,19 +75,19 @@ protected:
     }
 
     mirel::testing::ScratchDir scratch_{"mirel-freekeys"};
+    mirel::testing::ScriptedDraws draws_;  // before the app, which draws from it
     std::unique_ptr<mirel::App> app_;
 };
 
 TEST_F(FreeKeys, AVideoPaysTheAmountAtTheDrawnPositionAndClosesWithoutARoll) {
     const std::vector<int64_t> table{2, 6, 3, 1, 2, 5, 7, 8, 3, 1, 9, 4, 2};
     for (size_t pos = 0; pos < table.size(); ++pos) {
-        lobby::drawPosition = [pos](int count) {
-            EXPECT_EQ(count, 13);
-            return int(pos);
-        };
+        draws_.positionIs = int(pos);
+        draws_.positionCounts.clear();
         EarnFreeChips& ui = open();
         const int64_t before = chip();
         deliverReward(ui.rewardReceiver());
+        EXPECT_EQ(draws_.positionCounts, std::vector<int>{13});
         EXPECT_EQ(chip(), before + table[pos]) << pos;
         EXPECT_FALSE(EarnFreeChips::Inst) << "closed at once";
         // Paid keys are in the store already, not only at the next pause.
@@ -111,7 +110,7 @@ TEST_F(FreeKeys, ClosingWithoutAVideoRollsForAnAdvert) {
     };
     for (const Case& c :
          {Case{30, "interstitialOnly"}, Case{31, "interstitial"}, Case{61, "none"}}) {
-        lobby::drawPercent = [r = c.r] { return r; };
+        draws_.percentAfter = c.r;
         open();
         EarnFreeChips::Inst->OnFreeChipsBtnClick("close");
         EarnFreeChips::Inst->OnFreeChipsBtnClick("close");  // a second tap while closing: one roll
@@ -127,7 +126,7 @@ TEST_F(FreeKeys, ClosingWithoutAVideoRollsForAnAdvert) {
 TEST_F(FreeKeys, AShareReportedSharedPaysTheBonusAndAnnouncesItOneSecondLater) {
     const std::vector<int64_t> table{50, 100, 200, 250, 300, 300, 400, 250, 150, 100};
     for (size_t pos = 0; pos < table.size(); ++pos) {
-        lobby::drawPosition = [pos](int) { return int(pos); };
+        draws_.positionIs = int(pos);
         open();
         const int64_t before = chip();
         EarnFreeChips::Inst->OnFreeChipsBtnClick("share");
@@ -212,7 +211,7 @@ TEST_F(FreeKeys, ARealVideoPaysOnlyWhenWatchedToTheEnd) {
 }
 
 TEST_F(FreeKeys, AReceiverBoundToAClosedPopUpPaysNothing) {
-    lobby::drawPercent = [] { return 99; };
+    draws_.percentAfter = 99;
     EarnFreeChips& ui = open();
     OnRewardedVideoCOMPLETE receiver = ui.rewardReceiver();
     const int64_t before = chip();

@@ -39,10 +39,12 @@ protected:
         std::filesystem::remove_all(dir_.path);
         app_ = mirel::testing::makeHeadlessApp(dir_.path, seed, seats);
         ASSERT_TRUE(app_);
-        DistributUI::onGameEvent = [this](const Json& ev) { events_.push_back({app_->engine().clock().realtime(), ev}); };
+        listening_ = app_->playSetup().events.listen([this](const GameEvent& ev) {
+            events_.push_back({app_->engine().clock().realtime(), toJson(ev)});
+        });
     }
     void TearDown() override {
-        DistributUI::onGameEvent = nullptr;
+        listening_.reset();
         app_.reset();
     }
 
@@ -55,28 +57,10 @@ protected:
             bool mine = PlayUI::Inst && PlayUI::Inst->isMyTurn && DistributUI::Inst && !DistributUI::Inst->isDistribution;
             if (mine && !wasMyTurn) userTurns_.push_back(e.clock().realtime());
             wasMyTurn = mine;
-            if (mine) userMove();
+            if (mine) mirel::testing::playSeat0ByTheRule(chooser_);
             e.step(kFrameSeconds);
         }
         FAIL() << "the game did not end";
-    }
-
-    void userMove() {
-        DistributUI& d = *DistributUI::Inst;
-        SPlayer* me = d._players[0];
-        CARD* c = me->_status == UserStatus::ATTACK
-                      ? chooser_.GetAttackCard(me->player_cards, d.tableDeckCardList, PlayUI::Inst->hukamColor)
-                      : chooser_.GetDefenceCard(me->player_cards, d.tableDeckCardList, PlayUI::Inst->hukamColor);
-        if (c->card_type == CardType::N) {
-            Button* b = me->_status == UserStatus::DEFENCE ? PlayUI::Inst->btnTake : PlayUI::Inst->btnPass;
-            if (b->gameObject()->activeInHierarchy()) b->press();
-            return;
-        }
-        for (CardCell* v : d.UserCards)
-            if (v->_card == c) {
-                v->ThrowCard();
-                return;
-            }
     }
 
     std::vector<const Stamped*> all(const std::string& kind) const {
@@ -88,6 +72,7 @@ protected:
 
     mirel::testing::ScratchDir dir_{"mirel-flow"};
     std::unique_ptr<mirel::App> app_;
+    GameEvents::Subscription listening_;
     std::vector<Stamped> events_;
     std::vector<double> userTurns_;
     RobotMove chooser_;

@@ -15,7 +15,7 @@
 #include "platform/prefs_store.h"
 #include "services/ads_manager.h"
 #include "state/gs.h"
-#include "state/more_game_ui.h"
+#include "screens/more_game_ui.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // page that fails and the shipped copies) and the rate-us prompt (stars, submit, when it asks).
 #include <gtest/gtest.h>
 
+#include "../scripted_draws.h"
 #include "app/app.h"
 #include "app_fixture.h"
 #include "lobby/dashboard_ui.h"
@@ -22,15 +23,14 @@ using namespace platform;
 class InfoScreens : public ::testing::Test {
 protected:
     void SetUp() override {
-        app_ = mirel::testing::makeHeadlessApp(dir_.path, 5);
+        draws_.percentAfter = 20;
+        app_ = mirel::testing::makeHeadlessApp(dir_.path, 5, 0, drawingFrom(draws_));
         ASSERT_TRUE(app_);
         app_->advance(4);
         ASSERT_EQ(app_->engine().currentScreen(), "Dashboard");
         CloseAdvert::ClearHistory();
-        CloseAdvert::drawPercent = [] { return 20; };
     }
     void TearDown() override {
-        CloseAdvert::drawPercent = nullptr;
         setNowOverride(std::nullopt);
         app_.reset();
     }
@@ -60,14 +60,16 @@ protected:
     std::string nowhere(const std::string& path) { return "http://127.0.0.1:1" + path; }
 
     mirel::testing::ScratchDir dir_{"mirel-info"};
+    mirel::testing::ScriptedDraws draws_;  // before the app, which draws from it
     std::unique_ptr<mirel::App> app_;
 };
 
 TEST_F(InfoScreens, HelpSwipesTurnPagesOnlyBeyond200Pixels) {
-    HelpUI& h = MakeHelpUI(lobby());
+    HelpUI& h = MakeHelpUI(lobby(), draws_);
     app_->advance(1.2);
-    ASSERT_EQ(h.noOfPage, 3);
-    ASSERT_EQ(h.Rounds.size(), 4u);
+    // Five pages: the game's four and the keys.
+    ASSERT_EQ(h.noOfPage, 4);
+    ASSERT_EQ(h.Rounds.size(), 5u);
     auto whiteDots = [&] {
         int n = 0;
         for (auto* d : h.Rounds) n += d->color == Color::white();
@@ -77,30 +79,30 @@ TEST_F(InfoScreens, HelpSwipesTurnPagesOnlyBeyond200Pixels) {
         float dx;
         float page;
     } steps[] = {{-201, 1}, {-200, 1}, {0, 1}, {200, 1}, {201, 0}, {201, 0},
-                 {-300, 1}, {-300, 2}, {-300, 3}, {-300, 3}};
+                 {-300, 1}, {-300, 2}, {-300, 3}, {-300, 4}, {-300, 4}};
     for (const Step& s : steps) {
         swipe(s.dx);
         EXPECT_EQ(h.page, s.page) << "swipe " << s.dx;
-        EXPECT_NEAR(h._scrolbar->value, s.page / 3.f, 1e-4) << "swipe " << s.dx;
+        EXPECT_NEAR(h._scrolbar->value, s.page / 4.f, 1e-4) << "swipe " << s.dx;
         EXPECT_EQ(whiteDots(), 1);
         EXPECT_EQ(h.Rounds[size_t(s.page)]->color, Color::white());
     }
     // The strip shows the page the bar points at.
-    EXPECT_NEAR(h.pageStrip->localPosition().x, -3 * h.pageWidth, 0.5);
+    EXPECT_NEAR(h.pageStrip->localPosition().x, -4 * h.pageWidth, 0.5);
 }
 
 TEST_F(InfoScreens, ATapRerunsTheScrollToTheCurrentPage) {
-    HelpUI& h = MakeHelpUI(lobby());
+    HelpUI& h = MakeHelpUI(lobby(), draws_);
     app_->advance(1.2);
     swipe(-250);
     h.scrollValue(0.1f);  // knocked off its page
     swipe(0);
     EXPECT_EQ(h.page, 1);
-    EXPECT_NEAR(h._scrolbar->value, 1 / 3.f, 1e-4);
+    EXPECT_NEAR(h._scrolbar->value, 1 / 4.f, 1e-4);
 }
 
 TEST_F(InfoScreens, TheBackKeyTwiceClosesHelpOnceWithOneAdvertRoll) {
-    MakeHelpUI(lobby());
+    MakeHelpUI(lobby(), draws_);
     app_->advance(1.2);
     input().keyDown("escape");
     app_->advance(0.1);
@@ -111,7 +113,7 @@ TEST_F(InfoScreens, TheBackKeyTwiceClosesHelpOnceWithOneAdvertRoll) {
 }
 
 TEST_F(InfoScreens, PlayNowStartsAGameFromTheLobby) {
-    HelpUI& h = MakeHelpUI(lobby());
+    HelpUI& h = MakeHelpUI(lobby(), draws_);
     app_->advance(1.2);
     ASSERT_TRUE(h.object().find("HelpPanel/PlayNowButton")->activeSelf());
     h.OnPlaynowBtnClick();
@@ -218,22 +220,19 @@ TEST_F(InfoScreens, TheLobbyAsksOnceAfterAFinishedGameAndNeverAfterRating) {
     g.rateUsAsked = false;
     g.gamesAtLastLobby = -1;
     g.myProfile.statistics.soloGamePlay = 5;
-    DashboardUI::Inst->arrival = "none";
-    EXPECT_FALSE(RateUs::MaybeAskFromLobby(lobby()));
-    EXPECT_FALSE(RateUs::MaybeAskFromLobby(lobby()));  // no game finished since
+    EXPECT_FALSE(RateUs::MaybeAskFromLobby(lobby(), "none"));
+    EXPECT_FALSE(RateUs::MaybeAskFromLobby(lobby(), "none"));  // no game finished since
     g.myProfile.statistics.soloGamePlay = 6;
-    DashboardUI::Inst->arrival = "interstitial";  // not over an advert
-    EXPECT_FALSE(RateUs::MaybeAskFromLobby(lobby()));
+    EXPECT_FALSE(RateUs::MaybeAskFromLobby(lobby(), "interstitial"));  // not over an advert
     g.myProfile.statistics.soloGamePlay = 7;
     prefs().setInt("rate", 1);
-    DashboardUI::Inst->arrival = "none";
-    EXPECT_FALSE(RateUs::MaybeAskFromLobby(lobby()));
+    EXPECT_FALSE(RateUs::MaybeAskFromLobby(lobby(), "none"));
     prefs().deleteKey("rate");
     g.myProfile.statistics.soloGamePlay = 8;
-    EXPECT_TRUE(RateUs::MaybeAskFromLobby(lobby()));
+    EXPECT_TRUE(RateUs::MaybeAskFromLobby(lobby(), "none"));
     EXPECT_TRUE(RateUs::Inst);
     g.myProfile.statistics.soloGamePlay = 9;
-    EXPECT_FALSE(RateUs::MaybeAskFromLobby(lobby()));  // at most once per run
+    EXPECT_FALSE(RateUs::MaybeAskFromLobby(lobby(), "none"));  // at most once per run
 }
 
 }  // namespace

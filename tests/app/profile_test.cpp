@@ -7,8 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/app.h"
+#include "../scripted_draws.h"
 #include "ads_helpers.h"
+#include "app/app.h"
 #include "app_fixture.h"
 #include "lobby/dashboard_ui.h"
 #include "lobby/lobby_rewards.h"
@@ -58,14 +59,11 @@ std::string pngClaiming(uint32_t w, uint32_t h) {
 class Profile : public ::testing::Test {
 protected:
     void SetUp() override { launch(); }
-    void TearDown() override {
-        lobby::drawPercent = nullptr;
-        app_.reset();
-    }
+    void TearDown() override { app_.reset(); }
     void launch() {
         app_.reset();
         lobby::lobbyEvents().clear();
-        app_ = mirel::testing::makeHeadlessApp(scratch_.path, 3);
+        app_ = mirel::testing::makeHeadlessApp(scratch_.path, 3, 0, drawingFrom(draws_));
         ASSERT_TRUE(app_);
         app_->advance(3.3);
         ASSERT_TRUE(DashboardUI::Inst);
@@ -100,8 +98,16 @@ protected:
         return out;
     }
     fs::path picturePath() const { return GS::Inst->tempProfilePath; }
+    // A temporary file of the picture's durable write left beside it.
+    bool temporaryLeft() const {
+        for (const auto& e : fs::directory_iterator(picturePath().parent_path()))
+            if (e.path().filename().string().rfind(picturePath().filename().string() + ".tmp", 0) == 0)
+                return true;
+        return false;
+    }
 
     mirel::testing::ScratchDir scratch_{"mirel-profile"};
+    mirel::testing::ScriptedDraws draws_;  // before the app, which draws from it
     std::unique_ptr<mirel::App> app_;
 };
 
@@ -168,7 +174,7 @@ TEST_F(Profile, PhotoUploadIsLockedUntilOneVideoForTheRestOfTheRunOnly) {
     EXPECT_FALSE(GS::Inst->isProfileLock);
     EXPECT_EQ(chooserButtons(), Json::array({"camera", "gallery"}));
     // Closed and opened again in the same run: still unlocked.
-    lobby::drawPercent = [] { return 99; };
+    draws_.percentAfter = 99;
     ProfileUI::Inst->OpenProfileScreen(false);
     app_->advance(0.5);
     ASSERT_FALSE(ProfileUI::Inst);
@@ -184,7 +190,7 @@ TEST_F(Profile, PhotoUploadIsLockedUntilOneVideoForTheRestOfTheRunOnly) {
 }
 
 TEST_F(Profile, AReceiverBoundToAClosedProfileUnlocksNothing) {
-    lobby::drawPercent = [] { return 99; };
+    draws_.percentAfter = 99;
     open();
     OnRewardedVideoCOMPLETE receiver = ProfileUI::Inst->rewardReceiver();
     ProfileUI::Inst->OpenProfileScreen(false);
@@ -232,8 +238,33 @@ TEST_F(Profile, PicturesThatCannotBeUsedAreRefusedAndChangeNothing) {
         EXPECT_EQ(ProfileUI::Inst->ProfileImage->sprite, oldPic);
         EXPECT_EQ(GS::Inst->myProfile.myInfo->profileUrl, oldUrl);
         EXPECT_EQ(readAll(picturePath()), before) << c.name;
-        EXPECT_FALSE(fs::exists(picturePath().string() + ".tmp"));
+        EXPECT_FALSE(temporaryLeft());
     }
+}
+
+TEST_F(Profile, APictureThatCannotBeWrittenKeepsTheOldOneAndTheLogSaysWhy) {
+    open();
+    unlock();
+    auto oldPic = GS::Inst->profilePic;
+    const std::string oldUrl = GS::Inst->myProfile.myInfo->profileUrl;
+    // The picture's name is taken by a folder: the durable write fails at its rename.
+    fs::remove(picturePath());
+    ASSERT_TRUE(fs::create_directory(picturePath()));
+    clearRecentLogLines();
+    ProfileUI::Inst->TextureSetProfile(Image::create(64, 64, {0, 1, 0, 1}));
+    ASSERT_FALSE(toasts().empty());
+    EXPECT_EQ(toasts().back(), "The new picture could not be saved. Your old picture is kept.");
+    int lines = 0;
+    for (auto& l : recentLogLines(20)) lines += l.find("cannot save the picture") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+    bool why = false;
+    for (auto& l : recentLogLines(20)) why |= l.find("rename failed") != std::string::npos;
+    EXPECT_TRUE(why);
+    EXPECT_EQ(GS::Inst->profilePic, oldPic);
+    EXPECT_EQ(ProfileUI::Inst->ProfileImage->sprite, oldPic);
+    EXPECT_EQ(GS::Inst->myProfile.myInfo->profileUrl, oldUrl);
+    EXPECT_FALSE(temporaryLeft());
+    fs::remove(picturePath());
 }
 
 TEST_F(Profile, APickedPictureIsCroppedSavedAndShownEverywhere) {
@@ -270,7 +301,7 @@ TEST_F(Profile, APickedPictureIsCroppedSavedAndShownEverywhere) {
     EXPECT_EQ(DashboardUI::Inst->profilePic->sprite, GS::Inst->profilePic);
     EXPECT_EQ(GS::Inst->myProfile.myInfo->profileUrl, GS::Inst->tempProfilePath);
     EXPECT_EQ(prefs().getString("profileUrl"), GS::Inst->tempProfilePath);
-    EXPECT_FALSE(fs::exists(picturePath().string() + ".tmp"));
+    EXPECT_FALSE(temporaryLeft());
 }
 
 TEST_F(Profile, CancellingTheGalleryOrTheCameraChangesNothing) {
@@ -295,7 +326,7 @@ TEST_F(Profile, CancellingTheGalleryOrTheCameraChangesNothing) {
 }
 
 TEST_F(Profile, TheBackKeyClosesWithTheAnimationAndTheAdvertRoll) {
-    lobby::drawPercent = [] { return 31; };
+    draws_.percentAfter = 31;
     open();
     app_->engine().input().keyDown("escape");
     app_->advance(kFrameSeconds);

@@ -26,8 +26,12 @@ using Cards = std::vector<std::string>;
 class ScriptedRound : public ::testing::Test {
 protected:
     void TearDown() override {
-        DistributUI::onGameEvent = nullptr;
+        listening_.reset();
         app_.reset();
+    }
+    void listen() {
+        listening_ = app_->playSetup().events.listen(
+            [this](const GameEvent& ev) { events_.push_back(toJson(ev)); });
     }
 
     // A table of hands.size() seats, dealt hands (seat by seat) and then the talon, whose last
@@ -35,15 +39,15 @@ protected:
     void deal(const std::vector<Cards>& hands, const Cards& talon) {
         app_ = mirel::testing::makeHeadlessApp(dir_.path, 1, int(hands.size()));
         ASSERT_TRUE(app_);
-        DistributUI::onGameEvent = [this](const Json& ev) { events_.push_back(ev); };
+        listen();
         Cards order;
         for (const Cards& h : hands) order.insert(order.end(), h.begin(), h.end());
         order.insert(order.end(), talon.begin(), talon.end());
         // The play screen is built at the end of one frame and deals at the start of the next.
-        const int dealt = DistributUI::gamesDealt;
+        const int dealt = app_->playSetup().events.gamesDealt;
         for (int i = 0; i < 60 * 30 && !DistributUI::Inst; ++i) app_->engine().step(kFrameSeconds);
         ASSERT_TRUE(DistributUI::Inst);
-        ASSERT_EQ(DistributUI::gamesDealt, dealt);
+        ASSERT_EQ(app_->playSetup().events.gamesDealt, dealt);
         ASSERT_TRUE(DistributUI::Inst->setDealOrder(order));
         app_->engine().step(kFrameSeconds);
         ASSERT_EQ(events_.size(), 1u);
@@ -123,6 +127,7 @@ protected:
 
     mirel::testing::ScratchDir dir_{"mirel-round"};
     std::unique_ptr<mirel::App> app_;
+    GameEvents::Subscription listening_;
     std::vector<Json> events_;
     size_t seen_ = 0;
 };
@@ -141,7 +146,7 @@ TEST_F(ScriptedRound, DealOrderMustNameTheDeckOnce) {
     for (const Cards& bad : {Cards{}, Cards(deck.begin(), deck.end() - 1), twice, unknown})
         EXPECT_FALSE(DistributUI::Inst->setDealOrder(bad)) << bad.size() << " cards";
     // A refused order leaves the deal to the shuffle.
-    DistributUI::onGameEvent = [this](const Json& ev) { events_.push_back(ev); };
+    listen();
     app_->engine().step(kFrameSeconds);
     ASSERT_EQ(events_.size(), 1u);
     EXPECT_EQ(events_[0]["talon"].size(), 24u);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "../fake_device.h"
 #include "app/app.h"
 #include "app_fixture.h"
 #include "platform/log.h"
@@ -40,26 +41,21 @@ protected:
     void TearDown() override {
         app_.reset();
         setNetworkOverride(std::nullopt);
-        IPManager::ipv6Support = nullptr;
-        IPManager::addressSource = nullptr;
-        InAppReviewManager::serviceFactory = nullptr;
-        clearOpenedUrls();
     }
     void start() {
         app_.reset();
-        app_ = mirel::testing::makeHeadlessApp(dir_.path, 3);
+        app_ = mirel::testing::makeHeadlessApp(dir_.path, 3, 0, deps_);
         ASSERT_TRUE(app_);
     }
     mirel::testing::ScratchDir dir_{"mirel-svc-events"};
+    mirel::testing::FakeDevice device_;  // before the app, which may ask it
+    mirel::AppDeps deps_;                // what start() hands the app
     std::unique_ptr<mirel::App> app_;
 };
 
 TEST_F(ServiceEvents, FreshInstallsReachesBothServicesOnEveryRunInTheirOwnValueForms) {
-    IPManager::ipv6Support = [] { return true; };
-    IPManager::addressSource = [] {
-        return std::vector<InterfaceAddress>{{"lo", ADDRESSFAM::IPv4, "127.0.0.1"},
-                                             {"eth0", ADDRESSFAM::IPv4, "192.0.2.9"}};
-    };
+    device_.list = {{"lo", ADDRESSFAM::IPv4, "127.0.0.1"}, {"eth0", ADDRESSFAM::IPv4, "192.0.2.9"}};
+    deps_.device = &device_;
     start();
     app_->advance(4);
     ASSERT_EQ(app_->engine().currentScreen(), "Dashboard");
@@ -189,9 +185,7 @@ struct ScriptedReview : ReviewService {
 
 TEST_F(ServiceEvents, TheFirstRatePromptShowsTheReviewDialogAndLaterOnesTheStorePage) {
     auto script = std::make_shared<ScriptedReview::Script>();
-    InAppReviewManager::serviceFactory = [script] {
-        return std::make_unique<ScriptedReview>(script);
-    };
+    deps_.reviewService = [script] { return std::make_unique<ScriptedReview>(script); };
     start();
     app_->advance(4);
     clearOpenedUrls();
@@ -215,9 +209,7 @@ TEST_F(ServiceEvents, TheFirstRatePromptShowsTheReviewDialogAndLaterOnesTheStore
 TEST_F(ServiceEvents, ARatePromptDuringThePreparationStopsItAndPreparesAgainForced) {
     auto script = std::make_shared<ScriptedReview::Script>();
     script->holdFirst = true;
-    InAppReviewManager::serviceFactory = [script] {
-        return std::make_unique<ScriptedReview>(script);
-    };
+    deps_.reviewService = [script] { return std::make_unique<ScriptedReview>(script); };
     start();
     app_->advance(4);
     ASSERT_EQ(script->requests, 1);

@@ -21,7 +21,7 @@
 #include "platform/prefs_store.h"
 #include "services/in_app_update_manager.h"
 #include "services/leaderboard_manager.h"
-#include "services/leaderboard_view.h"
+#include "screens/leaderboard_view.h"
 #include "state/gs.h"
 
 namespace {
@@ -102,8 +102,6 @@ protected:
         driver_.reset();
         app_.reset();
         setNetworkOverride(std::nullopt);
-        InAppUpdateManager::serviceFactory = nullptr;
-        clearOpenedUrls();
     }
     // The app on the test's server, in the lobby.
     void start(int playgames = -1) {
@@ -115,7 +113,7 @@ protected:
         o.dataDir = dir_.path;
         o.seed = 5;
         o.backend = server_.base();
-        app_ = std::make_unique<mirel::App>(o);
+        app_ = std::make_unique<mirel::App>(o, deps_);
         ASSERT_TRUE(app_->init());
         if (playgames >= 0) prefs().setInt("playgames", playgames);
         prefs().setInt("playgames_notify", 1);  // a run without the lobby's own invitation
@@ -146,6 +144,7 @@ protected:
 
     GamesServer server_;
     mirel::testing::ScratchDir dir_{"mirel-svc-games"};
+    mirel::AppDeps deps_;  // what start() hands the app
     std::unique_ptr<mirel::App> app_;
     std::unique_ptr<mirel::ScriptDriver> driver_;
     std::string last_;
@@ -285,15 +284,15 @@ struct NoImmediateUpdate : UpdateService {
 };
 
 TEST_F(GamesService, AnUpdateWithoutImmediatePermissionIsOnlyLogged) {
-    NoImmediateUpdate* service = nullptr;
-    InAppUpdateManager::serviceFactory = [&service] {
+    auto made = std::make_shared<NoImmediateUpdate*>(nullptr);  // owned by the factory too
+    deps_.updateService = [made] {
         auto s = std::make_unique<NoImmediateUpdate>();
-        service = s.get();
+        *made = s.get();
         return s;
     };
     start();
-    ASSERT_TRUE(service);
-    EXPECT_EQ(service->starts, 0);
+    ASSERT_TRUE(*made);
+    EXPECT_EQ((*made)->starts, 0);
     EXPECT_TRUE(Overlay::Inst->dialogHistory().empty());
     bool logged = false;
     for (auto& l : recentLogLines(200))

@@ -4,6 +4,7 @@
 // for an advert.
 #include <gtest/gtest.h>
 
+#include "../scripted_draws.h"
 #include "app/app.h"
 #include "app_fixture.h"
 #include "lobby/dashboard_ui.h"
@@ -21,12 +22,10 @@ using namespace platform;
 
 class SettingsScreen : public ::testing::Test {
 protected:
-    void TearDown() override {
-        CloseAdvert::drawPercent = nullptr;
-        app_.reset();
-    }
+    void TearDown() override { app_.reset(); }
     void startOn(const std::string& screen) {
-        app_ = mirel::testing::makeHeadlessApp(dir_.path, 5, screen == "Play" ? 2 : 0);
+        app_ = mirel::testing::makeHeadlessApp(dir_.path, 5, screen == "Play" ? 2 : 0,
+                                               drawingFrom(draws_));
         ASSERT_TRUE(app_);
         app_->advance(4);
         ASSERT_EQ(app_->engine().currentScreen(), screen);
@@ -45,6 +44,7 @@ protected:
     int clips() { return app_->audio().counters().clipsPlayed; }
 
     mirel::testing::ScratchDir dir_{"mirel-settings"};
+    mirel::testing::ScriptedDraws draws_;  // before the app, which draws from it
     std::unique_ptr<mirel::App> app_;
 };
 
@@ -130,7 +130,7 @@ TEST_F(SettingsScreen, TheBannerComesBackOnlyOnThePlayScreenBeforeTheAdvert) {
         SCOPED_TRACE(screen);
         startOn(screen);
         CloseAdvert::ClearHistory();
-        CloseAdvert::drawPercent = [] { return 40; };
+        draws_.percentAfter = 40;
         SettingUI& s = open();
         closeAndSettle(s);
         std::vector<std::string> want = {"settings:bannerHidden"};
@@ -151,7 +151,7 @@ TEST_F(SettingsScreen, TheCloseRollFollowsDxProb) {
                  {60, "interstitial"},    {61, "none"},             {99, "none"}};
     for (const Case& c : cases) {
         CloseAdvert::ClearHistory();
-        CloseAdvert::drawPercent = [r = c.r] { return r; };
+        draws_.percentAfter = c.r;
         SettingUI& s = open();
         closeAndSettle(s);
         ASSERT_FALSE(CloseAdvert::History().empty());
@@ -162,7 +162,7 @@ TEST_F(SettingsScreen, TheCloseRollFollowsDxProb) {
 TEST_F(SettingsScreen, CloseTwiceClosesOnceAndThePagesOpenAsChildren) {
     startOn("Dashboard");
     CloseAdvert::ClearHistory();
-    CloseAdvert::drawPercent = [] { return 99; };
+    draws_.percentAfter = 99;
     SettingUI& s = open();
     s.OnSettingBtnClick("privacy");
     Object* web = s.object().findChild("WebViewUI");

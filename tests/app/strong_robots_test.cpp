@@ -17,6 +17,7 @@
 #include "platform/prefs_store.h"
 #include "screens/setting_ui.h"
 #include "state/gs.h"
+#include "table/play_ui.h"
 #include "table/robot_players.h"
 #include "table/round_model.h"
 
@@ -60,6 +61,11 @@ protected:
         o.robots = robots;
         o.worlds = worlds;
         EXPECT_EQ(mirel::runSimulate(*app_, o), 0);
+        // The run leaves nothing behind at the app: no listener of its log, no label, the robot
+        // settings as they were.
+        EXPECT_FALSE(app_->playSetup().events.listened());
+        EXPECT_TRUE(app_->playSetup().events.label.empty());
+        EXPECT_FALSE(app_->playSetup().robots.robots.has_value());
         app_->quit();
         app_.reset();
         std::vector<std::vector<Json>> byGame(static_cast<size_t>(games));
@@ -160,9 +166,7 @@ TEST_F(StrongRobots, StrongSeatsPlayOnlyLegalCards) {
 TEST_F(StrongRobots, ClassicRunsIgnoreTheSearch) {
     simulate(77, 3, 25);
     const std::string plain = logText();
-    RobotPlayers::Settings saved = RobotPlayers::settings;
     simulate(77, 3, 25, "classic", 999);
-    RobotPlayers::settings = saved;
     EXPECT_EQ(logText(), plain);
     ASSERT_FALSE(plain.empty());
 }

@@ -85,6 +85,9 @@ TEST_P(RealWindow, AClickWhereAButtonIsDrawnRunsItsCommand) {
         auto ads = platform::parseJson(mirel::e2e::readText((config / "ads.json").string()));
         ASSERT_TRUE(ads && ads->is_object());
         ads->erase("headless");
+        // Over the splash, as the form used to come: its "form shown" line is then followed by
+        // the offline adverts' warnings, which flush the log file this test reads.
+        (*ads)["consent"].erase("holdOnScreen");
         std::ofstream(config / "ads.json", std::ios::trunc) << ads->dump();
     }
     platform::Json rect;
@@ -107,8 +110,16 @@ TEST_P(RealWindow, AClickWhereAButtonIsDrawnRunsItsCommand) {
     // The window on the private display. The X and D-Bus client libraries a window brings in
     // keep a few allocations until exit, so the leak check is left to the headless runs.
     Driven window(
-        {MIREL_BINARY, "--offline", "--data-dir", (dir_ / "window").string()},
+        {MIREL_BINARY, "--offline", "--config", (config / "mirel.json").string(), "--data-dir",
+         (dir_ / "window").string()},
         {"DISPLAY=" + x_->display(), "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+    // A step that fails must not leave the window running: Driven waits for it to end.
+    struct StopOnExit {
+        pid_t pid;
+        ~StopOnExit() {
+            if (pid > 0) ::kill(pid, SIGTERM);
+        }
+    } stop{window.pid()};
     std::string id;
     ASSERT_TRUE(waitFor(20, [&] { return !(id = xdotool("search --name '^Mirel$'")).empty(); }))
         << "no window";
@@ -135,6 +146,7 @@ TEST_P(RealWindow, AClickWhereAButtonIsDrawnRunsItsCommand) {
         << ") did not reach '" << c.word << "'";
 
     ::kill(window.pid(), SIGTERM);
+    stop.pid = -1;
     EXPECT_EQ(window.finish(), 0);
     EXPECT_EQ(runCommand(std::string(MIREL_BINARY) + " --data-dir " + (dir_ / "window").string() +
                          " prefs get consent_answer 2>/dev/null"),

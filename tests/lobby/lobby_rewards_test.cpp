@@ -1,6 +1,7 @@
 // The profile's success rate and the roll for an advert when a lobby pop-up closes.
 #include <gtest/gtest.h>
 
+#include "../scripted_draws.h"
 #include "lobby/lobby_rewards.h"
 #include "lobby/profile_ui.h"
 
@@ -35,15 +36,28 @@ TEST(ClosingAdvertRoll, HalfOfDxProbShowsTheInterstitialOnlyThenDxProbTheInterst
                           {60, "interstitial"},
                           {61, "none"},
                           {99, "none"}};
+    mirel::testing::ScriptedDraws draws;
+    lobby::lobbyEvents().clear();
     for (const Case& c : cases) {
-        lobby::drawPercent = [r = c.r] { return r; };
-        EXPECT_EQ(lobby::RollClosingAdvert("test"), c.choice) << c.r;
+        draws.percents = {c.r};
+        EXPECT_EQ(lobby::RollClosingAdvert(draws, "test"), c.choice) << c.r;
         ASSERT_FALSE(lobby::lobbyEvents().empty());
         EXPECT_EQ(lobby::lobbyEvents().back().r, c.r);
         EXPECT_EQ(lobby::lobbyEvents().back().choice, c.choice);
     }
-    lobby::drawPercent = nullptr;
     lobby::lobbyEvents().clear();
+}
+
+TEST(RewardTablePosition, ADrawOutsideTheTableOrAnEmptyTableGivesTheFirstEntry) {
+    struct Case {
+        int drawn, count, position;
+    };
+    const Case cases[] = {{4, 13, 4}, {12, 13, 12}, {13, 13, 0}, {-1, 13, 0}, {3, 0, 0}};
+    mirel::testing::ScriptedDraws draws;
+    for (const Case& c : cases) {
+        draws.positionIs = c.drawn;
+        EXPECT_EQ(lobby::position(draws, c.count), c.position) << c.drawn << " of " << c.count;
+    }
 }
 
 }  // namespace

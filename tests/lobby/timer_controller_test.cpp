@@ -34,6 +34,7 @@ TEST(TimerControllerExpiry, AnswersExpireByCalendarDays) {
         {"not a date", false, false},           // counts as the earliest date
     };
     setNowOverride(WallClock::time_point(sys_days{2026y / 6 / 15} + hours(9)));
+    mirel::testing::OnExit realClock([] { setNowOverride(std::nullopt); });
     for (const Case& c : cases) {
         std::filesystem::remove(path);
         ASSERT_TRUE(prefs().open(path));
@@ -49,7 +50,6 @@ TEST(TimerControllerExpiry, AnswersExpireByCalendarDays) {
         EXPECT_EQ(prefs().hasKey("rateDate"), c.rateKept) << c.rateDate;
         prefs().close();
     }
-    setNowOverride(std::nullopt);
     std::filesystem::remove(path);
 }
 

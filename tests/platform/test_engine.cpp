@@ -8,37 +8,10 @@
 #include <vector>
 
 #include "platform/object.h"
+#include "recorder.h"
 
 namespace platform {
 namespace {
-
-using Log = std::vector<std::string>;
-
-// Writes "<tag>:<hook>" for every hook it receives.
-class Recorder : public Component {
-  public:
-    Recorder(Log& log, std::string tag) : log_(log), tag_(std::move(tag)) {}
-    void awake() override { put("awake"); }
-    void onEnable() override { put("onEnable"); }
-    void start() override { put("start"); }
-    void update() override {
-        put("update");
-        if (onUpdate) onUpdate();
-    }
-    void lateUpdate() override { put("lateUpdate"); }
-    void onDisable() override { put("onDisable"); }
-    void onDestroy() override { put("onDestroy"); }
-    std::function<void()> onUpdate;
-
-  private:
-    void put(const char* hook) { log_.push_back(tag_ + ":" + hook); }
-    Log& log_;
-    std::string tag_;
-};
-
-Log take(Log& log) {
-    return std::exchange(log, {});
-}
 
 TEST(EngineHooks, OrderFromCreationThroughDestruction) {
     Log log;  // outlives the engine, whose teardown still logs hooks

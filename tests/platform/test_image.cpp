@@ -52,7 +52,8 @@ TEST_F(ImageTest, PngRoundTripKeepsEveryPixelThroughMemoryAndFile) {
     auto fromMemory = Image::decode(png);
     const std::string path = (dir_ / "round.png").string();
     ASSERT_TRUE(img->savePng(path));
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    for (const auto& e : fs::directory_iterator(dir_))  // no temporary file left beside it
+        EXPECT_EQ(e.path().filename().string().find("round.png.tmp"), std::string::npos);
     auto fromFile = Image::load(path);
     for (const auto& copy : {fromMemory, fromFile}) {
         ASSERT_TRUE(copy);

@@ -256,7 +256,8 @@ TEST(InputRouting, ButtonClicksWhenInteractableAndExposesItsCommand) {
         Button& b = o.addComponent<Button>("ok");
         std::vector<std::string> heard;
         b.onClick.push_back([&] { heard.push_back("listener"); });
-        Button::setClickHook([&](Button& which) { heard.push_back("hook:" + which.command); });
+        local.buttonClicks().subscribe(
+            [&](Button& which) { heard.push_back("hook:" + which.command); });
         c.change(b);
         local.input().pointerDown(kCentre);
         local.step(kFrameSeconds);
@@ -270,7 +271,6 @@ TEST(InputRouting, ButtonClicksWhenInteractableAndExposesItsCommand) {
             ASSERT_NE(local.input().lastClickTarget(), nullptr);
             EXPECT_EQ(local.input().lastClickTarget()->getComponent<Button>()->command, "ok");
         }
-        Button::setClickHook(nullptr);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,11 +84,10 @@ TEST(NetworkTest, AddressesAreEmptyOrValidNonLoopback) {
 
 TEST(OpenUrlTest, OnlyWebAndStoreAddressesReachTheOpener) {
     std::vector<std::string> launched;
-    setUrlOpener([&](const std::string& url) {
+    UrlOpener opener([&](const std::string& url) {
         launched.push_back(url);
         return true;
     });
-    clearOpenedUrls();
     struct Case {
         const char* url;
         bool accepted;
@@ -115,10 +116,21 @@ TEST(OpenUrlTest, OnlyWebAndStoreAddressesReachTheOpener) {
     EXPECT_EQ(launched, expected);
     EXPECT_EQ(openedUrls(), expected);
 
-    setUrlOpener([](const std::string&) { return false; });
-    EXPECT_FALSE(openUrl("https://x"));  // accepted, but the opener failed
-    setUrlOpener(nullptr);
-    clearOpenedUrls();
+    {
+        UrlOpener failing([](const std::string&) { return false; });
+        EXPECT_FALSE(openUrl("https://x"));  // accepted, but the launcher failed
+        EXPECT_EQ(failing.opened(), std::vector<std::string>{"https://x"});
+    }
+    // Gone: openUrl goes through the test's opener again.
+    EXPECT_TRUE(openUrl("https://example.org/again"));
+    EXPECT_EQ(launched.back(), "https://example.org/again");
+}
+
+TEST(OpenUrlTest, WithoutAnOpenerNothingIsOpened) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(openUrl("https://example.org/privacy"));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(openedUrls().empty());
 }
 
 TEST(LocalTimeTest, OverrideIsTheAppsClock) {
@@ -169,6 +181,7 @@ TEST_F(PathsTest, DataDirHoldsDataAndCacheFolders) {
 // alone (0700) under the usual umask, and one an older version left open is closed.
 TEST_F(PathsTest, TheFoldersArePrivateToTheUser) {
     const mode_t oldMask = ::umask(022);
+    mirel::testing::OnExit restoreMask([oldMask] { ::umask(oldMask); });
     const auto ownerOnly = fs::perms::owner_all;
     auto modeOf = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
     const fs::path base = dir_ / "new" / "deeper";
@@ -182,15 +195,14 @@ TEST_F(PathsTest, TheFoldersArePrivateToTheUser) {
     EXPECT_EQ(modeOf(dir_ / "old" / "data"), ownerOnly);
 
     // The XDG folders, when the variables name folders that do not exist yet.
-    setenv("XDG_DATA_HOME", (dir_ / "xdg-data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (dir_ / "xdg-cache").c_str(), 1);
-    ASSERT_TRUE(Paths::init(std::nullopt));
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("XDG_CACHE_HOME");
+    {
+        mirel::testing::ScopedEnv data("XDG_DATA_HOME", (dir_ / "xdg-data").string());
+        mirel::testing::ScopedEnv cache("XDG_CACHE_HOME", (dir_ / "xdg-cache").string());
+        ASSERT_TRUE(Paths::init(std::nullopt));
+    }
     EXPECT_EQ(Paths::persistentDataPath(), dir_ / "xdg-data" / "mirel");
     for (const fs::path& p : {dir_ / "xdg-data", dir_ / "xdg-data" / "mirel", dir_ / "xdg-cache" / "mirel"})
         EXPECT_EQ(modeOf(p), ownerOnly) << p;
-    ::umask(oldMask);
 }
 
 TEST_F(PathsTest, AtomicWriteReplacesWholeFilesAndLeavesNoTemporaries) {
@@ -203,10 +215,19 @@ TEST_F(PathsTest, AtomicWriteReplacesWholeFilesAndLeavesNoTemporaries) {
 
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(writeFileAtomic(dir_ / "no" / "such" / "folder", "x"));
-    ::testing::internal::GetCapturedStderr();
-    int entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++entries;
-    EXPECT_EQ(entries, 1);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot write"), std::string::npos);
+    // A failure late in the steps (the name is a folder: the rename fails) hands its reason to
+    // the caller who asked for it, and logs nothing itself.
+    fs::create_directory(dir_ / "taken");
+    std::string why;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(writeFileAtomic(dir_ / "taken", "x", &why));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(why.find("taken: rename failed"), std::string::npos) << why;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"state.json", "taken"}));
 }
 
 TEST(JsonTest, KeepsMemberOrderAndRejectsBadText) {

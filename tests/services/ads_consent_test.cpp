@@ -85,6 +85,27 @@ TEST(AdsConsentAnswer, AGivenAnswerIsNotAskedAgainUntilReset) {
     EXPECT_NE(rig.engine.findPath("ConsentForm"), nullptr);
 }
 
+TEST(AdsConsentAnswer, TheFormWaitsForTheSplashAndTheBackKeyDeclines) {
+    prefs().deleteAll();
+    Json cfg = baseConfig();
+    cfg["consent"]["region"] = "EEA";
+    cfg["consent"]["holdOnScreen"] = "Splash";
+    Rig rig(cfg);
+    rig.engine.registerScreen("Splash", [](platform::Object&) {});
+    rig.engine.registerScreen("Dashboard", [](platform::Object&) {});
+    ASSERT_TRUE(rig.engine.loadScreenNow("Splash"));
+    rig.run(3);
+    EXPECT_EQ(rig.engine.findPath("ConsentForm"), nullptr) << "not over the splash";
+    EXPECT_FALSE(rig.gdpr->finished);
+    rig.engine.loadScreen("Dashboard");
+    rig.run(0.5);
+    ASSERT_NE(rig.engine.findPath("ConsentForm"), nullptr);
+    rig.engine.input().keyDown("escape");
+    rig.run(0.1);
+    EXPECT_EQ(prefs().getString(platform::ConsentService::kAnswerKey), "declined") << "the back key is its decline";
+    EXPECT_TRUE(rig.gdpr->finished);
+}
+
 TEST(AdsConsentAnswer, SecondNetworkIsToldThereIsNoConsent) {
     prefs().deleteAll();
     Rig rig;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "../fake_device.h"
 #include "platform/games_service.h"
 #include "services/in_app_update_manager.h"
 #include "services/ip_manager.h"
@@ -24,38 +25,25 @@ HttpResponse reply(long status, std::string body) {
     return r;
 }
 
-struct AddressSourceGuard {
-    ~AddressSourceGuard() {
-        IPManager::addressSource = nullptr;
-        IPManager::ipv6Support = nullptr;
-    }
-};
-
 }  // namespace
 
 TEST(IPManager, KeepsTheLastAddressOfTheFamilyAndIsEmptyWithoutOne) {
-    AddressSourceGuard guard;
-    IPManager::addressSource = [] {
-        return std::vector<InterfaceAddress>{{"lo", ADDRESSFAM::IPv4, "127.0.0.1"},
-                                             {"eth0", ADDRESSFAM::IPv4, "192.168.1.20"},
-                                             {"wlan0", ADDRESSFAM::IPv4, "10.0.0.7"}};
-    };
-    IPManager::ipv6Support = [] { return true; };
-    EXPECT_EQ(IPManager::GetIP(ADDRESSFAM::IPv4), "10.0.0.7");
-    EXPECT_EQ(IPManager::GetIP(ADDRESSFAM::IPv6), "");  // a device without an IPv6 address
+    mirel::testing::FakeDevice device;
+    device.list = {{"lo", ADDRESSFAM::IPv4, "127.0.0.1"},
+                   {"eth0", ADDRESSFAM::IPv4, "192.168.1.20"},
+                   {"wlan0", ADDRESSFAM::IPv4, "10.0.0.7"}};
+    EXPECT_EQ(device.GetIP(ADDRESSFAM::IPv4), "10.0.0.7");
+    EXPECT_EQ(device.GetIP(ADDRESSFAM::IPv6), "");  // a device without an IPv6 address
 }
 
 TEST(IPManager, ASystemWithoutIPv6ReportsNoneEvenWithAddresses) {
-    AddressSourceGuard guard;
-    IPManager::addressSource = [] {
-        return std::vector<InterfaceAddress>{{"eth0", ADDRESSFAM::IPv6, "2001:db8::5"},
-                                             {"eth0", ADDRESSFAM::IPv4, "192.0.2.1"}};
-    };
-    IPManager::ipv6Support = [] { return true; };
-    EXPECT_EQ(IPManager::GetIP(ADDRESSFAM::IPv6), "2001:db8::5");
-    IPManager::ipv6Support = [] { return false; };
-    EXPECT_EQ(IPManager::GetIP(ADDRESSFAM::IPv6), "");
-    EXPECT_EQ(IPManager::GetIP(ADDRESSFAM::IPv4), "192.0.2.1");
+    mirel::testing::FakeDevice device;
+    device.list = {{"eth0", ADDRESSFAM::IPv6, "2001:db8::5"},
+                   {"eth0", ADDRESSFAM::IPv4, "192.0.2.1"}};
+    EXPECT_EQ(device.GetIP(ADDRESSFAM::IPv6), "2001:db8::5");
+    device.ipv6 = false;
+    EXPECT_EQ(device.GetIP(ADDRESSFAM::IPv6), "");
+    EXPECT_EQ(device.GetIP(ADDRESSFAM::IPv4), "192.0.2.1");
 }
 
 TEST(IPManager, TheDevicesOwnAddressesAreReadableText) {

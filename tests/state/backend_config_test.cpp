@@ -1,6 +1,5 @@
-// The backend configuration: percent-encoding of query values, rebasing every address on
-// --backend, lenient reading of config/backend.json, the access token's sources, and the
-// bounded, masked record of requests.
+// The backend configuration: rebasing every address on --backend, lenient reading of
+// config/backend.json, the access token's sources, and the bounded, masked record of requests.
 #include "state/backend_config.h"
 
 #include <gtest/gtest.h>
@@ -15,22 +14,6 @@
 namespace {
 
 using platform::Json;
-
-TEST(BackendConfig, PercentEncodeKeepsOnlyUnreservedBytes) {
-    struct Case {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"Others", "Others"},
-        {"2026-01-05", "2026-01-05"},
-        {"a.b_c~d", "a.b_c~d"},
-        {"São Paulo", "S%C3%A3o%20Paulo"},
-        {"x&where[os]=iOS#f", "x%26where%5Bos%5D%3DiOS%23f"},
-        {"100%/+?", "100%25%2F%2B%3F"},
-        {"", ""},
-    };
-    for (auto& c : cases) EXPECT_EQ(PercentEncode(c.in), c.out) << c.in;
-}
 
 TEST(BackendConfig, RebaseReplacesSchemeHostAndPortOnly) {
     struct Case {

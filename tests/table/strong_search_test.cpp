@@ -64,15 +64,6 @@ SeatView endGameView(CompactDeck& cards) {
     return v;
 }
 
-class SettingsGuard {
-public:
-    SettingsGuard() : saved_(RobotPlayers::settings) {}
-    ~SettingsGuard() { RobotPlayers::settings = saved_; }
-
-private:
-    RobotPlayers::Settings saved_;
-};
-
 }  // namespace
 
 TEST(StrongSearch, WinsTheEndGameTheClassicRuleLoses) {
@@ -160,24 +151,24 @@ TEST(StrongSearch, AnswersAreLegalInRandomPositions) {
 }
 
 TEST(RobotPlayers, ZeroBudgetIsTheClassicRule) {
-    SettingsGuard guard;
+    RobotPlayers::Settings settings;
     CompactDeck cards;
-    RobotPlayers robots;
+    RobotPlayers robots(settings);
     tellEndGameHistory(robots, cards);
-    RobotPlayers::settings.budget = {0, 0};
+    settings.budget = {0, 0};
     const SeatView v = endGameView(cards);
     robots.think(v);
     EXPECT_EQ(robots.answer(v), cards("S6"));
-    RobotPlayers::settings.budget = {30, 0};
+    settings.budget = {30, 0};
     EXPECT_EQ(robots.answer(v), cards("K14"));
 }
 
 TEST(RobotPlayers, TheWorkersAnswerIsTheSearchOnTheSpot) {
-    SettingsGuard guard;
-    RobotPlayers::settings.budget = {30, 0};
-    RobotPlayers::settings.seed = 42;
+    RobotPlayers::Settings settings;
+    settings.budget = {30, 0};
+    settings.seed = 42;
     CompactDeck cards;
-    RobotPlayers thinking, onTheSpot;
+    RobotPlayers thinking(settings), onTheSpot(settings);
     tellEndGameHistory(thinking, cards);
     tellEndGameHistory(onTheSpot, cards);
     const SeatView v = endGameView(cards);
@@ -194,10 +185,10 @@ TEST(RobotPlayers, TheWorkersAnswerIsTheSearchOnTheSpot) {
 }
 
 TEST(RobotPlayers, AViewTheMemoryCannotExplainFallsBackToClassic) {
-    SettingsGuard guard;
-    RobotPlayers::settings.budget = {30, 0};
+    RobotPlayers::Settings settings;
+    settings.budget = {30, 0};
     CompactDeck cards;
-    RobotPlayers robots;
+    RobotPlayers robots(settings);
     tellEndGameHistory(robots, cards);
     SeatView v = endGameView(cards);
     v.talonCount = 3;                          // the memory counted every card of the talon drawn

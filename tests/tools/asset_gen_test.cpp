@@ -125,8 +125,11 @@ class GeneratedAssets : public ::testing::Test {
         // A leftover from an earlier run with more robots must not survive.
         fs::create_directories(*out_ / "Avatar");
         std::ofstream(*out_ / "Avatar" / "U_999.png") << "stale";
-        run_ = new RunResult(runGenerator(std::string("--deck anglo --roster '") +
-                                          MIREL_ROSTER_FILE + "' --out '" + out_->string() + "'"));
+        // The other four-colour deck of the package than the shipped configuration's: its cards
+        // carry lettering, whose font caches must be given back before the generator exits.
+        run_ = new RunResult(runGenerator(
+            std::string("--deck anglo --four-colour-deck neoclassical_4_color --roster '") +
+            MIREL_ROSTER_FILE + "' --out '" + out_->string() + "'"));
     }
     static void TearDownTestSuite() {
         fs::remove_all(*out_);
@@ -178,6 +181,32 @@ TEST_F(GeneratedAssets, SuitsAndRanksComeFromTheRightCells) {
         for (int i = 5; i <= 7; ++i)
             EXPECT_GT(inks[i].amount, 1.5 * inks[4].amount) << suit << i + 6;
     }
+}
+
+TEST_F(GeneratedAssets, FourColourFacesAndBadgesHaveFoldersOfTheirOwn) {
+    // The same 36 names as the standard set, so the game swaps faces by name.
+    EXPECT_EQ(pngNames(*out_ / "CardsFourColour"), pngNames(*out_ / "Cards"));
+    EXPECT_EQ(pngNames(*out_ / "SuitsFourColour"), pngNames(*out_ / "Suits"));
+    // Four inks where the standard deck has two: every suit's 6 prints in a colour of its own.
+    std::set<std::uint32_t> inks, standard;
+    for (char suit : kSuits) {
+        const std::string six = std::string(1, suit) + "_6.png";
+        const Surface four = loadPng(*out_ / "CardsFourColour" / six);
+        const Surface two = loadPng(*out_ / "Cards" / six);
+        ASSERT_TRUE(four && two) << six;
+        EXPECT_EQ(cairo_image_surface_get_width(four.get()), 220) << six;
+        EXPECT_EQ(cairo_image_surface_get_height(four.get()), 320) << six;
+        auto quantised = [](const Ink& k) {
+            return std::uint32_t(k.r * 3 + 0.5) << 16 | std::uint32_t(k.g * 3 + 0.5) << 8 |
+                   std::uint32_t(k.b * 3 + 0.5);
+        };
+        inks.insert(quantised(inkOf(four.get())));
+        standard.insert(quantised(inkOf(two.get())));
+    }
+    EXPECT_EQ(inks.size(), 4u);
+    EXPECT_EQ(standard.size(), 2u);
+    // The back stays the configured deck's: there is one, outside the four-colour set.
+    EXPECT_FALSE(fs::exists(*out_ / "CardsFourColour" / "card_back.png"));
 }
 
 TEST_F(GeneratedAssets, PicturesHaveTheirSizes) {
@@ -274,6 +303,9 @@ TEST_F(GeneratedAssets, SoundsAreMonoSixteenBitWav) {
 
 TEST(AssetGenerator, FourColourDeckWorksAndColoursTheBadges) {
     const fs::path out = freshDir("four_colour");
+    // A four-colour set left from an earlier build goes when none is asked for.
+    fs::create_directories(out / "CardsFourColour");
+    std::ofstream(out / "CardsFourColour" / "L_6.png") << "stale";
     const RunResult r = runGenerator(std::string("--deck anglo_modern_4_color --roster '") +
                                      MIREL_ROSTER_FILE + "' --out '" + out.string() + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -286,6 +318,7 @@ TEST(AssetGenerator, FourColourDeckWorksAndColoursTheBadges) {
         colours.insert(pixel(s.get(), 48, 50) & 0xf0f0f0);
     }
     EXPECT_EQ(colours.size(), 4u);
+    EXPECT_TRUE(pngNames(out / "CardsFourColour").empty());
     fs::remove_all(out);
 }
 
@@ -305,6 +338,7 @@ TEST(AssetGenerator, BadInputsStopWithTheReason) {
     };
     const Case cases[] = {
         {"--deck nosuchdeck" + roster + out, "nosuchdeck.svgz"},
+        {"--deck anglo --four-colour-deck nosuchdeck" + roster + out, "nosuchdeck.svgz"},
         {"--deck ../cards/anglo" + roster + out, "not a deck name"},
         {"--deck broken" + deckDir + roster + out, "broken.svgz: cannot read the deck"},
         {"--deck blank" + deckDir + roster + out, "not a 13x5 card grid"},

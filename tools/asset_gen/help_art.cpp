@@ -1,5 +1,6 @@
 // The help pages' pictures: four table scenes drawn with the deck's own cards that show the deal
-// and the trump, attacking and beating, taking and throwing in, and refilling and the end.
+// and the trump, attacking and beating, taking and throwing in, and refilling and the end, and a
+// fifth page of the keys that play the game.
 // Relies on deck.h for the cards and shapes.h for the lettering, arrows' heads and keys.
 #include <cmath>
 
@@ -189,13 +190,70 @@ Canvas refillAndEnd(const Deck& deck) {
     return c;
 }
 
+// A key of the keyboard: a light cap with a darker edge below, its legend in bold charcoal,
+// centred on (cx, cy), `w` wide.
+void keycap(cairo_t* cr, const char* legend, double cx, double cy, double w, double legendSize = 34) {
+    const double h = 78, x = cx - w / 2, y = cy - h / 2;
+    roundedRect(cr, x + 2, y + 8, w, h, 14);
+    setColor(cr, hex(0x000000), 0.35);
+    cairo_fill(cr);
+    roundedRect(cr, x, y, w, h, 14);
+    setColor(cr, shade(palette::kPanel, 0.78));
+    cairo_fill(cr);
+    roundedRect(cr, x + 5, y + 3, w - 10, h - 14, 10);
+    PatternPtr g = verticalGradient(y, y + h, palette::kWhite, palette::kPanel);
+    cairo_set_source(cr, g.get());
+    cairo_fill(cr);
+    boldTextPath(cr, legend, cx, cy - 4, legendSize);
+    setColor(cr, palette::kCharcoal);
+    cairo_fill(cr);
+}
+
+Canvas keys(const Deck& deck) {
+    Canvas c(kW, kH);
+    cairo_t* cr = c.cr();
+    felt(cr);
+    // The hand with the focused card lifted in its gold ring, and the keys that pick and play.
+    const GridCell hand[5] = {of('L', 7), of('F', 9), of('K', 12), of(kTrump, 6), of('L', 13)};
+    for (int i = 0; i < 5; ++i) {
+        const bool focused = i == 2;
+        card(cr, deck, hand[i], 150 + i * 70, focused ? 170 : 200, (i - 2) * 5, focused, 170);
+    }
+    // The focus ring as the game draws it: gold, a little clear of the card.
+    roundedRect(cr, 290 - 70, 170 - 97, 140, 194, 14);
+    cairo_set_line_width(cr, 8);
+    setColor(cr, palette::kGold);
+    cairo_stroke(cr);
+    keycap(cr, "\u2190", 130, 360, 86);
+    keycap(cr, "\u2192", 226, 360, 86);
+    keycap(cr, "1-9", 340, 360, 110, 30);
+    keycap(cr, "ENTER", 240, 460, 170, 30);
+    label(cr, "PICK", 460, 360, 34);
+    label(cr, "PLAY", 400, 460, 34, palette::kGold);
+    // Take and pass at the table.
+    keycap(cr, "T", 700, 150, 86);
+    label(cr, "TAKE", 830, 150, 36);
+    keycap(cr, "P", 700, 260, 86);
+    label(cr, "PASS", 830, 260, 36);
+    // Buttons and pop-ups, the back key, the full screen.
+    keycap(cr, "TAB", 1100, 150, 130, 30);
+    label(cr, "NEXT BUTTON", 1330, 150, 34);
+    keycap(cr, "ESC", 1100, 260, 130, 30);
+    label(cr, "BACK", 1280, 260, 36, palette::kGold);
+    keycap(cr, "F11", 1100, 370, 130, 30);
+    label(cr, "FULL SCREEN", 1330, 370, 34);
+    label(cr, "ENTER OR SPACE PRESSES IT", 1200, 480, 32);
+    return c;
+}
+
 }  // namespace
 
 std::vector<Picture> helpPictures() {
     return {{"Help/page_0.png", dealAndTrump},
             {"Help/page_1.png", attackAndBeat},
             {"Help/page_2.png", takeAndThrowIn},
-            {"Help/page_3.png", refillAndEnd}};
+            {"Help/page_3.png", refillAndEnd},
+            {"Help/page_4.png", keys}};
 }
 
 }  // namespace assetgen

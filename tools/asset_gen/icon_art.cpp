@@ -397,6 +397,30 @@ Canvas rate() {
     return std::move(g.canvas);
 }
 
+// The four suits in a square: the deck setting.
+Canvas deck() {
+    Glyph g;
+    suitPath(g.cr, 'L', 28, 29, 34);
+    suitPath(g.cr, 'S', 68, 29, 34);
+    suitPath(g.cr, 'F', 28, 69, 38);
+    suitPath(g.cr, 'K', 68, 69, 34);
+    cairo_fill(g.cr);
+    return std::move(g.canvas);
+}
+
+// A small card outlined behind a large one: the card-size setting.
+Canvas cardSize() {
+    Glyph g;
+    cairo_set_line_width(g.cr, 5);
+    roundedRect(g.cr, 10, 30, 30, 44, 5);
+    cairo_stroke(g.cr);
+    roundedRect(g.cr, 36, 10, 50, 76, 8);
+    cairo_fill(g.cr);
+    suitPath(g.cr, 'S', 61, 48, 30);
+    g.cut();
+    return std::move(g.canvas);
+}
+
 Picture icon(const char* name, Canvas (*draw)()) {
     return {std::string("UI/icon_") + name + ".png", [draw](const Deck&) { return draw(); }};
 }
@@ -426,7 +450,9 @@ std::vector<Picture> iconPictures() {
             icon("edit", edit),
             icon("save", save),
             icon("seat", seat),
-            icon("rate", rate)};
+            icon("rate", rate),
+            icon("deck", deck),
+            icon("cards", cardSize)};
 }
 
 }  // namespace assetgen

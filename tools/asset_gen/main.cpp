@@ -27,6 +27,7 @@ namespace {
 
 struct Options {
     std::string deck = "anglo";
+    std::string fourColourDeck;  // empty: no four-colour set
     fs::path deckDir = "/usr/share/aisleriot/cards";
     fs::path roster;
     fs::path out;
@@ -34,8 +35,12 @@ struct Options {
 };
 
 const char* kUsage =
-    "usage: mirel_assetgen --roster FILE --out DIR [--deck NAME] [--deck-dir DIR] [--jobs N]\n"
+    "usage: mirel_assetgen --roster FILE --out DIR [--deck NAME] [--four-colour-deck NAME]\n"
+    "                      [--deck-dir DIR] [--jobs N]\n"
     "  --deck NAME     card deck document NAME.svgz in the deck folder (default anglo)\n"
+    "  --four-colour-deck NAME\n"
+    "                  also draw the faces and suit badges of this deck into CardsFourColour/\n"
+    "                  and SuitsFourColour/ (the game's four-colour setting)\n"
     "  --deck-dir DIR  folder of deck documents (default /usr/share/aisleriot/cards)\n"
     "  --roster FILE   robot roster JSON; one avatar is drawn per entry\n"
     "  --out DIR       output folder (Cards/, Avatar/, Suits/, UI/, Sounds/, Music/, icon.png)\n"
@@ -56,6 +61,8 @@ std::optional<Options> parseArgs(int argc, char** argv) {
         const std::string value = argv[++i];
         if (arg == "--deck") {
             o.deck = value;
+        } else if (arg == "--four-colour-deck") {
+            o.fourColourDeck = value;
         } else if (arg == "--deck-dir") {
             o.deckDir = value;
         } else if (arg == "--roster") {
@@ -118,25 +125,24 @@ struct Sound {
     Pcm (*synth)();
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const auto options = parseArgs(argc, argv);
-    if (!options) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    const Options& o = *options;
-
+// Draws everything; the exit status. The deck handles live only as long as this call.
+int generate(const Options& o) {
     auto deck = Deck::open(o.deckDir, o.deck);
     if (!deck || !checkDeck(*deck, o.deckDir / (o.deck + ".svgz"))) return 1;
+    const bool fourColour = !o.fourColourDeck.empty();
+    std::optional<Deck> fourDeck;
+    if (fourColour) {
+        fourDeck = Deck::open(o.deckDir, o.fourColourDeck);
+        if (!fourDeck || !checkDeck(*fourDeck, o.deckDir / (o.fourColourDeck + ".svgz"))) return 1;
+    }
     const auto roster = loadRoster(o.roster);
     if (!roster) return 1;
 
     std::vector<Picture> pictures;
-    for (auto&& group : {cardPictures(), suitPictures(), tablePictures(), iconPictures(),
-                         brandPictures(), helpPictures(), avatarPictures(*roster),
-                         catalogueArtPictures()}) {
+    for (auto&& group :
+         {cardPictures(), suitPictures(), tablePictures(), iconPictures(), brandPictures(),
+          helpPictures(), avatarPictures(*roster), catalogueArtPictures(),
+          fourColour ? fourColourPictures() : std::vector<Picture>{}}) {
         pictures.insert(pictures.end(), group.begin(), group.end());
     }
     const Sound sounds[] = {
@@ -146,16 +152,21 @@ int main(int argc, char** argv) {
 
     std::set<fs::path> written;
     for (const auto& p : pictures) written.insert(o.out / p.path);
-    removeStale(o.out / "Cards", written);
-    removeStale(o.out / "Avatar", written);
+    // Without a four-colour deck its folders are emptied: the game then offers standard faces.
+    for (const char* folder : {"Cards", "Avatar", kFourColourCards, kFourColourSuits})
+        removeStale(o.out / folder, written);
 
-    // Jobs are taken in turn by the workers; each worker keeps its own deck handle.
-    std::vector<std::function<bool(const Deck&)>> jobs;
+    // Jobs are taken in turn by the workers; each worker keeps its own deck handles.
+    using Job = std::function<bool(const Deck&, const Deck*)>;
+    std::vector<Job> jobs;
     for (const auto& p : pictures) {
-        jobs.push_back([&o, &p](const Deck& d) { return p.draw(d).savePng(o.out / p.path); });
+        jobs.push_back([&o, &p](const Deck& d, const Deck* four) {
+            return p.draw(p.fourColour ? *four : d).savePng(o.out / p.path);
+        });
     }
     for (const auto& s : sounds) {
-        jobs.push_back([&o, &s](const Deck&) { return writeWav(o.out / s.path, s.synth()); });
+        jobs.push_back(
+            [&o, &s](const Deck&, const Deck*) { return writeWav(o.out / s.path, s.synth()); });
     }
     // The music is the longest job: start it first.
     std::rotate(jobs.begin(), jobs.end() - 1, jobs.end());
@@ -164,33 +175,52 @@ int main(int argc, char** argv) {
         o.jobs > 0 ? o.jobs : static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
     std::atomic<std::size_t> nextJob{0};
     std::atomic<int> failures{0};
-    auto work = [&](const Deck& own) {
+    auto work = [&](const Deck& own, const Deck* ownFour) {
         for (std::size_t i = nextJob++; i < jobs.size(); i = nextJob++) {
-            if (!jobs[i](own)) ++failures;
+            if (!jobs[i](own, ownFour)) ++failures;
         }
     };
     std::vector<std::thread> threads;
     for (int t = 1; t < workers; ++t) {
         threads.emplace_back([&] {
             const auto own = Deck::open(o.deckDir, o.deck);
-            if (own) {
-                work(*own);
+            const auto ownFour =
+                fourColour ? Deck::open(o.deckDir, o.fourColourDeck) : std::nullopt;
+            if (own && (!fourColour || ownFour)) {
+                work(*own, ownFour ? &*ownFour : nullptr);
             } else {
                 ++failures;
             }
         });
     }
-    work(*deck);
+    work(*deck, fourDeck ? &*fourDeck : nullptr);
     for (auto& t : threads) t.join();
 
-    // Font caches are freed so that leak checkers see a clean exit.
-    cairo_debug_reset_static_data();
-    FcFini();
     if (failures > 0) {
         logError(std::to_string(failures.load()) + " output file(s) failed; see above");
         return 1;
     }
-    std::printf("mirel_assetgen: wrote %zu pictures and %zu sounds to %s (deck %s)\n",
-                pictures.size(), std::size(sounds), o.out.c_str(), o.deck.c_str());
+    std::printf("mirel_assetgen: wrote %zu pictures and %zu sounds to %s (deck %s%s)\n",
+                pictures.size(), std::size(sounds), o.out.c_str(), o.deck.c_str(),
+                fourColour ? (", four-colour " + o.fourColourDeck).c_str() : "");
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto options = parseArgs(argc, argv);
+    if (!options) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    // Drawn on a thread of its own: the text renderer keeps a font map per thread that draws
+    // (a deck with lettering on its cards fills it), and only a finished thread gives it back.
+    // The caches can then be freed, so that leak checkers see a clean exit; freeing them while
+    // a font is still held would abort (cairo and fontconfig assert that nothing is in use).
+    int status = 1;
+    std::thread([&] { status = generate(*options); }).join();
+    cairo_debug_reset_static_data();
+    FcFini();
+    return status;
 }

@@ -12,18 +12,28 @@
 
 namespace assetgen {
 
-// One output picture: its path below the output folder and how to draw it.
+// One output picture: its path below the output folder and how to draw it. A picture of the
+// four-colour set is drawn from the four-colour deck, every other from the configured deck.
 struct Picture {
     std::string path;
     std::function<Canvas(const Deck&)> draw;
+    bool fourColour = false;
 };
+
+// The folders of the four-colour set: the same names as Cards/ and Suits/, drawn from the
+// four-colour deck, for the game's deck setting.
+inline constexpr const char* kFourColourCards = "CardsFourColour";
+inline constexpr const char* kFourColourSuits = "SuitsFourColour";
 
 std::vector<Picture> cardPictures();   // Cards/<suit>_<rank>.png and UI/card_back.png
 std::vector<Picture> suitPictures();   // Suits/suit_*.png
+// CardsFourColour/<suit>_<rank>.png and SuitsFourColour/suit_*.png (no back: the table keeps
+// the configured deck's back whichever faces are shown).
+std::vector<Picture> fourColourPictures();
 std::vector<Picture> tablePictures();  // UI/: felt, buttons, panels, rings, tags, banners, ...
 std::vector<Picture> iconPictures();   // UI/icon_*.png
 std::vector<Picture> brandPictures();  // UI/logo.png, UI/discard_stack.png, icon.png
-std::vector<Picture> helpPictures();   // Help/page_0..3.png: the help pages' scenes
+std::vector<Picture> helpPictures();   // Help/page_0..4.png: the help pages' scenes and keys
 std::vector<Picture> avatarPictures(const std::vector<Robot>& roster);  // Avatar/, default picture
 std::vector<Picture> catalogueArtPictures();  // MoreGames/<keyword>.png of the games catalogue
 

@@ -1,16 +1,19 @@
 // The more-games pop-up: the maker's other games from the catalogue, one tile per game, coming
 // in one by one; a tap records it, reports it and opens the game's store link. Closing fades the
-// list out and rolls for an advert. Built in code (BuildMoreGameUI); relies on GS's catalogue and
-// backend client, IMGLoader for the icons, AdsManager and AnalyticsManager.
+// list out and rolls for an advert (from the Draws it is made with). Built in code
+// (BuildMoreGameUI); relies on GS's catalogue and backend client, IMGLoader for the icons,
+// AdsManager and AnalyticsManager.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "platform/json.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
 #include "platform/widgets.h"
+#include "screens/draws.h"
 #include "state/gs.h"
 #include "state/img_loader.h"
 
@@ -29,7 +32,7 @@ public:
 class MoreGameUI : public platform::Component {
 public:
     static MoreGameUI* Inst;
-    MoreGameUI();
+    explicit MoreGameUI(Draws& draws);
     ~MoreGameUI() override;
 
     platform::Object* _moregamecellParent = nullptr;
@@ -45,14 +48,18 @@ public:
         if (_BG) _BG->alpha = val;
     }
 
+    // The pop-up's part of the driver's `state` ("backend"."moreGames" while it is open).
+    platform::Json stateJson() const;
+
     void start() override;
     std::string_view typeName() const override { return "MoreGameUI"; }
 
 private:
     platform::Sequence Open();
     void placeCell(MoregameCell& cell, size_t index);
+    Draws& draws_;
     bool closing_ = false;
 };
 
 // The more-games template (GS::moregameUI): the pop-up as the last child of `parent`.
-platform::Object& BuildMoreGameUI(platform::Object& parent);
+platform::Object& BuildMoreGameUI(platform::Object& parent, Draws& draws);

@@ -1,15 +1,14 @@
 // The more-games pop-up and its tiles.
-#include "state/more_game_ui.h"
+#include "screens/more_game_ui.h"
 #include "screens/popup_frame.h"
 
 #include <cmath>
 
 #include "platform/log.h"
 #include "platform/platform_info.h"
-#include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
-#include "services/ads_manager.h"
+#include "screens/close_advert.h"
 #include "services/analytics_manager.h"
 
 using namespace platform;
@@ -85,7 +84,9 @@ void MoregameCell::OnAppBtnClick() {
 
 MoreGameUI* MoreGameUI::Inst = nullptr;
 
-MoreGameUI::MoreGameUI() { Inst = this; }
+MoreGameUI::MoreGameUI(Draws& draws) : draws_(draws) {
+    Inst = this;
+}
 
 MoreGameUI::~MoreGameUI() {
     if (Inst == this) Inst = nullptr;
@@ -135,19 +136,24 @@ void MoreGameUI::OnMoreGameCloseClick() {
 
 void MoreGameUI::CloseScreen() {
     destroy(gameObject());
-    int r = rng().range(0, 100);
-    if (!GS::Inst || !AdsManager::Inst) return;
-    int dx = GS::Inst->dxProb();
-    if (dx / 2 >= r)
-        AdsManager::Inst->showInterstitialOnlyAd();
-    else if (dx >= r)
-        AdsManager::Inst->showInterstitialAd();
+    CloseAdvert::Draw(draws_);
 }
 
-Object& BuildMoreGameUI(Object& parent) {
+Json MoreGameUI::stateJson() const {
+    Json list = Json::array();
+    for (MoregameCell* cell : cells)
+        list.push_back({{"name", cell->appName ? cell->appName->text : ""},
+                        {"keyword", cell->_game.keyword},
+                        {"iconLoaded", cell->_img && cell->_img->isLoaded},
+                        {"spinner", cell->_img && cell->_img->_rectLoader &&
+                                        cell->_img->_rectLoader->activeSelf()}});
+    return {{"open", true}, {"cells", list}};
+}
+
+Object& BuildMoreGameUI(Object& parent, Draws& draws) {
     Object& o = parent.createChild("MoreGameUI");
     auto& fade = addModalBackdrop(o);
-    auto& ui = o.addComponent<MoreGameUI>();
+    auto& ui = o.addComponent<MoreGameUI>(draws);
     ui._BG = &fade;
     ui.prefeb = BuildCell;
 

@@ -1,7 +1,8 @@
 // The games service's own interface on the desktop, drawn by the app above every screen (in the
 // persistent layer, under dialogs and toasts): the leaderboard view (the top players and the
 // user's own rank, closed with "close" or the back key) and the sign-in prompt (the name to
-// play as, answered with "ok" or "cancel"). Relies on platform widgets and games_service.h.
+// play as, answered with "ok" or "cancel"). LeaderboardManager opens them through the templates
+// of services/games_service_views.h. Relies on platform widgets and games_service.h.
 #pragma once
 
 #include <functional>
@@ -14,8 +15,9 @@
 #include "platform/object.h"
 #include "platform/sequence.h"
 #include "platform/widgets.h"
+#include "services/games_service_views.h"
 
-class LeaderboardView : public platform::Component {
+class LeaderboardView : public LeaderboardPanel {
 public:
     static LeaderboardView* Inst;
     LeaderboardView();
@@ -29,11 +31,12 @@ public:
     std::string error;               // the service's message when failed
     platform::GamesTop data;
 
+    int rowsShown() const override { return kRows; }
     // Asks the service for the top players and fills the rows when the answer arrives.
-    void Load(platform::HttpClient& client, platform::HttpRequest request);
+    void Load(platform::HttpClient& client, platform::HttpRequest request) override;
     void onCloseScreen();  // fades out, then destroys the view
-    bool closing() const { return closing_; }
-    platform::Json stateJson() const;
+    bool closing() const override { return closing_; }
+    platform::Json stateJson() const override;
 
     // Widgets, set by the builder.
     platform::FadeGroup* fade = nullptr;
@@ -64,7 +67,7 @@ public:
 
     // Called once with the answer: true and the trimmed name for "ok", false for "cancel" or the
     // back key. The prompt closes itself first.
-    std::function<void(bool ok, const std::string& name)> onAnswer;
+    SignInAnswer onAnswer;
     platform::InputField* nameField = nullptr;
     platform::Object* panel = nullptr;
 

@@ -1,8 +1,9 @@
-#include "screens/popup_frame.h"
+// The common pop-up frame.
+#include "platform/popup_frame.h"
 
 #include "platform/resources.h"
 
-using namespace platform;
+namespace platform {
 
 FadeGroup& addModalBackdrop(Object& root) {
     root.setSize(kCanvasWidth, kCanvasHeight);
@@ -25,7 +26,16 @@ TextView& addTitleBar(Object& panel, const std::string& title, TitleBarStyle sty
     bar.setAnchor({0.5f, 1});
     bar.setPivot({0.5f, 1});
     bar.addComponent<ImageView>(resources().sprite("UI/titlebar")).sliceBorder = 24;
-    return addText(bar, "Title", title,
-                   {.size = style.textSize, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
-                   {0, 0}, {style.textWidth, style.height - 6});
+    auto& text = addText(bar, "Title", title,
+                         {.size = style.textSize,
+                          .bold = true,
+                          .color = Color::white(),
+                          .align = kAlignCentre,
+                          .outline = true},
+                         {0, 0}, {style.textWidth, style.height - 6});
+    text.shrinkToFit = true;
+    text.minSize = 20;
+    return text;
 }
+
+}  // namespace platform

@@ -1,5 +1,5 @@
 // The feedback form and its template.
-#include "state/feed_back_script.h"
+#include "screens/feed_back_script.h"
 #include "screens/popup_frame.h"
 
 #include "platform/json.h"
@@ -79,6 +79,14 @@ void FeedBackScript::onClosePopup() {
 }
 
 void FeedBackScript::close() { destroy(gameObject()); }
+
+Json FeedBackScript::stateJson() const {
+    return {{"open", true},
+            {"closing", closing_},
+            {"email", email ? email->text() : ""},
+            {"subject", subject ? subject->text() : ""},
+            {"message", message ? message->text() : ""}};
+}
 
 Object& BuildFeedBackForm(Object& parent) {
     Object& o = parent.createChild("FeedBackScript");

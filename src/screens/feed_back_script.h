@@ -4,6 +4,7 @@
 // (BuildFeedBackForm); relies on GS and the platform's input fields and tweens.
 #pragma once
 
+#include "platform/json.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 
@@ -26,6 +27,8 @@ public:
         if (BlurBG) BlurBG->alpha = val;
     }
     bool closing() const { return closing_; }
+    // The form's part of the driver's `state` ("backend"."feedback" while it is open).
+    platform::Json stateJson() const;
 
     void start() override;
     std::string_view typeName() const override { return "FeedBackScript"; }

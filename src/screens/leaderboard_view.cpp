@@ -1,7 +1,7 @@
 // The leaderboard view and the sign-in prompt: built in code, opened and closed with the pop-up
 // motion of the app (grow 0.4 s ease-out-back with a 0.2 s fade in; fade 0.4 s with a 0.2 s
 // ease-in-back shrink out).
-#include "services/leaderboard_view.h"
+#include "screens/leaderboard_view.h"
 #include "screens/popup_frame.h"
 
 #include "platform/engine.h"
@@ -163,7 +163,7 @@ LeaderboardView& OpenLeaderboardView(Object& parent, const std::string& leaderBo
     view.leaderBoardID = leaderBoardID;
     view.ownPlayerId = ownPlayerId;
     const Vec2 size{800, 620};
-    Object& panel = buildFrame(o, view.fade, view.panel, size, "LEADERBOARD");
+    Object& panel = buildFrame(o, view.fade, view.panel, size, "Leaderboard");
     Ref<LeaderboardView> ref(&view);
     auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
                             {size.x / 2 - 44, size.y / 2 - 33}, {56, 56});
@@ -278,7 +278,7 @@ GamesSignInPrompt& OpenGamesSignInPrompt(Object& parent, const std::string& name
     const Vec2 size{620, 360};
     Object& panel = buildFrame(o, fade, prompt.panel, size, "Games Service");
     addText(panel, "Msg",
-            "Sign in to the games service to put your keys on the leaderboard. Your name there:",
+            "Sign in to the Mirel games service to put your keys on the leaderboard. Your name there:",
             {.size = 20, .color = kCharcoal, .wrapWidth = 540, .align = kAlignCentre}, {0, 70},
             {560, 80});
 
@@ -305,7 +305,7 @@ GamesSignInPrompt& OpenGamesSignInPrompt(Object& parent, const std::string& name
     });
     auto& ok =
         addButton(panel, "OkButton", "ok", resources().sprite("UI/button_primary"), {130, -115},
-                  {220, 62}, "Sign in", {.size = 24, .bold = true, .color = kCharcoal}, 24);
+                  {220, 62}, "Sign In", {.size = 24, .bold = true, .color = kCharcoal}, 24);
     ok.onClick.push_back([ref] {
         if (ref) ref->answer(true);
     });

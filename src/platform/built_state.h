@@ -1,0 +1,94 @@
+// BuiltState: how a subtree stood when it was built — every object's name, transform, activity
+// and place among its siblings, every component's enabled flag and the widgets' own settings
+// (pictures, colours, texts, button and fade settings, sound settings) — so that a screen used
+// again can be put back as built (Engine's screen reset); particle bursts are put back with no
+// particle in flight. Controllers put their own fields back themselves. Activity and enabled flags
+// are put back without running any hook: whoever restores wakes the components afterwards. Relies
+// on platform/object.h and platform/widgets.h.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/widgets.h"
+
+namespace platform {
+
+class BuiltState {
+public:
+    // Records `top` and its subtree as they stand now (replacing an earlier record).
+    void take(Object& top);
+    void clear();
+    bool empty() const { return objects_.empty(); }
+    // Whether `o` is one of the recorded objects (and still alive).
+    bool recorded(const Object& o) const;
+    // Puts every recorded object that is still alive and still under the top back as recorded:
+    // under its recorded parent, in its recorded place among its recorded siblings (objects
+    // gained since are to be gone first: they would stand between them). An object that has left
+    // the subtree (a survivor of a screen change, one taken into a pool) is left alone. Allocates
+    // nothing unless a text grew.
+    void restore() const;
+
+private:
+    struct ObjectState {
+        Ref<Object> object;
+        Ref<Object> parent;  // none for the top
+        std::string name;
+        Vec3 position, euler, scale;
+        Vec2 size, pivot, anchor;
+        bool active = true;
+        int index = 0;  // among the recorded siblings; -1 for the top
+    };
+    struct ComponentState {
+        Ref<Component> component;
+        bool enabled = true;
+    };
+    struct ImageState {
+        Ref<ImageView> image;
+        std::shared_ptr<Sprite> sprite;
+        Color color;
+        bool raycastTarget = true, preserveAspect = false;
+        float sliceBorder = 0, sliceScale = 0.5f, fillAmount = 1;
+    };
+    struct TextState {
+        Ref<TextView> text;
+        std::string value;
+        TextStyle style;
+        Color color;
+        bool raycastTarget = false, shrinkToFit = false;
+        int verticalAlign = 1, minSize = 14;
+    };
+    struct ButtonState {
+        Ref<Button> button;
+        bool interactable = true;
+        Color normalTint, pressedTint;
+        float disabledAlpha = 0.4f;
+    };
+    struct FadeState {
+        Ref<FadeGroup> fade;
+        float alpha = 1;
+        bool interactable = true, blocksRaycasts = true;
+    };
+    struct SoundState {
+        Ref<AudioSource> source;
+        std::shared_ptr<AudioClip> clip;
+        float volume = 1;
+        bool mute = false, loop = false;
+    };
+    Ref<Object> top_;
+    std::vector<ObjectState> objects_;                     // pre-order
+    std::vector<std::pair<const Object*, size_t>> index_;  // by address, into objects_
+    std::vector<ComponentState> components_;
+    std::vector<ImageState> images_;
+    std::vector<TextState> texts_;
+    std::vector<ButtonState> buttons_;
+    std::vector<FadeState> fades_;
+    std::vector<SoundState> sounds_;
+    std::vector<Ref<ParticleBurst>> bursts_;
+};
+
+}  // namespace platform
