@@ -49,7 +49,7 @@ void BatchWriter::submit(WriteOp op, WriteDone done) {
         if (done) done(WriteResult{});
         return;
     }
-    queue_.push_back(Pending{std::move(op), std::move(done), {}});
+    queue_.push_back(Pending{std::move(op), std::move(done), {}, AnswerQueue::ofThisThread()});
     if (leading_) return;  // whoever commits now takes it next
     std::vector<Pending> batch = commitQueued(lock);
     // What came meanwhile goes to the writer's thread, so that this thread gets back to its own
@@ -80,6 +80,21 @@ std::vector<BatchWriter::Pending> BatchWriter::commitQueued(std::unique_lock<std
 }
 
 void BatchWriter::answer(std::vector<Pending>& batch) {
+    // Each other thread's answers in one hand-off (one message, at most one wake-up), handed
+    // over first so that those threads make and write them while this one runs its own. Making
+    // an answer costs about as much as handing it over: done here for a whole batch, the next
+    // commit would wait for this thread.
+    AnswerQueue* here = AnswerQueue::ofThisThread();
+    std::vector<std::pair<AnswerQueue*, std::vector<std::function<void()>>>> others;
+    for (auto& p : batch) {
+        if (!p.done || !p.answers || p.answers == here) continue;
+        auto it = std::find_if(others.begin(), others.end(),
+                               [&](const auto& o) { return o.first == p.answers; });
+        if (it == others.end()) it = others.insert(others.end(), {p.answers, {}});
+        it->second.push_back([done = std::move(p.done), result = p.result] { done(result); });
+        p.done = nullptr;
+    }
+    for (auto& [queue, answers] : others) queue->runAnswers(std::move(answers));
     for (auto& p : batch)
         if (p.done) p.done(p.result);
 }
@@ -145,7 +160,7 @@ void BatchWriter::commitBatch(std::vector<Pending>& batch) {
     spdlog::warn("store: a batch of {} writes failed; writing them one by one", batch.size());
     for (auto& p : batch) {
         std::vector<Pending> one;
-        one.push_back(Pending{std::move(p.op), nullptr, {}});
+        one.push_back(Pending{std::move(p.op), nullptr, {}, nullptr});
         commitBatch(one);
         p.op = std::move(one[0].op);
         p.result = one[0].result;

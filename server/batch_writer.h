@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/answer_queue.h"
 #include "server/store.h"
 
 namespace mirel::server {
@@ -62,8 +63,9 @@ public:
     BatchWriter(const BatchWriter&) = delete;
     BatchWriter& operator=(const BatchWriter&) = delete;
 
-    // Queues the write, and commits it right away when nobody else is committing; done is called
-    // on the thread that committed it.
+    // Queues the write, and commits it right away when nobody else is committing. done is called
+    // on the thread that committed it, or, when the submitting thread has an AnswerQueue, on
+    // that thread, in one hand-off with the batch's other answers for it.
     void submit(WriteOp op, WriteDone done);
     void stop();  // finishes what is queued; later submissions fail at once
 
@@ -72,6 +74,7 @@ private:
         WriteOp op;
         WriteDone done;
         WriteResult result;
+        AnswerQueue* answers = nullptr;  // the submitting thread's
     };
     void run();
     // With the lock held and nobody leading: takes the lead, commits what is queued (at most

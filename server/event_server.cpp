@@ -5,8 +5,12 @@
 // pipelines many requests costs no stack. Answers given later, from another thread, arrive
 // through the loop's inbox; the loop's eventfd is written only to wake a loop that sleeps, once
 // for everything posted while it does: on a virtual machine waking a thread costs the waker
-// several microseconds, and an awake loop looks at its inbox after each round anyway.
+// several microseconds, and an awake loop looks at its inbox after each round anyway. A loop is
+// its thread's AnswerQueue: the batch writer hands it the answers of a committed batch in one
+// message, and the loop makes and writes them itself.
 #include "server/event_server.h"
+
+#include "server/answer_queue.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -58,10 +62,19 @@ double millisSince(std::chrono::steady_clock::time_point t) {
 
 }  // namespace
 
-class EventServer::Loop {
+class EventServer::Loop final : public AnswerQueue {
 public:
     Loop(EventServer& server, std::size_t index) : server_(server), index_(index) {}
-    ~Loop() {
+    ~Loop() override {
+        // Answers handed over after the loop stopped are still given (and logged), to
+        // connections that are gone.
+        std::vector<Message> left;
+        {
+            std::lock_guard lock(mutex_);
+            left.swap(inbox_);
+        }
+        for (auto& m : left)
+            for (auto& a : m.answers) a();
         for (auto& [id, c] : conns_) ::close(c->fd);
         if (epoll_ >= 0) ::close(epoll_);
         if (wake_ >= 0) ::close(wake_);
@@ -89,7 +102,7 @@ public:
 
     // From any thread: a connection accepted by loop 0.
     void adopt(int fd, std::string peer) {
-        post(Message{Message::Adopt, 0, fd, std::move(peer), {}, false});
+        post(Message{Message::Adopt, 0, fd, std::move(peer), {}, false, {}});
     }
     // From any thread: the answer to a connection's request.
     void answer(std::uint64_t id, std::string bytes, bool close) {
@@ -103,7 +116,10 @@ public:
             }
             return;
         }
-        post(Message{Message::Answer, id, -1, {}, std::move(bytes), close});
+        post(Message{Message::Answer, id, -1, {}, std::move(bytes), close, {}});
+    }
+    void runAnswers(std::vector<std::function<void()>> answers) override {
+        post(Message{Message::Run, 0, -1, {}, {}, false, std::move(answers)});
     }
     void wake() {
         const std::uint64_t one = 1;
@@ -132,12 +148,13 @@ private:
         SteadyTime since;  // when the current phase (idle, request, write, drain) began
     };
     struct Message {
-        enum Kind { Adopt, Answer } kind;
+        enum Kind { Adopt, Answer, Run } kind;
         std::uint64_t id;
         int fd;
         std::string peer;
         std::string bytes;
         bool close;
+        std::vector<std::function<void()>> answers;  // Run: each gives an answer on this thread
     };
     // An answer on its way back: sends 500 if the handler never answered (it threw, or dropped
     // the callback), so no connection is left waiting.
@@ -216,6 +233,7 @@ private:
 
 void EventServer::Loop::run() {
     thread_ = std::this_thread::get_id();
+    AnswerQueue::ofThisThread() = this;
     epoll_event events[kMaxEvents];
     auto lastCheck = std::chrono::steady_clock::now();
     bool stopBegun = false;
@@ -278,6 +296,7 @@ void EventServer::Loop::run() {
         --server_.connections_;
     }
     conns_.clear();
+    AnswerQueue::ofThisThread() = nullptr;
 }
 
 void EventServer::Loop::acceptAll() {
@@ -362,6 +381,10 @@ void EventServer::Loop::processInbox() {
         for (auto& m : taken_) {
             if (m.kind == Message::Adopt) {
                 addConnection(m.fd, std::move(m.peer));
+                continue;
+            }
+            if (m.kind == Message::Run) {
+                for (auto& a : m.answers) a();  // each answers on this thread: pumped below
                 continue;
             }
             auto it = conns_.find(m.id);
