@@ -2,12 +2,18 @@
 // every client sends counter submissions the way the game does (a lookup, then a patch) for a
 // few seconds, against mirel-server in-process on SQLite and on PostgreSQL (a throw-away
 // cluster, or --pg URL), and against a server on the same HTTP stack that answers a constant.
-// Prints submissions per second, p50/p99 latency, and the ratio to the constant server; fails if
-// a client went unserved, a request failed, or the stored totals differ from what was sent.
-// Relies on the tests' PostgreSQL helper (tests/server/pg_cluster.h).
+// Prints submissions per second, p50/p99 latency of a submission and of each of its requests,
+// the CPU time and context switches of the whole process (server and clients) per submission,
+// and the ratio to the constant server; fails if a client went unserved, a request failed, or
+// the stored totals differ from what was answered. `--stores writer` adds a server whose patch
+// goes through the batching writer onto a store that does nothing: what handing a write to the
+// writer and its answer back costs, without a database. Relies on the tests' PostgreSQL helper
+// (tests/server/pg_cluster.h).
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <spdlog/spdlog.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,8 +31,10 @@
 #include <vector>
 
 #include "../tests/server/pg_cluster.h"
+#include "server/batch_writer.h"
 #include "server/event_server.h"
 #include "server/http_server.h"
+#include "server/log_sink.h"
 
 namespace fs = std::filesystem;
 using namespace mirel::server;
@@ -85,10 +93,30 @@ private:
 };
 
 struct Result {
-    double submissionsPerSecond = 0, p50 = 0, p99 = 0, requestP50 = 0, requestP99 = 0;
+    double submissionsPerSecond = 0, p50 = 0, p99 = 0;
+    double lookupP50 = 0, patchP50 = 0, patchP99 = 0;  // each request alone
+    double cpuMicros = 0, switches = 0;  // of the whole process, per measured submission
     std::int64_t submissions = 0, failures = 0, unserved = 0;
     std::int64_t acked = 0;  // patches answered 200, measured or not
 };
+
+struct Usage {
+    double cpu = 0, switches = 0;  // microseconds; voluntary and involuntary context switches
+};
+
+Usage usage() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    auto micros = [](const timeval& t) { return 1e6 * static_cast<double>(t.tv_sec) + t.tv_usec; };
+    return {micros(u.ru_utime) + micros(u.ru_stime), static_cast<double>(u.ru_nvcsw + u.ru_nivcsw)};
+}
+
+// The machine's load average over the last minute: other work shares the cores.
+double loadAverage() {
+    double one = 0;
+    std::ifstream("/proc/loadavg") >> one;
+    return one;
+}
 
 double percentile(std::vector<double>& v, double p) {
     if (v.empty()) return 0;
@@ -109,7 +137,7 @@ Result load(int port, int clients, double seconds) {
         auth + "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
         "\r\n\r\n" + body;
     std::vector<std::vector<double>> sub(static_cast<std::size_t>(clients)),
-        req(static_cast<std::size_t>(clients));
+        look(static_cast<std::size_t>(clients)), pat(static_cast<std::size_t>(clients));
     std::vector<std::int64_t> failed(static_cast<std::size_t>(clients), 0), acked(failed);
     std::atomic<int> ready{0};
     std::atomic<bool> go{false}, measuring{false}, stop{false};
@@ -120,9 +148,11 @@ Result load(int port, int clients, double seconds) {
             ++ready;
             while (!go) std::this_thread::yield();
             auto& s = sub[static_cast<std::size_t>(i)];
-            auto& r = req[static_cast<std::size_t>(i)];
+            auto& l = look[static_cast<std::size_t>(i)];
+            auto& p = pat[static_cast<std::size_t>(i)];
             s.reserve(100000);
-            r.reserve(200000);
+            l.reserve(100000);
+            p.reserve(100000);
             while (!stop) {
                 const bool counted = measuring;
                 const auto t0 = Clock::now();
@@ -138,8 +168,8 @@ Result load(int port, int clients, double seconds) {
                 }
                 if (!counted) continue;
                 s.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
-                r.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-                r.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+                l.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+                p.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
             }
         });
     }
@@ -147,46 +177,78 @@ Result load(int port, int clients, double seconds) {
     go = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // warm-up, not measured
     const auto start = Clock::now();
+    const Usage before = usage();
     measuring = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     measuring = false;
+    const Usage after = usage();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     stop = true;
     for (auto& t : threads) t.join();
 
     Result out;
-    std::vector<double> allSub, allReq;
+    std::vector<double> allSub, allLook, allPat;
     for (int i = 0; i < clients; ++i) {
         const auto& s = sub[static_cast<std::size_t>(i)];
         if (s.empty()) ++out.unserved;
         out.failures += failed[static_cast<std::size_t>(i)];
         out.acked += acked[static_cast<std::size_t>(i)];
         allSub.insert(allSub.end(), s.begin(), s.end());
-        allReq.insert(allReq.end(), req[static_cast<std::size_t>(i)].begin(),
-                      req[static_cast<std::size_t>(i)].end());
+        const auto& l = look[static_cast<std::size_t>(i)];
+        const auto& p = pat[static_cast<std::size_t>(i)];
+        allLook.insert(allLook.end(), l.begin(), l.end());
+        allPat.insert(allPat.end(), p.begin(), p.end());
     }
     out.submissions = static_cast<std::int64_t>(allSub.size());
     out.submissionsPerSecond = static_cast<double>(allSub.size()) / elapsed;
     out.p50 = percentile(allSub, 0.50);
     out.p99 = percentile(allSub, 0.99);
-    out.requestP50 = percentile(allReq, 0.50);
-    out.requestP99 = percentile(allReq, 0.99);
+    out.lookupP50 = percentile(allLook, 0.50);
+    out.patchP50 = percentile(allPat, 0.50);
+    out.patchP99 = percentile(allPat, 0.99);
+    if (out.submissions > 0) {
+        out.cpuMicros = (after.cpu - before.cpu) / static_cast<double>(out.submissions);
+        out.switches = (after.switches - before.switches) / static_cast<double>(out.submissions);
+    }
     return out;
 }
 
-// The same HTTP stack answering the two requests with constants.
-Result constantBaseline(int clients, double seconds) {
+// A store that keeps nothing and never fails.
+class NoSession final : public WriteSession {
+public:
+    bool begin() override { return true; }
+    bool commit() override { return true; }
+    void rollback() override {}
+    bool lastFailureTransient() const override { return false; }
+    std::optional<std::int64_t> counterRow(const CounterKey&) override { return 1; }
+    bool addCounter(std::int64_t, const std::string&, std::int64_t) override { return true; }
+    bool addTap(const Tap&) override { return true; }
+    bool addFeedback(const Feedback&) override { return true; }
+    bool createPlayer(const Player&) override { return true; }
+    bool renamePlayer(const std::string&, const std::string&) override { return true; }
+    bool reportScore(const std::string&, std::int64_t, std::optional<std::int64_t>*) override {
+        return true;
+    }
+};
+
+// The same HTTP stack answering the two requests with constants; with a writer, the patch is
+// answered once the writer has "committed" it.
+Result constantServer(int clients, double seconds, std::size_t loops, BatchWriter* writer) {
     Router router;
     router.get("/*/count", [](const HttpRequest&, HttpResponse& res) {
         res.contentType = "application/json";
         res.body = R"({"count":1,"location":"Others"})";
     });
-    router.post("/*", kCounterBodyLimit, [](const HttpRequest&, HttpResponse& res) {
+    router.postAsync("/*", kCounterBodyLimit, [writer](const HttpRequest&, Respond respond) {
+        HttpResponse res;
         res.contentType = "application/json";
         res.body = R"({"error":false})";
+        if (!writer) return respond(std::move(res));
+        writer->submit(CounterWrite{},
+                       [respond = std::move(respond), res](const WriteResult&) { respond(res); });
     });
     EventServerOptions o;
-    o.threads = defaultThreads();
+    o.threads = loops;
     EventServer http(o, std::move(router));
     std::string error;
     if (http.bind(&error) < 0) {
@@ -203,9 +265,10 @@ Result constantBaseline(int clients, double seconds) {
 
 // mirel-server on db; *stored is what it kept of "dau" afterwards (the patches it answered 200,
 // plus the one of the row's creation).
-Result mirelServer(const std::string& db, int clients, double seconds, std::int64_t* stored,
-                   const fs::path& dir) {
+Result mirelServer(const std::string& db, int clients, double seconds, std::size_t loops,
+                   std::int64_t* stored, const fs::path& dir) {
     ServerOptions o;
+    o.threads = loops;
     o.port = 0;
     o.db = db;
     o.catalogue = dir / "catalogue.json";
@@ -234,7 +297,7 @@ Result mirelServer(const std::string& db, int clients, double seconds, std::int6
     return r;
 }
 
-std::vector<int> parseClients(const std::string& text) {
+std::vector<int> parseCounts(const std::string& text) {
     std::vector<int> out;
     std::stringstream s(text);
     std::string part;
@@ -248,34 +311,57 @@ std::vector<int> parseClients(const std::string& text) {
 int main(int argc, char** argv) {
     std::vector<int> clientCounts = {16, 64, 256};
     double seconds = 3;
+    // One loop per core suits a server alone on its machine; with the clients on the same cores
+    // the scheduler shares the cores out by thread, and more loops win the servers more of them.
+    std::vector<int> loopCounts = {static_cast<int>(defaultThreads()),
+                                   2 * static_cast<int>(defaultThreads())};
+    bool log = false;
     std::string pg, stores = "sqlite,postgresql";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
         if (a == "--clients" && more) {
-            clientCounts = parseClients(argv[++i]);
+            clientCounts = parseCounts(argv[++i]);
         } else if (a == "--seconds" && more) {
             seconds = std::atof(argv[++i]);
+        } else if (a == "--threads" && more) {
+            loopCounts = parseCounts(argv[++i]);
         } else if (a == "--pg" && more) {
             pg = argv[++i];
         } else if (a == "--stores" && more) {
             stores = argv[++i];
+        } else if (a == "--log") {
+            log = true;
         } else {
-            std::cerr << "usage: server_bench [--clients 16,64,256] [--seconds 3] "
-                         "[--stores sqlite,postgresql] [--pg postgresql://...]\n";
+            std::cerr << "usage: server_bench [--clients 16,64,256] [--seconds 3] [--threads N,M] "
+                         "[--stores writer,sqlite,postgresql] [--pg postgresql://...] [--log]\n"
+                         "--threads: the event loops each server is run with (default: one and "
+                         "two per core)\n"
+                         "--log: mirel-server writes its line per request, as it does when run "
+                         "(send standard error to a file)\n";
             return 2;
         }
     }
-    spdlog::set_level(spdlog::level::warn);  // one line per request would measure the terminal
+    if (log) {
+        useServerLog();
+        flushServerLogEverySecond();
+    } else {
+        spdlog::set_level(spdlog::level::warn);  // only what goes wrong
+    }
     const fs::path dir =
         fs::temp_directory_path() / ("mirel-server-bench-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "catalogue.json") << R"({"data":[]})";
 
+    const bool withWriter = stores.find("writer") != std::string::npos;
     const bool withSqlite = stores.find("sqlite") != std::string::npos;
     const bool withPg = stores.find("postgresql") != std::string::npos;
     mirel::server::testing::PgCluster* cluster = nullptr;
+    if (clientCounts.empty() || loopCounts.empty()) {
+        std::cerr << "server_bench: no clients or no loops\n";
+        return 2;
+    }
     if (withPg && pg.empty()) {
         std::string why;
         cluster = mirel::server::testing::PgCluster::shared(&why, /*durable=*/true);
@@ -285,62 +371,96 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("%d cores; %zu event loops; each run %.1f s after 0.5 s of warm-up\n\n",
-                static_cast<int>(std::thread::hardware_concurrency()), ServerOptions{}.threads,
-                seconds);
-    std::printf("%-8s %-11s %12s %9s %9s %9s %9s %14s %7s\n", "clients", "server", "submissions/s",
-                "p50 ms", "p99 ms", "req p50", "req p99", "constant sub/s", "ratio");
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    ::sched_getaffinity(0, sizeof cpus, &cpus);
+    std::printf(
+        "%d of %d cores; each run %.1f s after 0.5 s of warm-up%s; load average %.1f\n"
+        "cpu us and cs: CPU time and context switches of the whole process (servers and clients) "
+        "per submission\n"
+        "ratio: to the fastest constant server of the same number of clients, whatever its "
+        "loops\n\n",
+        CPU_COUNT(&cpus), static_cast<int>(std::thread::hardware_concurrency()), seconds,
+        log ? "; request log on" : "", loadAverage());
+    std::printf("%-7s %-10s %5s %9s %7s %7s %8s %9s %9s %7s %5s %11s %5s\n", "clients", "server",
+                "loops", "sub/s", "p50 ms", "p99 ms", "look p50", "patch p50", "patch p99",
+                "cpu us", "cs", "const sub/s", "ratio");
+    auto row = [](int clients, const char* name, int loops, const Result& r, double base) {
+        std::printf("%-7d %-10s %5d %9.0f %7.3f %7.3f %8.3f %9.3f %9.3f %7.1f %5.2f", clients, name,
+                    loops, r.submissionsPerSecond, r.p50, r.p99, r.lookupP50, r.patchP50,
+                    r.patchP99, r.cpuMicros, r.switches);
+        if (base > 0) std::printf(" %11.0f %5.2f", base, r.submissionsPerSecond / base);
+        std::printf("\n");
+    };
+    auto served = [](const Result& r) {
+        if (r.failures == 0 && r.unserved == 0) return true;
+        std::printf("    FAILED: %lld failed requests, %lld clients unserved\n",
+                    static_cast<long long>(r.failures), static_cast<long long>(r.unserved));
+        return false;
+    };
     bool ok = true;
     int run = 0;
     for (int clients : clientCounts) {
-        const Result base = constantBaseline(clients, seconds);
-        std::printf("%-8d %-11s %12.0f %9.3f %9.3f %9.3f %9.3f %14s %7s\n", clients, "constant",
-                    base.submissionsPerSecond, base.p50, base.p99, base.requestP50, base.requestP99,
-                    "", "");
+        double base = 0;
+        for (int loops : loopCounts) {
+            const Result r =
+                constantServer(clients, seconds, static_cast<std::size_t>(loops), nullptr);
+            row(clients, "constant", loops, r, 0);
+            ok &= served(r);
+            base = std::max(base, r.submissionsPerSecond);
+        }
+        for (int loops : loopCounts) {
+            if (!withWriter) break;
+            BatchWriter writer(std::make_unique<NoSession>());
+            const Result r =
+                constantServer(clients, seconds, static_cast<std::size_t>(loops), &writer);
+            row(clients, "writer", loops, r, base);
+            ok &= served(r);
+        }
         for (const char* store : {"SQLite", "PostgreSQL"}) {
-            const bool sqlite = std::strcmp(store, "SQLite") == 0;
-            if ((sqlite && !withSqlite) || (!sqlite && !withPg)) continue;
-            std::string db;
-            if (sqlite) {
-                db = (dir / ("run" + std::to_string(++run) + ".db")).string();
-            } else if (!pg.empty()) {
-                db = pg;  // the caller's database: counters add up across runs
-            } else {
-                std::string why;
-                db = cluster->createDatabase(&why);
-                if (db.empty()) {
-                    std::cerr << "server_bench: " << why << '\n';
-                    return 2;
+            for (int loops : loopCounts) {
+                const bool sqlite = std::strcmp(store, "SQLite") == 0;
+                if ((sqlite && !withSqlite) || (!sqlite && !withPg)) continue;
+                std::string db;
+                if (sqlite) {
+                    db = (dir / ("run" + std::to_string(++run) + ".db")).string();
+                } else if (!pg.empty()) {
+                    db = pg;  // the caller's database: counters add up across runs
+                } else {
+                    std::string why;
+                    db = cluster->createDatabase(&why);
+                    if (db.empty()) {
+                        std::cerr << "server_bench: " << why << '\n';
+                        return 2;
+                    }
                 }
-            }
-            std::int64_t before = 0;
-            if (!pg.empty() && !sqlite) {
-                std::string error;
-                if (auto s = Store::open(db, &error))
-                    for (const auto& t : s->counterTotals())
-                        if (t.name == "dau") before = t.total;
-            }
-            std::int64_t stored = 0;
-            const Result r = mirelServer(db, clients, seconds, &stored, dir);
-            const double ratio = base.submissionsPerSecond > 0
-                                     ? r.submissionsPerSecond / base.submissionsPerSecond
-                                     : 0;
-            std::printf("%-8d %-11s %12.0f %9.3f %9.3f %9.3f %9.3f %14.0f %7.2f\n", clients, store,
-                        r.submissionsPerSecond, r.p50, r.p99, r.requestP50, r.requestP99,
-                        base.submissionsPerSecond, ratio);
-            // Every patch answered 200 was stored exactly once, and so was the row's creation.
-            const std::int64_t added = stored - before;
-            if (r.failures > 0 || r.unserved > 0 || added != r.acked + 1) {
-                std::printf(
-                    "    FAILED: %lld failed requests, %lld clients unserved, %lld stored for %lld "
-                    "answered\n",
-                    static_cast<long long>(r.failures), static_cast<long long>(r.unserved),
-                    static_cast<long long>(added), static_cast<long long>(r.acked + 1));
-                ok = false;
+                std::int64_t before = 0;
+                if (!pg.empty() && !sqlite) {
+                    std::string error;
+                    if (auto s = Store::open(db, &error))
+                        for (const auto& t : s->counterTotals())
+                            if (t.name == "dau") before = t.total;
+                }
+                std::int64_t stored = 0;
+                const Result r = mirelServer(db, clients, seconds, static_cast<std::size_t>(loops),
+                                             &stored, dir);
+                row(clients, store, loops, r, base);
+                // Every patch answered 200 was stored exactly once, and so was the row's creation.
+                const std::int64_t added = stored - before;
+                if (r.failures > 0 || r.unserved > 0 || added != r.acked + 1) {
+                    std::printf(
+                        "    FAILED: %lld failed requests, %lld clients unserved, %lld stored for "
+                        "%lld "
+                        "answered\n",
+                        static_cast<long long>(r.failures), static_cast<long long>(r.unserved),
+                        static_cast<long long>(added), static_cast<long long>(r.acked + 1));
+                    ok = false;
+                }
             }
         }
         std::fflush(stdout);
     }
+    std::printf("load average %.1f at the end\n", loadAverage());
     fs::remove_all(dir);
     return ok ? 0 : 1;
 }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 namespace mirel::server {
 
@@ -50,21 +49,22 @@ void BatchWriter::submit(WriteOp op, WriteDone done) {
         if (done) done(WriteResult{});
         return;
     }
-    queue_.push_back(Pending{std::move(op), std::move(done), {}});
+    queue_.push_back(Pending{std::move(op), std::move(done), {}, AnswerQueue::ofThisThread()});
     if (leading_) return;  // whoever commits now takes it next
-    leading_ = true;
-    commitQueued(lock);
-    if (queue_.empty()) {
-        leading_ = false;
-        ready_.notify_all();  // a stop may be waiting for the lead to be free
-        return;
+    std::vector<Pending> batch = commitQueued(lock);
+    // What came meanwhile goes to the writer's thread, so that this thread gets back to its own
+    // work. A writer's thread that is awake (answering a batch of its own) looks at the queue
+    // when it is done: it is woken only from its sleep.
+    if ((!queue_.empty() && writerAsleep_) || stopping_) {
+        writerAsleep_ = false;
+        ready_.notify_all();  // under the lock: a stop may destroy the writer once it is free
     }
-    // More came meanwhile: the writer's thread commits it, so this thread gets back to its work.
-    handOff_ = true;
-    ready_.notify_all();
+    lock.unlock();
+    answer(batch);
 }
 
-void BatchWriter::commitQueued(std::unique_lock<std::mutex>& lock) {
+std::vector<BatchWriter::Pending> BatchWriter::commitQueued(std::unique_lock<std::mutex>& lock) {
+    leading_ = true;
     std::vector<Pending> batch;
     const std::size_t n = std::min(maxBatch_, queue_.size());
     batch.reserve(n);
@@ -74,28 +74,75 @@ void BatchWriter::commitQueued(std::unique_lock<std::mutex>& lock) {
     }
     lock.unlock();
     commitBatch(batch);
+    lock.lock();
+    leading_ = false;
+    return batch;
+}
+
+void BatchWriter::answer(std::vector<Pending>& batch) {
+    // Each other thread's answers in one hand-off (one message, at most one wake-up), handed
+    // over first so that those threads make and write them while this one runs its own. Making
+    // an answer costs about as much as handing it over: done here for a whole batch, the next
+    // commit would wait for this thread.
+    AnswerQueue* here = AnswerQueue::ofThisThread();
+    std::vector<std::pair<AnswerQueue*, std::vector<std::function<void()>>>> others;
+    for (auto& p : batch) {
+        if (!p.done || !p.answers || p.answers == here) continue;
+        auto it = std::find_if(others.begin(), others.end(),
+                               [&](const auto& o) { return o.first == p.answers; });
+        if (it == others.end()) it = others.insert(others.end(), {p.answers, {}});
+        it->second.push_back([done = std::move(p.done), result = p.result] { done(result); });
+        p.done = nullptr;
+    }
+    for (auto& [queue, answers] : others) queue->runAnswers(std::move(answers));
     for (auto& p : batch)
         if (p.done) p.done(p.result);
-    lock.lock();
 }
 
 void BatchWriter::run() {
     std::unique_lock lock(mutex_);
     while (true) {
-        ready_.wait(lock, [this] { return handOff_ || (stopping_ && !leading_); });
-        if (!handOff_) {
-            if (queue_.empty()) return;  // stopping, and nothing is left
-            leading_ = true;
+        writerAsleep_ = true;
+        ready_.wait(lock, [this] { return !writerAsleep_ || (stopping_ && !leading_); });
+        writerAsleep_ = false;
+        // Each batch is answered with the lead given back: a write that arrives meanwhile is
+        // committed at once by the thread that brought it, rather than waiting for the answers.
+        while (!queue_.empty() && !leading_) {
+            std::vector<Pending> batch = commitQueued(lock);
+            lock.unlock();
+            answer(batch);
+            lock.lock();
         }
-        handOff_ = false;
-        while (!queue_.empty()) commitQueued(lock);
-        leading_ = false;
+        if (stopping_ && !leading_ && queue_.empty()) return;  // nothing is left
     }
 }
 
+// What a batch does, worked out before its transaction begins, so that the transaction holds the
+// database for its statements only: the counter amounts summed by row key (keys in order) and
+// name, and the other writes in the order they are applied. Points into the batch.
+struct BatchWriter::Plan {
+    struct KeyLess {
+        bool operator()(const CounterKey* a, const CounterKey* b) const { return *a < *b; }
+    };
+    std::map<const CounterKey*, std::map<std::string, std::int64_t>, KeyLess> counters;
+    std::vector<Pending*> rest;  // in their order of arrival, those about players by player
+};
+
 void BatchWriter::commitBatch(std::vector<Pending>& batch) {
+    Plan plan;
+    for (auto& p : batch) {
+        if (auto* c = std::get_if<CounterWrite>(&p.op)) {
+            auto& sums = plan.counters[&c->key];
+            for (const auto& [name, amount] : c->adds) sums[name] += amount;
+        } else {
+            plan.rest.push_back(&p);
+        }
+    }
+    std::stable_sort(plan.rest.begin(), plan.rest.end(), [](const Pending* a, const Pending* b) {
+        return playerOf(a->op) < playerOf(b->op);
+    });
     for (int i = 0; i < kAttempts; ++i) {
-        if (attempt(batch)) return;
+        if (attempt(batch, plan)) return;
         if (session_->commitOutcomeUnknown()) {
             // The commit may have happened: trying again could count twice. Answered as failed.
             spdlog::error("store: the outcome of a commit of {} writes is unknown", batch.size());
@@ -113,7 +160,7 @@ void BatchWriter::commitBatch(std::vector<Pending>& batch) {
     spdlog::warn("store: a batch of {} writes failed; writing them one by one", batch.size());
     for (auto& p : batch) {
         std::vector<Pending> one;
-        one.push_back(Pending{std::move(p.op), nullptr, {}});
+        one.push_back(Pending{std::move(p.op), nullptr, {}, nullptr});
         commitBatch(one);
         p.op = std::move(one[0].op);
         p.result = one[0].result;
@@ -130,7 +177,7 @@ std::optional<std::int64_t> BatchWriter::rowOf(
     return id;
 }
 
-bool BatchWriter::attempt(std::vector<Pending>& batch) {
+bool BatchWriter::attempt(std::vector<Pending>& batch, const Plan& plan) {
     for (auto& p : batch) p.result = WriteResult{};
     if (!session_->begin()) return false;
     // Ids of rows made (or first seen) in this transaction: cached only once it commits, since a
@@ -141,30 +188,21 @@ bool BatchWriter::attempt(std::vector<Pending>& batch) {
         return false;
     };
 
-    std::set<CounterKey> keys;
-    for (const auto& p : batch)
-        if (auto* c = std::get_if<CounterWrite>(&p.op)) keys.insert(c->key);
-    std::map<CounterKey, std::int64_t> ids;
-    for (const auto& k : keys) {
-        auto id = rowOf(k, newRows);
+    // Rows are made in key order; counters are added in (row, name) order.
+    std::vector<std::pair<std::int64_t, const std::map<std::string, std::int64_t>*>> rows;
+    rows.reserve(plan.counters.size());
+    for (const auto& [key, sums] : plan.counters) {
+        auto id = rowOf(*key, newRows);
         if (!id) return failed();
-        ids.emplace(k, *id);
+        rows.emplace_back(*id, &sums);
     }
-    std::map<std::pair<std::int64_t, std::string>, std::int64_t> sums;
-    for (const auto& p : batch)
-        if (auto* c = std::get_if<CounterWrite>(&p.op))
-            for (const auto& [name, amount] : c->adds) sums[{ids.at(c->key), name}] += amount;
-    for (const auto& [at, amount] : sums)
-        if (!session_->addCounter(at.first, at.second, amount)) return failed();
+    std::sort(rows.begin(), rows.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [row, sums] : rows)
+        for (const auto& [name, amount] : *sums)
+            if (!session_->addCounter(row, name, amount)) return failed();
 
-    // The other writes in their order of arrival, those about players ordered by player.
-    std::vector<Pending*> rest;
-    for (auto& p : batch)
-        if (!std::holds_alternative<CounterWrite>(p.op)) rest.push_back(&p);
-    std::stable_sort(rest.begin(), rest.end(), [](const Pending* a, const Pending* b) {
-        return playerOf(a->op) < playerOf(b->op);
-    });
-    for (Pending* p : rest)
+    for (Pending* p : plan.rest)
         if (!apply(*p)) return failed();
 
     if (!session_->commit()) return failed();

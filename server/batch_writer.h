@@ -2,6 +2,9 @@
 // (group commit), so the cost of a commit is shared by many requests. One thread commits at a
 // time: a write that finds nobody committing is committed at once on the thread that submitted
 // it (no hand-off, no wake-up), and what queues meanwhile is handed to the writer's own thread.
+// The thread that committed a batch answers it after giving the lead back: answering wakes the
+// threads waiting for the answers, which costs microseconds each, and the next batch need not
+// wait for that.
 // Within a batch, counter amounts for the same row and name are summed and applied in a fixed
 // order (rows by key, values by row and name), which keeps the transaction short and lets
 // several servers on one database take their locks in the same order. Each write is reported
@@ -22,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/answer_queue.h"
 #include "server/store.h"
 
 namespace mirel::server {
@@ -59,8 +63,9 @@ public:
     BatchWriter(const BatchWriter&) = delete;
     BatchWriter& operator=(const BatchWriter&) = delete;
 
-    // Queues the write, and commits it right away when nobody else is committing; done is called
-    // on the thread that committed it.
+    // Queues the write, and commits it right away when nobody else is committing. done is called
+    // on the thread that committed it, or, when the submitting thread has an AnswerQueue, on
+    // that thread, in one hand-off with the batch's other answers for it.
     void submit(WriteOp op, WriteDone done);
     void stop();  // finishes what is queued; later submissions fail at once
 
@@ -69,14 +74,18 @@ private:
         WriteOp op;
         WriteDone done;
         WriteResult result;
+        AnswerQueue* answers = nullptr;  // the submitting thread's
     };
     void run();
-    // With the lock held and the lead taken: commits what is queued, at most maxBatch writes;
-    // the lock is held again on return.
-    void commitQueued(std::unique_lock<std::mutex>& lock);
+    // With the lock held and nobody leading: takes the lead, commits what is queued (at most
+    // maxBatch writes) and gives the lead back; the lock is held again on return. The batch is
+    // still to be answered.
+    std::vector<Pending> commitQueued(std::unique_lock<std::mutex>& lock);
+    static void answer(std::vector<Pending>& batch);  // without the lock
+    struct Plan;
     void commitBatch(std::vector<Pending>& batch);
     // One attempt at the whole batch in one transaction; false after a rollback.
-    bool attempt(std::vector<Pending>& batch);
+    bool attempt(std::vector<Pending>& batch, const Plan& plan);
     bool apply(Pending& p);
     std::optional<std::int64_t> rowOf(const CounterKey& key,
                                       std::unordered_map<std::string, std::int64_t>& newRows);
@@ -87,8 +96,8 @@ private:
     std::condition_variable ready_;
     std::deque<Pending> queue_;
     bool stopping_ = false;
-    bool leading_ = false;  // some thread is committing
-    bool handOff_ = false;  // the writer's thread is to take over the lead
+    bool leading_ = false;       // some thread is committing
+    bool writerAsleep_ = false;  // the writer's thread waits to be handed what is queued
     // Row ids known to be committed, by key. Rows are never deleted, so an id once committed
     // stays right, also for other servers on the same database.
     std::unordered_map<std::string, std::int64_t> rows_;

@@ -3,8 +3,14 @@
 // and drives each connection through reading, handling, writing and, after an answer that ends
 // it, draining, in one loop (pump) rather than by calls nested in each other, so a client that
 // pipelines many requests costs no stack. Answers given later, from another thread, arrive
-// through the loop's inbox and eventfd.
+// through the loop's inbox; the loop's eventfd is written only to wake a loop that sleeps, once
+// for everything posted while it does: on a virtual machine waking a thread costs the waker
+// several microseconds, and an awake loop looks at its inbox after each round anyway. A loop is
+// its thread's AnswerQueue: the batch writer hands it the answers of a committed batch in one
+// message, and the loop makes and writes them itself.
 #include "server/event_server.h"
+
+#include "server/answer_queue.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -17,6 +23,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -27,7 +34,6 @@ namespace mirel::server {
 namespace {
 
 constexpr std::uint64_t kListenId = 0, kWakeId = 1;
-constexpr int kTickMs = 250;
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kMaxEvents = 256;
 // After an answer that closes the connection, what the client still sends is read and dropped
@@ -56,10 +62,19 @@ double millisSince(std::chrono::steady_clock::time_point t) {
 
 }  // namespace
 
-class EventServer::Loop {
+class EventServer::Loop final : public AnswerQueue {
 public:
     Loop(EventServer& server, std::size_t index) : server_(server), index_(index) {}
-    ~Loop() {
+    ~Loop() override {
+        // Answers handed over after the loop stopped are still given (and logged), to
+        // connections that are gone.
+        std::vector<Message> left;
+        {
+            std::lock_guard lock(mutex_);
+            left.swap(inbox_);
+        }
+        for (auto& m : left)
+            for (auto& a : m.answers) a();
         for (auto& [id, c] : conns_) ::close(c->fd);
         if (epoll_ >= 0) ::close(epoll_);
         if (wake_ >= 0) ::close(wake_);
@@ -87,7 +102,7 @@ public:
 
     // From any thread: a connection accepted by loop 0.
     void adopt(int fd, std::string peer) {
-        post(Message{Message::Adopt, 0, fd, std::move(peer), {}, false});
+        post(Message{Message::Adopt, 0, fd, std::move(peer), {}, false, {}});
     }
     // From any thread: the answer to a connection's request.
     void answer(std::uint64_t id, std::string bytes, bool close) {
@@ -101,7 +116,10 @@ public:
             }
             return;
         }
-        post(Message{Message::Answer, id, -1, {}, std::move(bytes), close});
+        post(Message{Message::Answer, id, -1, {}, std::move(bytes), close, {}});
+    }
+    void runAnswers(std::vector<std::function<void()>> answers) override {
+        post(Message{Message::Run, 0, -1, {}, {}, false, std::move(answers)});
     }
     void wake() {
         const std::uint64_t one = 1;
@@ -130,12 +148,13 @@ private:
         SteadyTime since;  // when the current phase (idle, request, write, drain) began
     };
     struct Message {
-        enum Kind { Adopt, Answer } kind;
+        enum Kind { Adopt, Answer, Run } kind;
         std::uint64_t id;
         int fd;
         std::string peer;
         std::string bytes;
         bool close;
+        std::vector<std::function<void()>> answers;  // Run: each gives an answer on this thread
     };
     // An answer on its way back: sends 500 if the handler never answered (it threw, or dropped
     // the callback), so no connection is left waiting.
@@ -167,13 +186,14 @@ private:
         return ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) == 0;
     }
     void post(Message m) {
-        bool first = false;
+        bool sleeping = false;
         {
             std::lock_guard lock(mutex_);
-            first = inbox_.empty();
             inbox_.push_back(std::move(m));
+            sleeping = asleep_;
+            asleep_ = false;  // whoever posts next finds it woken already
         }
-        if (first) wake();
+        if (sleeping) wake();
     }
     SteadyTime now() const { return server_.options_.now(); }
 
@@ -199,7 +219,10 @@ private:
     std::size_t nextLoop_ = 0;  // loop 0: where the next accepted connection goes
     std::uint64_t nextId_ = 2;
     std::mutex mutex_;
-    std::vector<Message> inbox_;
+    std::vector<Message> inbox_, taken_;  // taken_: what processInbox is working through
+    // Under mutex_: the loop found its inbox empty and sleeps (or is about to) in epoll_wait
+    // until a socket, its eventfd or the tick wakes it. Cleared by the first post, which wakes it.
+    bool asleep_ = false;
     std::vector<std::uint64_t> answered_;  // connections answered on this thread, to pump
     std::atomic<bool> checkNow_{false};
     std::unordered_map<std::uint64_t, std::unique_ptr<Conn>> conns_;
@@ -210,9 +233,11 @@ private:
 
 void EventServer::Loop::run() {
     thread_ = std::this_thread::get_id();
+    AnswerQueue::ofThisThread() = this;
     epoll_event events[kMaxEvents];
     auto lastCheck = std::chrono::steady_clock::now();
     bool stopBegun = false;
+    const int tickMs = std::max(1, server_.options_.tickMilliseconds);
     std::chrono::steady_clock::time_point stopDeadline{};
     while (true) {
         if (server_.stopping_) {
@@ -224,7 +249,19 @@ void EventServer::Loop::run() {
             closeIdleForStop();
             if (conns_.empty() || std::chrono::steady_clock::now() > stopDeadline) break;
         }
-        const int n = ::epoll_wait(epoll_, events, static_cast<int>(kMaxEvents), kTickMs);
+        int timeout = 0;  // something was posted meanwhile: look at the sockets, then at it
+        {
+            std::lock_guard lock(mutex_);
+            if (inbox_.empty()) {
+                asleep_ = true;
+                timeout = tickMs;
+            }
+        }
+        const int n = ::epoll_wait(epoll_, events, static_cast<int>(kMaxEvents), timeout);
+        {
+            std::lock_guard lock(mutex_);
+            asleep_ = false;
+        }
         if (n < 0 && errno != EINTR) {
             spdlog::error("http: epoll_wait failed: {}", std::strerror(errno));
             break;
@@ -243,7 +280,7 @@ void EventServer::Loop::run() {
         processInbox();
         const auto real = std::chrono::steady_clock::now();
         const bool asked = checkNow_.exchange(false);
-        if (asked || real - lastCheck >= std::chrono::milliseconds(kTickMs)) {
+        if (asked || real - lastCheck >= std::chrono::milliseconds(tickMs)) {
             lastCheck = real;
             checkDeadlines();
         }
@@ -259,6 +296,7 @@ void EventServer::Loop::run() {
         --server_.connections_;
     }
     conns_.clear();
+    AnswerQueue::ofThisThread() = nullptr;
 }
 
 void EventServer::Loop::acceptAll() {
@@ -336,14 +374,17 @@ void EventServer::Loop::processInbox() {
         ids.swap(answered_);
         for (auto id : ids)
             if (auto it = conns_.find(id); it != conns_.end()) pump(*it->second);
-        std::vector<Message> batch;
         {
             std::lock_guard lock(mutex_);
-            batch.swap(inbox_);
+            taken_.swap(inbox_);  // both keep their capacity: no allocation per round
         }
-        for (auto& m : batch) {
+        for (auto& m : taken_) {
             if (m.kind == Message::Adopt) {
                 addConnection(m.fd, std::move(m.peer));
+                continue;
+            }
+            if (m.kind == Message::Run) {
+                for (auto& a : m.answers) a();  // each answers on this thread: pumped below
                 continue;
             }
             auto it = conns_.find(m.id);
@@ -352,6 +393,7 @@ void EventServer::Loop::processInbox() {
             setAnswer(c, std::move(m.bytes), m.close);
             pump(c);
         }
+        taken_.clear();
     } while (!answered_.empty());  // pumping may have answered more on this thread
 }
 

@@ -34,6 +34,7 @@ struct EventServerOptions {
     std::size_t maxConnections = 4096;  // beyond it new connections are answered 503 and closed
     bool reusePort = false;             // SO_REUSEPORT: let other processes listen on the same port
     int backlog = 4096;                 // the kernel caps it at net.core.somaxconn
+    int tickMilliseconds = 250;         // an idle loop wakes this often to look at its deadlines
     HttpLimits limits;
     std::function<SteadyTime()> now = [] { return std::chrono::steady_clock::now(); };
     // The answer to an error of the server's own (parse errors, 404, 405, 408, 503, a handler

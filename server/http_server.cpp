@@ -2,6 +2,7 @@
 // request, the JSON error shape, and the reply helpers the route files share.
 #include "server/http_server.h"
 
+#include <sched.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -17,7 +18,14 @@
 namespace mirel::server {
 
 std::size_t defaultThreads() {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 64);
+    // The cores this process may run on (taskset, a container's cpuset), not every core of the
+    // machine: more loops than those only take turns on them and wake each other up.
+    std::size_t cores = std::thread::hardware_concurrency();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        cores = static_cast<std::size_t>(CPU_COUNT(&set));
+    return std::clamp<std::size_t>(cores, 2, 64);
 }
 
 HttpResponse jsonResponse(int status, const Json& body) {
@@ -41,9 +49,11 @@ void replyError(HttpResponse& res, int status, const std::string& message) {
 }
 
 WriteDone answerWhenCommitted(Respond respond) {
+    // Called for every write of a batch, on the thread that committed it: the answer is made
+    // once, not per write.
+    static const HttpResponse committed = jsonResponse(200, Json{{"error", false}});
     return [respond = std::move(respond)](const WriteResult& r) {
-        respond(r.ok ? jsonResponse(200, Json{{"error", false}})
-                     : errorResponse(500, "database failure"));
+        respond(r.ok ? committed : errorResponse(500, "database failure"));
     };
 }
 
@@ -218,7 +228,17 @@ MirelServer::MirelServer(ServerOptions options, std::unique_ptr<Store> store, Js
     };
     // The path only: queries carry the page token and player ids, and they stay out of logs.
     h.onServed = [](std::string_view method, std::string_view path, int status, double ms) {
-        spdlog::info("{} {} {} {:.1f} ms", printable(method), printable(path), status, ms);
+        if (!spdlog::should_log(spdlog::level::info)) return;  // nothing to format
+        auto clean = [](std::string_view s) {
+            for (char c : s)
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+            return true;
+        };
+        if (clean(method) && clean(path)) {  // as good as always: no copies
+            spdlog::info("{} {} {} {:.1f} ms", method, path, status, ms);
+        } else {
+            spdlog::info("{} {} {} {:.1f} ms", printable(method), printable(path), status, ms);
+        }
     };
     http_ = std::make_unique<EventServer>(std::move(h), std::move(router));
 }

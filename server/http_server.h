@@ -18,7 +18,8 @@
 
 namespace mirel::server {
 
-// Event loops by default: one per core, at least 2, since a handler may wait for a database.
+// Event loops by default: one per core this process may run on, at least 2, since a handler may
+// wait for a database.
 std::size_t defaultThreads();
 
 struct ServerOptions {

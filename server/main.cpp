@@ -3,7 +3,6 @@
 // with `migrate`. Defaults are the files installed beside the program (config/,
 // assets/MoreGames) and the XDG data folder of mirel.
 #include <pthread.h>
-#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 #include <sys/resource.h>
 #include <CLI/CLI.hpp>
@@ -16,6 +15,7 @@
 #include <thread>
 
 #include "server/http_server.h"
+#include "server/log_sink.h"
 #include "server/migrate.h"
 #include "server/pg_store.h"
 #include "server/report.h"
@@ -94,8 +94,7 @@ void fitDescriptorLimit(ServerOptions& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    spdlog::set_default_logger(spdlog::stderr_color_mt("mirel-server"));
-    spdlog::set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
+    useServerLog();
 
     // Beside the program (the build tree), else ../share/mirel from it (installed under a prefix).
     fs::path base = executableDir();
@@ -190,6 +189,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    flushServerLogEverySecond();
 
     std::string error;
     const char* env = std::getenv("MIREL_TOKEN");
@@ -223,5 +223,6 @@ int main(int argc, char** argv) {
     waiter.join();
     server.reset();  // answers the queued writes, then closes the database
     spdlog::info("mirel-server: stopped");
+    spdlog::shutdown();  // writes the last lines
     return ok ? 0 : 1;
 }

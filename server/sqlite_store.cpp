@@ -8,6 +8,9 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "server/batch_writer.h"
 #include "server/secrets.h"
@@ -17,6 +20,12 @@ namespace mirel::server {
 namespace {
 
 constexpr int kSchemaVersion = 2;
+// A checkpoint is asked for each time the WAL has grown by this many pages (SQLite's own
+// default). The WAL starts over only once a checkpoint has copied it whole, which one running
+// beside a steady stream of commits never does; past SqliteStore::kWalMaxPages the writer
+// therefore checkpoints itself between two commits (as SQLite's automatic checkpoint does every
+// kWalPages), and again each kWalPages further while the WAL has not started over.
+constexpr int kWalPages = 1000;
 
 const char* kTables = R"sql(
 CREATE TABLE IF NOT EXISTS counter_rows(
@@ -195,6 +204,86 @@ bool migrate(sqlite3* db, std::string* error) {
 const char* const kKeyWhere =
     "product = ? AND sdate = ? AND version = ? AND os = ? AND location = ?";
 
+// Checkpoints of the WAL on a connection and a thread of their own. Left to the writer's
+// connection (SQLite's automatic checkpoint), one commit in every few hundred would also copy
+// the WAL into the database file and wait for the disk twice, holding up every write queued
+// behind it; here a commit only reports how far the WAL has grown. A passive checkpoint does not
+// block the writer, and what it copies is in the WAL already, so durability is unchanged. Only
+// past kWalMaxPages does the writer checkpoint, once the other thread's checkpoint is done (two
+// at once would find each other busy and copy nothing).
+class Checkpointer {
+public:
+    static std::unique_ptr<Checkpointer> start(const std::filesystem::path& file,
+                                               std::string* error) {
+        auto c = std::unique_ptr<Checkpointer>(new Checkpointer());
+        c->db_ = openDb(file, SQLITE_OPEN_READWRITE, error);
+        if (!c->db_) return nullptr;
+        c->thread_ = std::thread([p = c.get()] { p->run(); });
+        return c;
+    }
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wanted_.notify_one();
+        thread_.join();
+    }
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    // After a commit on the writer's connection (commits never overlap): the WAL holds this
+    // many pages.
+    void walGrew(sqlite3* writer, int pages) {
+        if (pages < lastPages_) {  // it started over
+            askAt_ = kWalPages;
+            selfAt_ = SqliteStore::kWalMaxPages;
+        }
+        lastPages_ = pages;
+        if (pages >= selfAt_) {
+            selfAt_ = pages + kWalPages;
+            std::lock_guard one(running_);  // after the one in progress, if any
+            sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            return;
+        }
+        if (pages < askAt_) return;
+        askAt_ = pages + kWalPages;
+        {
+            std::lock_guard lock(mutex_);
+            due_ = true;
+        }
+        wanted_.notify_one();
+    }
+
+private:
+    Checkpointer() = default;
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wanted_.wait(lock, [this] { return due_ || stopping_; });
+            if (stopping_) return;
+            due_ = false;
+            lock.unlock();
+            {
+                std::lock_guard one(running_);
+                const int rc = sqlite3_wal_checkpoint_v2(
+                    db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+                    spdlog::warn("store: a checkpoint failed: {}", sqlite3_errmsg(db_.get()));
+            }
+            lock.lock();
+        }
+    }
+
+    DbPtr db_;
+    std::mutex mutex_;
+    std::condition_variable wanted_;
+    bool due_ = false, stopping_ = false;
+    std::mutex running_;  // held while either connection checkpoints
+    int lastPages_ = 0, askAt_ = kWalPages, selfAt_ = SqliteStore::kWalMaxPages;  // writer's
+    std::thread thread_;  // last: started once the rest is set up, joined first
+};
+
 // The batch writer's connection.
 class Session final : public WriteSession {
 public:
@@ -204,6 +293,10 @@ public:
         if (!s->db_) return nullptr;
         sqlite3* db = s->db_.get();
         const std::string rowId = std::string("SELECT id FROM counter_rows WHERE ") + kKeyWhere;
+        s->checkpointer_ = Checkpointer::start(file, error);
+        if (!s->checkpointer_) return nullptr;
+        // Replaces SQLite's automatic checkpoint on this connection.
+        sqlite3_wal_hook(db, &Session::walHook, s.get());
         if (!exec(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", error) ||
             !prepare(db, s->begin_, "BEGIN IMMEDIATE", error) ||
             !prepare(db, s->commit_, "COMMIT", error) ||
@@ -305,6 +398,10 @@ public:
 
 private:
     Session() = default;
+    static int walHook(void* self, sqlite3* db, const char*, int pages) {
+        static_cast<Session*>(self)->checkpointer_->walGrew(db, pages);
+        return SQLITE_OK;
+    }
     // True for a finished statement; otherwise logs what failed.
     bool done(int rc, const char* what) {
         last_ = rc;
@@ -313,9 +410,10 @@ private:
         return false;
     }
 
-    DbPtr db_;  // declared first: closed after the statements
+    DbPtr db_;  // declared first: closed after the statements and the checkpoints
     StmtPtr begin_, commit_, rollback_, insertRow_, rowId_, addValue_, addTap_, addFeedback_,
         createPlayer_, renamePlayer_, raiseBest_, best_;
+    std::unique_ptr<Checkpointer> checkpointer_;
     int last_ = SQLITE_OK;
 };
 

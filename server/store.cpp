@@ -3,6 +3,7 @@
 #include "server/store.h"
 
 #include <future>
+#include <utility>
 
 #include "server/batch_writer.h"
 #include "server/pg_store.h"
@@ -74,7 +75,11 @@ void Store::write(WriteOp op, WriteDone done) {
 WriteResult Store::writeAndWait(WriteOp op) {
     std::promise<WriteResult> promise;
     auto result = promise.get_future();
+    // Answered on the committing thread: this thread's answer queue, if it has one, waits here.
+    AnswerQueue*& queue = AnswerQueue::ofThisThread();
+    AnswerQueue* const own = std::exchange(queue, nullptr);
     write(std::move(op), [&promise](const WriteResult& r) { promise.set_value(r); });
+    queue = own;
     return result.get();
 }
 

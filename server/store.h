@@ -121,8 +121,9 @@ public:
     virtual std::vector<RankedPlayer> top(int limit) = 0;
     virtual std::optional<RankedPlayer> rankOf(const std::string& id) = 0;  // none without a score
 
-    // Queues a write; done is called on the writer thread after its transaction committed or
-    // failed. A counter write creates the key's row if absent and adds every amount, all or
+    // Queues a write; done is called after its transaction committed or failed, on the thread
+    // that committed it, or on the calling thread's AnswerQueue when it has one (an event
+    // loop). A counter write creates the key's row if absent and adds every amount, all or
     // nothing; a score report keeps the higher of the stored best and the score.
     void write(WriteOp op, WriteDone done);
     WriteResult writeAndWait(WriteOp op);

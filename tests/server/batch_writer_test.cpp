@@ -1,7 +1,9 @@
 // The batching writer against a scripted session that keeps committed and pending changes apart:
 // writes queued together share one transaction with their counters summed; one bad write fails
-// alone; a passing failure is tried again; a commit of unknown outcome is never repeated; and a
-// row id from a rolled-back transaction is never used again.
+// alone; a passing failure is tried again; a commit of unknown outcome is never repeated; a row
+// id from a rolled-back transaction is never used again; a thread still answering its batch
+// does not hold up the next commit; and the answers for a thread with an answer queue reach it
+// in one hand-off per batch.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -176,6 +178,97 @@ TEST(BatchWriter, APassingFailureIsTriedAgainAndAnUnknownCommitIsNever) {
     EXPECT_EQ(batch(unknown, {counters("a", {{"dau", 1}}), counters("a", {{"dau", 1}})}),
               (std::vector<bool>{false, false}));
     EXPECT_EQ(unknown.begins, beginsBefore + 1);  // answered as failed, not tried again
+}
+
+TEST(BatchWriter, AThreadAnsweringItsBatchDoesNotHoldUpTheNextCommit) {
+    Ledger l;
+    BatchWriter writer(std::make_unique<ScriptedSession>(l));
+    // The first write's answer waits (as waking many loops can) until a second write, which
+    // arrives meanwhile from another thread, has been committed and answered: by that thread.
+    std::promise<std::thread::id> secondDone;
+    auto second = secondDone.get_future();
+    std::thread other;
+    std::thread first([&] {
+        writer.submit(counters("a", {{"dau", 1}}), [&](const WriteResult& r) {
+            EXPECT_TRUE(r.ok);
+            other = std::thread([&] {
+                writer.submit(counters("a", {{"dau", 2}}), [&](const WriteResult& r2) {
+                    EXPECT_TRUE(r2.ok);
+                    secondDone.set_value(std::this_thread::get_id());
+                });
+            });
+            ASSERT_EQ(second.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+                << "the second write waited for the first one's answers";
+        });
+    });
+    first.join();
+    const std::thread::id submitter = other.get_id();
+    other.join();
+    EXPECT_EQ(second.get(), submitter);
+    EXPECT_EQ(l.commits, 2);
+    EXPECT_EQ(l.counters.at({l.rows.at("a"), "dau"}), 3);
+}
+
+// Keeps what it is handed until the test runs it.
+class HeldAnswers final : public AnswerQueue {
+public:
+    void runAnswers(std::vector<std::function<void()>> answers) override {
+        std::lock_guard lock(mutex_);
+        handOffs_.push_back(std::move(answers));
+        arrived_.notify_all();
+    }
+    // The hand-offs once there are n of them (none if they do not come).
+    std::vector<std::vector<std::function<void()>>> await(std::size_t n) {
+        std::unique_lock lock(mutex_);
+        arrived_.wait_for(lock, std::chrono::seconds(30), [&] { return handOffs_.size() >= n; });
+        return std::move(handOffs_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<std::vector<std::function<void()>>> handOffs_;
+};
+
+TEST(BatchWriter, EachThreadsAnswersOfABatchReachItsQueueInOneHandOff) {
+    Ledger l;
+    l.holdFirstBegin = true;
+    BatchWriter writer(std::make_unique<ScriptedSession>(l));
+    HeldAnswers committerQueue, twoWrites, oneWrite;
+    bool committerAnswered = false;
+    std::thread first([&] {  // commits its own write, and answers it at once
+        AnswerQueue::ofThisThread() = &committerQueue;
+        writer.submit(TapWrite{}, [&](const WriteResult& r) { committerAnswered = r.ok; });
+    });
+    l.waitUntilHeld();
+    std::vector<int> answered;  // by the test's thread, running what the queues were handed
+    auto from = [&](HeldAnswers& queue, std::vector<int> ids) {
+        std::thread([&, ids] {
+            AnswerQueue::ofThisThread() = &queue;
+            for (int id : ids)
+                writer.submit(counters("a", {{"dau", 1}}), [&, id](const WriteResult& r) {
+                    EXPECT_TRUE(r.ok);
+                    answered.push_back(id);
+                });
+        }).join();
+    };
+    from(twoWrites, {1, 2});
+    from(oneWrite, {3});
+    l.release();
+    first.join();
+    EXPECT_TRUE(committerAnswered);
+
+    auto two = twoWrites.await(1);
+    auto one = oneWrite.await(1);
+    ASSERT_EQ(two.size(), 1u);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(two[0].size(), 2u);
+    EXPECT_TRUE(answered.empty());  // nothing answered before its thread runs it
+    for (auto& a : two[0]) a();
+    for (auto& a : one[0]) a();
+    EXPECT_EQ(answered, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(committerQueue.await(0).empty());
+    EXPECT_EQ(l.commits, 2);
 }
 
 }  // namespace

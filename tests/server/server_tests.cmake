@@ -8,4 +8,5 @@ target_compile_definitions(server_tests PRIVATE
   MIREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   MIREL_BUILD_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(server_tests mirel-server mirel_assets)
-gtest_discover_tests(server_tests DISCOVERY_TIMEOUT 60)
+# Named server.* so that `ctest -R server` runs them alone.
+gtest_discover_tests(server_tests TEST_PREFIX server. DISCOVERY_TIMEOUT 60)
