@@ -82,7 +82,7 @@ void BuiltState::restore() const {
             self->parent_ = parent;
             parent->children_.push_back(std::move(self));
             Object::markBoundsStaleUp(parent);
-            if (o->engine_) o->engine_->bumpTree();
+            if (o->engine_) o->engine_->bumpTree(*parent);
         }
         if (o->name() != s.name) o->setName(s.name);
         if (o->localPosition() != s.position) o->setLocalPosition(s.position);
@@ -94,7 +94,7 @@ void BuiltState::restore() const {
         if (o->active_ != s.active) {
             o->active_ = s.active;
             Object::markBoundsStaleUp(o->parent_);
-            if (o->engine_) o->engine_->bumpTree();
+            if (o->engine_) o->engine_->bumpTree(*o);
         }
         // Pre-order puts each parent's recorded children in recorded order, first to last; the
         // top keeps whatever place it has now.

@@ -207,7 +207,7 @@ std::unique_ptr<Object> Engine::retire(Object& obj) {
     for (int i = 0; i < 3; ++i)
         if (&obj == roots_[i].get()) return nullptr;
     if (!obj.parent_ || obj.destroyQueued_ || obj.destroyed()) return nullptr;
-    bumpTree();
+    bumpTree(obj);
     // The walk's lists are kept from one retirement to the next, unless a hook below retires
     // from inside this one.
     std::vector<Object*> ownOrder, ownStack;
@@ -233,7 +233,7 @@ std::unique_ptr<Object> Engine::retire(Object& obj) {
 
 Object& Engine::revive(std::unique_ptr<Object> obj, Object& parent) {
     Object& o = *obj;
-    bumpTree();
+    bumpTree(parent);
     o.parent_ = &parent;
     parent.children_.push_back(std::move(obj));
     o.adoptEngine(this);
@@ -245,7 +245,7 @@ Object& Engine::revive(std::unique_ptr<Object> obj, Object& parent) {
 
 void Engine::queueDestroy(Object* obj) {
     if (!obj || obj->destroyQueued_) return;
-    bumpTree();
+    bumpTree(*obj);
     for (int i = 0; i < 3; ++i)
         if (obj == roots_[i].get()) return;
     obj->markDestroyed();
@@ -254,7 +254,7 @@ void Engine::queueDestroy(Object* obj) {
 
 void Engine::destroyNow(std::unique_ptr<Object> obj) {
     if (!obj) return;
-    bumpTree();
+    ++treeVersion_;  // out of the tree already: its parent's list changed at detach
     // onDisable then onDestroy, children first within each object's subtree walk. The walk's
     // lists are the engine's own, kept from one destruction to the next, unless a hook below
     // destroys at once from inside this one.

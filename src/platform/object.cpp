@@ -200,7 +200,7 @@ Object& Object::createChild(std::string name) {
     children_.push_back(std::move(child));
     markBoundsStaleUp(this);  // the child starts with stale caches of its own
     ref.adoptEngine(engine_);
-    if (engine_) engine_->bumpTree();
+    if (engine_) engine_->bumpTree(*this);
     return ref;
 }
 
@@ -212,7 +212,7 @@ void Object::adoptEngine(Engine* e) {
 void Object::attach(std::unique_ptr<Component> c, unsigned hooks) {
     Component* comp = c.get();
     comp->object_ = this;
-    if (engine_) engine_->bumpTree();
+    if (engine_) engine_->bumpTree(*this);
     comp->hooks_ = hooks;
     if (comp->hasRole(kRoleGraphic)) markBoundsStaleUp(this);  // the rectangle can now be hit
     components_.push_back(std::move(c));
@@ -245,7 +245,7 @@ void Object::propagateActivation(bool nowActive) {
 
 void Object::setActive(bool on) {
     if (active_ == on) return;
-    if (engine_) engine_->bumpTree();
+    if (engine_) engine_->bumpTree(*this);
     markBoundsStaleUp(parent_);  // the parent's bounds hold active children only
     bool parentActive = !parent_ || parent_->activeInHierarchy();
     if (!parentActive) {
@@ -269,6 +269,7 @@ std::unique_ptr<Object> Object::detach() {
     std::unique_ptr<Object> self = std::move(*it);
     sib.erase(it);
     markBoundsStaleUp(parent_);
+    if (engine_ && parent_->atLayerTop()) engine_->bumpTop();
     parent_ = nullptr;
     transformChanged();
     return self;
@@ -287,7 +288,10 @@ void Object::setParent(Object* newParent, bool keepWorld) {
             logWarn("object: cannot parent '{}' under its own descendant", name_);
             return;
         }
-    if (engine_) engine_->bumpTree();
+    if (engine_) {
+        // Leaving the old parent's list is told by detach; joining the new one here.
+        engine_->bumpTree(*newParent);
+    }
     Vec3 worldPos = position();
     float worldAngle = worldAngleZ();
     Vec2 worldSc = worldScale();
@@ -339,7 +343,7 @@ void Object::setSiblingIndex(int index) {
     int cur = siblingIndex();
     index = std::clamp(index, 0, int(sib.size()) - 1);
     if (cur == index) return;
-    if (engine_) engine_->bumpTree();
+    if (engine_) engine_->bumpTree(*parent_);
     // One pass over the siblings in between, where erase and insert would shift them twice.
     if (cur < index)
         std::rotate(sib.begin() + cur, sib.begin() + cur + 1, sib.begin() + index + 1);
@@ -409,6 +413,12 @@ Affine Object::localMatrix() const {
             c * sy,
             anchorOffset.x + localPosition_.x,
             anchorOffset.y + localPosition_.y};
+}
+
+void Object::canvasSizeChanged() {
+    // Whether this object can be a pop-up's backdrop changed: the search for pop-ups sees it
+    // when its parent is one it walks.
+    if (engine_ && parent_ && parent_->atLayerTop()) engine_->bumpTop();
 }
 
 void Object::markSubtreeStale() {

@@ -198,14 +198,27 @@ public:
     void setLocalScale(float s) { setLocalScale({s, s, s}); }
     Vec2 size() const { return size_; }
     void setSize(Vec2 s) {
+        const bool wasCanvasSized = canvasSized();
         size_ = s;
         transformChanged();  // children are placed from this rectangle's pivot
+        if (wasCanvasSized != canvasSized()) canvasSizeChanged();
     }
     void setSize(float w, float h) { setSize({w, h}); }
     Vec2 pivot() const { return pivot_; }
     void setPivot(Vec2 p) {
         pivot_ = p;
         transformChanged();
+    }
+    // As large as the canvas (to a pixel), as pop-ups and their backdrops are.
+    bool canvasSized() const { return size_.x >= kCanvasWidth - 1 && size_.y >= kCanvasHeight - 1; }
+    // A layer root, a child of one, or a canvas-sized object whose parent is at the top too: the
+    // part of the tree where pop-ups are looked for (FocusManager). A change below it, such as a
+    // card moving within a hand, cannot make a pop-up appear, go or change places.
+    bool atLayerTop() const {
+        for (const Object* o = this;; o = o->parent_) {
+            if (!o->parent_ || !o->parent_->parent_) return true;
+            if (!o->canvasSized()) return false;
+        }
     }
     Vec2 anchor() const { return anchor_; }
     void setAnchor(Vec2 a) {
@@ -323,6 +336,7 @@ private:
         markBoundsStaleUp(parent_);
     }
     void markSubtreeStale();
+    void canvasSizeChanged();
     const Affine& computeWorld() const;
     const Rect& computeBounds() const;
     static void markBoundsStaleUp(Object* from) {
