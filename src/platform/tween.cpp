@@ -112,18 +112,17 @@ void Tween::reset(uint64_t newId, TweenKind k, Object& o, Vec3 target_to, double
 
 TweenRef TweenManager::add(TweenKind kind, Object& target, Vec3 to, double duration) {
     // Finished tweens are kept for reuse: a game starts and ends thousands of them.
-    std::unique_ptr<Tween> t;
+    Tween* t;
     if (!pool_.empty()) {
-        t = std::move(pool_.back());
+        t = pool_.back();
         pool_.pop_back();
     } else {
-        t = std::make_unique<Tween>();
+        t = &storage_.emplace_back();
     }
     t->reset(nextId_++, kind, target, to, duration, clock_.time());
-    Tween* raw = t.get();
-    active_.push_back(std::move(t));
-    if (nextKnown_) noteNext(*raw);
-    return TweenRef(this, raw);
+    active_.push_back(t);
+    if (nextKnown_) noteNext(*t);
+    return TweenRef(this, t);
 }
 
 void TweenManager::noteNext(const Tween& t) {
@@ -143,7 +142,7 @@ void TweenManager::noteNext(const Tween& t) {
 Tween* TweenManager::find(uint64_t id) {
     // Most lookups are for the tween just created (fluent set-up), so search from the back.
     for (auto it = active_.rbegin(); it != active_.rend(); ++it)
-        if ((*it)->id == id) return (*it)->cancelled ? nullptr : it->get();
+        if ((*it)->id == id) return (*it)->cancelled ? nullptr : *it;
     return nullptr;
 }
 
@@ -232,57 +231,62 @@ void TweenManager::begin(Tween& t) {
     }
 }
 
-void TweenManager::apply(Tween& t, float k) {
-    Vec3 v = t.from + (t.to - t.from) * k;
+void TweenManager::callStepCallbacks(Tween& t, Vec3 v) {
+    if (t.onUpdateFloat) t.onUpdateFloat(v.x);
+    if (t.onUpdateVec3) t.onUpdateVec3(v);
+}
+
+inline void TweenManager::apply(Tween& t, float k) {
     Object& o = *t.target;
     switch (t.kind) {
         case TweenKind::Move:
             if (o.parent() == t.moveParent && t.begun)
                 o.setLocalPosition(t.localFrom + (t.localTo - t.localFrom) * k);
             else
-                o.setPosition(v);
+                o.setPosition(t.from + (t.to - t.from) * k);
             break;
         case TweenKind::MoveLocal:
-            o.setLocalPosition(v);
+            o.setLocalPosition(t.from + (t.to - t.from) * k);
             break;
         case TweenKind::Scale:
-            o.setLocalScale(v);
+            o.setLocalScale(t.from + (t.to - t.from) * k);
             break;
         case TweenKind::Rotate:
-            o.setLocalEulerAngles(v);
+            o.setLocalEulerAngles(t.from + (t.to - t.from) * k);
             break;
         case TweenKind::Alpha:
-            writeAlpha(o, v.x);
+            writeAlpha(o, (t.from + (t.to - t.from) * k).x);
             break;
         case TweenKind::Value:
         case TweenKind::Value3:
             break;
     }
-    if (t.onUpdateFloat) t.onUpdateFloat(v.x);
-    if (t.onUpdateVec3) t.onUpdateVec3(v);
+    if (t.onUpdateFloat || t.onUpdateVec3) callStepCallbacks(t, t.from + (t.to - t.from) * k);
 }
 
 void TweenManager::step() {
+    // One reading of the clock for the whole pass: callbacks cannot advance it.
+    const double nowGame = clock_.time(), nowReal = clock_.realtime();
     // Tweens added by callbacks during this pass start next frame.
-    size_t n = active_.size();
+    const size_t n = active_.size();
     for (size_t i = 0; i < n; ++i) {
-        Tween* t = active_[i].get();
-        if (t->cancelled) continue;
-        if (!t->targetLife.alive()) {
-            t->cancelled = true;
+        Tween& t = *active_[i];  // the list may grow meanwhile, the tween stays where it is
+        if (t.cancelled) continue;
+        if (!t.targetLife.alive()) {
+            t.cancelled = true;
             continue;
         }
-        double now = t->base == TimeBase::Game ? clock_.time() : clock_.realtime();
-        double elapsed = now - t->createdAt - t->delay;
+        const double elapsed =
+            (t.base == TimeBase::Game ? nowGame : nowReal) - t.createdAt - t.delay;
         if (elapsed < -kTimeEpsilon) continue;
-        if (!t->begun) begin(*t);
-        bool done = t->duration <= 0 || elapsed >= t->duration - kTimeEpsilon;
-        float k = done ? 1.f : evaluateEase(t->ease, float(elapsed / t->duration));
-        apply(*t, k);
-        if (done && !t->cancelled) {
-            t->cancelled = true;  // finished: no further steps, even if the callback re-adds
-            if (t->onCompleteFn) {
-                auto fn = std::move(t->onCompleteFn);
+        if (!t.begun) begin(t);
+        const bool done = t.duration <= 0 || elapsed >= t.duration - kTimeEpsilon;
+        const float k = done ? 1.f : evaluateEase(t.ease, float(elapsed / t.duration));
+        apply(t, k);
+        if (done && !t.cancelled) {
+            t.cancelled = true;  // finished: no further steps, even if the callback re-adds
+            if (t.onCompleteFn) {
+                auto fn = std::move(t.onCompleteFn);
                 fn();
             }
         }
@@ -292,19 +296,16 @@ void TweenManager::step() {
     nextKnown_ = true;
     anyGame_ = anyReal_ = false;
     for (size_t i = 0; i < active_.size(); ++i) {
-        if (active_[i]->cancelled) {
-            // Kept, never freed while the engine runs: objects and handles remember tweens by
-            // pointer and id, so the memory must stay valid (the pool is as large as the peak).
-            // What the callbacks hold is let go now.
-            Tween& done = *active_[i];
-            if (done.onUpdateFloat) done.onUpdateFloat = nullptr;
-            if (done.onUpdateVec3) done.onUpdateVec3 = nullptr;
-            if (done.onCompleteFn) done.onCompleteFn = nullptr;
-            pool_.push_back(std::move(active_[i]));
+        Tween* t = active_[i];
+        if (t->cancelled) {
+            // The storage stays (see storage_); what the callbacks hold is let go now.
+            if (t->onUpdateFloat) t->onUpdateFloat = nullptr;
+            if (t->onUpdateVec3) t->onUpdateVec3 = nullptr;
+            if (t->onCompleteFn) t->onCompleteFn = nullptr;
+            pool_.push_back(t);
         } else {
-            noteNext(*active_[i]);
-            if (keep != i) active_[keep] = std::move(active_[i]);
-            ++keep;
+            noteNext(*t);
+            active_[keep++] = t;
         }
     }
     active_.resize(keep);

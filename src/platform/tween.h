@@ -7,8 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "platform/easing.h"
@@ -95,6 +95,7 @@ public:
     void clear() {
         active_.clear();
         pool_.clear();
+        storage_.clear();
         nextKnown_ = false;
     }
     // A running tween's timing changed (delay, time base, cancellation): the earliest moment is
@@ -103,6 +104,8 @@ public:
 
 private:
     void apply(Tween& t, float eased);
+    // The per-step callbacks, apart so that the common tween without any stays a short path.
+    static void callStepCallbacks(Tween& t, Vec3 value);
     void begin(Tween& t);
     // Folds one tween's next moment (its start while in its delay, else its end) into the
     // earliest ones, by time base.
@@ -114,8 +117,11 @@ private:
     bool nextKnown_ = false;
     double nextGame_ = 0, nextReal_ = 0;
     bool anyGame_ = false, anyReal_ = false;
-    std::vector<std::unique_ptr<Tween>> active_;
-    std::vector<std::unique_ptr<Tween>> pool_;
+    // Every tween ever made, never moved nor freed while the engine runs: objects and handles
+    // remember tweens by address and id (the store is as large as the peak of running tweens).
+    std::deque<Tween> storage_;
+    std::vector<Tween*> active_;  // in creation order
+    std::vector<Tween*> pool_;    // finished, for reuse
 };
 
 // The tween verbs, on the current engine's manager.
