@@ -352,7 +352,9 @@ void Object::setSiblingIndex(int index) {
 }
 
 void Object::setAsLastSibling() {
-    if (parent_) setSiblingIndex(int(parent_->children_.size()) - 1);
+    // Laying out a hand puts every card last in turn; most already are.
+    if (parent_ && parent_->children_.back().get() != this)
+        setSiblingIndex(int(parent_->children_.size()) - 1);
 }
 void Object::setAsFirstSibling() {
     setSiblingIndex(0);
@@ -499,10 +501,12 @@ float Object::worldAngleZ() const {
 }
 
 Vec2 Object::worldScale() const {
+    // cos(0) is exactly 1: unturned objects (nearly all) skip the trigonometry.
     Vec2 s{1, 1};
     for (const Object* o = this; o; o = o->parent_) {
-        s.x *= o->localScale_.x * std::cos(o->localEuler_.y * kDegToRad);
-        s.y *= o->localScale_.y * std::cos(o->localEuler_.x * kDegToRad);
+        const Vec3& e = o->localEuler_;
+        s.x *= e.y == 0 ? o->localScale_.x : o->localScale_.x * std::cos(e.y * kDegToRad);
+        s.y *= e.x == 0 ? o->localScale_.y : o->localScale_.y * std::cos(e.x * kDegToRad);
     }
     return s;
 }
