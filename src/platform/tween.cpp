@@ -264,51 +264,72 @@ inline void TweenManager::apply(Tween& t, float k) {
     if (t.onUpdateFloat || t.onUpdateVec3) callStepCallbacks(t, t.from + (t.to - t.from) * k);
 }
 
+void TweenManager::release(Tween& t) {
+    // The storage stays (see storage_); what the callbacks hold is let go now.
+    if (t.onUpdateFloat) t.onUpdateFloat = nullptr;
+    if (t.onUpdateVec3) t.onUpdateVec3 = nullptr;
+    if (t.onCompleteFn) t.onCompleteFn = nullptr;
+    pool_.push_back(&t);
+}
+
 void TweenManager::step() {
     // One reading of the clock for the whole pass: callbacks cannot advance it.
     const double nowGame = clock_.time(), nowReal = clock_.realtime();
-    // Tweens added by callbacks during this pass start next frame.
-    const size_t n = active_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Tween& t = *active_[i];  // the list may grow meanwhile, the tween stays where it is
-        if (t.cancelled) continue;
-        if (!t.targetLife.alive()) {
-            t.cancelled = true;
-            continue;
-        }
-        const double elapsed =
-            (t.base == TimeBase::Game ? nowGame : nowReal) - t.createdAt - t.delay;
-        if (elapsed < -kTimeEpsilon) continue;
-        if (!t.begun) begin(t);
-        const bool done = t.duration <= 0 || elapsed >= t.duration - kTimeEpsilon;
-        const float k = done ? 1.f : evaluateEase(t.ease, float(elapsed / t.duration));
-        apply(t, k);
-        if (done && !t.cancelled) {
-            t.cancelled = true;  // finished: no further steps, even if the callback re-adds
-            if (t.onCompleteFn) {
-                auto fn = std::move(t.onCompleteFn);
-                fn();
-            }
-        }
-    }
-    size_t keep = 0;
-    // The walk that drops finished tweens also finds the earliest next moment of the others.
+    // One walk steps the tweens, drops those that ended and finds the earliest next moment of
+    // the others. A callback that cancels a tween or changes its timing (or a newer tween that
+    // stops an older one) clears nextKnown_, and a second walk then works the moment out anew.
     nextKnown_ = true;
     anyGame_ = anyReal_ = false;
-    for (size_t i = 0; i < active_.size(); ++i) {
-        Tween* t = active_[i];
+    // Tweens added by callbacks during this pass start next frame.
+    const size_t n = active_.size();
+    size_t keep = 0;
+    for (size_t i = 0; i < n; ++i) {
+        Tween& t = *active_[i];  // the list may grow meanwhile, the tween stays where it is
+        if (!t.cancelled) {
+            if (!t.targetLife.alive()) {
+                t.cancelled = true;
+            } else {
+                const double elapsed =
+                    (t.base == TimeBase::Game ? nowGame : nowReal) - t.createdAt - t.delay;
+                if (elapsed >= -kTimeEpsilon) {
+                    if (!t.begun) begin(t);
+                    const bool done = t.duration <= 0 || elapsed >= t.duration - kTimeEpsilon;
+                    const float k = done ? 1.f : evaluateEase(t.ease, float(elapsed / t.duration));
+                    apply(t, k);
+                    if (done && !t.cancelled) {
+                        t.cancelled = true;  // finished: no further steps, even if re-added
+                        if (t.onCompleteFn) {
+                            auto fn = std::move(t.onCompleteFn);
+                            fn();
+                        }
+                    }
+                }
+            }
+        }
+        if (t.cancelled) {
+            release(t);
+        } else {
+            noteNext(t);
+            active_[keep++] = &t;
+        }
+    }
+    active_.erase(active_.begin() + long(keep), active_.begin() + long(n));
+    if (nextKnown_) {
+        for (size_t i = keep; i < active_.size(); ++i) noteNext(*active_[i]);
+        return;
+    }
+    keep = 0;
+    anyGame_ = anyReal_ = false;
+    for (Tween* t : active_) {
         if (t->cancelled) {
-            // The storage stays (see storage_); what the callbacks hold is let go now.
-            if (t->onUpdateFloat) t->onUpdateFloat = nullptr;
-            if (t->onUpdateVec3) t->onUpdateVec3 = nullptr;
-            if (t->onCompleteFn) t->onCompleteFn = nullptr;
-            pool_.push_back(t);
+            release(*t);
         } else {
             noteNext(*t);
             active_[keep++] = t;
         }
     }
     active_.resize(keep);
+    nextKnown_ = true;
 }
 
 double TweenManager::realSecondsUntilNext() const {

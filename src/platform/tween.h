@@ -106,6 +106,7 @@ private:
     void apply(Tween& t, float eased);
     // The per-step callbacks, apart so that the common tween without any stays a short path.
     static void callStepCallbacks(Tween& t, Vec3 value);
+    void release(Tween& t);  // a finished or cancelled tween back to the pool
     void begin(Tween& t);
     // Folds one tween's next moment (its start while in its delay, else its end) into the
     // earliest ones, by time base.
