@@ -223,6 +223,7 @@ std::unique_ptr<Object> Engine::retire(Object& obj) {
             c->life_.renew();
         }
         o->life_.renew();
+        o->builtStamp_ = 0;  // a new object to a record of the screen as built
         for (auto& t : o->tweenChannel_) t = nullptr;
     }
     retiring_ = nested;

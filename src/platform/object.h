@@ -369,6 +369,7 @@ private:
     mutable Affine world_{};
     mutable Rect bounds_{};
     Life life_;
+    uint32_t builtStamp_ = 0;  // the BuiltState record holding this object, if any
     // The last tween begun on each property (position, scale, angles, alpha), checked by id.
     friend class TweenManager;
     Tween* tweenChannel_[4] = {nullptr, nullptr, nullptr, nullptr};
