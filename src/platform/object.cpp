@@ -307,10 +307,15 @@ void Object::setParent(Object* newParent, bool keepWorld) {
         Vec3 euler = localEuler_;
         Vec3 scale = localScale_;
         euler.z = worldAngle - pa;
+        // Dividing by cos(0), exactly 1, changes nothing: unturned objects skip it.
         if (ps.x != 0)
-            scale.x = worldSc.x / ps.x / std::max(1e-6f, std::fabs(std::cos(euler.y * kDegToRad)));
+            scale.x = euler.y == 0 ? worldSc.x / ps.x
+                                   : worldSc.x / ps.x /
+                                         std::max(1e-6f, std::fabs(std::cos(euler.y * kDegToRad)));
         if (ps.y != 0)
-            scale.y = worldSc.y / ps.y / std::max(1e-6f, std::fabs(std::cos(euler.x * kDegToRad)));
+            scale.y = euler.x == 0 ? worldSc.y / ps.y
+                                   : worldSc.y / ps.y /
+                                         std::max(1e-6f, std::fabs(std::cos(euler.x * kDegToRad)));
         setLocalEulerAngles(euler);
         setLocalScale(scale);
         setPosition(worldPos);

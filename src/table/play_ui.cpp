@@ -1,6 +1,8 @@
 // The play screen: its controller and the code that builds its objects.
 #include "table/play_ui.h"
 
+#include <string_view>
+
 #include "engine/card_cell.h"
 #include "engine/distribut_ui.h"
 #include "engine/s_player.h"
@@ -144,7 +146,7 @@ PlayUI::Glance PlayUI::glanceNow() const {
     if (!d) return g;
     g.dealing = d->isDistribution;
     g.over = WinUI::Inst && WinUI::Inst->isOpen;
-    g.take = d->tableStatus == "Take";
+    g.take = std::string_view(d->tableStatus) == "Take";
     g.myTurn = isMyTurn;
     g.talonEmpty = d->_totalCards.empty();
     g.slot = d->_tableDeckInex;
@@ -194,7 +196,9 @@ void PlayUI::refreshGlance(const Glance& was) {
         m.handSizes.resize(n);
         for (size_t i = 0; i < n; ++i) {
             const SPlayer* p = d->_players[i];
-            if (p->player_name) m.names[i] = p->player_name->text;
+            // The names stay the same all game: compared, not copied, at every look.
+            if (p->player_name && m.names[i] != p->player_name->text)
+                m.names[i] = p->player_name->text;
             m.roles[i] = p->_status;
             m.handSizes[i] = int(p->player_cards.size());
         }
