@@ -543,7 +543,10 @@ struct Flow {
         const uint64_t key =
             (uint64_t(uint16_t(st.size)) << 40) | (uint64_t(st.bold) << 39) | packed;
         if (auto it = charWidths.find(key); it != charWidths.end()) return it->second;
-        const float w = measureText(st, ch).x;
+        // A blank measured alone comes out narrower than it is drawn between two words: it is
+        // measured between two letters instead.
+        const float w =
+            ch == " " ? measureText(st, "x x").x - measureText(st, "xx").x : measureText(st, ch).x;
         charWidths.emplace(key, w);
         return w;
     }
@@ -636,6 +639,15 @@ struct Flow {
             }
             newLine(lineHeight(st));
         } else if (!lineEmpty) {
+            // A run of another style (bold, a link) starts here. The line so far was summed from
+            // single characters, which falls a little short of the drawn text; measured once
+            // now, the run before keeps its space instead of running into this one.
+            if (lastSegOnLine >= 0) {
+                PageSegment& prev = out.segments[size_t(lastSegOnLine)];
+                const float exact = measureText(prev.style, prev.text).x;
+                x += exact - prev.box.w;
+                prev.box.w = exact;
+            }
             if (x + space + ww > right())
                 newLine(lineHeight(st));
             else

@@ -403,3 +403,23 @@ TEST_F(PageViewTest, ShowingHtmlReplacesTheContentsAndShowsTheNotice) {
 }
 
 }  // namespace
+
+// A style change inside a line keeps the space before it: "is <b>trump</b>" once drew "istrump".
+TEST(PageLayout, ASpaceBeforeABoldOrLinkRunIsKept) {
+    PageTheme theme;
+    for (const char* html : {"<p>One suit is <b>trump</b> for all.</p>", "<p>One suit is<b> trump</b> for all.</p>",
+                             "<p>See the <a href=\"x\">talon</a> here.</p>"}) {
+        PageLayout l = layoutPage(parseHtml(html), 900, theme);
+        ASSERT_GE(l.segments.size(), 3u) << html;
+        for (size_t i = 1; i < l.segments.size(); ++i) {
+            const PageSegment& a = l.segments[i - 1];
+            const PageSegment& b = l.segments[i];
+            if (a.box.y != b.box.y) continue;
+            // The space between the runs as drawn (the first run's own text, measured whole) is
+            // the blank drawn between two words of the text.
+            const float drawnEnd = a.box.x + measureText(a.style, a.text).x;
+            const float blank = measureText(a.style, "x x").x - measureText(a.style, "xx").x;
+            EXPECT_GE(b.box.x - drawnEnd, blank - 0.5f) << html << ": '" << a.text << "' then '" << b.text << "'";
+        }
+    }
+}
