@@ -207,6 +207,15 @@ void CardCell::ThrowCard() {
     if (DistributUI::Inst) DistributUI::Inst->UserThrowCard(this);
 }
 
+bool viewsLastInOrder(const Object& parent, const std::vector<CardCell*>& views) {
+    const auto& kids = parent.children();
+    if (views.size() > kids.size()) return false;
+    const size_t first = kids.size() - views.size();
+    for (size_t i = 0; i < views.size(); ++i)
+        if (kids[first + i].get() != views[i]->gameObject()) return false;
+    return true;
+}
+
 CardCell& MakeCardView(Object& parent) {
     Object& o = parent.createChild("Card");
     o.setSize(110, 160);

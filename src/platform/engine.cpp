@@ -2,6 +2,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/built_state.h"
 #include "platform/input.h"
@@ -154,18 +155,14 @@ void Engine::resetScreen(Object& screen, const std::string& name, const ScreenRe
     preOrder(screen, order, resetStack_);
     endComponents(order);
     // Which components had woken: those the factory made on active objects, and those shown
-    // since. The same ones wake again once the reset is done.
-    std::vector<const Component*>& woken = resetWoken_;
-    woken.clear();
+    // since. The same ones wake again once the reset is done (a mark on each, which a component
+    // made meanwhile starts without).
     for (Object* o : order)
-        for (auto& c : o->components_)
-            if (c->awoken_) {
-                woken.push_back(c.get());
-                c->awoken_ = false;
-            }
-    std::sort(woken.begin(), woken.end());
-    for (Object* o : order)
-        for (auto& c : o->components_) c->started_ = false;
+        for (auto& c : o->components_) {
+            c->wakeAgain_ = c->awoken_;
+            c->awoken_ = false;
+            c->started_ = false;
+        }
     currentScreen_ = name;
     logInfo("engine: screen '{}' loaded", name);
     reset(screen);
@@ -179,8 +176,9 @@ void Engine::resetScreen(Object& screen, const std::string& name, const ScreenRe
     for (Object* o : order) {
         const bool active = o->activeInHierarchy();
         for (auto& c : o->components_) {
+            const bool wasAwake = std::exchange(c->wakeAgain_, false);
             if (c->awoken_) continue;
-            if (!active && !std::binary_search(woken.begin(), woken.end(), c.get())) continue;
+            if (!active && !wasAwake) continue;
             c->awoken_ = true;
             c->awake();
             if (active && c->enabled_ && c->life_.alive()) registerEnabled(c.get());
@@ -220,6 +218,7 @@ std::unique_ptr<Object> Engine::retire(Object& obj) {
         for (auto& c : o->components_) {
             c->awoken_ = false;
             c->started_ = false;
+            c->wakeAgain_ = false;
             c->life_.renew();
         }
         o->life_.renew();

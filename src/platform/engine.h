@@ -169,7 +169,6 @@ private:
     std::vector<Object*> retireOrder_, retireStack_;    // retire's walk (storage kept)
     bool retiring_ = false;
     std::vector<Object*> resetOrder_, resetStack_;  // resetScreen's walks (storage kept)
-    std::vector<const Component*> resetWoken_;
     bool destroying_ = false;
     bool inFrame_ = false;
     uint64_t treeVersion_ = 0;

@@ -9,6 +9,7 @@
 // and horizontal axes, which on a flat canvas squash the object (a 90 degree turn is edge-on).
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -130,6 +131,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;  // onEnable has run and onDisable has not
+    bool wakeAgain_ = false;      // awake when a screen reset began (Engine::resetScreen)
     unsigned hooks_ = 0;
     ComponentTypeId typeId_ = nullptr;
     PointerHandler* pointer_ = nullptr;
@@ -180,18 +182,23 @@ public:
     // --- transform ---
     // Every setter marks the cached world transforms of the subtree as stale (see worldMatrix).
     const Vec3& localPosition() const { return localPosition_; }
+    // Setting the value already held (bit for bit) leaves every cache as it is: a tween laying
+    // out a hand writes most cards' places unchanged, and a layout writes them again.
     void setLocalPosition(Vec3 p) {
+        if (sameBits(p, localPosition_)) return;
         localPosition_ = p;
         transformChanged();
     }
     void setLocalPosition(float x, float y) { setLocalPosition({x, y, localPosition_.z}); }
     const Vec3& localEulerAngles() const { return localEuler_; }
     void setLocalEulerAngles(Vec3 e) {
+        if (sameBits(e, localEuler_)) return;
         localEuler_ = e;
         transformChanged();
     }
     const Vec3& localScale() const { return localScale_; }
     void setLocalScale(Vec3 s) {
+        if (sameBits(s, localScale_)) return;
         localScale_ = s;
         transformChanged();
     }
@@ -329,6 +336,8 @@ private:
         if (c.typeId_) known->emplace_back(c.typeId_, yes);
         return yes;
     }
+    // Bitwise, not by value: 0 and -0 differ in what a matrix inverse makes of them.
+    static bool sameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
     // A transform of this object changed: its subtree's world transforms and bounds are stale,
     // and so are the bounds of its ancestors.
     void transformChanged() {
