@@ -29,15 +29,15 @@ void BuiltState::take(Object& top) {
     clear();
     top_ = &top;
     stamp_ = ++gNextStamp ? gNextStamp : ++gNextStamp;  // 0 is nobody's
-    std::vector<Object*> stack{&top};
+    std::vector<std::pair<Object*, int>> stack{{&top, -1}};  // with the parent's record
     while (!stack.empty()) {
-        Object* o = stack.back();
+        auto [o, parentRecord] = stack.back();
         stack.pop_back();
         o->builtStamp_ = stamp_;
         objects_.push_back({Ref<Object>(o), Ref<Object>(o == &top ? nullptr : o->parent()),
                             o->name(), o->localPosition(), o->localEulerAngles(), o->localScale(),
                             o->size(), o->pivot(), o->anchor(), o->activeSelf(),
-                            o == &top ? -1 : o->siblingIndex()});
+                            o == &top ? -1 : o->siblingIndex(), parentRecord});
         const auto record = uint32_t(objects_.size() - 1);
         for (auto& c : o->components()) {
             components_.push_back({Ref<Component>(c.get()), c->enabled(), record});
@@ -60,7 +60,7 @@ void BuiltState::take(Object& top) {
             else if (auto* p = dynamic_cast<ParticleBurst*>(c.get()))
                 bursts_.emplace_back(p);
         }
-        for (size_t i = o->childCount(); i-- > 0;) stack.push_back(o->child(i));
+        for (size_t i = o->childCount(); i-- > 0;) stack.push_back({o->child(i), int(record)});
     }
 }
 
@@ -76,13 +76,32 @@ void BuiltState::restore() const {
         while (o && o != top) o = o->parent();
         return o != nullptr;
     };
-    for (const ObjectState& s : objects_) {
+    // Where each object stands, worked out once per object, from its recorded parent's answer
+    // when it is still under that parent (pre-order puts the parent first). The moves below
+    // change none of the answers: they happen under the top only, and what lies outside is left
+    // alone.
+    under_.assign(objects_.size(), 0);
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        const ObjectState& s = objects_[i];
+        const Object* o = s.object.get();
+        if (!o) continue;
+        bool in;
+        if (s.parentRecord < 0)
+            in = o == top;
+        else if (const Object* p = objects_[size_t(s.parentRecord)].object.get(); p && o->parent_ == p)
+            in = under_[size_t(s.parentRecord)] == 1;
+        else
+            in = under(o);
+        under_[i] = in ? 1 : 2;
+    }
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        const ObjectState& s = objects_[i];
         Object* o = s.object.get();
-        if (!o || !under(o)) continue;
+        if (!o || under_[i] != 1) continue;
         // Moved elsewhere in the subtree: back under its parent, without the hooks of a move
         // (whoever restores wakes the components afterwards).
         Object* parent = s.parent.get();
-        if (parent && o->parent_ != parent && under(parent)) {
+        if (parent && o->parent_ != parent && under_[size_t(s.parentRecord)] == 1) {
             std::unique_ptr<Object> self = o->detach();
             self->parent_ = parent;
             parent->children_.push_back(std::move(self));
@@ -108,11 +127,7 @@ void BuiltState::restore() const {
               parent->children_[size_t(s.index)].get() == o))
             o->setSiblingIndex(s.index);
     }
-    // Components of objects that have left the subtree are left alone too. Where each object
-    // stands is known now: worked out once per object rather than once per component.
-    under_.assign(objects_.size(), 0);
-    for (size_t i = 0; i < objects_.size(); ++i)
-        if (Object* o = objects_[i].object.get()) under_[i] = under(o) ? 1 : 2;
+    // Components of objects that have left the subtree are left alone too.
     for (const ComponentState& s : components_)
         if (Component* c = s.component.get(); ours(s.record, c)) c->enabled_ = s.enabled;
     for (const ImageState& s : images_)

@@ -63,6 +63,8 @@ void Component::reapSequence(SequenceState* s) {
 }
 
 void Component::stopAllCoroutines() {
+    // Most components run none: nothing to stop, and the list keeps its storage.
+    if (sequences_.empty()) return;
     // Sequences that are running right now (stopping themselves) are reaped when they suspend.
     std::vector<std::shared_ptr<SequenceState>> keep;
     for (auto& s : sequences_) {

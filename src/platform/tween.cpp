@@ -147,9 +147,13 @@ Tween* TweenManager::find(uint64_t id) {
 }
 
 void TweenManager::cancel(Object& target) {
+    // Called for every object a screen reset or a retirement ends, most of which have no tween:
+    // the earliest moment known stays known unless one was cancelled.
     for (auto& t : active_)
-        if (t->target == &target) t->cancelled = true;
-    nextKnown_ = false;
+        if (t->target == &target && !t->cancelled) {
+            t->cancelled = true;
+            nextKnown_ = false;
+        }
 }
 
 void TweenManager::cancel(uint64_t id) {
@@ -294,7 +298,14 @@ void TweenManager::step() {
                 if (elapsed >= -kTimeEpsilon) {
                     if (!t.begun) begin(t);
                     const bool done = t.duration <= 0 || elapsed >= t.duration - kTimeEpsilon;
-                    const float k = done ? 1.f : evaluateEase(t.ease, float(elapsed / t.duration));
+                    // Linear, the default and most tweens' ease, without the call: the same
+                    // clamp and identity evaluateEase applies.
+                    const float x = done ? 1.f : float(elapsed / t.duration);
+                    const float k = done                    ? 1.f
+                                    : t.ease != Ease::Linear ? evaluateEase(t.ease, x)
+                                    : x <= 0                 ? 0.f
+                                    : x >= 1                 ? 1.f
+                                                             : x;
                     apply(t, k);
                     if (done && !t.cancelled) {
                         t.cancelled = true;  // finished: no further steps, even if re-added

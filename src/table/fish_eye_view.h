@@ -23,8 +23,6 @@ public:
     std::string_view typeName() const override { return "fishEyeView"; }
 
 private:
-    long beatsDueAt(double now) const;
     double shownAt_ = 0;  // game time of the first showing
     long beats_ = 0;      // beats already shown
-    double quietUntil_ = -1;  // before this game time no further beat is due
 };

@@ -1,6 +1,7 @@
 // The play screen: its controller and the code that builds its objects.
 #include "table/play_ui.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "engine/card_cell.h"
@@ -146,7 +147,8 @@ PlayUI::Glance PlayUI::glanceNow() const {
     if (!d) return g;
     g.dealing = d->isDistribution;
     g.over = WinUI::Inst && WinUI::Inst->isOpen;
-    g.take = std::string_view(d->tableStatus) == "Take";
+    // Compared at a fixed length, which needs no call (the status is "Take", "Pass" or none).
+    g.take = d->tableStatus.size() == 4 && std::memcmp(d->tableStatus.data(), "Take", 4) == 0;
     g.myTurn = isMyTurn;
     g.talonEmpty = d->_totalCards.empty();
     g.slot = d->_tableDeckInex;
