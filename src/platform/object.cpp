@@ -454,13 +454,27 @@ const Rect& Object::computeBounds() const {
     if (graphic) {
         const Affine& m = worldMatrix();
         Rect r = localRect();
-        for (Vec2 corner : {Vec2{r.x, r.y}, Vec2{r.x + r.w, r.y}, Vec2{r.x + r.w, r.y + r.h},
-                            Vec2{r.x, r.y + r.h}}) {
-            Vec2 p = m.apply(corner);
-            minX = std::min(minX, p.x);
-            maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y);
-            maxY = std::max(maxY, p.y);
+        // A corner maps to (a*x + c*y) + tx: rounded addition never lets a smaller term give a
+        // larger sum, so the smallest and largest terms of each axis give exactly what mapping
+        // the four corners and comparing them gives, with half the products.
+        const float x0 = r.x, x1 = r.x + r.w, y0 = r.y, y1 = r.y + r.h;
+        const float ax0 = m.a * x0, ax1 = m.a * x1, cy0 = m.c * y0, cy1 = m.c * y1;
+        const float bx0 = m.b * x0, bx1 = m.b * x1, dy0 = m.d * y0, dy1 = m.d * y1;
+        minX = std::min(ax0, ax1) + std::min(cy0, cy1) + m.tx;
+        maxX = std::max(ax0, ax1) + std::max(cy0, cy1) + m.tx;
+        minY = std::min(bx0, bx1) + std::min(dy0, dy1) + m.ty;
+        maxY = std::max(bx0, bx1) + std::max(dy0, dy1) + m.ty;
+        if (std::isnan(minX + maxX + minY + maxY)) {
+            // A broken transform: the corners themselves, compared as they come.
+            minX = minY = 1e30f;
+            maxX = maxY = -1e30f;
+            for (Vec2 corner : {Vec2{x0, y0}, Vec2{x1, y0}, Vec2{x1, y1}, Vec2{x0, y1}}) {
+                Vec2 p = m.apply(corner);
+                minX = std::min(minX, p.x);
+                maxX = std::max(maxX, p.x);
+                minY = std::min(minY, p.y);
+                maxY = std::max(maxY, p.y);
+            }
         }
         // The hit test maps the point into the rectangle's own space, which rounds differently
         // from mapping the corners out: a margin keeps a point on the very edge inside.
