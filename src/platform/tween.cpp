@@ -48,11 +48,17 @@ TweenRef& TweenRef::setFrom(float from) {
     return setFrom(Vec3{from, 0, 0});
 }
 TweenRef& TweenRef::onUpdate(std::function<void(float)> fn) {
-    if (auto* t = get()) t->onUpdateFloat = std::move(fn);
+    if (auto* t = get()) {
+        t->onUpdateFloat = std::move(fn);
+        t->stepCallbacks = t->onUpdateFloat || t->onUpdateVec3;
+    }
     return *this;
 }
 TweenRef& TweenRef::onUpdateVec3(std::function<void(Vec3)> fn) {
-    if (auto* t = get()) t->onUpdateVec3 = std::move(fn);
+    if (auto* t = get()) {
+        t->onUpdateVec3 = std::move(fn);
+        t->stepCallbacks = t->onUpdateFloat || t->onUpdateVec3;
+    }
     return *this;
 }
 TweenRef& TweenRef::onComplete(std::function<void()> fn) {
@@ -265,13 +271,16 @@ inline void TweenManager::apply(Tween& t, float k) {
         case TweenKind::Value3:
             break;
     }
-    if (t.onUpdateFloat || t.onUpdateVec3) callStepCallbacks(t, t.from + (t.to - t.from) * k);
+    if (t.stepCallbacks) callStepCallbacks(t, t.from + (t.to - t.from) * k);
 }
 
 void TweenManager::release(Tween& t) {
     // The storage stays (see storage_); what the callbacks hold is let go now.
-    if (t.onUpdateFloat) t.onUpdateFloat = nullptr;
-    if (t.onUpdateVec3) t.onUpdateVec3 = nullptr;
+    if (t.stepCallbacks) {
+        t.onUpdateFloat = nullptr;
+        t.onUpdateVec3 = nullptr;
+        t.stepCallbacks = false;
+    }
     if (t.onCompleteFn) t.onCompleteFn = nullptr;
     pool_.push_back(&t);
 }

@@ -23,23 +23,25 @@ class Object;
 
 enum class TweenKind { Move, MoveLocal, Scale, Rotate, Value, Value3, Alpha };
 
+// What every step reads comes first, so that stepping a tween touches as little of it as can be.
 struct Tween {
-    uint64_t id = 0;
     TweenKind kind = TweenKind::Value;
-    Object* target = nullptr;
-    LifeRef targetLife;
-    Vec3 from{}, to{};
-    bool fromGiven = false;  // value tweens and explicit starts; others read the target at start
-    double delay = 0, duration = 0;
     Ease ease = Ease::Linear;
     TimeBase base = TimeBase::Game;
-    double createdAt = 0;  // clock time in `base` when created
-    bool begun = false;    // the delay has passed and `from` is known
+    bool begun = false;  // the delay has passed and `from` is known
     bool cancelled = false;
+    bool stepCallbacks = false;  // onUpdateFloat or onUpdateVec3 is set
+    bool fromGiven = false;  // value tweens and explicit starts; others read the target at start
+    Object* target = nullptr;
+    LifeRef targetLife;
+    double createdAt = 0;  // clock time in `base` when created
+    double delay = 0, duration = 0;
+    Vec3 from{}, to{};
     // Move tweens run in the parent's space, worked out once when they begin: the target's
     // parent rarely moves while it flies, and this spares a matrix inverse every step.
     Object* moveParent = nullptr;
     Vec3 localFrom{}, localTo{};
+    uint64_t id = 0;
     std::function<void(float)> onUpdateFloat;
     std::function<void(Vec3)> onUpdateVec3;
     std::function<void()> onCompleteFn;
