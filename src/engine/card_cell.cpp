@@ -129,8 +129,9 @@ void CardCell::updateCardPosition(float value) {
 }
 
 void CardCell::onCompleteCardAnim() {
+    if (isCardUp || !card_Img) return;
     RoundHost* h = roundHost();
-    if (isCardUp || !card_Img || !h) return;
+    if (!h) return;
     bool playable = card_Btn && card_Btn->interactable;
     bool trump = roundTable() && _card && _card->card_type == DistributUI::Inst->trump();
     card_Img->color = h->cardTint(!playable ? CardTint::NormalDisable
