@@ -386,15 +386,18 @@ double TweenManager::realSecondsUntilNext() const {
 
 namespace {
 TweenManager* mgr() {
-    return Engine::current() ? &Engine::current()->tweens() : nullptr;
+    Engine* e = Engine::current();
+    return e ? &e->tweens() : nullptr;
 }
 }  // namespace
 
 TweenRef tweenMove(Object& target, Vec3 worldTo, double seconds) {
-    return mgr() ? mgr()->add(TweenKind::Move, target, worldTo, seconds) : TweenRef();
+    TweenManager* m = mgr();
+    return m ? m->add(TweenKind::Move, target, worldTo, seconds) : TweenRef();
 }
 TweenRef tweenMoveLocal(Object& target, Vec3 localTo, double seconds) {
-    return mgr() ? mgr()->add(TweenKind::MoveLocal, target, localTo, seconds) : TweenRef();
+    TweenManager* m = mgr();
+    return m ? m->add(TweenKind::MoveLocal, target, localTo, seconds) : TweenRef();
 }
 TweenRef tweenMoveLocalY(Object& target, float localY, double seconds) {
     Vec3 to = target.localPosition();
@@ -402,31 +405,37 @@ TweenRef tweenMoveLocalY(Object& target, float localY, double seconds) {
     return tweenMoveLocal(target, to, seconds);
 }
 TweenRef tweenScale(Object& target, Vec3 to, double seconds) {
-    return mgr() ? mgr()->add(TweenKind::Scale, target, to, seconds) : TweenRef();
+    TweenManager* m = mgr();
+    return m ? m->add(TweenKind::Scale, target, to, seconds) : TweenRef();
 }
 TweenRef tweenRotateLocal(Object& target, Vec3 eulerTo, double seconds) {
-    return mgr() ? mgr()->add(TweenKind::Rotate, target, eulerTo, seconds) : TweenRef();
+    TweenManager* m = mgr();
+    return m ? m->add(TweenKind::Rotate, target, eulerTo, seconds) : TweenRef();
 }
 TweenRef tweenValue(Object& owner, float from, float to, double seconds) {
-    if (!mgr()) return {};
-    TweenRef r = mgr()->add(TweenKind::Value, owner, {to, 0, 0}, seconds);
+    TweenManager* m = mgr();
+    if (!m) return {};
+    TweenRef r = m->add(TweenKind::Value, owner, {to, 0, 0}, seconds);
     r.setFrom(from);
     return r;
 }
 TweenRef tweenValue3(Object& owner, Vec3 from, Vec3 to, double seconds) {
-    if (!mgr()) return {};
-    TweenRef r = mgr()->add(TweenKind::Value3, owner, to, seconds);
+    TweenManager* m = mgr();
+    if (!m) return {};
+    TweenRef r = m->add(TweenKind::Value3, owner, to, seconds);
     r.setFrom(from);
     return r;
 }
 TweenRef tweenAlpha(Object& target, float to, double seconds) {
-    return mgr() ? mgr()->add(TweenKind::Alpha, target, {to, 0, 0}, seconds) : TweenRef();
+    TweenManager* m = mgr();
+    return m ? m->add(TweenKind::Alpha, target, {to, 0, 0}, seconds) : TweenRef();
 }
 void cancelTweens(Object& target) {
-    if (mgr()) mgr()->cancel(target);
+    if (TweenManager* m = mgr()) m->cancel(target);
 }
 bool isTweening(const Object& target) {
-    return mgr() && mgr()->isTweening(target);
+    TweenManager* m = mgr();
+    return m && m->isTweening(target);
 }
 
 }  // namespace platform
