@@ -28,7 +28,7 @@ void BuiltState::clear() {
 void BuiltState::take(Object& top) {
     clear();
     top_ = &top;
-    stamp_ = ++gNextStamp ? gNextStamp : ++gNextStamp;  // 0 is nobody's
+    stamp_ = ++gNextStamp ? gNextStamp : ++gNextStamp;       // 0 is nobody's
     std::vector<std::pair<Object*, int>> stack{{&top, -1}};  // with the parent's record
     while (!stack.empty()) {
         auto [o, parentRecord] = stack.back();
@@ -88,7 +88,8 @@ void BuiltState::restore() const {
         bool in;
         if (s.parentRecord < 0)
             in = o == top;
-        else if (const Object* p = objects_[size_t(s.parentRecord)].object.get(); p && o->parent_ == p)
+        else if (const Object* p = objects_[size_t(s.parentRecord)].object.get();
+                 p && o->parent_ == p)
             in = under_[size_t(s.parentRecord)] == 1;
         else
             in = under(o);

@@ -41,7 +41,7 @@ private:
         Vec3 position, euler, scale;
         Vec2 size, pivot, anchor;
         bool active = true;
-        int index = 0;  // among the recorded siblings; -1 for the top
+        int index = 0;          // among the recorded siblings; -1 for the top
         int parentRecord = -1;  // the parent's entry in objects_; -1 for the top
     };
     struct ComponentState {

@@ -98,6 +98,7 @@ void Engine::applyScreenChange() {
     // Components the old screen put on the root itself go with it too.
     auto rootComponents = std::move(screen.components_);
     screen.components_.clear();
+    screen.componentRoles_ = 0;
     for (auto& c : rootComponents) {
         if (c->enabledCalled_) unregisterEnabled(c.get());
         c->stopAllCoroutines();

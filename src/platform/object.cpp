@@ -217,6 +217,7 @@ void Object::attach(std::unique_ptr<Component> c, unsigned hooks) {
     if (engine_) engine_->bumpTree(*this);
     comp->hooks_ = hooks;
     if (comp->hasRole(kRoleGraphic)) markBoundsStaleUp(this);  // the rectangle can now be hit
+    componentRoles_ |= comp->roles_;
     components_.push_back(std::move(c));
     if (engine_ && activeInHierarchy()) {
         comp->awoken_ = true;
@@ -449,9 +450,7 @@ const Rect& Object::computeBounds() const {
     // Only what a hit test can return counts: the rectangles of objects with a graphic (enabled
     // or not, hit-testable or not, as those flags change unannounced), in active subtrees.
     float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
-    bool graphic = false;
-    for (auto& c : components_) graphic = graphic || c->hasRole(kRoleGraphic);
-    if (graphic) {
+    if (hasComponentRole(kRoleGraphic)) {
         const Affine& m = worldMatrix();
         Rect r = localRect();
         // A corner maps to (a*x + c*y) + tx: rounded addition never lets a smaller term give a

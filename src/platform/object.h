@@ -314,6 +314,9 @@ public:
         for (auto& ch : children_) ch->getComponentsInChildren<T>(out, includeInactive);
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Whether any component of this object has one of the roles (ComponentRole bits): the tree
+    // walks pass objects without the role they look for without visiting their components.
+    bool hasComponentRole(unsigned roles) const { return (componentRoles_ & roles) != 0; }
 
     // Survives screen changes (moved to the engine's persistent root when a screen unloads).
     bool dontDestroyOnLoad() const { return dontDestroyOnLoad_; }
@@ -337,7 +340,9 @@ private:
         return yes;
     }
     // Bitwise, not by value: 0 and -0 differ in what a matrix inverse makes of them.
-    static bool sameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
+    static bool sameBits(const Vec3& a, const Vec3& b) {
+        return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
+    }
     // A transform of this object changed: its subtree's world transforms and bounds are stale,
     // and so are the bounds of its ancestors.
     void transformChanged() {
@@ -362,6 +367,7 @@ private:
     Engine* engine_ = nullptr;
     std::vector<std::unique_ptr<Object>> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    unsigned componentRoles_ = 0;  // the roles of components_, together
     bool active_ = true;
     bool dontDestroyOnLoad_ = false;
     bool destroyQueued_ = false;

@@ -310,7 +310,7 @@ void TweenManager::step() {
                     // Linear, the default and most tweens' ease, without the call: the same
                     // clamp and identity evaluateEase applies.
                     const float x = done ? 1.f : float(elapsed / t.duration);
-                    const float k = done                    ? 1.f
+                    const float k = done                     ? 1.f
                                     : t.ease != Ease::Linear ? evaluateEase(t.ease, x)
                                     : x <= 0                 ? 0.f
                                     : x >= 1                 ? 1.f

@@ -25,9 +25,9 @@ TEST(HandOrder, ViewsCountAsInOrderOnlyWhenStackingThemLastChangesNothing) {
         bool inOrder;
     };
     const Case cases[] = {
-        {{&a, &b, &c}, true},
-        {{&b, &c}, true},
-        {{}, true},
+        {{&a, &b, &c}, true},       // the whole hand
+        {{&b, &c}, true},           // its last cards
+        {{}, true},                 // none
         {{&a, &c}, false},          // b stands between them
         {{&a, &b}, false},          // c comes after them
         {{&b, &a, &c}, false},      // out of order
