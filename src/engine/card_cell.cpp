@@ -92,10 +92,18 @@ void CardCell::broadcastTap() {
     if (RoundHost* h = roundHost(); h && _card) h->cardTaps().invoke(_card->card_name);
 }
 
+namespace {
+// Every card view hears every tap: names of one length mostly differ in their last character
+// (the rank), which settles it without comparing the rest.
+bool sameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && (a.empty() || a.back() == b.back()) && a == b;
+}
+}  // namespace
+
 void CardCell::OncardTap(const std::string& nm) {
     if (!_card) return;
     liftedByPointer_ = false;
-    if (nm == _card->card_name) {
+    if (sameName(nm, _card->card_name)) {
         if (isCardUp)
             CardDown();
         else
