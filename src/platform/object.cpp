@@ -218,6 +218,7 @@ void Object::attach(std::unique_ptr<Component> c, unsigned hooks) {
     comp->hooks_ = hooks;
     if (comp->hasRole(kRoleGraphic)) markBoundsStaleUp(this);  // the rectangle can now be hit
     componentRoles_ |= comp->roles_;
+    if (components_.size() < kTypeSlots) componentTypes_[components_.size()] = comp->typeId_;
     components_.push_back(std::move(c));
     if (engine_ && activeInHierarchy()) {
         comp->awoken_ = true;

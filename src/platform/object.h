@@ -280,8 +280,9 @@ public:
         if constexpr (std::is_base_of_v<Component, T>) {
             // Exact type first, by id; then, for a base class, the types known to derive from it.
             const ComponentTypeId id = componentTypeId<T>();
-            for (auto& c : components_)
-                if (c->typeId_ == id) return static_cast<T*>(c.get());
+            for (size_t i = 0, n = components_.size(); i < n; ++i)
+                if ((i < kTypeSlots ? componentTypes_[i] : components_[i]->typeId_) == id)
+                    return static_cast<T*>(components_[i].get());
             if constexpr (!std::is_final_v<T>)
                 for (auto& c : components_)
                     if (derivesFrom<T>(*c)) return static_cast<T*>(c.get());
@@ -368,6 +369,10 @@ private:
     std::vector<std::unique_ptr<Object>> children_;
     std::vector<std::unique_ptr<Component>> components_;
     unsigned componentRoles_ = 0;  // the roles of components_, together
+    // The exact types of the first components, beside the object: a lookup by type reads them
+    // here instead of in each component.
+    static constexpr size_t kTypeSlots = 4;
+    ComponentTypeId componentTypes_[kTypeSlots] = {};
     bool active_ = true;
     bool dontDestroyOnLoad_ = false;
     bool destroyQueued_ = false;
