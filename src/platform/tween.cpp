@@ -79,18 +79,28 @@ bool TweenRef::running() const {
 
 namespace {
 
+// Every fade group and every graphic carries its role, so an object without the role has none
+// and the lookups (which also try the types derived from each) are left out.
+FadeGroup* fadeGroupOf(Object& o) {
+    return o.hasComponentRole(kRoleFadeGroup) ? o.getComponent<FadeGroup>() : nullptr;
+}
+
+Graphic* graphicOf(Object& o) {
+    return o.hasComponentRole(kRoleGraphic) ? o.getComponent<Graphic>() : nullptr;
+}
+
 float readAlpha(Object& o) {
-    if (auto* g = o.getComponent<FadeGroup>()) return g->alpha;
-    if (auto* g = o.getComponent<Graphic>()) return g->color.a;
+    if (auto* g = fadeGroupOf(o)) return g->alpha;
+    if (auto* g = graphicOf(o)) return g->color.a;
     return 1;
 }
 
 void writeAlpha(Object& o, float a) {
-    if (auto* g = o.getComponent<FadeGroup>()) {
+    if (auto* g = fadeGroupOf(o)) {
         g->alpha = a;
         return;
     }
-    if (auto* g = o.getComponent<Graphic>()) g->color.a = a;
+    if (auto* g = graphicOf(o)) g->color.a = a;
 }
 
 }  // namespace
