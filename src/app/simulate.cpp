@@ -222,7 +222,14 @@ private:
     void step() {
         double next = e_.realSecondsUntilNextEvent();
         int64_t n = 1;
-        if (next > kFrameSeconds) n = std::max<int64_t>(1, int64_t(std::ceil(next / kFrameSeconds - 1e-6)));
+        if (next > kFrameSeconds) {
+            // The ceiling of a positive number, without the library call: its truncation, one
+            // up when that fell short.
+            const double frames = next / kFrameSeconds - 1e-6;
+            int64_t whole = int64_t(frames);
+            if (double(whole) < frames) ++whole;
+            n = std::max<int64_t>(1, whole);
+        }
         e_.step(double(n) * kFrameSeconds, n);
         steps_ += n;
         ++stepCalls_;
