@@ -345,8 +345,11 @@ void Engine::unregisterEnabled(Component* c) {
 
 void Engine::runStarts() {
     if (pendingStart_.empty()) return;
-    auto list = std::move(pendingStart_);
-    pendingStart_.clear();
+    // Swapped with a spare list, so that both keep their storage (as the late actions do);
+    // components enabled by these starts wait for the next frame's.
+    std::vector<Ref<Component>> list = std::move(startBatch_);
+    list.clear();
+    list.swap(pendingStart_);
     for (auto& ref : list) {
         Component* c = ref.get();
         if (!c || c->started_ || !c->enabledCalled_) {
@@ -356,6 +359,8 @@ void Engine::runStarts() {
         c->started_ = true;
         c->start();
     }
+    list.clear();
+    startBatch_ = std::move(list);
 }
 
 void Engine::runHook(std::vector<Component*>& list, unsigned bit) {

@@ -161,7 +161,7 @@ private:
     std::string pendingScreen_;
     std::vector<Component*> updaters_, lateUpdaters_;
     bool updatersDirty_ = false;
-    std::vector<Ref<Component>> pendingStart_;
+    std::vector<Ref<Component>> pendingStart_, startBatch_;
     std::vector<std::function<void()>> lateActions_, lateBatch_;
     std::vector<std::function<void()>> frameHooks_;
     std::vector<Object*> destroyQueue_, destroyBatch_;
