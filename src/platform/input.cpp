@@ -271,7 +271,8 @@ void InputRouter::deliverUp(Vec2 pos) {
         if (clickHandler && clickOwner == releaseOwner) {
             ev.clickCount = 1;
             lastClick_ = clickOwner;
-            lastClickPath_ = clickOwner->path();
+            lastClickPath_.clear();
+            clickOwner->appendPath(lastClickPath_);
             ++clicks_;
             dispatch(clickOwner, kPointerClick, [&](PointerHandler& h) { h.onPointerClick(ev); });
         }

@@ -388,9 +388,18 @@ Object* Object::find(std::string_view path) const {
 }
 
 std::string Object::path() const {
-    if (!parent_) return name_;
-    std::string p = parent_->parent_ ? parent_->path() + "/" : std::string();
-    return p + name_;
+    std::string p;
+    appendPath(p);
+    return p;
+}
+
+void Object::appendPath(std::string& out) const {
+    // The root's own name counts only when it is the object itself.
+    if (parent_ && parent_->parent_) {
+        parent_->appendPath(out);
+        out += '/';
+    }
+    out += name_;
 }
 
 Object* Object::root() {

@@ -171,6 +171,8 @@ public:
     Object* find(std::string_view path) const;
     Object* findChild(std::string_view name) const;
     std::string path() const;  // names from the root, '/'-separated
+    // Appends path() to `out` (a kept string reuses its storage).
+    void appendPath(std::string& out) const;
     Object* root();
     Engine* engine() const { return engine_; }
 
