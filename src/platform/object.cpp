@@ -50,9 +50,12 @@ SequenceHandle Component::startCoroutine(Sequence seq, std::string label) {
     state->label = std::move(label);
     state->top = seq.release();
     state->top.promise().root = state.get();
-    sequences_.push_back(state);
     SequenceHandle handle(state);
-    state->resume(state->top);
+    // The list takes the state over (no second count); resume keeps it alive while it runs,
+    // even if it finishes and is reaped at once.
+    SequenceState& started = *state;
+    sequences_.push_back(std::move(state));
+    started.resume(started.top);
     return handle;
 }
 
