@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include "platform/engine.h"
@@ -271,8 +272,11 @@ void Object::setActive(bool on) {
 std::unique_ptr<Object> Object::detach() {
     if (!parent_) return nullptr;
     auto& sib = parent_->children_;
-    auto it = std::find_if(sib.begin(), sib.end(), [this](auto& p) { return p.get() == this; });
-    if (it == sib.end()) return nullptr;
+    // From the back: what leaves a parent was mostly added last (a card put on the table, taken
+    // into a hand), and an object stands in its parent's list once.
+    auto rit = std::find_if(sib.rbegin(), sib.rend(), [this](auto& p) { return p.get() == this; });
+    if (rit == sib.rend()) return nullptr;
+    auto it = std::prev(rit.base());
     std::unique_ptr<Object> self = std::move(*it);
     sib.erase(it);
     markBoundsStaleUp(parent_);
@@ -343,8 +347,9 @@ void Object::setParent(Object* newParent, bool keepWorld) {
 
 int Object::siblingIndex() const {
     if (!parent_) return 0;
+    // From the back, as detach looks: the objects moved about are mostly the last ones.
     auto& sib = parent_->children_;
-    for (size_t i = 0; i < sib.size(); ++i)
+    for (size_t i = sib.size(); i-- > 0;)
         if (sib[i].get() == this) return int(i);
     return 0;
 }
