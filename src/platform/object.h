@@ -182,10 +182,10 @@ public:
     void setActive(bool on);
 
     // --- transform ---
-    // Every setter marks the cached world transforms of the subtree as stale (see worldMatrix).
+    // Every setter that changes a value marks the cached world transforms of the subtree as stale
+    // (see worldMatrix); writing the value already held (bit for bit), as a reset or a layout of
+    // what already stands in place does, leaves every cache as it is.
     const Vec3& localPosition() const { return localPosition_; }
-    // Setting the value already held (bit for bit) leaves every cache as it is: a tween laying
-    // out a hand writes most cards' places unchanged, and a layout writes them again.
     void setLocalPosition(Vec3 p) {
         if (sameBits(p, localPosition_)) return;
         localPosition_ = p;
