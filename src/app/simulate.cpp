@@ -222,7 +222,14 @@ private:
     void step() {
         double next = e_.realSecondsUntilNextEvent();
         int64_t n = 1;
-        if (next > kFrameSeconds) n = std::max<int64_t>(1, int64_t(std::ceil(next / kFrameSeconds - 1e-6)));
+        if (next > kFrameSeconds) {
+            // The ceiling of a positive number, without the library call: its truncation, one
+            // up when that fell short.
+            const double frames = next / kFrameSeconds - 1e-6;
+            int64_t whole = int64_t(frames);
+            if (double(whole) < frames) ++whole;
+            n = std::max<int64_t>(1, whole);
+        }
         e_.step(double(n) * kFrameSeconds, n);
         steps_ += n;
         ++stepCalls_;
@@ -246,15 +253,23 @@ private:
     // root, later ones on top). Looked at before every move, so it allocates nothing, and it
     // compares the exact type only: adverts are made as AdvertView itself (ad_views.cpp), and a
     // lookup that also tries the types derived from it costs more than the rest of the check.
+    // What it looks at (the overlay root's children, their activity, their components) changes
+    // only with the engine's top version, so an answer of none holds until that moves.
     AdvertView* openAdvert() {
         static const ComponentTypeId advert = componentTypeId<AdvertView>();
+        if (noAdvertKnown_ && noAdvertAt_ == e_.topVersion()) return nullptr;
         Object& overlay = e_.overlayRoot();
         for (size_t i = overlay.childCount(); i-- > 0;) {
             Object* o = overlay.child(i);
             if (o->destroyed() || !o->activeSelf()) continue;
             for (auto& c : o->components())
-                if (c->typeId() == advert) return static_cast<AdvertView*>(c.get());
+                if (c->typeId() == advert) {
+                    noAdvertKnown_ = false;
+                    return static_cast<AdvertView*>(c.get());
+                }
         }
+        noAdvertKnown_ = true;
+        noAdvertAt_ = e_.topVersion();
         return nullptr;
     }
 
@@ -362,6 +377,8 @@ private:
     int moves_ = 0;
     int advertsClosed_ = 0;
     bool userStrong_ = false;
+    bool noAdvertKnown_ = false;  // openAdvert found none at top version noAdvertAt_
+    uint64_t noAdvertAt_ = 0;
 };
 
 }  // namespace

@@ -92,10 +92,18 @@ void CardCell::broadcastTap() {
     if (RoundHost* h = roundHost(); h && _card) h->cardTaps().invoke(_card->card_name);
 }
 
+namespace {
+// Every card view hears every tap: names of one length mostly differ in their last character
+// (the rank), which settles it without comparing the rest.
+bool sameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && (a.empty() || a.back() == b.back()) && a == b;
+}
+}  // namespace
+
 void CardCell::OncardTap(const std::string& nm) {
     if (!_card) return;
     liftedByPointer_ = false;
-    if (nm == _card->card_name) {
+    if (sameName(nm, _card->card_name)) {
         if (isCardUp)
             CardDown();
         else
@@ -129,8 +137,9 @@ void CardCell::updateCardPosition(float value) {
 }
 
 void CardCell::onCompleteCardAnim() {
+    if (isCardUp || !card_Img) return;
     RoundHost* h = roundHost();
-    if (isCardUp || !card_Img || !h) return;
+    if (!h) return;
     bool playable = card_Btn && card_Btn->interactable;
     bool trump = roundTable() && _card && _card->card_type == DistributUI::Inst->trump();
     card_Img->color = h->cardTint(!playable ? CardTint::NormalDisable
@@ -205,6 +214,15 @@ void CardCell::ThrowCard() {
     isCardUp = false;
     onCompleteCardAnim();
     if (DistributUI::Inst) DistributUI::Inst->UserThrowCard(this);
+}
+
+bool viewsLastInOrder(const Object& parent, const std::vector<CardCell*>& views) {
+    const auto& kids = parent.children();
+    if (views.size() > kids.size()) return false;
+    const size_t first = kids.size() - views.size();
+    for (size_t i = 0; i < views.size(); ++i)
+        if (kids[first + i].get() != views[i]->gameObject()) return false;
+    return true;
 }
 
 CardCell& MakeCardView(Object& parent) {

@@ -79,5 +79,9 @@ private:
     CARD blank_;  // the blank card a new view shows until it is dealt
 };
 
+// Whether the views are the last children of `parent`, in this order. Putting each last in turn
+// would then leave the children as they are, and a hand laid out again mostly stands so.
+bool viewsLastInOrder(const platform::Object& parent, const std::vector<CardCell*>& views);
+
 // Builds a card view (the card template) under `parent`: 110x160, face down.
 CardCell& MakeCardView(platform::Object& parent);

@@ -287,11 +287,12 @@ void DistributUI::RearrangeUserCards(bool isSort) {
     Vec3 left = _boundaryRect[0]->localPosition();
     Vec3 right = _boundaryRect[1]->localPosition();
     float step = std::min((right.x - left.x) / float(n), 65.f);
+    const bool inOrder = UserCardParent && viewsLastInOrder(*UserCardParent, UserCards);
     for (int i = 0; i < n; ++i) {
         CardCell* c = UserCards[size_t(i)];
         c->cardinitY = handRestY();
         c->_card->card_Index = i;
-        c->object().setAsLastSibling();
+        if (!inOrder) c->object().setAsLastSibling();
         tweenMoveLocal(c->object(), {step * (float(i) - float(n - 1) / 2.f), left.y, left.z}, 0.4);
     }
 }

@@ -66,9 +66,10 @@ void SPlayer::ResetUserCards() {
     const int n = int(views.size());
     const int d = n - 6;
     float gap = n <= 6 ? 25.f + 4.f * float(6 - n) : n <= 9 ? 25.f - 3.f * float(d) : 25.f - 2.f * float(d);
+    const bool inOrder = tmpCardParent && viewsLastInOrder(*tmpCardParent, views);
     for (int i = 0; i < n; ++i) {
         Object& o = views[size_t(i)]->object();
-        o.setAsLastSibling();
+        if (!inOrder) o.setAsLastSibling();
         float off = (float(i) - float(n - 1) / 2.f) * gap;
         Vec3 to = isPortrait ? Vec3{0, off, 0} : Vec3{off, 0, 0};
         tweenMoveLocal(o, to, 0.15);

@@ -8,10 +8,14 @@
 
 namespace platform {
 
+namespace {
+uint32_t gNextStamp = 0;  // the last stamp handed out
+}
+
 void BuiltState::clear() {
     top_.reset();
     objects_.clear();
-    index_.clear();
+    stamp_ = 0;  // every record takes a new one: the objects' old stamps match nothing
     components_.clear();
     images_.clear();
     texts_.clear();
@@ -24,44 +28,45 @@ void BuiltState::clear() {
 void BuiltState::take(Object& top) {
     clear();
     top_ = &top;
-    std::vector<Object*> stack{&top};
+    stamp_ = ++gNextStamp ? gNextStamp : ++gNextStamp;       // 0 is nobody's
+    std::vector<std::pair<Object*, int>> stack{{&top, -1}};  // with the parent's record
     while (!stack.empty()) {
-        Object* o = stack.back();
+        auto [o, parentRecord] = stack.back();
         stack.pop_back();
+        o->builtStamp_ = stamp_;
         objects_.push_back({Ref<Object>(o), Ref<Object>(o == &top ? nullptr : o->parent()),
                             o->name(), o->localPosition(), o->localEulerAngles(), o->localScale(),
                             o->size(), o->pivot(), o->anchor(), o->activeSelf(),
-                            o == &top ? -1 : o->siblingIndex()});
+                            o == &top ? -1 : o->siblingIndex(), parentRecord});
+        const auto record = uint32_t(objects_.size() - 1);
         for (auto& c : o->components()) {
-            components_.push_back({Ref<Component>(c.get()), c->enabled()});
+            components_.push_back({Ref<Component>(c.get()), c->enabled(), record});
             if (auto* im = dynamic_cast<ImageView*>(c.get()))
                 images_.push_back({Ref<ImageView>(im), im->sprite, im->color, im->raycastTarget,
                                    im->preserveAspect, im->sliceBorder, im->sliceScale,
-                                   im->fillAmount});
+                                   im->fillAmount, record});
             else if (auto* t = dynamic_cast<TextView*>(c.get()))
                 texts_.push_back({Ref<TextView>(t), t->text, t->style, t->color, t->raycastTarget,
-                                  t->shrinkToFit, t->verticalAlign, t->minSize});
+                                  t->shrinkToFit, t->verticalAlign, t->minSize, record});
             else if (auto* b = dynamic_cast<Button*>(c.get()))
                 buttons_.push_back({Ref<Button>(b), b->interactable, b->normalTint, b->pressedTint,
-                                    b->disabledAlpha});
+                                    b->disabledAlpha, record});
             else if (auto* f = dynamic_cast<FadeGroup*>(c.get()))
-                fades_.push_back({Ref<FadeGroup>(f), f->alpha, f->interactable, f->blocksRaycasts});
+                fades_.push_back(
+                    {Ref<FadeGroup>(f), f->alpha, f->interactable, f->blocksRaycasts, record});
             else if (auto* a = dynamic_cast<AudioSource*>(c.get()))
-                sounds_.push_back({Ref<AudioSource>(a), a->clip, a->volume, a->mute, a->loop});
+                sounds_.push_back(
+                    {Ref<AudioSource>(a), a->clip, a->volume, a->mute, a->loop, record});
             else if (auto* p = dynamic_cast<ParticleBurst*>(c.get()))
                 bursts_.emplace_back(p);
         }
-        for (size_t i = o->childCount(); i-- > 0;) stack.push_back(o->child(i));
+        for (size_t i = o->childCount(); i-- > 0;) stack.push_back({o->child(i), int(record)});
     }
-    for (size_t i = 0; i < objects_.size(); ++i) index_.emplace_back(objects_[i].object.get(), i);
-    std::sort(index_.begin(), index_.end());
 }
 
 bool BuiltState::recorded(const Object& o) const {
-    auto it =
-        std::lower_bound(index_.begin(), index_.end(), std::pair<const Object*, size_t>(&o, 0));
-    // The address alone could be a later object's: the record's handle says whether it is the one.
-    return it != index_.end() && it->first == &o && objects_[it->second].object.get() == &o;
+    // A later object at a recorded one's address starts without the stamp.
+    return stamp_ != 0 && o.builtStamp_ == stamp_ && !o.destroyed();
 }
 
 void BuiltState::restore() const {
@@ -71,18 +76,38 @@ void BuiltState::restore() const {
         while (o && o != top) o = o->parent();
         return o != nullptr;
     };
-    for (const ObjectState& s : objects_) {
+    // Where each object stands, worked out once per object, from its recorded parent's answer
+    // when it is still under that parent (pre-order puts the parent first). The moves below
+    // change none of the answers: they happen under the top only, and what lies outside is left
+    // alone.
+    under_.assign(objects_.size(), 0);
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        const ObjectState& s = objects_[i];
+        const Object* o = s.object.get();
+        if (!o) continue;
+        bool in;
+        if (s.parentRecord < 0)
+            in = o == top;
+        else if (const Object* p = objects_[size_t(s.parentRecord)].object.get();
+                 p && o->parent_ == p)
+            in = under_[size_t(s.parentRecord)] == 1;
+        else
+            in = under(o);
+        under_[i] = in ? 1 : 2;
+    }
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        const ObjectState& s = objects_[i];
         Object* o = s.object.get();
-        if (!o || !under(o)) continue;
+        if (!o || under_[i] != 1) continue;
         // Moved elsewhere in the subtree: back under its parent, without the hooks of a move
         // (whoever restores wakes the components afterwards).
         Object* parent = s.parent.get();
-        if (parent && o->parent_ != parent && under(parent)) {
+        if (parent && o->parent_ != parent && under_[size_t(s.parentRecord)] == 1) {
             std::unique_ptr<Object> self = o->detach();
             self->parent_ = parent;
             parent->children_.push_back(std::move(self));
             Object::markBoundsStaleUp(parent);
-            if (o->engine_) o->engine_->bumpTree();
+            if (o->engine_) o->engine_->bumpTree(*parent);
         }
         if (o->name() != s.name) o->setName(s.name);
         if (o->localPosition() != s.position) o->setLocalPosition(s.position);
@@ -94,19 +119,20 @@ void BuiltState::restore() const {
         if (o->active_ != s.active) {
             o->active_ = s.active;
             Object::markBoundsStaleUp(o->parent_);
-            if (o->engine_) o->engine_->bumpTree();
+            if (o->engine_) o->engine_->bumpTree(*o);
         }
         // Pre-order puts each parent's recorded children in recorded order, first to last; the
-        // top keeps whatever place it has now.
-        if (s.index >= 0 && o->parent_ == parent && o->siblingIndex() != s.index)
+        // top keeps whatever place it has now. Most are in their place already.
+        if (s.index >= 0 && o->parent_ == parent &&
+            !(size_t(s.index) < parent->children_.size() &&
+              parent->children_[size_t(s.index)].get() == o))
             o->setSiblingIndex(s.index);
     }
     // Components of objects that have left the subtree are left alone too.
-    auto ours = [&under](const Component* c) { return c && under(c->gameObject()); };
     for (const ComponentState& s : components_)
-        if (Component* c = s.component.get(); ours(c)) c->enabled_ = s.enabled;
+        if (Component* c = s.component.get(); ours(s.record, c)) c->enabled_ = s.enabled;
     for (const ImageState& s : images_)
-        if (ImageView* im = s.image.get(); ours(im)) {
+        if (ImageView* im = s.image.get(); ours(s.record, im)) {
             im->sprite = s.sprite;
             im->color = s.color;
             im->raycastTarget = s.raycastTarget;
@@ -116,7 +142,7 @@ void BuiltState::restore() const {
             im->fillAmount = s.fillAmount;
         }
     for (const TextState& s : texts_)
-        if (TextView* t = s.text.get(); ours(t)) {
+        if (TextView* t = s.text.get(); ours(s.record, t)) {
             if (t->text != s.value) t->text = s.value;
             t->style = s.style;
             t->color = s.color;
@@ -126,27 +152,27 @@ void BuiltState::restore() const {
             t->minSize = s.minSize;
         }
     for (const ButtonState& s : buttons_)
-        if (Button* b = s.button.get(); ours(b)) {
+        if (Button* b = s.button.get(); ours(s.record, b)) {
             b->interactable = s.interactable;
             b->normalTint = s.normalTint;
             b->pressedTint = s.pressedTint;
             b->disabledAlpha = s.disabledAlpha;
         }
     for (const FadeState& s : fades_)
-        if (FadeGroup* f = s.fade.get(); ours(f)) {
+        if (FadeGroup* f = s.fade.get(); ours(s.record, f)) {
             f->alpha = s.alpha;
             f->interactable = s.interactable;
             f->blocksRaycasts = s.blocksRaycasts;
         }
     for (const SoundState& s : sounds_)
-        if (AudioSource* a = s.source.get(); ours(a)) {
+        if (AudioSource* a = s.source.get(); ours(s.record, a)) {
             a->clip = s.clip;
             a->volume = s.volume;
             a->mute = s.mute;
             a->loop = s.loop;
         }
     for (const Ref<ParticleBurst>& b : bursts_)
-        if (ParticleBurst* p = b.get(); ours(p)) p->clear();
+        if (ParticleBurst* p = b.get(); p && under(p->gameObject())) p->clear();
 }
 
 }  // namespace platform

@@ -41,18 +41,24 @@ private:
         Vec3 position, euler, scale;
         Vec2 size, pivot, anchor;
         bool active = true;
-        int index = 0;  // among the recorded siblings; -1 for the top
+        int index = 0;          // among the recorded siblings; -1 for the top
+        int parentRecord = -1;  // the parent's entry in objects_; -1 for the top
     };
     struct ComponentState {
         Ref<Component> component;
         bool enabled = true;
+        uint32_t record = 0;  // the owner's entry in objects_
     };
+    // Whether a component of the object recorded at `record` is still under the top (after
+    // restore's moves).
+    bool ours(uint32_t record, const Component* c) const { return c && under_[record] == 1; }
     struct ImageState {
         Ref<ImageView> image;
         std::shared_ptr<Sprite> sprite;
         Color color;
         bool raycastTarget = true, preserveAspect = false;
         float sliceBorder = 0, sliceScale = 0.5f, fillAmount = 1;
+        uint32_t record = 0;  // the owner's entry in objects_
     };
     struct TextState {
         Ref<TextView> text;
@@ -61,27 +67,35 @@ private:
         Color color;
         bool raycastTarget = false, shrinkToFit = false;
         int verticalAlign = 1, minSize = 14;
+        uint32_t record = 0;  // the owner's entry in objects_
     };
     struct ButtonState {
         Ref<Button> button;
         bool interactable = true;
         Color normalTint, pressedTint;
         float disabledAlpha = 0.4f;
+        uint32_t record = 0;  // the owner's entry in objects_
     };
     struct FadeState {
         Ref<FadeGroup> fade;
         float alpha = 1;
         bool interactable = true, blocksRaycasts = true;
+        uint32_t record = 0;  // the owner's entry in objects_
     };
     struct SoundState {
         Ref<AudioSource> source;
         std::shared_ptr<AudioClip> clip;
         float volume = 1;
         bool mute = false, loop = false;
+        uint32_t record = 0;  // the owner's entry in objects_
     };
     Ref<Object> top_;
-    std::vector<ObjectState> objects_;                     // pre-order
-    std::vector<std::pair<const Object*, size_t>> index_;  // by address, into objects_
+    std::vector<ObjectState> objects_;  // pre-order
+    // Each recorded object carries this record's stamp (Object::builtStamp_) while it lives
+    // untouched; a retired object loses it, as a handle to it reads dead.
+    uint32_t stamp_ = 0;
+    // restore's scratch: whether each record's object is still under the top.
+    mutable std::vector<char> under_;
     std::vector<ComponentState> components_;
     std::vector<ImageState> images_;
     std::vector<TextState> texts_;

@@ -2,6 +2,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/built_state.h"
 #include "platform/input.h"
@@ -97,6 +98,7 @@ void Engine::applyScreenChange() {
     // Components the old screen put on the root itself go with it too.
     auto rootComponents = std::move(screen.components_);
     screen.components_.clear();
+    screen.componentRoles_ = 0;
     for (auto& c : rootComponents) {
         if (c->enabledCalled_) unregisterEnabled(c.get());
         c->stopAllCoroutines();
@@ -154,18 +156,14 @@ void Engine::resetScreen(Object& screen, const std::string& name, const ScreenRe
     preOrder(screen, order, resetStack_);
     endComponents(order);
     // Which components had woken: those the factory made on active objects, and those shown
-    // since. The same ones wake again once the reset is done.
-    std::vector<const Component*>& woken = resetWoken_;
-    woken.clear();
+    // since. The same ones wake again once the reset is done (a mark on each, which a component
+    // made meanwhile starts without).
     for (Object* o : order)
-        for (auto& c : o->components_)
-            if (c->awoken_) {
-                woken.push_back(c.get());
-                c->awoken_ = false;
-            }
-    std::sort(woken.begin(), woken.end());
-    for (Object* o : order)
-        for (auto& c : o->components_) c->started_ = false;
+        for (auto& c : o->components_) {
+            c->wakeAgain_ = c->awoken_;
+            c->awoken_ = false;
+            c->started_ = false;
+        }
     currentScreen_ = name;
     logInfo("engine: screen '{}' loaded", name);
     reset(screen);
@@ -179,8 +177,9 @@ void Engine::resetScreen(Object& screen, const std::string& name, const ScreenRe
     for (Object* o : order) {
         const bool active = o->activeInHierarchy();
         for (auto& c : o->components_) {
+            const bool wasAwake = std::exchange(c->wakeAgain_, false);
             if (c->awoken_) continue;
-            if (!active && !std::binary_search(woken.begin(), woken.end(), c.get())) continue;
+            if (!active && !wasAwake) continue;
             c->awoken_ = true;
             c->awake();
             if (active && c->enabled_ && c->life_.alive()) registerEnabled(c.get());
@@ -207,7 +206,7 @@ std::unique_ptr<Object> Engine::retire(Object& obj) {
     for (int i = 0; i < 3; ++i)
         if (&obj == roots_[i].get()) return nullptr;
     if (!obj.parent_ || obj.destroyQueued_ || obj.destroyed()) return nullptr;
-    bumpTree();
+    bumpTree(obj);
     // The walk's lists are kept from one retirement to the next, unless a hook below retires
     // from inside this one.
     std::vector<Object*> ownOrder, ownStack;
@@ -220,9 +219,11 @@ std::unique_ptr<Object> Engine::retire(Object& obj) {
         for (auto& c : o->components_) {
             c->awoken_ = false;
             c->started_ = false;
+            c->wakeAgain_ = false;
             c->life_.renew();
         }
         o->life_.renew();
+        o->builtStamp_ = 0;  // a new object to a record of the screen as built
         for (auto& t : o->tweenChannel_) t = nullptr;
     }
     retiring_ = nested;
@@ -233,7 +234,7 @@ std::unique_ptr<Object> Engine::retire(Object& obj) {
 
 Object& Engine::revive(std::unique_ptr<Object> obj, Object& parent) {
     Object& o = *obj;
-    bumpTree();
+    bumpTree(parent);
     o.parent_ = &parent;
     parent.children_.push_back(std::move(obj));
     o.adoptEngine(this);
@@ -245,7 +246,7 @@ Object& Engine::revive(std::unique_ptr<Object> obj, Object& parent) {
 
 void Engine::queueDestroy(Object* obj) {
     if (!obj || obj->destroyQueued_) return;
-    bumpTree();
+    bumpTree(*obj);
     for (int i = 0; i < 3; ++i)
         if (obj == roots_[i].get()) return;
     obj->markDestroyed();
@@ -254,7 +255,7 @@ void Engine::queueDestroy(Object* obj) {
 
 void Engine::destroyNow(std::unique_ptr<Object> obj) {
     if (!obj) return;
-    bumpTree();
+    ++treeVersion_;  // out of the tree already: its parent's list changed at detach
     // onDisable then onDestroy, children first within each object's subtree walk. The walk's
     // lists are the engine's own, kept from one destruction to the next, unless a hook below
     // destroys at once from inside this one.
@@ -344,8 +345,11 @@ void Engine::unregisterEnabled(Component* c) {
 
 void Engine::runStarts() {
     if (pendingStart_.empty()) return;
-    auto list = std::move(pendingStart_);
-    pendingStart_.clear();
+    // Swapped with a spare list, so that both keep their storage (as the late actions do);
+    // components enabled by these starts wait for the next frame's.
+    std::vector<Ref<Component>> list = std::move(startBatch_);
+    list.clear();
+    list.swap(pendingStart_);
     for (auto& ref : list) {
         Component* c = ref.get();
         if (!c || c->started_ || !c->enabledCalled_) {
@@ -355,6 +359,8 @@ void Engine::runStarts() {
         c->started_ = true;
         c->start();
     }
+    list.clear();
+    startBatch_ = std::move(list);
 }
 
 void Engine::runHook(std::vector<Component*>& list, unsigned bit) {

@@ -117,7 +117,20 @@ public:
     size_t objectCount() const;
     // Changes whenever objects are created, moved in the tree, (de)activated or destroyed.
     uint64_t treeVersion() const { return treeVersion_; }
-    void bumpTree() { ++treeVersion_; }
+    // Changes with the tree version when the change lies at the top of a layer (see
+    // Object::atLayerTop), where the pop-ups and their backdrops are: a card moving within a hand
+    // leaves it alone, so the search for stacked pop-ups does not run for every card.
+    uint64_t topVersion() const { return topVersion_; }
+    // A change anywhere, or at `at` (a change of `at` itself or of its list of children).
+    void bumpTree() {
+        ++treeVersion_;
+        ++topVersion_;
+    }
+    void bumpTree(const Object& at) {
+        ++treeVersion_;
+        if (at.atLayerTop()) ++topVersion_;
+    }
+    void bumpTop() { ++topVersion_; }
 
     // Finds an object by path. The first segment may name a layer root's child ("Dashboard"
     // screen objects, pop-ups, overlay objects) or the current screen's name.
@@ -148,7 +161,7 @@ private:
     std::string pendingScreen_;
     std::vector<Component*> updaters_, lateUpdaters_;
     bool updatersDirty_ = false;
-    std::vector<Ref<Component>> pendingStart_;
+    std::vector<Ref<Component>> pendingStart_, startBatch_;
     std::vector<std::function<void()>> lateActions_, lateBatch_;
     std::vector<std::function<void()>> frameHooks_;
     std::vector<Object*> destroyQueue_, destroyBatch_;
@@ -156,10 +169,10 @@ private:
     std::vector<Object*> retireOrder_, retireStack_;    // retire's walk (storage kept)
     bool retiring_ = false;
     std::vector<Object*> resetOrder_, resetStack_;  // resetScreen's walks (storage kept)
-    std::vector<const Component*> resetWoken_;
     bool destroying_ = false;
     bool inFrame_ = false;
     uint64_t treeVersion_ = 0;
+    uint64_t topVersion_ = 0;
     bool quitRequested_ = false;
     Event<Button&> buttonClicks_;
     Engine* previous_ = nullptr;

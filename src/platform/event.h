@@ -24,29 +24,28 @@ public:
             }
     }
     void invoke(Args... args) {
-        // A handler may unsubscribe itself or others; work on a snapshot of the tokens, kept in
-        // storage the event reuses unless a handler raises it again from inside.
-        std::vector<int> own;
-        std::vector<int>& tokens = invoking_ ? own : snapshot_;
-        const bool outer = !invoking_;
-        invoking_ = true;
-        tokens.clear();
-        for (auto& h : handlers_) tokens.push_back(h.first);
-        for (int t : tokens)
-            for (auto& h : handlers_)
-                if (h.first == t) {
-                    h.second(args...);
-                    break;
-                }
-        if (outer) invoking_ = false;
+        // Tokens grow with each subscription and the list keeps subscription order, so the
+        // handlers subscribed now are those with a token up to the last one, and the next to call
+        // is the first with a token above the one just called. A handler may unsubscribe itself or
+        // others (they are skipped if not yet called) and subscribe more (called next time); the
+        // place in the list is found again after each call, which costs nothing when the list did
+        // not change, so that an event with many handlers (every card of a hand) stays linear.
+        const int lastToken = last_;
+        int called = 0;
+        size_t i = 0;
+        for (;;) {
+            while (i > 0 && handlers_[i - 1].first > called) --i;
+            while (i < handlers_.size() && handlers_[i].first <= called) ++i;
+            if (i == handlers_.size() || handlers_[i].first > lastToken) return;
+            called = handlers_[i].first;
+            handlers_[i].second(args...);
+        }
     }
     size_t size() const { return handlers_.size(); }
 
 private:
     std::vector<std::pair<int, Handler>> handlers_;
     int last_ = 0;
-    std::vector<int> snapshot_;
-    bool invoking_ = false;
 };
 
 }  // namespace platform

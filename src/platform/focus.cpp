@@ -25,14 +25,10 @@ bool coversCanvas(const Rect& r) {
     return r.x <= 1 && r.y <= 1 && r.x + r.w >= kCanvasWidth - 1 && r.y + r.h >= kCanvasHeight - 1;
 }
 
-bool canvasSized(const Object& o) {
-    return o.size().x >= kCanvasWidth - 1 && o.size().y >= kCanvasHeight - 1;
-}
-
 // A modal blocker: an enabled graphic that takes raycasts over the whole canvas. Backdrops are
 // sized to the canvas, so anything smaller is passed over before its screen rectangle is asked.
 bool isBlocker(const Object& o) {
-    if (!canvasSized(o)) return false;
+    if (!o.canvasSized()) return false;
     for (auto& c : o.components())
         if (c->enabled() && c->hasRole(kRoleGraphic) &&
             static_cast<Graphic*>(c.get())->raycastTarget)
@@ -64,10 +60,10 @@ Object* lastBlockerIn(Object& o, bool structural) {
 // Every blocker in drawing order among the children of `o`, pop-ups fading in or out included.
 // Pop-ups are canvas-sized objects of a layer, or of a canvas-sized object in it (a pop-up's own
 // pop-up, a pop-up's holder); only those are entered, so that a table whose cards move every
-// frame is not walked card by card each time.
+// frame is not walked card by card each time. What it walks is Object::atLayerTop.
 void blockersIn(const Object& o, bool layerRoot, std::vector<Object*>& out) {
     for (auto& ch : o.children()) {
-        const bool big = canvasSized(*ch);
+        const bool big = ch->canvasSized();
         if (!big && !layerRoot) continue;
         if (!ch->activeSelf() || ch->destroyed() || !passes(*ch, true)) continue;
         if (big && isBlocker(*ch)) out.push_back(ch.get());
@@ -537,7 +533,11 @@ void FocusManager::defaultKey(const std::string& key) {
 }
 
 void FocusManager::refresh() {
-    if (engine_.treeVersion() != coveredVersion_) hideCoveredCloses();
+    // Pop-ups come, go and change places only at the top of a layer; while two are up (or a
+    // close button is hidden), what lies inside them counts too.
+    if (engine_.topVersion() != coveredTop_ ||
+        (watchWholeTree_ && engine_.treeVersion() != coveredTree_))
+        hideCoveredCloses();
     if (!keyboardMode_ && !focused_) return;
     Object* scope = topBlocker();
     Object* f = focused();
@@ -612,7 +612,9 @@ void FocusManager::hideCoveredCloses() {
         hidden_.push_back({Ref<Object>(&o), Ref<Component>(&fade)});
     }
     std::erase_if(hidden_, [](const Hidden& h) { return !h.button || !h.fade; });
-    coveredVersion_ = engine_.treeVersion();
+    coveredTree_ = engine_.treeVersion();
+    coveredTop_ = engine_.topVersion();
+    watchWholeTree_ = popups.size() >= 2 || !hidden_.empty();
 }
 
 Json FocusManager::stateJson() {

@@ -155,7 +155,10 @@ private:
         Ref<Component> fade;
     };
     std::vector<Hidden> hidden_;
-    uint64_t coveredVersion_ = ~uint64_t(0);
+    // The tree as the last pass saw it; with fewer than two pop-ups up and nothing hidden, only
+    // a change at the top of a layer can give the pass something to do.
+    uint64_t coveredTree_ = ~uint64_t(0), coveredTop_ = ~uint64_t(0);
+    bool watchWholeTree_ = true;
     std::vector<Object*> popupsScratch_;
     std::vector<Button*> coveredScratch_, buttonsScratch_;
     // Per-frame caches of the two blockers.

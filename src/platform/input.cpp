@@ -57,15 +57,17 @@ bool inBounds(const Rect& b, Vec2 p) {
 Object* hitWalk(Object& o, Vec2 canvas) {
     if (!o.activeSelf() || o.destroyed() || !inBounds(o.subtreeBounds(), canvas)) return nullptr;
     bool graphic = false;
-    for (auto& c : o.components()) {
+    const bool roles = o.hasComponentRole(kRoleFadeGroup | kRoleMask | kRoleGraphic);
+    for (size_t i = 0, n = roles ? o.components().size() : 0; i < n; ++i) {
+        const Component* c = o.components()[i].get();
         if (!c->enabled()) continue;
         if (c->hasRole(kRoleFadeGroup)) {
-            auto* fg = static_cast<FadeGroup*>(c.get());
+            auto* fg = static_cast<const FadeGroup*>(c);
             if (!fg->blocksRaycasts || fg->alpha <= 0.001f) return nullptr;
         }
         if (c->hasRole(kRoleMask) && !insideRect(o.worldMatrix(), o.localRect(), canvas))
             return nullptr;
-        if (c->hasRole(kRoleGraphic) && static_cast<Graphic*>(c.get())->raycastTarget)
+        if (c->hasRole(kRoleGraphic) && static_cast<const Graphic*>(c)->raycastTarget)
             graphic = true;
     }
     const auto& kids = o.children();
@@ -269,7 +271,8 @@ void InputRouter::deliverUp(Vec2 pos) {
         if (clickHandler && clickOwner == releaseOwner) {
             ev.clickCount = 1;
             lastClick_ = clickOwner;
-            lastClickPath_ = clickOwner->path();
+            lastClickPath_.clear();
+            clickOwner->appendPath(lastClickPath_);
             ++clicks_;
             dispatch(clickOwner, kPointerClick, [&](PointerHandler& h) { h.onPointerClick(ev); });
         }

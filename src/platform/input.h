@@ -106,8 +106,9 @@ public:
     void process();
     // Ends the frame's key state (keys pressed this frame are forgotten).
     void endFrame() {
-        keysThisFrame_.clear();
-        keysTaken_.clear();
+        // Clearing a hash set wipes its buckets even when it is empty, as it is most frames.
+        if (!keysThisFrame_.empty()) keysThisFrame_.clear();
+        if (!keysTaken_.empty()) keysTaken_.clear();
         downThisFrame_ = upThisFrame_ = false;
     }
     // Whether the key was pressed in this frame; a true answer takes the key (see above).

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include "platform/engine.h"
@@ -50,9 +51,12 @@ SequenceHandle Component::startCoroutine(Sequence seq, std::string label) {
     state->label = std::move(label);
     state->top = seq.release();
     state->top.promise().root = state.get();
-    sequences_.push_back(state);
     SequenceHandle handle(state);
-    state->resume(state->top);
+    // The list takes the state over (no second count); resume keeps it alive while it runs,
+    // even if it finishes and is reaped at once.
+    SequenceState& started = *state;
+    sequences_.push_back(std::move(state));
+    started.resume(started.top);
     return handle;
 }
 
@@ -63,6 +67,8 @@ void Component::reapSequence(SequenceState* s) {
 }
 
 void Component::stopAllCoroutines() {
+    // Most components run none: nothing to stop, and the list keeps its storage.
+    if (sequences_.empty()) return;
     // Sequences that are running right now (stopping themselves) are reaped when they suspend.
     std::vector<std::shared_ptr<SequenceState>> keep;
     for (auto& s : sequences_) {
@@ -200,7 +206,7 @@ Object& Object::createChild(std::string name) {
     children_.push_back(std::move(child));
     markBoundsStaleUp(this);  // the child starts with stale caches of its own
     ref.adoptEngine(engine_);
-    if (engine_) engine_->bumpTree();
+    if (engine_) engine_->bumpTree(*this);
     return ref;
 }
 
@@ -212,9 +218,11 @@ void Object::adoptEngine(Engine* e) {
 void Object::attach(std::unique_ptr<Component> c, unsigned hooks) {
     Component* comp = c.get();
     comp->object_ = this;
-    if (engine_) engine_->bumpTree();
+    if (engine_) engine_->bumpTree(*this);
     comp->hooks_ = hooks;
     if (comp->hasRole(kRoleGraphic)) markBoundsStaleUp(this);  // the rectangle can now be hit
+    componentRoles_ |= comp->roles_;
+    if (components_.size() < kTypeSlots) componentTypes_[components_.size()] = comp->typeId_;
     components_.push_back(std::move(c));
     if (engine_ && activeInHierarchy()) {
         comp->awoken_ = true;
@@ -245,7 +253,7 @@ void Object::propagateActivation(bool nowActive) {
 
 void Object::setActive(bool on) {
     if (active_ == on) return;
-    if (engine_) engine_->bumpTree();
+    if (engine_) engine_->bumpTree(*this);
     markBoundsStaleUp(parent_);  // the parent's bounds hold active children only
     bool parentActive = !parent_ || parent_->activeInHierarchy();
     if (!parentActive) {
@@ -264,11 +272,15 @@ void Object::setActive(bool on) {
 std::unique_ptr<Object> Object::detach() {
     if (!parent_) return nullptr;
     auto& sib = parent_->children_;
-    auto it = std::find_if(sib.begin(), sib.end(), [this](auto& p) { return p.get() == this; });
-    if (it == sib.end()) return nullptr;
+    // From the back: what leaves a parent was mostly added last (a card put on the table, taken
+    // into a hand), and an object stands in its parent's list once.
+    auto rit = std::find_if(sib.rbegin(), sib.rend(), [this](auto& p) { return p.get() == this; });
+    if (rit == sib.rend()) return nullptr;
+    auto it = std::prev(rit.base());
     std::unique_ptr<Object> self = std::move(*it);
     sib.erase(it);
     markBoundsStaleUp(parent_);
+    if (engine_ && parent_->atLayerTop()) engine_->bumpTop();
     parent_ = nullptr;
     transformChanged();
     return self;
@@ -287,7 +299,10 @@ void Object::setParent(Object* newParent, bool keepWorld) {
             logWarn("object: cannot parent '{}' under its own descendant", name_);
             return;
         }
-    if (engine_) engine_->bumpTree();
+    if (engine_) {
+        // Leaving the old parent's list is told by detach; joining the new one here.
+        engine_->bumpTree(*newParent);
+    }
     Vec3 worldPos = position();
     float worldAngle = worldAngleZ();
     Vec2 worldSc = worldScale();
@@ -303,10 +318,15 @@ void Object::setParent(Object* newParent, bool keepWorld) {
         Vec3 euler = localEuler_;
         Vec3 scale = localScale_;
         euler.z = worldAngle - pa;
+        // Dividing by cos(0), exactly 1, changes nothing: unturned objects skip it.
         if (ps.x != 0)
-            scale.x = worldSc.x / ps.x / std::max(1e-6f, std::fabs(std::cos(euler.y * kDegToRad)));
+            scale.x = euler.y == 0 ? worldSc.x / ps.x
+                                   : worldSc.x / ps.x /
+                                         std::max(1e-6f, std::fabs(std::cos(euler.y * kDegToRad)));
         if (ps.y != 0)
-            scale.y = worldSc.y / ps.y / std::max(1e-6f, std::fabs(std::cos(euler.x * kDegToRad)));
+            scale.y = euler.x == 0 ? worldSc.y / ps.y
+                                   : worldSc.y / ps.y /
+                                         std::max(1e-6f, std::fabs(std::cos(euler.x * kDegToRad)));
         setLocalEulerAngles(euler);
         setLocalScale(scale);
         setPosition(worldPos);
@@ -327,8 +347,9 @@ void Object::setParent(Object* newParent, bool keepWorld) {
 
 int Object::siblingIndex() const {
     if (!parent_) return 0;
+    // From the back, as detach looks: the objects moved about are mostly the last ones.
     auto& sib = parent_->children_;
-    for (size_t i = 0; i < sib.size(); ++i)
+    for (size_t i = sib.size(); i-- > 0;)
         if (sib[i].get() == this) return int(i);
     return 0;
 }
@@ -339,7 +360,7 @@ void Object::setSiblingIndex(int index) {
     int cur = siblingIndex();
     index = std::clamp(index, 0, int(sib.size()) - 1);
     if (cur == index) return;
-    if (engine_) engine_->bumpTree();
+    if (engine_) engine_->bumpTree(*parent_);
     // One pass over the siblings in between, where erase and insert would shift them twice.
     if (cur < index)
         std::rotate(sib.begin() + cur, sib.begin() + cur + 1, sib.begin() + index + 1);
@@ -348,7 +369,9 @@ void Object::setSiblingIndex(int index) {
 }
 
 void Object::setAsLastSibling() {
-    if (parent_) setSiblingIndex(int(parent_->children_.size()) - 1);
+    // Laying out a hand puts every card last in turn; most already are.
+    if (parent_ && parent_->children_.back().get() != this)
+        setSiblingIndex(int(parent_->children_.size()) - 1);
 }
 void Object::setAsFirstSibling() {
     setSiblingIndex(0);
@@ -373,9 +396,18 @@ Object* Object::find(std::string_view path) const {
 }
 
 std::string Object::path() const {
-    if (!parent_) return name_;
-    std::string p = parent_->parent_ ? parent_->path() + "/" : std::string();
-    return p + name_;
+    std::string p;
+    appendPath(p);
+    return p;
+}
+
+void Object::appendPath(std::string& out) const {
+    // The root's own name counts only when it is the object itself.
+    if (parent_ && parent_->parent_) {
+        parent_->appendPath(out);
+        out += '/';
+    }
+    out += name_;
 }
 
 Object* Object::root() {
@@ -411,6 +443,12 @@ Affine Object::localMatrix() const {
             anchorOffset.y + localPosition_.y};
 }
 
+void Object::canvasSizeChanged() {
+    // Whether this object can be a pop-up's backdrop changed: the search for pop-ups sees it
+    // when its parent is one it walks.
+    if (engine_ && parent_ && parent_->atLayerTop()) engine_->bumpTop();
+}
+
 void Object::markSubtreeStale() {
     worldStale_ = true;
     boundsStale_ = true;
@@ -430,18 +468,30 @@ const Rect& Object::computeBounds() const {
     // Only what a hit test can return counts: the rectangles of objects with a graphic (enabled
     // or not, hit-testable or not, as those flags change unannounced), in active subtrees.
     float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
-    bool graphic = false;
-    for (auto& c : components_) graphic = graphic || c->hasRole(kRoleGraphic);
-    if (graphic) {
+    if (hasComponentRole(kRoleGraphic)) {
         const Affine& m = worldMatrix();
         Rect r = localRect();
-        for (Vec2 corner : {Vec2{r.x, r.y}, Vec2{r.x + r.w, r.y}, Vec2{r.x + r.w, r.y + r.h},
-                            Vec2{r.x, r.y + r.h}}) {
-            Vec2 p = m.apply(corner);
-            minX = std::min(minX, p.x);
-            maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y);
-            maxY = std::max(maxY, p.y);
+        // A corner maps to (a*x + c*y) + tx: rounded addition never lets a smaller term give a
+        // larger sum, so the smallest and largest terms of each axis give exactly what mapping
+        // the four corners and comparing them gives, with half the products.
+        const float x0 = r.x, x1 = r.x + r.w, y0 = r.y, y1 = r.y + r.h;
+        const float ax0 = m.a * x0, ax1 = m.a * x1, cy0 = m.c * y0, cy1 = m.c * y1;
+        const float bx0 = m.b * x0, bx1 = m.b * x1, dy0 = m.d * y0, dy1 = m.d * y1;
+        minX = std::min(ax0, ax1) + std::min(cy0, cy1) + m.tx;
+        maxX = std::max(ax0, ax1) + std::max(cy0, cy1) + m.tx;
+        minY = std::min(bx0, bx1) + std::min(dy0, dy1) + m.ty;
+        maxY = std::max(bx0, bx1) + std::max(dy0, dy1) + m.ty;
+        if (std::isnan(minX + maxX + minY + maxY)) {
+            // A broken transform: the corners themselves, compared as they come.
+            minX = minY = 1e30f;
+            maxX = maxY = -1e30f;
+            for (Vec2 corner : {Vec2{x0, y0}, Vec2{x1, y0}, Vec2{x1, y1}, Vec2{x0, y1}}) {
+                Vec2 p = m.apply(corner);
+                minX = std::min(minX, p.x);
+                maxX = std::max(maxX, p.x);
+                minY = std::min(minY, p.y);
+                maxY = std::max(maxY, p.y);
+            }
         }
         // The hit test maps the point into the rectangle's own space, which rounds differently
         // from mapping the corners out: a margin keeps a point on the very edge inside.
@@ -489,10 +539,12 @@ float Object::worldAngleZ() const {
 }
 
 Vec2 Object::worldScale() const {
+    // cos(0) is exactly 1: unturned objects (nearly all) skip the trigonometry.
     Vec2 s{1, 1};
     for (const Object* o = this; o; o = o->parent_) {
-        s.x *= o->localScale_.x * std::cos(o->localEuler_.y * kDegToRad);
-        s.y *= o->localScale_.y * std::cos(o->localEuler_.x * kDegToRad);
+        const Vec3& e = o->localEuler_;
+        s.x *= e.y == 0 ? o->localScale_.x : o->localScale_.x * std::cos(e.y * kDegToRad);
+        s.y *= e.x == 0 ? o->localScale_.y : o->localScale_.y * std::cos(e.x * kDegToRad);
     }
     return s;
 }

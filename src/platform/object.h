@@ -9,6 +9,7 @@
 // and horizontal axes, which on a flat canvas squash the object (a 90 degree turn is edge-on).
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -130,6 +131,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;  // onEnable has run and onDisable has not
+    bool wakeAgain_ = false;      // awake when a screen reset began (Engine::resetScreen)
     unsigned hooks_ = 0;
     ComponentTypeId typeId_ = nullptr;
     PointerHandler* pointer_ = nullptr;
@@ -169,6 +171,8 @@ public:
     Object* find(std::string_view path) const;
     Object* findChild(std::string_view name) const;
     std::string path() const;  // names from the root, '/'-separated
+    // Appends path() to `out` (a kept string reuses its storage).
+    void appendPath(std::string& out) const;
     Object* root();
     Engine* engine() const { return engine_; }
 
@@ -178,34 +182,52 @@ public:
     void setActive(bool on);
 
     // --- transform ---
-    // Every setter marks the cached world transforms of the subtree as stale (see worldMatrix).
+    // Every setter that changes a value marks the cached world transforms of the subtree as stale
+    // (see worldMatrix); writing the value already held (bit for bit), as a reset or a layout of
+    // what already stands in place does, leaves every cache as it is.
     const Vec3& localPosition() const { return localPosition_; }
     void setLocalPosition(Vec3 p) {
+        if (sameBits(p, localPosition_)) return;
         localPosition_ = p;
         transformChanged();
     }
     void setLocalPosition(float x, float y) { setLocalPosition({x, y, localPosition_.z}); }
     const Vec3& localEulerAngles() const { return localEuler_; }
     void setLocalEulerAngles(Vec3 e) {
+        if (sameBits(e, localEuler_)) return;
         localEuler_ = e;
         transformChanged();
     }
     const Vec3& localScale() const { return localScale_; }
     void setLocalScale(Vec3 s) {
+        if (sameBits(s, localScale_)) return;
         localScale_ = s;
         transformChanged();
     }
     void setLocalScale(float s) { setLocalScale({s, s, s}); }
     Vec2 size() const { return size_; }
     void setSize(Vec2 s) {
+        const bool wasCanvasSized = canvasSized();
         size_ = s;
         transformChanged();  // children are placed from this rectangle's pivot
+        if (wasCanvasSized != canvasSized()) canvasSizeChanged();
     }
     void setSize(float w, float h) { setSize({w, h}); }
     Vec2 pivot() const { return pivot_; }
     void setPivot(Vec2 p) {
         pivot_ = p;
         transformChanged();
+    }
+    // As large as the canvas (to a pixel), as pop-ups and their backdrops are.
+    bool canvasSized() const { return size_.x >= kCanvasWidth - 1 && size_.y >= kCanvasHeight - 1; }
+    // A layer root, a child of one, or a canvas-sized object whose parent is at the top too: the
+    // part of the tree where pop-ups are looked for (FocusManager). A change below it, such as a
+    // card moving within a hand, cannot make a pop-up appear, go or change places.
+    bool atLayerTop() const {
+        for (const Object* o = this;; o = o->parent_) {
+            if (!o->parent_ || !o->parent_->parent_) return true;
+            if (!o->canvasSized()) return false;
+        }
     }
     Vec2 anchor() const { return anchor_; }
     void setAnchor(Vec2 a) {
@@ -260,8 +282,9 @@ public:
         if constexpr (std::is_base_of_v<Component, T>) {
             // Exact type first, by id; then, for a base class, the types known to derive from it.
             const ComponentTypeId id = componentTypeId<T>();
-            for (auto& c : components_)
-                if (c->typeId_ == id) return static_cast<T*>(c.get());
+            for (size_t i = 0, n = components_.size(); i < n; ++i)
+                if ((i < kTypeSlots ? componentTypes_[i] : components_[i]->typeId_) == id)
+                    return static_cast<T*>(components_[i].get());
             if constexpr (!std::is_final_v<T>)
                 for (auto& c : components_)
                     if (derivesFrom<T>(*c)) return static_cast<T*>(c.get());
@@ -294,6 +317,9 @@ public:
         for (auto& ch : children_) ch->getComponentsInChildren<T>(out, includeInactive);
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Whether any component of this object has one of the roles (ComponentRole bits): the tree
+    // walks pass objects without the role they look for without visiting their components.
+    bool hasComponentRole(unsigned roles) const { return (componentRoles_ & roles) != 0; }
 
     // Survives screen changes (moved to the engine's persistent root when a screen unloads).
     bool dontDestroyOnLoad() const { return dontDestroyOnLoad_; }
@@ -316,6 +342,10 @@ private:
         if (c.typeId_) known->emplace_back(c.typeId_, yes);
         return yes;
     }
+    // Bitwise, not by value: 0 and -0 differ in what a matrix inverse makes of them.
+    static bool sameBits(const Vec3& a, const Vec3& b) {
+        return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
+    }
     // A transform of this object changed: its subtree's world transforms and bounds are stale,
     // and so are the bounds of its ancestors.
     void transformChanged() {
@@ -323,6 +353,7 @@ private:
         markBoundsStaleUp(parent_);
     }
     void markSubtreeStale();
+    void canvasSizeChanged();
     const Affine& computeWorld() const;
     const Rect& computeBounds() const;
     static void markBoundsStaleUp(Object* from) {
@@ -339,6 +370,11 @@ private:
     Engine* engine_ = nullptr;
     std::vector<std::unique_ptr<Object>> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    unsigned componentRoles_ = 0;  // the roles of components_, together
+    // The exact types of the first components, beside the object: a lookup by type reads them
+    // here instead of in each component.
+    static constexpr size_t kTypeSlots = 4;
+    ComponentTypeId componentTypes_[kTypeSlots] = {};
     bool active_ = true;
     bool dontDestroyOnLoad_ = false;
     bool destroyQueued_ = false;
@@ -355,6 +391,7 @@ private:
     mutable Affine world_{};
     mutable Rect bounds_{};
     Life life_;
+    uint32_t builtStamp_ = 0;  // the BuiltState record holding this object, if any
     // The last tween begun on each property (position, scale, angles, alpha), checked by id.
     friend class TweenManager;
     Tween* tweenChannel_[4] = {nullptr, nullptr, nullptr, nullptr};

@@ -25,12 +25,33 @@ Rect bounds(const Rect& a, const Rect& b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// Whether components of this exact type handle contacts. The answer depends on the type alone;
+// a failed cross-cast walks the whole class hierarchy, so each type pays for one.
+bool handlesContacts(const Component& c) {
+    static std::vector<std::pair<ComponentTypeId, bool>> known;
+    for (auto& [id, yes] : known)
+        if (id == c.typeId()) return yes;
+    const bool yes = dynamic_cast<const CollisionHandler*>(&c) != nullptr;
+    if (c.typeId()) known.emplace_back(c.typeId(), yes);
+    return yes;
+}
+
 void tellHandlers(Object& o, Collider2D& other) {
-    std::vector<CollisionHandler*> handlers;
-    for (auto& c : o.components())
-        if (auto* h = dynamic_cast<CollisionHandler*>(c.get()); h && c->isActiveAndEnabled())
-            handlers.push_back(h);
-    for (CollisionHandler* h : handlers) h->onCollisionEnter2D(other);
+    // Collected first: a handler may add components. A handful at most, kept on the stack.
+    constexpr size_t kInline = 8;
+    CollisionHandler* inlined[kInline];
+    std::vector<CollisionHandler*> more;
+    size_t n = 0;
+    for (auto& c : o.components()) {
+        if (!handlesContacts(*c) || !c->isActiveAndEnabled()) continue;
+        auto* h = dynamic_cast<CollisionHandler*>(c.get());
+        if (n < kInline)
+            inlined[n++] = h;
+        else
+            more.push_back(h);
+    }
+    for (size_t i = 0; i < n; ++i) inlined[i]->onCollisionEnter2D(other);
+    for (CollisionHandler* h : more) h->onCollisionEnter2D(other);
 }
 
 }  // namespace

@@ -118,8 +118,13 @@ void Scheduler::run(const Clock& clock) {
     }
     // Interleave both bases in due order would need a common time line, which game time under
     // a changing scale does not have; real-time calls run first, then game-time ones.
-    runHeap(real_, clock.realtime(), barrier);
-    runHeap(game_, clock.time(), barrier);
+    // Most frames nothing in a heap is due: a live top not yet due says so without the pass.
+    auto idle = [this](const Heap& heap, double now) {
+        return heap.empty() ||
+               (heap.top().due > now + kTimeEpsilon && live(heap.top().seq, heap.top().slot));
+    };
+    if (!idle(real_, clock.realtime())) runHeap(real_, clock.realtime(), barrier);
+    if (!idle(game_, clock.time())) runHeap(game_, clock.time(), barrier);
 }
 
 double Scheduler::realSecondsUntilNext(const Clock& clock) const {

@@ -114,11 +114,10 @@ void scheduleResume(Sequence::Handle h, TimeBase base, double seconds) {
     SequenceState* root = h.promise().root;
     Engine* e = Engine::current();
     if (!root || !e) return;
-    std::weak_ptr<SequenceState> weak = root->weak_from_this();
     std::coroutine_handle<> frame = h;
     root->waiting = frame;
-    auto resume = [weak, frame]() {
-        if (auto s = weak.lock()) s->resume(frame);
+    auto resume = [root, life = root->life.ref(), frame]() {
+        if (life.alive()) root->resume(frame);
     };
     if (seconds < 0) {
         e->scheduler().nextFrame(std::move(resume));

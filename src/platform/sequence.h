@@ -16,6 +16,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/life.h"
+
 namespace platform {
 
 class Component;
@@ -115,6 +117,9 @@ struct SequenceState : std::enable_shared_from_this<SequenceState> {
     std::coroutine_handle<> waiting;
     // Resource tied to the current wait (a web request's cancel guard); dropped with the state.
     std::shared_ptr<void> keepAlive;
+    // What a wait checks before it resumes the sequence: ends with the state, and costs no
+    // reference count to keep or to check (the waits of a game number in the hundreds).
+    Life life;
 
     ~SequenceState() {
         if (top) top.destroy();

@@ -48,11 +48,17 @@ TweenRef& TweenRef::setFrom(float from) {
     return setFrom(Vec3{from, 0, 0});
 }
 TweenRef& TweenRef::onUpdate(std::function<void(float)> fn) {
-    if (auto* t = get()) t->onUpdateFloat = std::move(fn);
+    if (auto* t = get()) {
+        t->onUpdateFloat = std::move(fn);
+        t->stepCallbacks = t->onUpdateFloat || t->onUpdateVec3;
+    }
     return *this;
 }
 TweenRef& TweenRef::onUpdateVec3(std::function<void(Vec3)> fn) {
-    if (auto* t = get()) t->onUpdateVec3 = std::move(fn);
+    if (auto* t = get()) {
+        t->onUpdateVec3 = std::move(fn);
+        t->stepCallbacks = t->onUpdateFloat || t->onUpdateVec3;
+    }
     return *this;
 }
 TweenRef& TweenRef::onComplete(std::function<void()> fn) {
@@ -73,18 +79,28 @@ bool TweenRef::running() const {
 
 namespace {
 
+// Every fade group and every graphic carries its role, so an object without the role has none
+// and the lookups (which also try the types derived from each) are left out.
+FadeGroup* fadeGroupOf(Object& o) {
+    return o.hasComponentRole(kRoleFadeGroup) ? o.getComponent<FadeGroup>() : nullptr;
+}
+
+Graphic* graphicOf(Object& o) {
+    return o.hasComponentRole(kRoleGraphic) ? o.getComponent<Graphic>() : nullptr;
+}
+
 float readAlpha(Object& o) {
-    if (auto* g = o.getComponent<FadeGroup>()) return g->alpha;
-    if (auto* g = o.getComponent<Graphic>()) return g->color.a;
+    if (auto* g = fadeGroupOf(o)) return g->alpha;
+    if (auto* g = graphicOf(o)) return g->color.a;
     return 1;
 }
 
 void writeAlpha(Object& o, float a) {
-    if (auto* g = o.getComponent<FadeGroup>()) {
+    if (auto* g = fadeGroupOf(o)) {
         g->alpha = a;
         return;
     }
-    if (auto* g = o.getComponent<Graphic>()) g->color.a = a;
+    if (auto* g = graphicOf(o)) g->color.a = a;
 }
 
 }  // namespace
@@ -112,18 +128,17 @@ void Tween::reset(uint64_t newId, TweenKind k, Object& o, Vec3 target_to, double
 
 TweenRef TweenManager::add(TweenKind kind, Object& target, Vec3 to, double duration) {
     // Finished tweens are kept for reuse: a game starts and ends thousands of them.
-    std::unique_ptr<Tween> t;
+    Tween* t;
     if (!pool_.empty()) {
-        t = std::move(pool_.back());
+        t = pool_.back();
         pool_.pop_back();
     } else {
-        t = std::make_unique<Tween>();
+        t = &storage_.emplace_back();
     }
     t->reset(nextId_++, kind, target, to, duration, clock_.time());
-    Tween* raw = t.get();
-    active_.push_back(std::move(t));
-    if (nextKnown_) noteNext(*raw);
-    return TweenRef(this, raw);
+    active_.push_back(t);
+    if (nextKnown_) noteNext(*t);
+    return TweenRef(this, t);
 }
 
 void TweenManager::noteNext(const Tween& t) {
@@ -143,14 +158,18 @@ void TweenManager::noteNext(const Tween& t) {
 Tween* TweenManager::find(uint64_t id) {
     // Most lookups are for the tween just created (fluent set-up), so search from the back.
     for (auto it = active_.rbegin(); it != active_.rend(); ++it)
-        if ((*it)->id == id) return (*it)->cancelled ? nullptr : it->get();
+        if ((*it)->id == id) return (*it)->cancelled ? nullptr : *it;
     return nullptr;
 }
 
 void TweenManager::cancel(Object& target) {
+    // Called for every object a screen reset or a retirement ends, most of which have no tween:
+    // the earliest moment known stays known unless one was cancelled.
     for (auto& t : active_)
-        if (t->target == &target) t->cancelled = true;
-    nextKnown_ = false;
+        if (t->target == &target && !t->cancelled) {
+            t->cancelled = true;
+            nextKnown_ = false;
+        }
 }
 
 void TweenManager::cancel(uint64_t id) {
@@ -232,82 +251,115 @@ void TweenManager::begin(Tween& t) {
     }
 }
 
-void TweenManager::apply(Tween& t, float k) {
-    Vec3 v = t.from + (t.to - t.from) * k;
+void TweenManager::callStepCallbacks(Tween& t, Vec3 v) {
+    if (t.onUpdateFloat) t.onUpdateFloat(v.x);
+    if (t.onUpdateVec3) t.onUpdateVec3(v);
+}
+
+inline void TweenManager::apply(Tween& t, float k) {
     Object& o = *t.target;
     switch (t.kind) {
         case TweenKind::Move:
             if (o.parent() == t.moveParent && t.begun)
                 o.setLocalPosition(t.localFrom + (t.localTo - t.localFrom) * k);
             else
-                o.setPosition(v);
+                o.setPosition(t.from + (t.to - t.from) * k);
             break;
         case TweenKind::MoveLocal:
-            o.setLocalPosition(v);
+            o.setLocalPosition(t.from + (t.to - t.from) * k);
             break;
         case TweenKind::Scale:
-            o.setLocalScale(v);
+            o.setLocalScale(t.from + (t.to - t.from) * k);
             break;
         case TweenKind::Rotate:
-            o.setLocalEulerAngles(v);
+            o.setLocalEulerAngles(t.from + (t.to - t.from) * k);
             break;
         case TweenKind::Alpha:
-            writeAlpha(o, v.x);
+            writeAlpha(o, (t.from + (t.to - t.from) * k).x);
             break;
         case TweenKind::Value:
         case TweenKind::Value3:
             break;
     }
-    if (t.onUpdateFloat) t.onUpdateFloat(v.x);
-    if (t.onUpdateVec3) t.onUpdateVec3(v);
+    if (t.stepCallbacks) callStepCallbacks(t, t.from + (t.to - t.from) * k);
+}
+
+void TweenManager::release(Tween& t) {
+    // The storage stays (see storage_); what the callbacks hold is let go now.
+    if (t.stepCallbacks) {
+        t.onUpdateFloat = nullptr;
+        t.onUpdateVec3 = nullptr;
+        t.stepCallbacks = false;
+    }
+    if (t.onCompleteFn) t.onCompleteFn = nullptr;
+    pool_.push_back(&t);
 }
 
 void TweenManager::step() {
-    // Tweens added by callbacks during this pass start next frame.
-    size_t n = active_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Tween* t = active_[i].get();
-        if (t->cancelled) continue;
-        if (!t->targetLife.alive()) {
-            t->cancelled = true;
-            continue;
-        }
-        double now = t->base == TimeBase::Game ? clock_.time() : clock_.realtime();
-        double elapsed = now - t->createdAt - t->delay;
-        if (elapsed < -kTimeEpsilon) continue;
-        if (!t->begun) begin(*t);
-        bool done = t->duration <= 0 || elapsed >= t->duration - kTimeEpsilon;
-        float k = done ? 1.f : evaluateEase(t->ease, float(elapsed / t->duration));
-        apply(*t, k);
-        if (done && !t->cancelled) {
-            t->cancelled = true;  // finished: no further steps, even if the callback re-adds
-            if (t->onCompleteFn) {
-                auto fn = std::move(t->onCompleteFn);
-                fn();
-            }
-        }
-    }
-    size_t keep = 0;
-    // The walk that drops finished tweens also finds the earliest next moment of the others.
+    // One reading of the clock for the whole pass: callbacks cannot advance it.
+    const double nowGame = clock_.time(), nowReal = clock_.realtime();
+    // One walk steps the tweens, drops those that ended and finds the earliest next moment of
+    // the others. A callback that cancels a tween or changes its timing (or a newer tween that
+    // stops an older one) clears nextKnown_, and a second walk then works the moment out anew.
     nextKnown_ = true;
     anyGame_ = anyReal_ = false;
-    for (size_t i = 0; i < active_.size(); ++i) {
-        if (active_[i]->cancelled) {
-            // Kept, never freed while the engine runs: objects and handles remember tweens by
-            // pointer and id, so the memory must stay valid (the pool is as large as the peak).
-            // What the callbacks hold is let go now.
-            Tween& done = *active_[i];
-            if (done.onUpdateFloat) done.onUpdateFloat = nullptr;
-            if (done.onUpdateVec3) done.onUpdateVec3 = nullptr;
-            if (done.onCompleteFn) done.onCompleteFn = nullptr;
-            pool_.push_back(std::move(active_[i]));
+    // Tweens added by callbacks during this pass start next frame.
+    const size_t n = active_.size();
+    size_t keep = 0;
+    for (size_t i = 0; i < n; ++i) {
+        Tween& t = *active_[i];  // the list may grow meanwhile, the tween stays where it is
+        if (!t.cancelled) {
+            if (!t.targetLife.alive()) {
+                t.cancelled = true;
+            } else {
+                const double elapsed =
+                    (t.base == TimeBase::Game ? nowGame : nowReal) - t.createdAt - t.delay;
+                if (elapsed >= -kTimeEpsilon) {
+                    if (!t.begun) begin(t);
+                    const bool done = t.duration <= 0 || elapsed >= t.duration - kTimeEpsilon;
+                    // Linear, the default and most tweens' ease, without the call: the same
+                    // clamp and identity evaluateEase applies.
+                    const float x = done ? 1.f : float(elapsed / t.duration);
+                    const float k = done                     ? 1.f
+                                    : t.ease != Ease::Linear ? evaluateEase(t.ease, x)
+                                    : x <= 0                 ? 0.f
+                                    : x >= 1                 ? 1.f
+                                                             : x;
+                    apply(t, k);
+                    if (done && !t.cancelled) {
+                        t.cancelled = true;  // finished: no further steps, even if re-added
+                        if (t.onCompleteFn) {
+                            auto fn = std::move(t.onCompleteFn);
+                            fn();
+                        }
+                    }
+                }
+            }
+        }
+        if (t.cancelled) {
+            release(t);
         } else {
-            noteNext(*active_[i]);
-            if (keep != i) active_[keep] = std::move(active_[i]);
-            ++keep;
+            noteNext(t);
+            active_[keep++] = &t;
+        }
+    }
+    active_.erase(active_.begin() + long(keep), active_.begin() + long(n));
+    if (nextKnown_) {
+        for (size_t i = keep; i < active_.size(); ++i) noteNext(*active_[i]);
+        return;
+    }
+    keep = 0;
+    anyGame_ = anyReal_ = false;
+    for (Tween* t : active_) {
+        if (t->cancelled) {
+            release(*t);
+        } else {
+            noteNext(*t);
+            active_[keep++] = t;
         }
     }
     active_.resize(keep);
+    nextKnown_ = true;
 }
 
 double TweenManager::realSecondsUntilNext() const {
@@ -344,15 +396,18 @@ double TweenManager::realSecondsUntilNext() const {
 
 namespace {
 TweenManager* mgr() {
-    return Engine::current() ? &Engine::current()->tweens() : nullptr;
+    Engine* e = Engine::current();
+    return e ? &e->tweens() : nullptr;
 }
 }  // namespace
 
 TweenRef tweenMove(Object& target, Vec3 worldTo, double seconds) {
-    return mgr() ? mgr()->add(TweenKind::Move, target, worldTo, seconds) : TweenRef();
+    TweenManager* m = mgr();
+    return m ? m->add(TweenKind::Move, target, worldTo, seconds) : TweenRef();
 }
 TweenRef tweenMoveLocal(Object& target, Vec3 localTo, double seconds) {
-    return mgr() ? mgr()->add(TweenKind::MoveLocal, target, localTo, seconds) : TweenRef();
+    TweenManager* m = mgr();
+    return m ? m->add(TweenKind::MoveLocal, target, localTo, seconds) : TweenRef();
 }
 TweenRef tweenMoveLocalY(Object& target, float localY, double seconds) {
     Vec3 to = target.localPosition();
@@ -360,31 +415,37 @@ TweenRef tweenMoveLocalY(Object& target, float localY, double seconds) {
     return tweenMoveLocal(target, to, seconds);
 }
 TweenRef tweenScale(Object& target, Vec3 to, double seconds) {
-    return mgr() ? mgr()->add(TweenKind::Scale, target, to, seconds) : TweenRef();
+    TweenManager* m = mgr();
+    return m ? m->add(TweenKind::Scale, target, to, seconds) : TweenRef();
 }
 TweenRef tweenRotateLocal(Object& target, Vec3 eulerTo, double seconds) {
-    return mgr() ? mgr()->add(TweenKind::Rotate, target, eulerTo, seconds) : TweenRef();
+    TweenManager* m = mgr();
+    return m ? m->add(TweenKind::Rotate, target, eulerTo, seconds) : TweenRef();
 }
 TweenRef tweenValue(Object& owner, float from, float to, double seconds) {
-    if (!mgr()) return {};
-    TweenRef r = mgr()->add(TweenKind::Value, owner, {to, 0, 0}, seconds);
+    TweenManager* m = mgr();
+    if (!m) return {};
+    TweenRef r = m->add(TweenKind::Value, owner, {to, 0, 0}, seconds);
     r.setFrom(from);
     return r;
 }
 TweenRef tweenValue3(Object& owner, Vec3 from, Vec3 to, double seconds) {
-    if (!mgr()) return {};
-    TweenRef r = mgr()->add(TweenKind::Value3, owner, to, seconds);
+    TweenManager* m = mgr();
+    if (!m) return {};
+    TweenRef r = m->add(TweenKind::Value3, owner, to, seconds);
     r.setFrom(from);
     return r;
 }
 TweenRef tweenAlpha(Object& target, float to, double seconds) {
-    return mgr() ? mgr()->add(TweenKind::Alpha, target, {to, 0, 0}, seconds) : TweenRef();
+    TweenManager* m = mgr();
+    return m ? m->add(TweenKind::Alpha, target, {to, 0, 0}, seconds) : TweenRef();
 }
 void cancelTweens(Object& target) {
-    if (mgr()) mgr()->cancel(target);
+    if (TweenManager* m = mgr()) m->cancel(target);
 }
 bool isTweening(const Object& target) {
-    return mgr() && mgr()->isTweening(target);
+    TweenManager* m = mgr();
+    return m && m->isTweening(target);
 }
 
 }  // namespace platform

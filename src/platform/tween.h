@@ -7,8 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "platform/easing.h"
@@ -23,23 +23,25 @@ class Object;
 
 enum class TweenKind { Move, MoveLocal, Scale, Rotate, Value, Value3, Alpha };
 
+// What every step reads comes first, so that stepping a tween touches as little of it as can be.
 struct Tween {
-    uint64_t id = 0;
     TweenKind kind = TweenKind::Value;
-    Object* target = nullptr;
-    LifeRef targetLife;
-    Vec3 from{}, to{};
-    bool fromGiven = false;  // value tweens and explicit starts; others read the target at start
-    double delay = 0, duration = 0;
     Ease ease = Ease::Linear;
     TimeBase base = TimeBase::Game;
-    double createdAt = 0;  // clock time in `base` when created
-    bool begun = false;    // the delay has passed and `from` is known
+    bool begun = false;  // the delay has passed and `from` is known
     bool cancelled = false;
+    bool stepCallbacks = false;  // onUpdateFloat or onUpdateVec3 is set
+    bool fromGiven = false;  // value tweens and explicit starts; others read the target at start
+    Object* target = nullptr;
+    LifeRef targetLife;
+    double createdAt = 0;  // clock time in `base` when created
+    double delay = 0, duration = 0;
+    Vec3 from{}, to{};
     // Move tweens run in the parent's space, worked out once when they begin: the target's
     // parent rarely moves while it flies, and this spares a matrix inverse every step.
     Object* moveParent = nullptr;
     Vec3 localFrom{}, localTo{};
+    uint64_t id = 0;
     std::function<void(float)> onUpdateFloat;
     std::function<void(Vec3)> onUpdateVec3;
     std::function<void()> onCompleteFn;
@@ -95,6 +97,7 @@ public:
     void clear() {
         active_.clear();
         pool_.clear();
+        storage_.clear();
         nextKnown_ = false;
     }
     // A running tween's timing changed (delay, time base, cancellation): the earliest moment is
@@ -103,6 +106,9 @@ public:
 
 private:
     void apply(Tween& t, float eased);
+    // The per-step callbacks, apart so that the common tween without any stays a short path.
+    static void callStepCallbacks(Tween& t, Vec3 value);
+    void release(Tween& t);  // a finished or cancelled tween back to the pool
     void begin(Tween& t);
     // Folds one tween's next moment (its start while in its delay, else its end) into the
     // earliest ones, by time base.
@@ -114,8 +120,11 @@ private:
     bool nextKnown_ = false;
     double nextGame_ = 0, nextReal_ = 0;
     bool anyGame_ = false, anyReal_ = false;
-    std::vector<std::unique_ptr<Tween>> active_;
-    std::vector<std::unique_ptr<Tween>> pool_;
+    // Every tween ever made, never moved nor freed while the engine runs: objects and handles
+    // remember tweens by address and id (the store is as large as the peak of running tweens).
+    std::deque<Tween> storage_;
+    std::vector<Tween*> active_;  // in creation order
+    std::vector<Tween*> pool_;    // finished, for reuse
 };
 
 // The tween verbs, on the current engine's manager.

@@ -18,7 +18,10 @@ void fishEyeView::start() {
 void fishEyeView::update() {
     Engine* e = object().engine();
     if (!e || !_img || _sprite.empty()) return;
-    const long due = long(std::floor((e->clock().time() - shownAt_ + kTimeEpsilon) / kBeatSeconds));
+    // Game time only moves on from the first showing, so the quotient is positive and the
+    // truncation is the floor (without the library call a floor costs).
+    const double beats = (e->clock().time() - shownAt_ + kTimeEpsilon) / kBeatSeconds;
+    const long due = beats >= 0 ? long(beats) : long(std::floor(beats));
     if (due <= beats_) return;
     beats_ = due;
     _img->sprite = _sprite[size_t((due - 1) % long(_sprite.size()))];

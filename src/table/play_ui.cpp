@@ -1,6 +1,9 @@
 // The play screen: its controller and the code that builds its objects.
 #include "table/play_ui.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "engine/card_cell.h"
 #include "engine/distribut_ui.h"
 #include "engine/s_player.h"
@@ -144,7 +147,8 @@ PlayUI::Glance PlayUI::glanceNow() const {
     if (!d) return g;
     g.dealing = d->isDistribution;
     g.over = WinUI::Inst && WinUI::Inst->isOpen;
-    g.take = d->tableStatus == "Take";
+    // Compared at a fixed length, which needs no call (the status is "Take", "Pass" or none).
+    g.take = d->tableStatus.size() == 4 && std::memcmp(d->tableStatus.data(), "Take", 4) == 0;
     g.myTurn = isMyTurn;
     g.talonEmpty = d->_totalCards.empty();
     g.slot = d->_tableDeckInex;
@@ -194,7 +198,9 @@ void PlayUI::refreshGlance(const Glance& was) {
         m.handSizes.resize(n);
         for (size_t i = 0; i < n; ++i) {
             const SPlayer* p = d->_players[i];
-            if (p->player_name) m.names[i] = p->player_name->text;
+            // The names stay the same all game: compared, not copied, at every look.
+            if (p->player_name && m.names[i] != p->player_name->text)
+                m.names[i] = p->player_name->text;
             m.roles[i] = p->_status;
             m.handSizes[i] = int(p->player_cards.size());
         }
