@@ -1,6 +1,7 @@
 // The records of a person at the table that the seats show: the profile or robot record, and a
 // seat of the table set-up (that record and the seat's picture). Plain data kept by the global
-// state (Parts 4.1, 4.2); here because the seats read them. Relies on platform/image.h.
+// state (the profile and the table set-up); here because the seats read them. Relies on
+// platform/image.h.
 #pragma once
 
 #include <cstdint>

@@ -28,8 +28,8 @@ struct SeatView {
     std::vector<int32_t> finishingOrder;  // the round engine's _winnerUserSeat
 };
 
-// The robot strategy of Part 2.1 on a hand, the table and the trump suit. An answer is a card of
-// `hand`, or a card of type N (the strategy's own marker, valid until its next answer).
+// The Classic robots' fixed greedy rule on a hand, the table and the trump suit. An answer is a
+// card of `hand`, or a card of type N (the strategy's own marker, valid until its next answer).
 class RobotStrategy {
 public:
     virtual ~RobotStrategy() = default;

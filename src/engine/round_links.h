@@ -40,13 +40,14 @@ private:
     platform::Ref<platform::Component> owner_;
 };
 
-// The four card tints of the global state's `card_colors` (Part 2.2).
+// The four card tints of the global state's `card_colors`, which the card views take their look
+// from.
 enum class CardTint { Normal, NormalDisable, Selected, Trump };
 
 // What the round engine needs of the global state (GS).
 class RoundHost {
 public:
-    // --- the table set-up (Part 4.2) ---
+    // --- the table set-up ---
     virtual int32_t tableSeats() const = 0;                               // GS._totalPlayer
     virtual const std::vector<CARD*>& deckCards() const = 0;              // GS.totalCards
     virtual const std::vector<TablePlayerUIInfo>& seatSetUp() const = 0;  // GS._playersUIInfo
@@ -54,20 +55,20 @@ public:
     // The game reached its result (GS.isGameMidLeft = false).
     virtual void gameReachedResult() = 0;
 
-    // --- settings and feedback (Part 4.1) ---
+    // --- settings and feedback ---
     virtual bool soundEffectsOn() const = 0;  // GS.isSoundOn
     virtual bool vibrationOn() const = 0;     // GS.isVibrateOn
     virtual void PlaySFX(int id) = 0;
     virtual void ShowToastMsg(const std::string& str, int duration) = 0;
 
-    // --- card views (Part 2.2) ---
+    // --- card views ---
     virtual platform::Event<const std::string&>& cardTaps() = 0;  // GS.OnCardTap
     virtual int32_t& singleTapCount() = 0;                        // GS._Count
     virtual platform::Color cardTint(CardTint tint) = 0;          // from GS.card_colors
     virtual std::shared_ptr<platform::Sprite> cardBackSprite() const = 0;
     virtual std::shared_ptr<platform::AudioClip> cardSound() const = 0;  // throw and draw
 
-    // --- seats (Part 4.6) ---
+    // --- seats ---
     virtual std::string FormatNumber(int64_t num) const = 0;
     virtual std::string FilterTxt(const std::string& s) const = 0;
 
@@ -95,7 +96,7 @@ protected:
     ~RoundTable() = default;
 };
 
-// The result hand-off at the game's end (Part 1.7).
+// The result hand-off at the game's end: what the result screen shows and counts.
 class RoundResult {
 public:
     virtual void OpenWinUI() = 0;
