@@ -438,6 +438,9 @@ Object& BuildProfileUI(Object& parent, Draws& draws) {
     field.onValueChanged.push_back([ref](const std::string&) {
         if (ref) ref->onUsernameValueChanged();
     });
+    field.onSubmit.push_back([ref](const std::string&) {
+        if (ref && ref->editing()) ref->onUpdateUserName();  // Enter saves, as the button does
+    });
     ui.UpdateName = &field;
     auto& editNameBtn =
         addButton(nameRow, "EditName", "editname", resources().sprite("UI/button_green"), {225, 0},

@@ -353,6 +353,30 @@ Vec2 measureText(const TextStyle& style, std::string_view utf8) {
     return *e.size;
 }
 
+std::string fitLine(const TextStyle& style, std::string_view utf8, float width, bool keepEnd) {
+    if (measureText(style, utf8).x <= width) return std::string(utf8);
+    static constexpr std::string_view kEllipsis = "\u2026";
+    // Where each character starts; the answer keeps as many whole characters as fit.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < utf8.size(); ++i)
+        if ((static_cast<unsigned char>(utf8[i]) & 0xc0) != 0x80) starts.push_back(i);
+    const size_t n = starts.size();
+    auto keeping = [&](size_t chars) {
+        if (keepEnd)
+            return std::string(kEllipsis) += utf8.substr(chars ? starts[n - chars] : utf8.size());
+        return std::string(utf8.substr(0, chars < n ? starts[chars] : utf8.size())) += kEllipsis;
+    };
+    size_t lo = 0, hi = n;  // keeping(lo) fits or lo == 0; keeping(hi) is too wide
+    while (hi - lo > 1) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (measureText(style, keeping(mid)).x <= width)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return keeping(lo);
+}
+
 float lineHeight(const TextStyle& style) {
     TTF_Font* f = TextSystem::get().font(style.bold, renderPx(style), 0);
     return f ? TTF_FontLineSkip(f) / kTextRenderScale : float(style.size);

@@ -33,6 +33,11 @@ std::shared_ptr<Image> renderText(const TextStyle& style, std::string_view utf8)
 // Size in logical pixels of what renderText draws (line breaks and wrapping included).
 Vec2 measureText(const TextStyle& style, std::string_view utf8);
 float lineHeight(const TextStyle& style);  // logical pixels from one line to the next
+// The line as it fits `width`: itself when it does, else its longest start (whole characters)
+// followed by an ellipsis, or with keepEnd an ellipsis followed by its longest end; just the
+// ellipsis when not even one character fits beside it.
+std::string fitLine(const TextStyle& style, std::string_view utf8, float width,
+                    bool keepEnd = false);
 
 // Use these font files instead of asking fontconfig (empty = ask fontconfig). Clears caches.
 void setFontFiles(const std::string& regular, const std::string& bold);

@@ -84,13 +84,23 @@ void TextView::draw(DrawContext& ctx) {
     Rect r = object().localRect();
     if (s.wrapWidth < 0) s.wrapWidth = r.w;
     Vec2 size = measureText(s, text);
+    std::string_view shown = text;
+    std::string fitted;
     if (shrinkToFit) {
         while (size.x > r.w && s.size > minSize) {
             --s.size;
             size = measureText(s, text);
         }
     }
-    auto img = renderText(s, text);
+    // Still too wide (a long name from the network, say): the line ends in an ellipsis rather
+    // than running over its neighbours and out of its panel.
+    if ((shrinkToFit || keepEnd) && size.x > r.w && s.wrapWidth == 0 &&
+        text.find('\n') == std::string::npos) {
+        fitted = fitLine(s, text, r.w, keepEnd);
+        shown = fitted;
+        size = measureText(s, shown);
+    }
+    auto img = renderText(s, shown);
     if (!img) return;
     float x = r.x;
     if (s.align == kAlignCentre) x = r.x + (r.w - size.x) / 2;
@@ -213,7 +223,11 @@ void InputField::onEditKey(const std::string& key) {
         t.erase(i);
         setText(t);
     } else if (key == "return" || key == "enter") {
+        Ref<InputField> self(this);  // a listener may close the form and the field with it
         deactivate();
+        if (!self) return;
+        auto listeners = onSubmit;
+        for (auto& fn : listeners) fn(text_);
     }
 }
 
@@ -237,6 +251,7 @@ void InputField::lateUpdate() {
     if (!textView) return;
     bool caret = focused_ && std::fmod(object().engine()->clock().realtime(), 1.0) < 0.5;
     textView->text = caret ? text_ + "|" : text_;
+    textView->keepEnd = true;  // what is being typed stays in view
 }
 
 // ---------------- ScrollBar ----------------

@@ -66,8 +66,12 @@ public:
     TextStyle style;
     // Vertical placement inside the rectangle: 0 top, 1 middle, 2 bottom.
     int verticalAlign = 1;
-    // Shrinks the font (down to minSize) until the text fits the rectangle's width.
+    // Shrinks the font (down to minSize) until the text fits the rectangle's width; a line that
+    // still does not fit ends in an ellipsis.
     bool shrinkToFit = false;
+    // A line too wide for the rectangle shows its end after an ellipsis (the text of a field
+    // being typed in, whose caret must stay in view).
+    bool keepEnd = false;
     int minSize = 14;
 
     TextView() { raycastTarget = false; }
@@ -138,6 +142,8 @@ public:
     std::function<bool(char32_t)> accept;  // character filter; null accepts all printable
     std::vector<std::function<void(const std::string&)>> onValueChanged;
     std::vector<std::function<void(const std::string&)>> onEndEdit;
+    // Enter pressed while typing, after the editing ended: a form's answer (sign in, save).
+    std::vector<std::function<void(const std::string&)>> onSubmit;
 
     const std::string& text() const { return text_; }
     void setText(const std::string& t);  // notifies onValueChanged when it changes

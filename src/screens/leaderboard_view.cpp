@@ -306,6 +306,9 @@ GamesSignInPrompt& OpenGamesSignInPrompt(Object& parent, const std::string& name
     auto& ok =
         addButton(panel, "OkButton", "ok", resources().sprite("UI/button_primary"), {130, -115},
                   {220, 62}, "Sign In", {.size = 24, .bold = true, .color = kCharcoal}, 24);
+    field.onSubmit.push_back([ref](const std::string&) {
+        if (ref) ref->answer(true);
+    });
     ok.onClick.push_back([ref] {
         if (ref) ref->answer(true);
     });

@@ -148,6 +148,19 @@ TEST_F(Profile, RenamingFiltersWhatIsTypedAndTrimsWhatIsSaved) {
     }
 }
 
+TEST_F(Profile, EnterSavesTheNameBeingTyped) {
+    ProfileUI& ui = open();
+    ui.onUpdateUserName();
+    ui.UpdateName->setText("");
+    app_->engine().input().textInput("Mira");
+    app_->engine().input().keyDown("return");
+    app_->advance(kFrameSeconds);
+    EXPECT_FALSE(ui.editing());
+    EXPECT_FALSE(ui.UpdateName->object().activeSelf());
+    EXPECT_EQ(GS::Inst->myProfile.myInfo->username, "Mira");
+    EXPECT_EQ(ui.editImage->sprite, ui.editName[0]);
+}
+
 TEST_F(Profile, StatisticsShowGamesAndTheSuccessRate) {
     GS::Inst->myProfile.statistics.soloGamePlay = 7;
     GS::Inst->myProfile.statistics.soloGameWon = 2;

@@ -219,6 +219,25 @@ TEST_F(GamesService, TheLeaderboardViewShowsTheTopPlayersAndClosesOnClose) {
     EXPECT_EQ(LeaderboardView::Inst, nullptr);
 }
 
+TEST_F(GamesService, EnterInTheNameFieldSignsInWithTheTypedName) {
+    start(0);
+    ASSERT_TRUE(run("press leaderboard")) << last_;
+    ASSERT_TRUE(run("wait 0.7")) << last_;
+    ASSERT_TRUE(run("press gsign")) << last_;
+    ASSERT_TRUE(run("wait 0.5")) << last_;
+    ASSERT_TRUE(GamesSignInPrompt::Inst);
+    ASSERT_TRUE(run("click GamesSignIn/Panel/NameField")) << last_;
+    for (int i = 0; i < 24; ++i) ASSERT_TRUE(run("key backspace")) << last_;
+    ASSERT_TRUE(run("type GamesSignIn/Panel/NameField Ana Lee")) << last_;
+    ASSERT_TRUE(run("key return")) << last_;
+    ASSERT_TRUE(run("wait 0.5")) << last_;
+    EXPECT_EQ(GamesSignInPrompt::Inst, nullptr);
+    auto in = server_.seen("/games/signin");
+    ASSERT_EQ(in.size(), 1u);
+    EXPECT_EQ(parseJson(in[0].body).value()["name"], "Ana Lee");
+    EXPECT_TRUE(LeaderboardManager::Inst->socialAuthenitcated());
+}
+
 TEST_F(GamesService, AFailedOrCancelledSignInShowsTheErrorDialogAndChangesNothing) {
     server_.signInStatus = 400;
     server_.signInMessage = "name must be 1-40 characters";

@@ -2,6 +2,11 @@
 // cache, and what happens without a usable font.
 #include "platform/text.h"
 
+#include "platform/canvas.h"
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/widgets.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -78,6 +83,83 @@ TEST(TextTest, WrappingAndLineBreaksMakeLinesThatFit) {
     // A single word longer than the line is split rather than overflowing.
     EXPECT_LE(measureText(style, std::string(60, 'W')).x, 200);
     EXPECT_GT(measureText(style, std::string(60, 'W')).y, one * 2);
+}
+
+TEST(TextTest, FitLineEndsWhatIsTooWideInAnEllipsis) {
+    TextStyle style;
+    const std::string ellipsis = "\u2026";
+    EXPECT_EQ(fitLine(style, "Ana Lee", 400), "Ana Lee");  // fits: unchanged
+    struct Case {
+        std::string text;
+        float width;
+    };
+    for (const Case& c : {Case{std::string(80, 'W'), 380}, Case{"Ärger Überall Öfter Ähnlich", 120},
+                          Case{"\u4e2d\u6587\u540d\u5b57\u5f88\u957f\u5f88\u957f", 60}}) {
+        const std::string fitted = fitLine(style, c.text, c.width);
+        SCOPED_TRACE(c.text);
+        EXPECT_LE(measureText(style, fitted).x, c.width);
+        ASSERT_GT(fitted.size(), ellipsis.size());
+        ASSERT_EQ(fitted.substr(fitted.size() - ellipsis.size()), ellipsis);
+        const std::string kept = fitted.substr(0, fitted.size() - ellipsis.size());
+        // A start of the text, in whole characters.
+        EXPECT_EQ(c.text.compare(0, kept.size(), kept), 0);
+        EXPECT_TRUE(kept.size() == c.text.size() ||
+                    (static_cast<unsigned char>(c.text[kept.size()]) & 0xc0) != 0x80);
+        // One character more would not have fitted.
+        size_t next = kept.size() + 1;
+        while (next < c.text.size() && (static_cast<unsigned char>(c.text[next]) & 0xc0) == 0x80)
+            ++next;
+        EXPECT_GT(measureText(style, c.text.substr(0, next) + ellipsis).x, c.width);
+    }
+    EXPECT_EQ(fitLine(style, "Wide", 1), ellipsis);  // nothing fits beside it
+
+    // Keeping the end: what is being typed stays in view.
+    const std::string path = "/home/someone/Pictures/holidays/2026/summer/beach-at-noon.png";
+    const std::string tail = fitLine(style, path, 200, true);
+    EXPECT_LE(measureText(style, tail).x, 200);
+    ASSERT_EQ(tail.substr(0, ellipsis.size()), ellipsis);
+    const std::string end = tail.substr(ellipsis.size());
+    EXPECT_GT(end.size(), 5u);
+    EXPECT_EQ(path.substr(path.size() - end.size()), end);
+    EXPECT_GT(measureText(style, ellipsis + path.substr(path.size() - end.size() - 1)).x, 200);
+}
+
+// A label that shrinks to fit and still does not fit at its smallest size draws within its
+// rectangle, ending in an ellipsis, whatever its alignment; so does a field's text.
+TEST(TextTest, AShrinkingLabelNeverDrawsPastItsRectangle) {
+    for (int align : {int(kAlignLeft), int(kAlignCentre), int(kAlignRight), -1}) {
+        const bool field = align < 0;  // a field's text, which keeps its end in view
+        Engine e;
+        Object& label = e.screenRoot().createChild("Name");
+        label.setSize(300, 32);
+        TextStyle style;
+        style.align = field ? kAlignLeft : align;
+        auto& text = label.addComponent<TextView>(std::string(80, 'W'), style);
+        text.shrinkToFit = !field;
+        text.keepEnd = field;
+        auto canvas = Canvas::createOffscreen();
+        ASSERT_TRUE(canvas);
+        e.step(0);
+        renderEngine(e, *canvas, Color::black());
+        canvas->present();
+        auto img = canvas->readPixels();
+        ASSERT_TRUE(img);
+        const Rect r = label.screenRect();
+        int inside = 0, outside = 0;
+        for (int y = int(r.y); y < int(r.y + r.h); ++y)
+            for (int x = 0; x < img->width(); ++x) {
+                const bool ink = img->pixel(x, y).r > 128;
+                if (!ink) continue;
+                if (x >= int(r.x) && x < int(std::ceil(r.x + r.w)))
+                    ++inside;
+                else
+                    ++outside;
+            }
+        SCOPED_TRACE(align);
+        EXPECT_GT(inside, 200);
+        EXPECT_EQ(outside, 0);
+        EXPECT_EQ(text.text, std::string(80, 'W'));  // the label keeps the whole text
+    }
 }
 
 TEST(TextTest, AlignmentAppliesToEachLine) {
