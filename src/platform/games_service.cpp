@@ -12,12 +12,25 @@ namespace {
 
 constexpr size_t kMaxReplyBytes = 1 << 20;
 
-// The failure text of a reply that is not a success.
+// The longest message of the service's own that is shown to the player, in characters.
+constexpr size_t kMaxMessageChars = 160;
+
+// The failure text of a reply that is not a success, as the player reads it. The transport's
+// own words (a time-out after so many milliseconds, a refused connection) are the HTTP
+// client's log line, not the player's; the service's message is shown, within bounds.
 std::string failureText(const HttpResponse& r) {
-    if (!r.transportOk) return r.error.empty() ? "The games service cannot be reached." : r.error;
+    if (!r.transportOk)
+        return "The games service cannot be reached. Check your connection and try again.";
     if (auto j = parseJson(r.body);
-        j && j->is_object() && j->contains("message") && (*j)["message"].is_string())
-        return (*j)["message"].get<std::string>();
+        j && j->is_object() && j->contains("message") && (*j)["message"].is_string()) {
+        std::string m = (*j)["message"].get<std::string>();
+        size_t chars = 0, i = 0;
+        for (; i < m.size(); ++i)
+            if ((static_cast<unsigned char>(m[i]) & 0xc0) != 0x80 && ++chars > kMaxMessageChars)
+                break;
+        if (i < m.size()) m = m.substr(0, i) + "\u2026";
+        if (!m.empty()) return m;
+    }
     return "The games service answered with status " + std::to_string(r.status) + ".";
 }
 

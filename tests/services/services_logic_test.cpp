@@ -174,6 +174,16 @@ TEST(GamesService, RepliesAreReadOrGiveTheServicesMessage) {
     EXPECT_FALSE(GamesService::parseSignIn(reply(200, R"({"playerId":"p1"})"), &err));
     EXPECT_FALSE(GamesService::parseSignIn(reply(502, "<html>"), &err));
     EXPECT_NE(err.find("502"), std::string::npos);
+    // The player reads no transport jargon, and no essay from the service.
+    HttpResponse lost;
+    lost.error = "Operation timed out after 10001 milliseconds with 0 bytes received";
+    EXPECT_FALSE(GamesService::parseTop(lost, &err));
+    EXPECT_EQ(err, "The games service cannot be reached. Check your connection and try again.");
+    const std::string essay(5000, 'x');
+    EXPECT_FALSE(GamesService::parseTop(reply(400, R"({"message":")" + essay + "\"}"), &err));
+    EXPECT_EQ(err, std::string(160, 'x') + "\u2026");
+    EXPECT_FALSE(GamesService::parseTop(reply(503, R"({"message":""})"), &err));
+    EXPECT_NE(err.find("503"), std::string::npos);
 
     auto top = GamesService::parseTop(
         reply(
