@@ -464,6 +464,8 @@ void FocusManager::moveSequential(int step) {
     auto list = focusables();
     if (list.empty()) return;
     Object* f = focused();
+    // A field clicked into is where Tab goes on from, though the pointer left no ring on it.
+    if (Component* editing = engine_.input().focus(); !f && editing) f = editing->gameObject();
     auto it = std::find(list.begin(), list.end(), f);
     size_t next;
     if (it == list.end()) {

@@ -268,6 +268,33 @@ TEST_F(FocusTest, AFieldTakesTypingButTabAndEscapeStillMoveOn) {
     EXPECT_EQ(take(), (Log{"Close"}));
 }
 
+TEST_F(FocusTest, TabGoesOnFromAFieldClickedInto) {
+    Object& p = popup(e.screenRoot(), "Form");
+    InputField* fields[2];
+    for (int i = 0; i < 2; ++i) {
+        Object& fo = p.createChild(i ? "Subject" : "Email");
+        fo.setSize(300, 50);
+        fo.setLocalPosition(0, 150.f - 100.f * float(i));
+        fo.addComponent<ImageView>();
+        fields[i] = &fo.addComponent<InputField>();
+    }
+    button(p, "Send", {0, -150}, "send");  // the form's default button
+    frame();
+    // The pointer clicks into the first field (no ring); Tab takes the next field, not the
+    // default button, and Shift+Tab from there comes back.
+    in.pointerDown({640, 360 - 150});
+    frame();
+    in.pointerUp({640, 360 - 150});
+    frame();
+    ASSERT_TRUE(fields[0]->focused());
+    key("tab");
+    EXPECT_EQ(focusName(), "Subject");
+    EXPECT_TRUE(fields[1]->focused());
+    EXPECT_FALSE(fields[0]->focused());
+    key("shift+tab");
+    EXPECT_EQ(focusName(), "Email");
+}
+
 TEST_F(FocusTest, ACoveredPopUpShowsNoCloseButtonUntilTheTopOneGoes) {
     Object& s = e.screenRoot();
     Object& lower = popup(s, "Settings");
