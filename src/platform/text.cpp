@@ -377,6 +377,31 @@ std::string fitLine(const TextStyle& style, std::string_view utf8, float width, 
     return keeping(lo);
 }
 
+std::string fitTail(const TextStyle& style, std::string_view utf8, float height) {
+    if (measureText(style, utf8).y <= height) return std::string(utf8);
+    static constexpr std::string_view kEllipsis = "\u2026";
+    // Where the end may start: after a blank, so the lines shown break as they would in full;
+    // at any character when the text has no blank to start from.
+    std::vector<size_t> starts;
+    for (size_t i = 1; i < utf8.size(); ++i)
+        if ((utf8[i - 1] == ' ' || utf8[i - 1] == '\n') && utf8[i] != ' ') starts.push_back(i);
+    if (starts.empty())
+        for (size_t i = 1; i < utf8.size(); ++i)
+            if ((static_cast<unsigned char>(utf8[i]) & 0xc0) != 0x80) starts.push_back(i);
+    auto from = [&](size_t k) { return std::string(kEllipsis) += utf8.substr(starts[k]); };
+    if (starts.empty() || measureText(style, from(starts.size() - 1)).y > height)
+        return std::string(kEllipsis);
+    size_t lo = 0, hi = starts.size() - 1;  // from(hi) fits; from(lo) does not or lo == hi
+    while (hi - lo > 1) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (measureText(style, from(mid)).y <= height)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return measureText(style, from(lo)).y <= height ? from(lo) : from(hi);
+}
+
 float lineHeight(const TextStyle& style) {
     TTF_Font* f = TextSystem::get().font(style.bold, renderPx(style), 0);
     return f ? TTF_FontLineSkip(f) / kTextRenderScale : float(style.size);

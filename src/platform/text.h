@@ -38,6 +38,9 @@ float lineHeight(const TextStyle& style);  // logical pixels from one line to th
 // ellipsis when not even one character fits beside it.
 std::string fitLine(const TextStyle& style, std::string_view utf8, float width,
                     bool keepEnd = false);
+// Wrapped text (style.wrapWidth) as it fits `height`: itself when it does, else an ellipsis
+// followed by its longest end that starts a word (a character when no word start fits).
+std::string fitTail(const TextStyle& style, std::string_view utf8, float height);
 
 // Use these font files instead of asking fontconfig (empty = ask fontconfig). Clears caches.
 void setFontFiles(const std::string& regular, const std::string& bold);

@@ -99,6 +99,11 @@ void TextView::draw(DrawContext& ctx) {
         fitted = fitLine(s, text, r.w, keepEnd);
         shown = fitted;
         size = measureText(s, shown);
+    } else if (keepEnd && s.wrapWidth > 0 && size.y > r.h) {
+        // A box of wrapped lines being typed in shows the lines that end in the caret.
+        fitted = fitTail(s, text, r.h);
+        shown = fitted;
+        size = measureText(s, shown);
     }
     auto img = renderText(s, shown);
     if (!img) return;

@@ -69,8 +69,8 @@ public:
     // Shrinks the font (down to minSize) until the text fits the rectangle's width; a line that
     // still does not fit ends in an ellipsis.
     bool shrinkToFit = false;
-    // A line too wide for the rectangle shows its end after an ellipsis (the text of a field
-    // being typed in, whose caret must stay in view).
+    // A line too wide for the rectangle, or wrapped lines too many for it, show their end after
+    // an ellipsis (the text of a field being typed in, whose caret must stay in view).
     bool keepEnd = false;
     int minSize = 14;
 

@@ -162,6 +162,48 @@ TEST(TextTest, AShrinkingLabelNeverDrawsPastItsRectangle) {
     }
 }
 
+// A message box being typed in shows the lines that end in the caret, within the box.
+TEST(TextTest, AFieldOfWrappedLinesShowsItsLastLinesWithinItsBox) {
+    TextStyle style;
+    style.wrapWidth = 400;
+    std::string message;
+    for (int i = 0; i < 40; ++i) message += "word" + std::to_string(i) + " ";
+    message += "last|";
+    const float box = 3.5f * lineHeight(style);
+    const std::string tail = fitTail(style, message, box);
+    EXPECT_LE(measureText(style, tail).y, box);
+    EXPECT_GT(measureText(style, tail).y, 2 * lineHeight(style));  // no more cut than needed
+    ASSERT_EQ(tail.rfind("\u2026word", 0), 0u) << tail;            // from the start of a word
+    EXPECT_EQ(message.substr(message.size() - (tail.size() - 3)), tail.substr(3));
+    EXPECT_EQ(fitTail(style, "short", box), "short");
+
+    Engine e;
+    Object& field = e.screenRoot().createChild("Message");
+    field.setSize(420, box);
+    auto& text = field.addComponent<TextView>(message, style);
+    text.keepEnd = true;
+    text.verticalAlign = 0;
+    auto canvas = Canvas::createOffscreen();
+    ASSERT_TRUE(canvas);
+    e.step(0);
+    renderEngine(e, *canvas, Color::black());
+    canvas->present();
+    auto img = canvas->readPixels();
+    ASSERT_TRUE(img);
+    const Rect r = field.screenRect();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < img->height(); ++y)
+        for (int x = 0; x < img->width(); ++x) {
+            if (img->pixel(x, y).r <= 128) continue;
+            if (y >= int(r.y) && y < int(std::ceil(r.y + r.h)))
+                ++inside;
+            else
+                ++outside;
+        }
+    EXPECT_GT(inside, 200);
+    EXPECT_EQ(outside, 0);
+}
+
 TEST(TextTest, AlignmentAppliesToEachLine) {
     TextStyle style;
     style.size = 24;
