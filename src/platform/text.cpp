@@ -353,9 +353,28 @@ Vec2 measureText(const TextStyle& style, std::string_view utf8) {
     return *e.size;
 }
 
+namespace {
+
+constexpr std::string_view kEllipsis = "\u2026";
+
+// The most pieces, 0 to n, that fit, for a test that holds up to some count and fails beyond.
+template <class Fits>
+size_t mostThatFit(size_t n, Fits fits) {
+    size_t lo = 0, hi = n + 1;  // fits(lo) holds or lo == 0; fits(hi) fails or hi == n + 1
+    while (hi - lo > 1) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+}  // namespace
+
 std::string fitLine(const TextStyle& style, std::string_view utf8, float width, bool keepEnd) {
     if (measureText(style, utf8).x <= width) return std::string(utf8);
-    static constexpr std::string_view kEllipsis = "\u2026";
     // Where each character starts; the answer keeps as many whole characters as fit.
     std::vector<size_t> starts;
     for (size_t i = 0; i < utf8.size(); ++i)
@@ -366,20 +385,12 @@ std::string fitLine(const TextStyle& style, std::string_view utf8, float width, 
             return std::string(kEllipsis) += utf8.substr(chars ? starts[n - chars] : utf8.size());
         return std::string(utf8.substr(0, chars < n ? starts[chars] : utf8.size())) += kEllipsis;
     };
-    size_t lo = 0, hi = n;  // keeping(lo) fits or lo == 0; keeping(hi) is too wide
-    while (hi - lo > 1) {
-        const size_t mid = lo + (hi - lo) / 2;
-        if (measureText(style, keeping(mid)).x <= width)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return keeping(lo);
+    return keeping(
+        mostThatFit(n, [&](size_t k) { return measureText(style, keeping(k)).x <= width; }));
 }
 
 std::string fitTail(const TextStyle& style, std::string_view utf8, float height) {
     if (measureText(style, utf8).y <= height) return std::string(utf8);
-    static constexpr std::string_view kEllipsis = "\u2026";
     // Where the end may start: after a blank, so the lines shown break as they would in full;
     // at any character when the text has no blank to start from.
     std::vector<size_t> starts;
@@ -388,18 +399,12 @@ std::string fitTail(const TextStyle& style, std::string_view utf8, float height)
     if (starts.empty())
         for (size_t i = 1; i < utf8.size(); ++i)
             if ((static_cast<unsigned char>(utf8[i]) & 0xc0) != 0x80) starts.push_back(i);
-    auto from = [&](size_t k) { return std::string(kEllipsis) += utf8.substr(starts[k]); };
-    if (starts.empty() || measureText(style, from(starts.size() - 1)).y > height)
-        return std::string(kEllipsis);
-    size_t lo = 0, hi = starts.size() - 1;  // from(hi) fits; from(lo) does not or lo == hi
-    while (hi - lo > 1) {
-        const size_t mid = lo + (hi - lo) / 2;
-        if (measureText(style, from(mid)).y <= height)
-            hi = mid;
-        else
-            lo = mid;
-    }
-    return measureText(style, from(lo)).y <= height ? from(lo) : from(hi);
+    const size_t n = starts.size();
+    auto keeping = [&](size_t pieces) {  // the last pieces, each from one start to the next
+        return std::string(kEllipsis) += utf8.substr(pieces ? starts[n - pieces] : utf8.size());
+    };
+    return keeping(
+        mostThatFit(n, [&](size_t k) { return measureText(style, keeping(k)).y <= height; }));
 }
 
 float lineHeight(const TextStyle& style) {

@@ -124,6 +124,30 @@ TEST(TextTest, FitLineEndsWhatIsTooWideInAnEllipsis) {
     EXPECT_GT(measureText(style, ellipsis + path.substr(path.size() - end.size() - 1)).x, 200);
 }
 
+// Draws the engine's screen on black and counts the lit pixels inside and outside `o`.
+struct Ink {
+    int inside = 0, outside = 0;
+};
+Ink inkAround(Engine& e, const Object& o) {
+    Ink ink;
+    auto canvas = Canvas::createOffscreen();
+    if (!canvas) return ink;
+    e.step(0);
+    renderEngine(e, *canvas, Color::black());
+    canvas->present();
+    auto img = canvas->readPixels();
+    if (!img) return ink;
+    const Rect r = o.screenRect();
+    for (int y = 0; y < img->height(); ++y)
+        for (int x = 0; x < img->width(); ++x) {
+            if (img->pixel(x, y).r <= 128) continue;
+            const bool in = x >= int(r.x) && x < int(std::ceil(r.x + r.w)) && y >= int(r.y) &&
+                            y < int(std::ceil(r.y + r.h));
+            ++(in ? ink.inside : ink.outside);
+        }
+    return ink;
+}
+
 // A label that shrinks to fit and still does not fit at its smallest size draws within its
 // rectangle, ending in an ellipsis, whatever its alignment; so does a field's text.
 TEST(TextTest, AShrinkingLabelNeverDrawsPastItsRectangle) {
@@ -137,27 +161,10 @@ TEST(TextTest, AShrinkingLabelNeverDrawsPastItsRectangle) {
         auto& text = label.addComponent<TextView>(std::string(80, 'W'), style);
         text.shrinkToFit = !field;
         text.keepEnd = field;
-        auto canvas = Canvas::createOffscreen();
-        ASSERT_TRUE(canvas);
-        e.step(0);
-        renderEngine(e, *canvas, Color::black());
-        canvas->present();
-        auto img = canvas->readPixels();
-        ASSERT_TRUE(img);
-        const Rect r = label.screenRect();
-        int inside = 0, outside = 0;
-        for (int y = int(r.y); y < int(r.y + r.h); ++y)
-            for (int x = 0; x < img->width(); ++x) {
-                const bool ink = img->pixel(x, y).r > 128;
-                if (!ink) continue;
-                if (x >= int(r.x) && x < int(std::ceil(r.x + r.w)))
-                    ++inside;
-                else
-                    ++outside;
-            }
+        const Ink ink = inkAround(e, label);
         SCOPED_TRACE(align);
-        EXPECT_GT(inside, 200);
-        EXPECT_EQ(outside, 0);
+        EXPECT_GT(ink.inside, 200);
+        EXPECT_EQ(ink.outside, 0);
         EXPECT_EQ(text.text, std::string(80, 'W'));  // the label keeps the whole text
     }
 }
@@ -183,25 +190,9 @@ TEST(TextTest, AFieldOfWrappedLinesShowsItsLastLinesWithinItsBox) {
     auto& text = field.addComponent<TextView>(message, style);
     text.keepEnd = true;
     text.verticalAlign = 0;
-    auto canvas = Canvas::createOffscreen();
-    ASSERT_TRUE(canvas);
-    e.step(0);
-    renderEngine(e, *canvas, Color::black());
-    canvas->present();
-    auto img = canvas->readPixels();
-    ASSERT_TRUE(img);
-    const Rect r = field.screenRect();
-    int inside = 0, outside = 0;
-    for (int y = 0; y < img->height(); ++y)
-        for (int x = 0; x < img->width(); ++x) {
-            if (img->pixel(x, y).r <= 128) continue;
-            if (y >= int(r.y) && y < int(std::ceil(r.y + r.h)))
-                ++inside;
-            else
-                ++outside;
-        }
-    EXPECT_GT(inside, 200);
-    EXPECT_EQ(outside, 0);
+    const Ink ink = inkAround(e, field);
+    EXPECT_GT(ink.inside, 200);
+    EXPECT_EQ(ink.outside, 0);
 }
 
 TEST(TextTest, AlignmentAppliesToEachLine) {
