@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "platform/log.h"
+#include "platform/overlay.h"
 #include "platform/popup_frame.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
@@ -49,7 +50,10 @@ void ShareSheet::share(const std::string& file, const std::string& subject, cons
                              {220, 62}, "Cancel", {.size = 22, .bold = true, .color = kCharcoal}, 24);
     send.onClick.push_back([this, index, self, onDone] {
         std::string all = history_[index].subject + "\n" + history_[index].text;
-        if (SDL_SetClipboardText(all.c_str()) != 0) logInfo("share: no clipboard here ({})", SDL_GetError());
+        if (SDL_SetClipboardText(all.c_str()) != 0)
+            logInfo("share: no clipboard here ({})", SDL_GetError());
+        else if (Overlay::Inst)
+            Overlay::Inst->showToast("Copied to the clipboard");  // where it went, to paste it
         finish(index, self.get(), ShareResult::Shared, onDone);
     });
     cancel.onClick.push_back([this, index, self, onDone] { finish(index, self.get(), ShareResult::NotShared, onDone); });

@@ -1,5 +1,6 @@
 // The lobby: the sign-in invitation's schedule over runs, an expired sign-in choice, the entry
 // check, the tap block on the play options, and what each arrival may bring.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "app_fixture.h"
 #include "lobby/dashboard_ui.h"
 #include "platform/engine.h"
+#include "platform/overlay.h"
 #include "platform/prefs_store.h"
 #include "platform/share_sheet.h"
 #include "screens/alert_ui.h"
@@ -151,6 +153,32 @@ TEST_F(Lobby, ShareOpensTheSheetAndSendReportsShared) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(platform::ShareSheet::Inst->history()[0].outcome, "shared");
     EXPECT_EQ(GS::Inst->myProfile.myInfo->chip, 50);  // the lobby's share pays nothing
+    // Headless there is no clipboard, and nothing claims a copy.
+    for (const auto& t : platform::Overlay::Inst->toastHistory())
+        EXPECT_NE(t.text, "Copied to the clipboard");
+
+    // With a clipboard (SDL's video on its dummy driver), the text is there to paste, and the
+    // player is told so.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    struct VideoOff {
+        ~VideoOff() {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
+        }
+    } videoOff;
+    app_->advance(0.5);
+    DashboardUI::Inst->OnDashboardBtnClick("share");
+    app_->advance(0.1);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(d.execute("press send"));
+    testing::internal::GetCapturedStdout();
+    const auto& second = platform::ShareSheet::Inst->history().back();
+    char* copied = SDL_GetClipboardText();
+    EXPECT_EQ(std::string(copied ? copied : ""), second.subject + "\n" + second.text);
+    SDL_free(copied);
+    ASSERT_FALSE(platform::Overlay::Inst->toastHistory().empty());
+    EXPECT_EQ(platform::Overlay::Inst->toastHistory().back().text, "Copied to the clipboard");
 }
 
 }  // namespace
