@@ -154,6 +154,10 @@ bool App::init() {
     // Headless runs record the addresses they open and never launch anything.
     urls_ = options_.headless ? std::make_unique<UrlOpener>([](const std::string&) { return true; })
                               : std::make_unique<UrlOpener>();
+    urls_->onLaunchFailed = [](const std::string&) {
+        if (Overlay::Inst)
+            Overlay::Inst->showToast("No web browser could be started for this link.");
+    };
     if (!deps_.draws) ownDraws_ = std::make_unique<RandomDraws>();
     if (!deps_.device) ownDevice_ = std::make_unique<IPManager>();
     lobby_ = std::make_unique<LobbySetup>(

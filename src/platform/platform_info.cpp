@@ -294,7 +294,9 @@ bool UrlOpener::open(const std::string& url) {
         return false;
     }
     opened_.push_back(url);
-    return launch_ ? launch_(url) : spawnXdgOpen(url);
+    if (launch_ ? launch_(url) : spawnXdgOpen(url)) return true;
+    if (onLaunchFailed) onLaunchFailed(url);
+    return false;
 }
 
 bool openUrl(const std::string& url) {

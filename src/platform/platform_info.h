@@ -70,6 +70,9 @@ public:
     UrlOpener& operator=(const UrlOpener&) = delete;
 
     bool open(const std::string& url);  // false when refused or when the launcher failed
+    // Told of an accepted address that the launcher could not hand on (no browser here), so
+    // the player learns why nothing opened.
+    std::function<void(const std::string& url)> onLaunchFailed;
     const std::vector<std::string>& opened() const { return opened_; }
     void clearOpened() { opened_.clear(); }
     static UrlOpener* current();  // the newest one alive, or null

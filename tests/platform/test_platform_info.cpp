@@ -118,8 +118,15 @@ TEST(OpenUrlTest, OnlyWebAndStoreAddressesReachTheOpener) {
 
     {
         UrlOpener failing([](const std::string&) { return false; });
+        std::vector<std::string> told;
+        failing.onLaunchFailed = [&](const std::string& url) { told.push_back(url); };
         EXPECT_FALSE(openUrl("https://x"));  // accepted, but the launcher failed
         EXPECT_EQ(failing.opened(), std::vector<std::string>{"https://x"});
+        EXPECT_EQ(told, std::vector<std::string>{"https://x"});
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(openUrl("file:///etc/passwd"));  // refused: not a launch that failed
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(told.size(), 1u);
     }
     // Gone: openUrl goes through the test's opener again.
     EXPECT_TRUE(openUrl("https://example.org/again"));
