@@ -470,6 +470,10 @@ std::string keyName(SDL_Keycode k, Uint16 mod) {
         case SDLK_RIGHT: return "right";
         case SDLK_UP: return "up";
         case SDLK_DOWN: return "down";
+        case SDLK_PAGEUP:
+            return "pageup";
+        case SDLK_PAGEDOWN:
+            return "pagedown";
         default: break;
     }
     const char* n = SDL_GetKeyName(k);
@@ -479,8 +483,8 @@ std::string keyName(SDL_Keycode k, Uint16 mod) {
 }
 
 bool keyRepeats(SDL_Keycode k) {
-    return k == SDLK_LEFT || k == SDLK_RIGHT || k == SDLK_UP || k == SDLK_DOWN || k == SDLK_TAB || k == SDLK_BACKSPACE ||
-           k == SDLK_DELETE;
+    return k == SDLK_LEFT || k == SDLK_RIGHT || k == SDLK_UP || k == SDLK_DOWN || k == SDLK_TAB ||
+           k == SDLK_BACKSPACE || k == SDLK_DELETE || k == SDLK_PAGEUP || k == SDLK_PAGEDOWN;
 }
 
 }  // namespace

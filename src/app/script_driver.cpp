@@ -79,8 +79,9 @@ std::string ScriptDriver::keyName(const std::string& word) {
     for (auto& c : k) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (k == "back") return "escape";
     if (k == "enter") return "return";
-    static const char* const kNamed[] = {"escape", "return", "space", "tab",    "shift+tab", "left",  "right", "up",
-                                         "down",   "home",   "end",   "backspace", "delete", "f11", "f12"};
+    static const char* const kNamed[] = {
+        "escape", "return", "space",  "tab",      "shift+tab", "left",   "right", "up", "down",
+        "home",   "end",    "pageup", "pagedown", "backspace", "delete", "f11",   "f12"};
     for (const char* n : kNamed)
         if (k == n) return k;
     if (k.size() == 1 && ((k[0] >= 'a' && k[0] <= 'z') || (k[0] >= '0' && k[0] <= '9'))) return k;

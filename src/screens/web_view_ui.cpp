@@ -1,6 +1,7 @@
 // The web-page pop-up: controller and template.
 #include "screens/web_view_ui.h"
 
+#include <algorithm>
 #include <regex>
 
 #include "platform/engine.h"
@@ -106,6 +107,34 @@ void WebViewUI::onPageError(const std::string& error) {
     } else {
         logWarn("web view: no offline copy at {}", copy.string());
     }
+}
+
+void WebViewUI::onEnable() {
+    if (Engine* e = object().engine()) e->input().focusManager().addKeyHandler(*this);
+}
+
+bool WebViewUI::onKey(const std::string& key) {
+    ScrollView* s = page_ ? page_->scroller() : nullptr;
+    Engine* e = object().engine();
+    // Only while the page is the top pop-up: an alert above it keeps its own arrows.
+    if (!s || closing_ || !e || !e->input().focusManager().reachable(s->object())) return false;
+    const float line = s->wheelStep;
+    const float screen = std::max(line, s->object().size().y - line);  // a line stays in view
+    if (key == "down")
+        s->setOffset(s->offset() + line);
+    else if (key == "up")
+        s->setOffset(s->offset() - line);
+    else if (key == "pagedown")
+        s->setOffset(s->offset() + screen);
+    else if (key == "pageup")
+        s->setOffset(s->offset() - screen);
+    else if (key == "home")
+        s->setOffset(0);
+    else if (key == "end")
+        s->setOffset(s->scrollRange());
+    else
+        return false;
+    return true;
 }
 
 void WebViewUI::update() {

@@ -9,13 +9,14 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/focus.h"
 #include "platform/object.h"
 #include "platform/page_view.h"
 #include "platform/sequence.h"
 #include "platform/widgets.h"
 #include "state/gs.h"
 
-class WebViewUI : public platform::Component, public WebPage {
+class WebViewUI : public platform::Component, public WebPage, public platform::KeyHandler {
 public:
     static WebViewUI* Inst;
     WebViewUI();
@@ -49,7 +50,11 @@ public:
     // The pop-up's part of the driver's `state` ("webView").
     platform::Json stateJson() const;
 
+    void onEnable() override;
     void update() override;
+    // The page scrolls by the keys a browser gives it: Up and Down a line, Page Up and Page
+    // Down a screen, Home and End to either end.
+    bool onKey(const std::string& key) override;
     std::string_view typeName() const override { return "WebViewUI"; }
 
 private:

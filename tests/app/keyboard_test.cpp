@@ -19,6 +19,7 @@
 #include "platform/prefs_store.h"
 #include "platform/share_sheet.h"
 #include "screens/alert_ui.h"
+#include "screens/web_view_ui.h"
 #include "state/gs.h"
 #include "table/play_ui.h"
 
@@ -302,6 +303,39 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Keys, ThePageScrollsByLinesScreensAndToItsEndsAndAnAlertAboveKeepsItsArrows) {
+    start(11);
+    ASSERT_TRUE(ok("wait 3.5"));
+    ASSERT_TRUE(ok("press gcancel"));
+    ASSERT_TRUE(ok("wait 0.6"));
+    ASSERT_TRUE(ok("press rules"));
+    ASSERT_TRUE(ok("wait 1.5"));
+    ASSERT_TRUE(WebViewUI::Inst && WebViewUI::Inst->pageView());
+    ScrollView* s = WebViewUI::Inst->pageView()->scroller();
+    ASSERT_TRUE(s);
+    const float range = s->scrollRange(), line = s->wheelStep;
+    const float screen = s->object().size().y - line;
+    ASSERT_GT(range, 2 * screen) << "the rules are longer than two screens";
+    struct Step {
+        const char* key;
+        float offset;
+    };
+    for (const Step& st : {Step{"down", line}, Step{"down", 2 * line}, Step{"up", line},
+                           Step{"pagedown", line + screen}, Step{"pageup", line}, Step{"up", 0},
+                           Step{"up", 0},  // held at the top
+                           Step{"end", range}, Step{"pagedown", range}, Step{"home", 0}}) {
+        ASSERT_TRUE(ok(std::string("key ") + st.key));
+        ASSERT_TRUE(ok("wait 0.05"));
+        EXPECT_FLOAT_EQ(s->offset(), st.offset) << st.key;
+    }
+    // A dialog above the page takes the arrows for its buttons; the page stays where it was.
+    GS::Inst->OnDialogInfo("Alert", "Saved", "Close", nullptr);
+    app_->advance(0.3);
+    ASSERT_TRUE(ok("key down"));
+    ASSERT_TRUE(ok("wait 0.05"));
+    EXPECT_FLOAT_EQ(s->offset(), 0);
+}
+
 TEST_F(Keys, EnterQuitsFromTheQuitQuestionThroughTheQuitPath) {
     start(11);
     ok("wait 3.5");
@@ -357,8 +391,9 @@ TEST_F(Keys, EachAlertsDismissButtonSaysWhatItDoesAndTheLeaveAlertPutsStayFirst)
 
 TEST(ScriptKeys, TheDriverNamesEveryKeyOfTheGameAndRefusesOthers) {
     using mirel::ScriptDriver;
-    for (const char* k : {"escape", "return", "space", "tab", "shift+tab", "left", "right", "up",
-                          "down", "home", "end", "f11", "f12", "backspace", "t", "p", "1", "9"})
+    for (const char* k : {"escape", "return",    "space", "tab", "shift+tab", "left",     "right",
+                          "up",     "down",      "home",  "end", "pageup",    "pagedown", "f11",
+                          "f12",    "backspace", "t",     "p",   "1",         "9"})
         EXPECT_EQ(ScriptDriver::keyName(k), k);
     EXPECT_EQ(ScriptDriver::keyName("Back"), "escape");
     EXPECT_EQ(ScriptDriver::keyName("ENTER"), "return");
