@@ -65,7 +65,7 @@ void ProfileUI::start() {
 
 void ProfileUI::update() {
     Engine* e = object().engine();
-    if (e && e->input().keyPressedThisFrame("escape")) OpenProfileScreen(false);
+    if (e && Popup && e->input().focusManager().backPressedFor(*Popup)) OpenProfileScreen(false);
 }
 
 void ProfileUI::OpenProfileScreen(bool isEnable) {

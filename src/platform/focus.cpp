@@ -332,6 +332,10 @@ bool FocusManager::reachable(const Object& o, bool structural) {
     return drawnAtOrAbove(o, topBlocker(structural));
 }
 
+bool FocusManager::backPressedFor(const Object& part) {
+    return reachable(part) && engine_.input().keyPressedThisFrame("escape");
+}
+
 bool FocusManager::drawnAtOrAbove(const Object& o, const Object* b) const {
     if (!b || b == &o) return true;
     // Drawing order is the tree's pre-order: o is at or above b unless it comes first.

@@ -110,6 +110,10 @@ public:
     Object* topBlocker(bool structural = false);
     // Drawn at or above the topmost blocker (everything is, when none is up).
     bool reachable(const Object& o, bool structural = false);
+    // For a pop-up that handles the back key itself: Escape was pressed this frame and `part`
+    // (a part of the pop-up drawn above its backdrop) is on top. The key is taken only then, so
+    // that a pop-up or advert above gets it instead.
+    bool backPressedFor(const Object& part);
     // Buttons and input fields the focus can move over, in reading order.
     std::vector<Object*> focusables();
     // The buttons Enter and Escape press when nothing is focused, or null.

@@ -58,7 +58,7 @@ void HelpUI::update() {
     Engine* e = object().engine();
     if (!e) return;
     InputRouter& in = e->input();
-    if (in.keyPressedThisFrame("escape")) onHelpClose();
+    if (helpOBJ && in.focusManager().backPressedFor(helpOBJ->object())) onHelpClose();
     if (in.pointerWentDownThisFrame()) touchPos = in.lastDownPosition();
     // A press and its release can both arrive in one frame (a quick tap): the press came first.
     if (in.pointerWentUpThisFrame()) {

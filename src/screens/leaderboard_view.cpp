@@ -5,6 +5,7 @@
 #include "screens/popup_frame.h"
 
 #include "platform/engine.h"
+#include "platform/focus.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
@@ -23,9 +24,10 @@ std::string keysText(int64_t n) {
     return GS::Inst ? GS::Inst->FormatNumber(n) : std::to_string(n);
 }
 
-bool backPressed(const Component& c) {
+// The back key, for a pop-up whose panel is on top.
+bool backPressed(const Component& c, const Object* panel) {
     Engine* e = c.object().engine();
-    return e && e->input().keyPressedThisFrame("escape");
+    return e && panel && e->input().focusManager().backPressedFor(*panel);
 }
 
 // Backdrop, panel with a title bar, and a close button when a command is given.
@@ -64,7 +66,7 @@ void LeaderboardView::start() {
 }
 
 void LeaderboardView::update() {
-    if (!closing_ && backPressed(*this)) onCloseScreen();
+    if (!closing_ && backPressed(*this, panel)) onCloseScreen();
 }
 
 void LeaderboardView::Load(HttpClient& client, HttpRequest request) {
@@ -246,7 +248,7 @@ GamesSignInPrompt::~GamesSignInPrompt() {
 }
 
 void GamesSignInPrompt::update() {
-    if (!answered_ && backPressed(*this)) answer(false);
+    if (!answered_ && backPressed(*this, panel)) answer(false);
 }
 
 void GamesSignInPrompt::answer(bool ok) {

@@ -139,7 +139,10 @@ bool WebViewUI::onKey(const std::string& key) {
 
 void WebViewUI::update() {
     Engine* e = object().engine();
-    if (e && e->input().keyPressedThisFrame("escape") && object().localScale().x == 1.f) closeWebView();
+    // The key is taken whenever the page is on top, and acted on only once it is fully open.
+    if (e && webViewObject && e->input().focusManager().backPressedFor(*webViewObject) &&
+        object().localScale().x == 1.f)
+        closeWebView();
 }
 
 void WebViewUI::closeWebView() {

@@ -286,6 +286,19 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_TRUE(gone(k, "Advert"));
                        EXPECT_TRUE(s["ads"]["open"].empty());
                    }},
+        EscapeCase{"AdvertOverProfile",
+                   {"press profile", "wait 1"},
+                   [](Keys&, mirel::App& app) {
+                       AdViewParams p;
+                       p.network = "NetworkA";
+                       showFullScreenAdvert(app.engine(), p);
+                       app.advance(0.5);
+                   },
+                   [](Keys& k, mirel::App&, const Json& s) {
+                       EXPECT_TRUE(gone(k, "Advert"));
+                       EXPECT_TRUE(s["ads"]["open"].empty());
+                       EXPECT_FALSE(gone(k, "ProfileUI")) << "the pop-up under the advert stays";
+                   }},
         EscapeCase{"PlayScreen",
                    {"press play2", "wait 3"},
                    nullptr,
