@@ -2,6 +2,7 @@
 // in, one JSON answer out.
 #pragma once
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,7 +75,7 @@ public:
     ~Driven() {
         if (to_) std::fclose(to_);
         if (from_) std::fclose(from_);
-        if (pid_ > 0) ::waitpid(pid_, &status_, 0);
+        if (pid_ > 0) reap();
     }
     Driven(const Driven&) = delete;
     Driven& operator=(const Driven&) = delete;
@@ -114,6 +115,23 @@ public:
         return false;
     }
     pid_t pid() const { return pid_; }
+    // Waits for the program to end; one that a failed assertion left running (a window
+    // program does not end when its input closes) is asked to stop, then killed, so that a
+    // failing test never hangs the run.
+    void reap() {
+        for (int i = 0; i < 1000; ++i) {  // 10 s at most
+            if (i == 300) ::kill(pid_, SIGTERM);
+            if (i == 800) ::kill(pid_, SIGKILL);
+            if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
+                pid_ = -1;
+                return;
+            }
+            ::usleep(10000);
+        }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status_, 0);
+        pid_ = -1;
+    }
     int finish() {
         std::fclose(to_);
         to_ = nullptr;

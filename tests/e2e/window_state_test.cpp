@@ -77,13 +77,21 @@ protected:
         return rc;
     }
     Geometry geometry(const std::string& id) {
-        Geometry g;
-        const std::string text = xdotool("getwindowgeometry " + id);
-        const auto pos = text.find("Position:"), size = text.find("Geometry:");
-        if (pos == std::string::npos || size == std::string::npos) return g;
-        std::sscanf(text.c_str() + pos, "Position: %d,%d", &g.x, &g.y);
-        std::sscanf(text.c_str() + size, "Geometry: %dx%d", &g.w, &g.h);
-        return g;
+        auto of = [&](const std::string& window) {
+            Geometry g;
+            const std::string text = xdotool("getwindowgeometry " + window);
+            const auto pos = text.find("Position:"), size = text.find("Geometry:");
+            if (pos == std::string::npos || size == std::string::npos) return g;
+            std::sscanf(text.c_str() + pos, "Position: %d,%d", &g.x, &g.y);
+            std::sscanf(text.c_str() + size, "Geometry: %dx%d", &g.w, &g.h);
+            return g;
+        };
+        Geometry g = of(id);
+        if (g.w >= 0) return g;
+        // On a loaded machine the first window found by the name can be gone by now: the
+        // program's window is looked up again.
+        const std::string again = xdotool("search --name '^Mirel$'");
+        return again.empty() ? g : of(again.substr(0, again.find('\n')));
     }
     ::testing::AssertionResult becomes(const std::string& id, Geometry want) {
         if (waitFor(10, [&] { return geometry(id) == want; })) return ::testing::AssertionSuccess();
