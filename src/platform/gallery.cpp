@@ -276,11 +276,13 @@ void Gallery::openPrompt(const std::string& title) {
     auto& cancel = addButton(panel, "cancel", "cancel", resources().sprite("UI/button_secondary"),
                              {-130, -105}, {220, 62}, "Cancel",
                              {.size = 24, .bold = true, .color = kCharcoal}, 24);
-    ok.onClick.push_back([self, fieldRef] {
+    auto open = [self, fieldRef] {
         if (!self) return;
         std::string typed = fieldRef ? trimBlanks(fieldRef->text()) : std::string();
         self->finish(typed.empty() ? std::string() : expandHome(typed));
-    });
+    };
+    ok.onClick.push_back(open);
+    field.onSubmit.push_back([open](const std::string&) { open(); });  // Enter opens, as Open does
     cancel.onClick.push_back([self] {
         if (self) self->finish("");
     });

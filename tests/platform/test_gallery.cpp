@@ -89,6 +89,7 @@ TEST_F(GalleryTest, ThePromptAnswersWithTheTypedPathOrACancel) {
         {"~/Pictures/me.png", "ok", "/home/ana/Pictures/me.png"},
         {"", "ok", ""},  // nothing typed counts as a cancel
         {"/pics/me.png", "cancel", ""},
+        {"~/Pictures/me.png", "enter", "/home/ana/Pictures/me.png"},  // Enter in the field
     };
     for (const Case& c : cases) {
         int calls = 0;
@@ -100,8 +101,12 @@ TEST_F(GalleryTest, ThePromptAnswersWithTheTypedPathOrACancel) {
         ASSERT_TRUE(field()) << c.typed;
         EXPECT_TRUE(field()->focused());
         field()->setText(c.typed);
-        ASSERT_TRUE(button(c.word));
-        button(c.word)->press();
+        if (c.word == "enter") {
+            engine_.input().keyDown("return");
+        } else {
+            ASSERT_TRUE(button(c.word));
+            button(c.word)->press();
+        }
         engine_.step(kFrameSeconds);
         EXPECT_EQ(calls, 1) << c.typed;
         EXPECT_EQ(got, c.expected) << c.typed;
