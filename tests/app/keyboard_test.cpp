@@ -177,6 +177,18 @@ bool gone(Keys& k, const std::string& path) {
     return !o || o->destroyed();
 }
 
+// A full-screen advert over whatever is up, and what the back key leaves of it.
+void showAdvert(Keys&, mirel::App& app) {
+    AdViewParams p;
+    p.network = "NetworkA";
+    showFullScreenAdvert(app.engine(), p);
+    app.advance(0.5);
+}
+void expectAdvertClosed(Keys& k, const Json& s) {
+    EXPECT_TRUE(gone(k, "Advert"));
+    EXPECT_TRUE(s["ads"]["open"].empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EveryScreen, BackKey,
     ::testing::Values(
@@ -276,27 +288,13 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         EscapeCase{"Advert",
                    {},
-                   [](Keys&, mirel::App& app) {
-                       AdViewParams p;
-                       p.network = "NetworkA";
-                       showFullScreenAdvert(app.engine(), p);
-                       app.advance(0.5);
-                   },
-                   [](Keys& k, mirel::App&, const Json& s) {
-                       EXPECT_TRUE(gone(k, "Advert"));
-                       EXPECT_TRUE(s["ads"]["open"].empty());
-                   }},
+                   showAdvert,
+                   [](Keys& k, mirel::App&, const Json& s) { expectAdvertClosed(k, s); }},
         EscapeCase{"AdvertOverProfile",
                    {"press profile", "wait 1"},
-                   [](Keys&, mirel::App& app) {
-                       AdViewParams p;
-                       p.network = "NetworkA";
-                       showFullScreenAdvert(app.engine(), p);
-                       app.advance(0.5);
-                   },
+                   showAdvert,
                    [](Keys& k, mirel::App&, const Json& s) {
-                       EXPECT_TRUE(gone(k, "Advert"));
-                       EXPECT_TRUE(s["ads"]["open"].empty());
+                       expectAdvertClosed(k, s);
                        EXPECT_FALSE(gone(k, "ProfileUI")) << "the pop-up under the advert stays";
                    }},
         EscapeCase{"PlayScreen",
