@@ -2,6 +2,8 @@
 #include "screens/feed_back_script.h"
 #include "screens/popup_frame.h"
 
+#include "platform/engine.h"
+#include "platform/focus.h"
 #include "platform/json.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
@@ -108,6 +110,16 @@ Object& BuildFeedBackForm(Object& parent) {
     form.email = &addField(panel, "email", "E-mail", "you@example.com", 150, 52, 254, false);
     form.subject = &addField(panel, "subject", "Subject", "What is it about?", 60, 52, 200, false);
     form.message = &addField(panel, "message", "Message", "Tell us what you think of the game", -105, 170, 4000, true);
+    // Enter in a one-line field goes on to the next one, as Tab does.
+    auto onTo = [](InputField* next) {
+        return [next = Ref<InputField>(next)](const std::string&) {
+            if (!next) return;
+            if (Engine* e = next->object().engine())
+                e->input().focusManager().setFocus(&next->object());
+        };
+    };
+    form.email->onSubmit.push_back(onTo(form.subject));
+    form.subject->onSubmit.push_back(onTo(form.message));
 
     auto& send = addButton(panel, "Send", "send", resources().sprite("UI/button_primary"), {0, -235}, {240, 62}, "Send",
                            {.size = 26, .bold = true, .color = kCharcoal}, 24);

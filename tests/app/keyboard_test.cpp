@@ -19,6 +19,7 @@
 #include "platform/prefs_store.h"
 #include "platform/share_sheet.h"
 #include "screens/alert_ui.h"
+#include "screens/feed_back_script.h"
 #include "screens/web_view_ui.h"
 #include "state/gs.h"
 #include "table/play_ui.h"
@@ -345,6 +346,19 @@ TEST_F(Keys, ThePageScrollsByLinesScreensAndToItsEndsAndAnAlertAboveKeepsItsArro
     ASSERT_TRUE(ok("key down"));
     ASSERT_TRUE(ok("wait 0.05"));
     EXPECT_FLOAT_EQ(s->offset(), 0);
+}
+
+TEST_F(Keys, EnterInTheFeedbackFormGoesOnFromFieldToField) {
+    start(11);
+    for (const char* line :
+         {"wait 3.5", "press gcancel", "wait 0.6", "press setting", "wait 1.2", "press feedback",
+          "wait 1.2", "type SettingUI/FeedBackScript/popup/email ana@example.org", "key return"})
+        ASSERT_TRUE(ok(line)) << line;
+    const std::string form = "SettingUI/FeedBackScript/popup/";
+    EXPECT_EQ(state()["focus"], form + "subject");
+    ASSERT_TRUE(ok("key return"));
+    EXPECT_EQ(state()["focus"], form + "message");
+    EXPECT_EQ(FeedBackScript::Inst->email->text(), "ana@example.org");
 }
 
 TEST_F(Keys, EnterQuitsFromTheQuitQuestionThroughTheQuitPath) {
