@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/simulate.h"
 #include "app_fixture.h"
+#include "engine/round_model.h"
 #include "lobby/dashboard_ui.h"
 #include "platform/json.h"
 #include "platform/prefs_store.h"
@@ -19,7 +20,6 @@
 #include "state/gs.h"
 #include "table/play_ui.h"
 #include "table/robot_players.h"
-#include "table/round_model.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ TEST_F(StrongRobots, TheRulesModelTakesTheRoundEnginesSteps) {
             for (const Json& c : deal["talon"]) s.talon[s.talonEnd++] = cardOf(c);
             s.trump = int8_t(suitOf(cardOf(deal["trump"])));
             std::vector<std::pair<int, int>> modelThrows, engineThrows;
-            RoundModel::start(s);
+            RoundModel::begin(s);
             while (!s.over) {
                 const CardId c = RoundModel::classicAnswer(s);
                 if (c != kNoCardId) modelThrows.push_back({s.pending.seat, c});
