@@ -18,10 +18,6 @@ DistributUI* DistributUI::Inst = nullptr;
 
 namespace {
 
-// A game past this many bouts cannot happen under these rules and this strategy; it means a
-// fault, which must not turn into a hang.
-constexpr int kMaxBouts = 1000;
-
 Json cardNames(const std::vector<CARD*>& cards) {
     Json a = Json::array();
     for (CARD* c : cards) a.push_back(c ? c->card_name : std::string());

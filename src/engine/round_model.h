@@ -226,7 +226,8 @@ public:
     // state holds no cards at all.
     static bool cardsAccountedFor(const RoundState& s);
 
-    // A game this long means a fault; it ends as if nobody lost.
+    // A game past this many bouts cannot happen under these rules; it means a fault, which must
+    // not turn into a hang: it ends as if nobody lost.
     static constexpr int kMaxBouts = 1000;
 
 private:

@@ -23,6 +23,7 @@
 #include "table/robot_move.h"
 #include "table/robot_players.h"
 #include "table/win_ui.h"
+#include "table_player.h"
 #include "table_referee.h"
 
 namespace {
@@ -105,6 +106,8 @@ protected:
             if (ev.kind == GameEventKind::Throw && ev.seat == 0) userThrows_.push_back(ev);
         });
         rng_.state = row.seed * 7919 + 17;
+        player_.emplace(
+            engine(), [this] { return rng_.next(); }, [this] { step(); });
         if (row.deal.empty()) return;
         // The play screen is built at the end of one frame and deals at the start of the next.
         for (int i = 0; i < 60 * 30 && !DistributUI::Inst; ++i) engine().step(kFrameSeconds);
@@ -116,112 +119,6 @@ protected:
     void step() {
         engine().step(kFrameSeconds);
         if (DistributUI::Inst) referee_.checkTable(*DistributUI::Inst);
-    }
-
-    // A point of the view that no later card covers (hands overlap left to right).
-    std::optional<Vec2> visiblePoint(Object& view) {
-        Rect r = view.screenRect();
-        for (float fx : {0.06f, 0.3f, 0.5f, 0.7f, 0.9f}) {
-            Vec2 p{r.x + r.w * fx, r.y + r.h * 0.5f};
-            if (engine().input().hitTest(p) == &view) return p;
-        }
-        return std::nullopt;
-    }
-    void click(Vec2 p) {
-        auto& in = engine().input();
-        in.pointerMove(p);
-        in.pointerDown(p);
-        in.pointerUp(p);
-    }
-    // Where a button is drawn, shown or not: a click there when it is hidden lands on the table.
-    void clickButton(Button* b) {
-        if (b) click(b->object().screenRect().centre());
-    }
-    CardCell* randomUserCard() {
-        DistributUI* d = DistributUI::Inst;
-        if (!d || d->UserCards.empty()) return nullptr;
-        return d->UserCards[size_t(rng_.below(int(d->UserCards.size())))];
-    }
-    // A card of the user's that matches a rank on the table; any card when none does.
-    CardCell* cardOfATableRank() {
-        DistributUI* d = DistributUI::Inst;
-        if (!d) return nullptr;
-        for (CardCell* v : d->UserCards)
-            for (const CARD* t : d->tableDeckCardList)
-                if (v->_card && v->_card->card_value == t->card_value) return v;
-        return randomUserCard();
-    }
-    void doubleTap(CardCell* c) {
-        if (!c) return;
-        if (auto p = visiblePoint(c->object())) {
-            click(*p);
-            step();
-            step();
-            click(*p);
-        }
-    }
-
-    // Any input at all, now.
-    void randomInput() {
-        static const char* kKeys[] = {"t", "p", "1",      "2",     "3",    "4",
-                                      "5", "6", "return", "space", "left", "right"};
-        switch (rng_.below(8)) {
-            case 0:
-            case 1:
-                doubleTap(randomUserCard());
-                break;
-            case 2:
-                if (CardCell* c = randomUserCard())
-                    if (auto p = visiblePoint(c->object())) click(*p);
-                break;
-            case 3:
-                if (CardCell* c = randomUserCard())
-                    if (auto p = visiblePoint(c->object())) {
-                        auto& in = engine().input();
-                        in.pointerMove(*p);
-                        in.pointerDown(*p);
-                        step();
-                        for (int i = 1; i <= 3; ++i) {
-                            in.pointerMove(*p + Vec2{0, -30.f * float(i)});
-                            step();
-                        }
-                        in.pointerUp(*p + Vec2{0, -90});
-                    }
-                break;
-            case 4:
-                clickButton(PlayUI::Inst ? PlayUI::Inst->btnTake : nullptr);
-                break;
-            case 5:
-                clickButton(PlayUI::Inst ? PlayUI::Inst->btnPass : nullptr);
-                break;
-            default:
-                engine().input().keyDown(kKeys[rng_.below(int(std::size(kKeys)))]);
-                break;
-        }
-    }
-
-    // The robots' rule for the user, played through the input path; false when there was
-    // nothing to press (the hand still moving into place, a control not offered).
-    bool ruleMove() {
-        DistributUI& d = *DistributUI::Inst;
-        SPlayer* me = d._players[0];
-        CARD* c = me->_status == UserStatus::ATTACK
-                      ? rule_.GetAttackCard(me->player_cards, d.tableDeckCardList, d.trump())
-                      : rule_.GetDefenceCard(me->player_cards, d.tableDeckCardList, d.trump());
-        if (c->card_type == CardType::N) {
-            Button* b =
-                me->_status == UserStatus::DEFENCE ? PlayUI::Inst->btnTake : PlayUI::Inst->btnPass;
-            if (!b->object().activeInHierarchy()) return false;
-            clickButton(b);
-            return true;
-        }
-        for (CardCell* v : d.UserCards)
-            if (v->_card == c) {
-                if (!visiblePoint(v->object())) return false;
-                doubleTap(v);
-                return true;
-            }
-        return false;
     }
 
     // What the row's moment asks for right after the user's own throw.
@@ -236,21 +133,21 @@ protected:
             case Moment::PassOnOwnThrowIn:
                 if (!thrown.takeStatus) return;
                 ++provoked_;
-                clickButton(PlayUI::Inst->btnPass);
-                engine().input().keyDown("p");
+                player_->clickPass();
+                player_->key("p");
                 // Through the next turn's lead-in and on, at the cards the player would throw in
                 // next.
                 for (int i = 0; i < 20; ++i) {
                     step();
-                    doubleTap(cardOfATableRank());
+                    player_->doubleTap(player_->cardOfATableRank());
                 }
                 return;
             case Moment::None:
                 return;
         }
         ++provoked_;
-        clickButton(PlayUI::Inst->btnTake);
-        engine().input().keyDown("t");
+        player_->clickTake();
+        player_->key("t");
     }
 
     void play(const Row& row) {
@@ -274,10 +171,10 @@ protected:
             } else if (ui && d && !d->_players.empty()) {
                 resultSeen = false;
                 if (rng_.unit() < row.noise) {
-                    randomInput();
+                    player_->randomInput();
                 } else if (ui->isMyTurn && !d->isDistribution && rng_.unit() < 0.2) {
                     // After its own move the player often goes on pressing.
-                    if (ruleMove() && rng_.unit() < 0.5) randomInput();
+                    if (player_->ruleMove() && rng_.unit() < 0.5) player_->randomInput();
                 }
             }
             step();
@@ -288,6 +185,10 @@ protected:
         }
         EXPECT_TRUE(referee_.ok()) << row.name << ": " << referee_.fault();
         EXPECT_EQ(results, row.games) << row.name << ": not every game reached its result";
+        EXPECT_EQ(referee_.gamesReplayed(), results) << row.name;
+        if (row.seats >= 3 && row.moment == Moment::None) {
+            EXPECT_GT(referee_.declinesReplayed(), 0) << row.name << ": no throw-in was declined";
+        }
         if (row.moment != Moment::None) {
             EXPECT_GT(provoked_, 0) << row.name << ": the moment never came";
         }
@@ -299,7 +200,7 @@ protected:
     mirel::testing::TableReferee referee_;
     std::vector<GameEvent> userThrows_;  // only the plain members are read
     PlayerRng rng_{1};
-    RobotMove rule_;
+    std::optional<mirel::testing::TablePlayer> player_;
     int provoked_ = 0;
 };
 

@@ -6,8 +6,12 @@
 // card came from the thrower's hand, an added or thrown-in card matches a rank on the table, a
 // cover beats the card it covers, a bout holds at most six attack cards, a take moves the whole
 // table to the taker, a draw takes the talon's top card, and the end lists every seat once, in
-// the order of the engine's finishing order. Shared by the random-player test and the table's
-// fuzz target, which differ only in how they report.
+// the order of the engine's finishing order. At the end the whole game is replayed in the rules
+// model from its deal, each seat's answer read off the log (its card when the log's next throw,
+// take or pass is that seat's throw, else no card): every answer must be one the rules allow, and
+// the replay must throw the same cards in the same order and end in the same finishing order — an
+// engine that acted outside the rules, or a model that drifted from the engine, parts there.
+// Shared by the random-player test, the robots' tests and the table's fuzz target.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +22,7 @@
 
 #include "engine/distribut_ui.h"
 #include "engine/game_event.h"
+#include "engine/round_model.h"
 #include "engine/s_player.h"
 
 namespace mirel::testing {
@@ -28,6 +33,9 @@ public:
     const std::string& fault() const { return fault_; }
     bool ok() const { return fault_.empty(); }
     int eventsSeen() const { return events_; }
+    int gamesReplayed() const { return replayed_; }
+    // Declines of a throw-in turn the replays found (the user's Pass while a defender takes).
+    int declinesReplayed() const { return declines_; }
 
     // The engine's lists after a frame.
     void checkTable(const DistributUI& d) {
@@ -75,10 +83,13 @@ public:
                     hands_[size_t(s)].assign(ev.hands[size_t(s)].begin(),
                                              ev.hands[size_t(s)].end());
                 talon_.assign(ev.cards.begin(), ev.cards.end());
+                dealt_ = hands_;
+                dealtTalon_ = talon_;
                 trump_ = talon_.empty() ? CardType::N : talon_.back()->card_type;
                 table_.clear();
                 attacks_ = 0;
                 over_ = false;
+                log_.clear();
                 return;
             case GameEventKind::Throw:
                 return onThrow(ev);
@@ -86,6 +97,7 @@ public:
                 if (!seat(ev.seat)) return;
                 if (!sameCards(ev.cards, table_))
                     return fail("a take of other cards than the table's");
+                log_.push_back({Entry::Take, int8_t(ev.seat), 0});
                 auto& hand = hands_[size_t(ev.seat)];
                 hand.insert(hand.end(), table_.begin(), table_.end());
                 table_.clear();
@@ -95,6 +107,7 @@ public:
             case GameEventKind::Pass:
                 if (!sameCards(ev.cards, table_))
                     return fail("a discard of other cards than the table's");
+                log_.push_back({Entry::Pass, int8_t(ev.seat), 0});
                 table_.clear();
                 attacks_ = 0;
                 return;
@@ -115,7 +128,7 @@ public:
                     if (s >= int(order.size()) || order[size_t(s)] != s)
                         return fail("the finishing order does not name every seat once");
                 if (int(order.size()) != players_) return fail("the finishing order is too long");
-                return;
+                return replay(std::vector<int32_t>(ev.order.begin(), ev.order.end()));
             }
         }
     }
@@ -158,6 +171,62 @@ private:
             if (++attacks_ > 6) return fail("more than six attack cards in a bout");
         }
         table_.push_back(ev.card);
+        log_.push_back({Entry::Throw, int8_t(ev.seat), idOf(ev.card)});
+    }
+
+    std::string logText() const {
+        std::string out = "; the log:";
+        for (const Entry& e : log_)
+            out += std::string(" ") + "TKP"[e.kind] + std::to_string(e.seat) + ":" +
+                   std::to_string(int(e.card));
+        return out;
+    }
+
+    static CardId idOf(const CARD* c) { return makeCardId(int(c->card_type), c->card_value); }
+
+    // The game of the log, played again by the rules model.
+    void replay(const std::vector<int32_t>& order) {
+        RoundState s;
+        s.players = int8_t(players_);
+        for (int seat = 0; seat < players_; ++seat)
+            for (const CARD* c : dealt_[size_t(seat)]) s.hands[size_t(seat)].push(idOf(c));
+        for (const CARD* c : dealtTalon_) s.talon[s.talonEnd++] = idOf(c);
+        if (s.talonEnd == 0) return fail("a game without a talon");
+        s.trump = int8_t(suitOf(s.talon[size_t(s.talonEnd - 1)]));
+        RoundModel::begin(s);
+        size_t next = 0;
+        int bouts = 0;
+        // The bouts the replay has ended so far account for the log's takes and passes.
+        auto endedBouts = [&] {
+            for (; bouts < s.bouts && next < log_.size() && log_[next].kind != Entry::Throw;
+                 ++bouts)
+                ++next;
+        };
+        for (int steps = 0; !s.over; ++steps) {
+            if (steps > 2000) return fail("the replay does not end");
+            endedBouts();
+            const int seat = s.pending.seat;
+            const bool mine =
+                next < log_.size() && log_[next].kind == Entry::Throw && log_[next].seat == seat;
+            const CardId answer = mine ? log_[next].card : kNoCardId;
+            if (!RoundModel::legal(s, seat, answer))
+                return fail("the replay finds an answer of seat " + std::to_string(seat) +
+                            " the rules do not allow, at entry " + std::to_string(next) +
+                            " (turn " + std::to_string(int(s.pending.turn)) + ", card " +
+                            std::to_string(int(answer)) + ", table " +
+                            std::to_string(s.table.size()) + ")" + logText());
+            if (answer == kNoCardId && s.pending.turn == Turn::ThrowIn) ++declines_;
+            if (mine) ++next;
+            RoundModel::play(s, answer);
+        }
+        endedBouts();
+        if (next != log_.size())
+            return fail("the replay ends after " + std::to_string(next) + " of " +
+                        std::to_string(log_.size()) + " throws, takes and passes");
+        const std::vector<int32_t> replayed(s.finishing.begin(),
+                                            s.finishing.begin() + s.finishingSize);
+        if (replayed != order) return fail("the replay ends in another finishing order");
+        ++replayed_;
     }
 
     std::string fault_;
@@ -168,6 +237,16 @@ private:
     std::vector<const CARD*> talon_, table_;
     int attacks_ = 0;
     bool over_ = false;
+    struct Entry {
+        enum Kind : uint8_t { Throw, Take, Pass } kind;
+        int8_t seat;
+        CardId card;
+    };
+    std::vector<Entry> log_;  // this game's throws, takes and passes, in order
+    std::vector<std::vector<const CARD*>> dealt_;
+    std::vector<const CARD*> dealtTalon_;
+    int replayed_ = 0;
+    int declines_ = 0;
 };
 
 }  // namespace mirel::testing
