@@ -1,17 +1,78 @@
-// The determinized search: sampled deals × legal answers × Classic play-outs.
+// The Strong search: the exact end game where it is known, else sampled deals × answers ×
+// play-outs by rules drawn for the other seats.
 #include "table/strong_search.h"
 
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <vector>
 
+#include "table/endgame_solver.h"
+#include "table/seat_rules.h"
+
 namespace {
 
-void playOut(RoundState& s) {
-    while (!s.over) RoundModel::play(s, RoundModel::classicAnswer(s));
+// The rules the other seats play by in a play-out, drawn anew for each deal.
+enum class Model : uint8_t { Classic, Cautious, Careless };
+constexpr double kCautiousShare = 0.4, kCarelessShare = 0.2;  // the rest: Classic
+constexpr double kMistake = 0.15;  // a careless seat's chance of a random legal answer
+constexpr int kResamples = 4;      // tries at a deal that play makes likely
+
+// The end-game solver's share of the budget: a fixed number of positions when the budget is a
+// number of deals, so that the answer does not depend on the machine; half the time otherwise.
+constexpr long kSolverNodes = 60000;
+constexpr double kSolverShare = 0.5;
+
+Model drawModel(SearchRng& rng) {
+    const double u = rng.unit();
+    return u < kCautiousShare                    ? Model::Cautious
+           : u < kCautiousShare + kCarelessShare ? Model::Careless
+                                                 : Model::Classic;
 }
+
+class PlayOut {
+public:
+    // Plays `s` to its end: `self` by the Cautious rule, every other seat by its model.
+    void run(RoundState& s, int self, const std::array<Model, kMaxSeats>& models, SearchRng& rng) {
+        while (!s.over && s.pending.open()) {
+            const int seat = s.pending.seat;
+            const Model m = seat == self ? Model::Cautious : models[size_t(seat)];
+            CardId c = kNoCardId;
+            switch (m) {
+                case Model::Classic:
+                    c = RoundModel::classicAnswer(s);
+                    break;
+                case Model::Cautious:
+                    c = seat_rules::cautiousAnswer(s);
+                    break;
+                case Model::Careless:
+                    if (rng.unit() < kMistake) {
+                        RoundModel::legalAnswers(s, legal_);
+                        c = legal_.empty() ? kNoCardId : legal_[rng.below(uint32_t(legal_.size()))];
+                    } else {
+                        c = RoundModel::classicAnswer(s);
+                    }
+                    break;
+            }
+            // Each rule answers from the rules' own choices; where one of them does not know a
+            // variant of the rules, the first legal answer stands in, so a play-out always ends.
+            if (!RoundModel::legal(s, seat, c)) {
+                c = RoundModel::classicAnswer(s);
+                if (!RoundModel::legal(s, seat, c)) {
+                    RoundModel::legalAnswers(s, legal_);
+                    if (legal_.empty()) break;
+                    c = legal_.front();
+                }
+            }
+            RoundModel::play(s, c);
+        }
+    }
+
+private:
+    std::vector<CardId> legal_;
+};
 
 }  // namespace
 
@@ -22,11 +83,9 @@ double StrongSearch::threadCpuSeconds() {
 }
 
 double StrongSearch::utility(const RoundState& end, int seat) {
-    if (end.players <= 2) {
-        if (end.finishingSize == 0) return 0.5;
-        return RoundModel::wonBy(end, seat) ? 1.0 : RoundModel::loser(end) == seat ? 0.0 : 0.5;
-    }
-    const double safe = RoundModel::loser(end) == seat ? 0.0 : 1.0;
+    const int loser = RoundModel::loser(end);
+    if (end.players <= 2) return loser == seat ? 0.0 : loser < 0 ? 0.5 : 1.0;
+    const double safe = loser == seat ? 0.0 : 1.0;
     return safe + (RoundModel::wonBy(end, seat) ? 0.25 : 0.0);
 }
 
@@ -37,41 +96,71 @@ CardId StrongSearch::choose(const DecisionPoint& point, const SearchBudget& budg
     const CardId classic = RoundModel::classicAnswer(point.open);
     std::vector<CardId> answers;
     RoundModel::legalAnswers(point.open, answers);
-    if (report) *report = {0, int(answers.size()), 0, 0};
+    SearchReport r{.worlds = 0, .answers = int(answers.size()), .seat = point.seat()};
+    auto finish = [&](CardId answer) {
+        r.cpuSeconds = threadCpuSeconds() - started;
+        r.wallSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        if (report) *report = r;
+        return answer;
+    };
+    if (report) *report = r;
     if (budget.zero() || answers.size() <= 1 || !point.consistent())
         return answers.size() == 1 ? answers[0] : classic;
 
     SearchRng rng(seed);
     const int seat = point.seat();
-    std::vector<double> total(answers.size(), 0.0);
-    int worlds = 0;
+    // The Classic answer first: on equal means it is kept.
+    const auto classicAt = std::find(answers.begin(), answers.end(), classic);
+    if (classicAt != answers.end()) std::rotate(answers.begin(), classicAt, classicAt + 1);
+
+    std::vector<CardId> candidates = answers;
+    if (point.fullyKnown()) {
+        const RoundState world = DealSampler::sample(point, rng);
+        const SolveLimits limits{.nodes = kSolverNodes,
+                                 .cpuSeconds = budget.worlds > 0 ? 0 : budget.cpuSeconds * kSolverShare};
+        const SolveResult solved = EndgameSolver::solve(world, seat, answers, limits, stop);
+        r.solverNodes = solved.nodes;
+        if (solved.solved) {
+            r.solved = true;
+            candidates.clear();
+            for (size_t i = 0; i < answers.size(); ++i)
+                if (solved.optimal[i]) candidates.push_back(answers[i]);
+            // A sure win needs no more thought; otherwise the play-outs choose among the best
+            // answers the one that gives a fallible opponent the most chances to go wrong.
+            if (candidates.size() == 1 || solved.best >= EndgameSolver::topValue(world.players))
+                return finish(candidates.front());
+        }
+    }
+
+    std::vector<double> total(candidates.size(), 0.0);
+    PlayOut playOut;
     double lastWorld = 0;  // processor time of the latest deal, to stop before the limit
     for (;;) {
-        if (budget.worlds > 0 ? worlds >= budget.worlds
+        if (budget.worlds > 0 ? r.worlds >= budget.worlds
                               : threadCpuSeconds() - started + lastWorld > budget.cpuSeconds)
             break;
         if (stop.stop_requested()) break;
         const double worldStart = budget.worlds > 0 ? 0 : threadCpuSeconds();
-        const RoundState world = DealSampler::sample(point, rng);
-        for (size_t a = 0; a < answers.size(); ++a) {
+        double weight = 1;
+        RoundState world = DealSampler::sample(point, rng, &weight);
+        for (int t = 1; t < kResamples && weight < 1 && rng.unit() >= weight; ++t)
+            world = DealSampler::sample(point, rng, &weight);
+        std::array<Model, kMaxSeats> models{};
+        for (Model& m : models) m = drawModel(rng);
+        const uint64_t playSeed = rng.next();
+        for (size_t a = 0; a < candidates.size(); ++a) {
             RoundState s = world;
-            RoundModel::play(s, answers[a]);
-            playOut(s);
+            RoundModel::play(s, candidates[a]);
+            SearchRng playRng(playSeed);
+            playOut.run(s, seat, models, playRng);
             total[a] += utility(s, seat);
         }
-        ++worlds;
+        ++r.worlds;
         if (budget.worlds <= 0) lastWorld = threadCpuSeconds() - worldStart;
     }
-    // The best mean; on a tie the Classic answer, else the earlier one.
-    const auto classicAt = std::find(answers.begin(), answers.end(), classic);
-    size_t best = classicAt != answers.end() ? size_t(classicAt - answers.begin()) : 0;
-    for (size_t a = 0; a < answers.size(); ++a)
+    size_t best = 0;
+    for (size_t a = 0; a < candidates.size(); ++a)
         if (total[a] > total[best]) best = a;
-    if (report) {
-        report->worlds = worlds;
-        report->cpuSeconds = threadCpuSeconds() - started;
-        report->wallSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    }
-    return answers[best];
+    return finish(candidates[best]);
 }
