@@ -19,6 +19,12 @@ enum class Model : uint8_t { Classic, Cautious, Careless };
 constexpr double kCautiousShare = 0.4, kCarelessShare = 0.2;  // the rest: Classic
 constexpr double kMistake = 0.15;  // a careless seat's chance of a random legal answer
 constexpr int kResamples = 4;      // tries at a deal that play makes likely
+// Our seat's own later answers: by the Cautious rule, or, once the talon holds at most
+// kRespondTalon cards, the best in the sampled deal against the others' rules, over at most
+// kRespondNodes of our decisions a deal and answer and kRespondBudget a search (counted, not
+// timed, so that a fixed number of deals gives the same answer on every machine).
+constexpr int kRespondTalon = 3;
+constexpr long kRespondNodes = 100, kRespondBudget = 20000;
 
 // The end-game solver's share of the budget: a fixed number of positions when the budget is a
 // number of deals, so that the answer does not depend on the machine; half the time otherwise.
@@ -38,36 +44,69 @@ public:
     void run(RoundState& s, int self, const std::array<Model, kMaxSeats>& models, SearchRng& rng) {
         while (!s.over && s.pending.open()) {
             const int seat = s.pending.seat;
-            const Model m = seat == self ? Model::Cautious : models[size_t(seat)];
-            CardId c = kNoCardId;
-            switch (m) {
-                case Model::Classic:
-                    c = RoundModel::classicAnswer(s);
-                    break;
-                case Model::Cautious:
-                    c = seat_rules::cautiousAnswer(s);
-                    break;
-                case Model::Careless:
-                    if (rng.unit() < kMistake) {
-                        RoundModel::legalAnswers(s, legal_);
-                        c = legal_.empty() ? kNoCardId : legal_[rng.below(uint32_t(legal_.size()))];
-                    } else {
-                        c = RoundModel::classicAnswer(s);
-                    }
-                    break;
-            }
-            // Each rule answers from the rules' own choices; where one of them does not know a
-            // variant of the rules, the first legal answer stands in, so a play-out always ends.
-            if (!RoundModel::legal(s, seat, c)) {
-                c = RoundModel::classicAnswer(s);
-                if (!RoundModel::legal(s, seat, c)) {
-                    RoundModel::legalAnswers(s, legal_);
-                    if (legal_.empty()) break;
-                    c = legal_.front();
-                }
-            }
-            RoundModel::play(s, c);
+            if (!step(s, seat == self ? Model::Cautious : models[size_t(seat)], rng)) break;
         }
+    }
+
+    // What `self` can make of `s` against the others' models, choosing its own answers with
+    // sight of every card of this deal, over at most `nodes` positions (the Cautious rule plays
+    // on past them).
+    double respond(RoundState& s, int self, const std::array<Model, kMaxSeats>& models,
+                   SearchRng& rng, long& nodes) {
+        while (!s.over && s.pending.open() && s.pending.seat != self)
+            if (!step(s, models[size_t(s.pending.seat)], rng)) break;
+        if (s.over || !s.pending.open() || s.pending.seat != self) return StrongSearch::utility(s, self);
+        if (nodes <= 0) {
+            run(s, self, models, rng);
+            return StrongSearch::utility(s, self);
+        }
+        RoundModel::legalAnswers(s, legal_);
+        std::array<CardId, kDeckSize + 1> moves{};
+        const size_t n = std::min(legal_.size(), moves.size());
+        std::copy(legal_.begin(), legal_.begin() + long(n), moves.begin());
+        double best = -1;
+        for (size_t i = 0; i < n; ++i) {
+            --nodes;
+            RoundState child = s;
+            RoundModel::play(child, moves[i]);
+            best = std::max(best, respond(child, self, models, rng, nodes));
+        }
+        return best;
+    }
+
+private:
+    // One answer of the seat on turn by model `m`; false when no answer could be played.
+    bool step(RoundState& s, Model m, SearchRng& rng) {
+        const int seat = s.pending.seat;
+        CardId c = kNoCardId;
+        switch (m) {
+            case Model::Classic:
+                c = RoundModel::classicAnswer(s);
+                break;
+            case Model::Cautious:
+                c = seat_rules::cautiousAnswer(s);
+                break;
+            case Model::Careless:
+                if (rng.unit() < kMistake) {
+                    RoundModel::legalAnswers(s, legal_);
+                    c = legal_.empty() ? kNoCardId : legal_[rng.below(uint32_t(legal_.size()))];
+                } else {
+                    c = RoundModel::classicAnswer(s);
+                }
+                break;
+        }
+        // Each rule answers from the rules' own choices; where one of them does not know a
+        // variant of the rules, the first legal answer stands in, so a play-out always ends.
+        if (!RoundModel::legal(s, seat, c)) {
+            c = RoundModel::classicAnswer(s);
+            if (!RoundModel::legal(s, seat, c)) {
+                RoundModel::legalAnswers(s, legal_);
+                if (legal_.empty()) return false;
+                c = legal_.front();
+            }
+        }
+        RoundModel::play(s, c);
+        return true;
     }
 
 private:
@@ -135,6 +174,7 @@ CardId StrongSearch::choose(const DecisionPoint& point, const SearchBudget& budg
 
     std::vector<double> total(candidates.size(), 0.0);
     PlayOut playOut;
+    long responseNodes = kRespondBudget;
     double lastWorld = 0;  // processor time of the latest deal, to stop before the limit
     for (;;) {
         if (budget.worlds > 0 ? r.worlds >= budget.worlds
@@ -146,6 +186,10 @@ CardId StrongSearch::choose(const DecisionPoint& point, const SearchBudget& budg
         RoundState world = DealSampler::sample(point, rng, &weight);
         for (int t = 1; t < kResamples && weight < 1 && rng.unit() >= weight; ++t)
             world = DealSampler::sample(point, rng, &weight);
+        // Near the end, while the budget of positions lasts, our seat's later answers are chosen
+        // with sight of the deal instead of by the Cautious rule.
+        const bool respond = point.talonCount <= kRespondTalon &&
+                             responseNodes >= kRespondNodes * long(candidates.size());
         std::array<Model, kMaxSeats> models{};
         for (Model& m : models) m = drawModel(rng);
         const uint64_t playSeed = rng.next();
@@ -153,8 +197,14 @@ CardId StrongSearch::choose(const DecisionPoint& point, const SearchBudget& budg
             RoundState s = world;
             RoundModel::play(s, candidates[a]);
             SearchRng playRng(playSeed);
-            playOut.run(s, seat, models, playRng);
-            total[a] += utility(s, seat);
+            if (respond) {
+                long nodes = kRespondNodes;
+                total[a] += playOut.respond(s, seat, models, playRng, nodes);
+                responseNodes -= kRespondNodes - std::max(0L, nodes);
+            } else {
+                playOut.run(s, seat, models, playRng);
+                total[a] += utility(s, seat);
+            }
         }
         ++r.worlds;
         if (budget.worlds <= 0) lastWorld = threadCpuSeconds() - worldStart;
