@@ -16,6 +16,14 @@ std::optional<CardId> compactId(const CARD* card) {
     return makeCardId(suit, card->card_value);
 }
 
+// What the seat is asked for.
+Turn turnOf(const SeatView& v) {
+    return v.role != UserStatus::ATTACK ? Turn::Defend
+           : v.table.empty()            ? Turn::Lead
+           : v.throwIn                  ? Turn::ThrowIn
+                                        : Turn::Add;
+}
+
 Role roleOf(UserStatus s) {
     return s == UserStatus::ATTACK    ? Role::Attack
            : s == UserStatus::DEFENCE ? Role::Defence
@@ -150,11 +158,7 @@ bool RobotPlayers::decisionPoint(const SeatView& v, DecisionPoint& out) {
         if (s.drawOrderSize < s.drawOrder.size()) s.drawOrder[s.drawOrderSize++] = int8_t(d);
     for (int32_t f : v.finishingOrder)
         if (s.finishingSize < s.finishing.size()) s.finishing[s.finishingSize++] = int8_t(f);
-    const Turn turn = v.role != UserStatus::ATTACK ? Turn::Defend
-                      : v.table.empty()            ? Turn::Lead
-                      : v.throwIn                  ? Turn::ThrowIn
-                                                   : Turn::Add;
-    s.pending = {int8_t(me), turn};
+    s.pending = {int8_t(me), turnOf(v)};
     out.talonCount = v.talonCount;
     out.trumpCard = memory.trumpCard();
     out.trumpInTalon = memory.place(out.trumpCard) == CardMemory::Place::TalonBottom;
@@ -195,11 +199,7 @@ CardId RobotPlayers::cautiousAnswer(const SeatView& v) const {
     for (CARD* c : v.table)
         if (const auto id = compactId(c)) s.table.push(*id);
     s.talonEnd = uint8_t(std::clamp(int(v.talonCount), 0, kDeckSize));  // only its size is read
-    const Turn turn = v.role != UserStatus::ATTACK ? Turn::Defend
-                      : v.table.empty()            ? Turn::Lead
-                      : v.throwIn                  ? Turn::ThrowIn
-                                                   : Turn::Add;
-    s.pending = {int8_t(me), turn};
+    s.pending = {int8_t(me), turnOf(v)};
     return seat_rules::cautiousAnswer(s);
 }
 
