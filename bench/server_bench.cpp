@@ -285,7 +285,7 @@ Result mirelServer(const std::string& db, int clients, double seconds, std::size
         Connection c(server->port());
         const std::string body =
             R"({"version":"1.0.0","os":"Android","location":"Others","sdate":"2024-01-01","dau":1})";
-        c.request("POST /mirel-card-game HTTP/1.1\r\nX-Access-Token: " + kToken +
+        c.request("POST /mirel-card-game HTTP/1.1\r\nHost: b\r\nX-Access-Token: " + kToken +
                   "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     }
     Result r = load(server->port(), clients, seconds);

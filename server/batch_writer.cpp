@@ -157,12 +157,20 @@ void BatchWriter::commitBatch(std::vector<Pending>& batch) {
         }
         if (!session_->lastFailureTransient()) break;
     }
+    if (session_->lastFailureTransient()) {
+        // The database is out of reach (or keeps deadlocking): nothing of the batch happened,
+        // and each of its writes may be tried again later.
+        spdlog::error("store: {} writes not committed: the database is not answering",
+                      batch.size());
+        for (auto& p : batch) p.result = WriteResult{false, true, std::nullopt};
+        return;
+    }
     if (batch.size() == 1) {
         batch[0].result = WriteResult{};
         return;
     }
-    // One write of the batch is bad, or the database keeps failing: each on its own, so that
-    // the good ones still commit and only the bad one is refused.
+    // One write of the batch is bad: each on its own, so that the good ones still commit and
+    // only the bad one is refused.
     spdlog::warn("store: a batch of {} writes failed; writing them one by one", batch.size());
     for (auto& p : batch) {
         std::vector<Pending> one;
