@@ -185,7 +185,12 @@ void DashboardUI::OnDashboardBtnClick(const std::string& str) {
             if (auto* web = GS::Inst->rulePrefeb(object()).getComponent<WebViewUI>())
                 web->init("GAME RULES", GS::Inst->getGameRuleUrl());
     } else if (str == "moregame") {
-        if (GS::Inst) GS::Inst->OpenMoreGames(object());
+        if (!GS::Inst) return;
+        // With no list and no connection the store page is all there is to open, and offline
+        // that shows nothing: say why.
+        if (GS::Inst->_moreGames.size() < 2 && !GS::Inst->internetAvail())
+            GS::Inst->ShowToastMsg(kMoreGamesOffline, 2);
+        GS::Inst->OpenMoreGames(object());
     }
 }
 

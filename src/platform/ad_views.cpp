@@ -90,9 +90,8 @@ int adCreativeCount() { return int(std::size(kCreatives)); }
 void AdvertView::awake() { shownAt_ = object().engine() ? object().engine()->clock().realtime() : 0; }
 
 double AdvertView::remaining() const {
-    double now = object().engine() ? object().engine()->clock().realtime() : shownAt_;
     double total = params_.format == AdFormat::Rewarded ? params_.videoSeconds : params_.closeAfter;
-    return std::max(0.0, total - (now - shownAt_));
+    return std::max(0.0, total - shownFor());
 }
 
 Sequence AdvertView::run() {
@@ -109,7 +108,15 @@ Sequence AdvertView::run() {
     refresh();
 }
 
-void AdvertView::update() { refresh(); }
+void AdvertView::update() {
+    if (clickShield && clickShield->activeSelf() && shownFor() >= kAdvertIgnoresClicksSeconds)
+        clickShield->setActive(false);
+    refresh();
+}
+
+double AdvertView::shownFor() const {
+    return object().engine() ? object().engine()->clock().realtime() - shownAt_ : 0;
+}
 
 void AdvertView::refresh() {
     double left = remaining();
@@ -151,6 +158,7 @@ Json AdvertView::stateJson() const {
             {"format", adFormatName(params_.format)},
             {"path", object().path()},
             {"closable", closable_},
+            {"takesClicks", !(clickShield && clickShield->activeSelf())},
             {"finished", finished_},
             {"remaining", std::round(remaining() * 100) / 100},
             {"testAd", params_.testAd},
@@ -223,6 +231,13 @@ AdvertView& showFullScreenAdvert(Engine& engine, AdViewParams params) {
         if (ref) ref->close();
     });
     view.closeButton = &closeBtn;
+    // A click already on its way when the advert appears was aimed at what was under it: for
+    // the advert's first moments a clear shield over all of it takes every click (and keeps the
+    // keys from its buttons), so that click goes nowhere rather than to the close or install.
+    Object& shield = o.createChild("ClickShield");
+    shield.setSize(kCanvasWidth, kCanvasHeight);
+    shield.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0}).raycastTarget = true;
+    view.clickShield = &shield;
     view.startCoroutine(view.run(), "advert");
     return view;
 }

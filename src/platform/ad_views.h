@@ -32,6 +32,9 @@ struct AdViewParams {
     std::function<void(bool watchedToEnd)> onClosed;
 };
 
+// Real seconds for which a new full-screen advert takes no click (its close included).
+inline constexpr double kAdvertIgnoresClicksSeconds = 0.5;
+
 // Drives one full-screen advert: the countdown, the close button's readiness, the close.
 class AdvertView : public Component {
 public:
@@ -42,6 +45,7 @@ public:
     bool closable() const { return closable_; }
     bool finished() const { return finished_; }  // the video has run to its end
     double remaining() const;                    // seconds of video (or of the close wait) left
+    double shownFor() const;                     // real seconds since it appeared
     const AdViewParams& params() const { return params_; }
     void setPaysReward(bool pays);  // for a video already on screen; updates its countdown
     Json stateJson() const;
@@ -50,6 +54,7 @@ public:
     TextView* countdown = nullptr;
     Button* closeButton = nullptr;
     ImageView* progress = nullptr;
+    Object* clickShield = nullptr;  // over the whole advert while it takes no clicks
 
     Sequence run();  // started by showFullScreenAdvert
 

@@ -17,6 +17,7 @@ HelpUI* HelpUI::Inst = nullptr;
 
 HelpUI::HelpUI(Draws& draws) : draws_(draws) {
     Inst = this;
+    roles_ |= kRolePointer;
 }
 HelpUI::~HelpUI() {
     if (Inst == this) Inst = nullptr;
@@ -40,6 +41,12 @@ void HelpUI::turnPage(int direction) {
         page += 1;
     else if (direction < 0 && page > 0)
         page -= 1;
+    showPage(int(page));
+}
+
+void HelpUI::showPage(int index) {
+    if (noOfPage <= 0) return;
+    page = float(std::clamp(index, 0, int(noOfPage)));
     float from = _scrolbar ? _scrolbar->value : 0;
     tweenValue(object(), from, std::min(1.f, page / noOfPage), 0.2).onUpdate([this](float v) { scrollValue(v); });
     refreshDots();
@@ -71,10 +78,21 @@ void HelpUI::update() {
     refreshDots();
 }
 
+void HelpUI::onScroll(const PointerEvent& e) {
+    Engine* en = object().engine();
+    if (closing_ || !en || !helpOBJ || !en->input().focusManager().reachable(helpOBJ->object())) return;
+    if (e.scrollDelta < 0)
+        turnPage(1);
+    else if (e.scrollDelta > 0)
+        turnPage(-1);
+}
+
 void HelpUI::refreshDots() {
     int p = int(page);
     for (size_t i = 0; i < Rounds.size(); ++i)
         if (Rounds[i]) Rounds[i]->color = int(i) == p ? Color{1, 1, 1, 1} : Color{0, 0, 0, 1};
+    if (prevButton) prevButton->object().setActive(p > 0);
+    if (nextButton) nextButton->object().setActive(p < int(noOfPage));
 }
 
 void HelpUI::scrollValue(float newVal) {
@@ -210,14 +228,36 @@ HelpUI& MakeHelpUI(Object& parent, Draws& draws) {
         if (ref) stripPtr->setLocalPosition(-v * span, 0);
     });
 
+    // Arrows at the sides of the pages; the keys' Left and Right do the same.
+    for (int side : {-1, 1}) {
+        auto& arrow = addButton(panel, side < 0 ? "PrevButton" : "NextButton", side < 0 ? "prev" : "next",
+                                resources().sprite("UI/icon_back"), {float(side) * 470.f, 40}, {52, 52});
+        arrow.object().getComponent<ImageView>()->color = kCharcoal;
+        if (side > 0) arrow.object().setLocalEulerAngles({0, 0, 180});
+        arrow.focusable = false;
+        arrow.onClick.push_back([ref, side] {
+            if (ref) ref->turnPage(side);
+        });
+        (side < 0 ? help.prevButton : help.nextButton) = &arrow;
+    }
+
+    // The dots: one per page, each a button to its page.
     Object& dots = panel.createChild("Dots");
     dots.setSize(200, 24);
     dots.setLocalPosition(0, -205);
     for (int i = 0; i < pages; ++i) {
-        auto& d = addImage(dots, "Dot" + std::to_string(i), resources().sprite("UI/dot_on"),
-                           {(float(i) - float(pages - 1) / 2) * 34.f, 0}, {20, 20});
+        const Vec2 at{(float(i) - float(pages - 1) / 2) * 34.f, 0};
+        auto& d = addImage(dots, "Dot" + std::to_string(i), resources().sprite("UI/dot_on"), at, {20, 20});
         d.raycastTarget = false;
         help.Rounds.push_back(&d);
+        // A target larger than the dot itself, so it is easy to hit.
+        auto& hit = addButton(dots, "DotButton" + std::to_string(i), "page" + std::to_string(i), nullptr, at,
+                              {32, 32});
+        hit.object().getComponent<ImageView>()->color = Color{0, 0, 0, 0};
+        hit.focusable = false;
+        hit.onClick.push_back([ref, i] {
+            if (ref) ref->showPage(i);
+        });
     }
     auto& play = addButton(panel, "PlayNowButton", "playnow", resources().sprite("UI/button_primary"), {0, -268},
                            {260, 66}, "Play Now", {.size = 26, .bold = true, .color = kCharcoal}, 24);

@@ -105,7 +105,7 @@ public:
         for (int i = 0; i < maxSeconds * 2; ++i) {
             platform::Json open = send("state")["result"]["ads"]["open"];
             if (!open.is_array() || open.empty()) return true;
-            if (open.back().value("closable", false)) {
+            if (open.back().value("closable", false) && open.back().value("takesClicks", true)) {
                 if (!ok("press close")) return false;
                 ok("wait 0.2");
             } else if (!ok("wait 0.5")) {

@@ -140,6 +140,48 @@ TEST(AdNetworkViews, InterstitialClosesAfterItsWaitAndAVideoPaysOnlyWhenWatched)
     }
 }
 
+// A click on its way to the lobby when an advert comes up lands on the advert: for its first
+// 0.5 s (real time) it goes nowhere, neither to what lay under it nor to the advert's own close
+// and install; after that the close takes it. A video, closable at once, shows it plainly.
+TEST(AdvertView, ANewAdvertLetsNoClickThroughOrOnItsButtonsForHalfASecond) {
+    Engine e;
+    e.clock().setTimeScale(0);  // adverts run on real time
+    int lobbyClicks = 0;
+    Object& lobby = e.root(Layer::Screen).createChild("Lobby");
+    lobby.setSize(kCanvasWidth, kCanvasHeight);
+    auto& under = addButton(lobby, "Rules", "rules", nullptr, {600, 320}, {120, 120});
+    under.onClick.push_back([&] { ++lobbyClicks; });
+    int closed = 0;
+    AdViewParams p;
+    p.format = AdFormat::Rewarded;
+    p.videoSeconds = 15;
+    p.onClosed = [&](bool) { ++closed; };
+    AdvertView& view = showFullScreenAdvert(e, p);
+    e.step(kFrameSeconds);
+    ASSERT_TRUE(view.closable());
+    const Vec2 closeAt = view.closeButton->object().screenRect().centre();
+    const Vec2 installAt = e.findPath("Advert/Creative/Install")->screenRect().centre();
+    auto click = [&](Vec2 at) {
+        e.input().pointerDown(at);
+        e.input().pointerUp(at);
+        e.step(kFrameSeconds);
+        return e.input().lastClickPath();
+    };
+    EXPECT_EQ(click(closeAt), "");  // taken by nothing
+    EXPECT_EQ(click(installAt), "");
+    stepSeconds(e, 0.4);
+    EXPECT_EQ(click(closeAt), "");  // taken by nothing
+    EXPECT_EQ(closed, 0);
+    EXPECT_FALSE(view.stateJson()["takesClicks"].get<bool>());
+    stepSeconds(e, 0.1);
+    EXPECT_TRUE(view.stateJson()["takesClicks"].get<bool>());
+    EXPECT_EQ(click(closeAt), "Advert/Close");
+    e.step(kFrameSeconds);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(lobbyClicks, 0);
+    EXPECT_EQ(e.findPath("Advert"), nullptr);
+}
+
 TEST(AdNetworkPlacements, UnknownPlacementsFailAndShowsReportSkippedOrCompleted) {
     Engine e;
     PlacementAdNetwork net(e, sure());
