@@ -21,8 +21,8 @@ class ImageView;
 struct AdViewParams {
     std::string network;  // shown small in the corner, and in `state`
     AdFormat format = AdFormat::Interstitial;
-    bool testAd = false;  // a "Test Ad" label across the top
-    int creative = 0;     // which house advert
+    bool testAd = false;      // a "Test Ad" label across the top
+    int creative = 0;         // which house advert
     double closeAfter = 0;    // seconds before the close button takes clicks
     double videoSeconds = 0;  // rewarded video length (0 for other formats)
     // A rewarded video whose watcher is paid: its countdown promises the reward. One shown to be

@@ -14,7 +14,9 @@
 #include "platform/widgets.h"
 #include "screens/draws.h"
 
-class HelpUI : public platform::Component, public platform::KeyHandler, public platform::PointerHandler {
+class HelpUI : public platform::Component,
+               public platform::KeyHandler,
+               public platform::PointerHandler {
 public:
     static HelpUI* Inst;
     explicit HelpUI(Draws& draws);

@@ -378,7 +378,7 @@ TEST_F(Keys, EnterQuitsFromTheQuitQuestionThroughTheQuitPath) {
 
 // ---------------- the alerts ----------------
 
-TEST_F(Keys, EachAlertsDismissButtonSaysWhatItDoesAndTheLeaveAlertPutsStayFirst) {
+TEST_F(Keys, EachAlertsDismissButtonSaysWhatItDoesAndThePrimaryChoiceIsOnTheRight) {
     start(11);
     ok("wait 3.5");
     ok("press gcancel");
@@ -399,9 +399,11 @@ TEST_F(Keys, EachAlertsDismissButtonSaysWhatItDoesAndTheLeaveAlertPutsStayFirst)
     EXPECT_EQ(role(leave, 1), KeyRole::DefaultAndDismiss);
     EXPECT_EQ(role(leave, 2), KeyRole::None) << "Enter never leaves the game";
     EXPECT_EQ(leave.ButtonObjs[2]->getComponent<ImageView>()->sprite->name, "button_danger");
-    EXPECT_LT(leave.ButtonObjs[1]->localPosition().x, leave.ButtonObjs[2]->localPosition().x);
+    // The choice Enter makes sits on the right in every alert, as in the game's dialogs.
+    EXPECT_GT(leave.ButtonObjs[1]->localPosition().x, leave.ButtonObjs[2]->localPosition().x);
     EXPECT_EQ(caption(noKeys, 1), "Not Now");
     EXPECT_EQ(role(noKeys, 3), KeyRole::Default);
+    EXPECT_GT(noKeys.ButtonObjs[3]->localPosition().x, noKeys.ButtonObjs[1]->localPosition().x);
     EXPECT_EQ(caption(reward, 0), "OK");
     // Enter presses the top alert's (the reward's) one button; the two below stay.
     ok("wait 0.5");

@@ -31,13 +31,13 @@ TEST(AdNetworkIds, UnitAndPlacementIdsAreCheckedByForm) {
         bool unit, placement;
     };
     const std::string p = SimAdNetwork::kUnitIdPrefix;
-    for (const Case& c : {Case{p + "7302518846190375/1000000003", true, false},
-                          Case{p + "730251884619037/1000000003", false, false},   // 15 digits
-                          Case{p + "7302518846190375 1000000003", false, false},  // no slash
-                          Case{p + "7302518846190375/100000000x", false, false},
-                          Case{"inter_android", false, true}, Case{"reward-ios", false, true},
-                          Case{"", false, false}, Case{"reward android", false, false},
-                          Case{std::string(41, 'a'), false, false}}) {
+    for (const Case& c :
+         {Case{p + "7302518846190375/1000000003", true, false},
+          Case{p + "730251884619037/1000000003", false, false},   // 15 digits
+          Case{p + "7302518846190375 1000000003", false, false},  // no slash
+          Case{p + "7302518846190375/100000000x", false, false}, Case{"inter_android", false, true},
+          Case{"reward-ios", false, true}, Case{"", false, false},
+          Case{"reward android", false, false}, Case{std::string(41, 'a'), false, false}}) {
         EXPECT_EQ(SimAdNetwork::isValidUnitId(c.id), c.unit) << c.id;
         EXPECT_EQ(PlacementAdNetwork::isValidPlacementId(c.id), c.placement) << c.id;
     }
@@ -79,9 +79,11 @@ TEST(AdNetworkLoads, TheSameSeedGivesTheSameFillsAndLatencies) {
         stepSeconds(e, 0.5);
         std::vector<std::string> outcomes;
         for (int i = 0; i < 12; ++i)
-            net.load(AdFormat::Rewarded, std::string(SimAdNetwork::kUnitIdPrefix) + "7302518846190375/1000000005", {},
+            net.load(AdFormat::Rewarded,
+                     std::string(SimAdNetwork::kUnitIdPrefix) + "7302518846190375/1000000005", {},
                      [&, i](std::shared_ptr<SimAd> ad, const std::string& err) {
-                         outcomes.push_back(std::to_string(i) + "@" + std::to_string(e.clock().frameCount()) + ":" +
+                         outcomes.push_back(std::to_string(i) + "@" +
+                                            std::to_string(e.clock().frameCount()) + ":" +
                                             (ad ? "ad" : err.substr(0, 7)));
                      });
         stepSeconds(e, 5);
@@ -100,7 +102,8 @@ TEST(AdNetworkViews, InterstitialClosesAfterItsWaitAndAVideoPaysOnlyWhenWatched)
     stepSeconds(e, 0.5);
     auto load = [&](AdFormat f) {
         std::shared_ptr<SimAd> got;
-        net.load(f, SimAdNetwork::testUnitId(f), {}, [&](std::shared_ptr<SimAd> ad, const std::string&) { got = ad; });
+        net.load(f, SimAdNetwork::testUnitId(f), {},
+                 [&](std::shared_ptr<SimAd> ad, const std::string&) { got = ad; });
         stepSeconds(e, 1);
         return got;
     };
@@ -187,23 +190,31 @@ TEST(AdNetworkPlacements, UnknownPlacementsFailAndShowsReportSkippedOrCompleted)
     PlacementAdNetwork net(e, sure());
     net.definePlacement("reward_android", AdFormat::Rewarded);
     std::string failure;
-    net.initialize("5012347", false, {}, [&](const std::string& err, const std::string&) { failure = err; });
+    net.initialize("5012347", false, {},
+                   [&](const std::string& err, const std::string&) { failure = err; });
     stepSeconds(e, 0.5);
     ASSERT_TRUE(net.initialized());
     std::vector<std::string> events;
-    auto onFail = [&](const std::string& p, const std::string& err, const std::string&) { events.push_back(p + " " + err); };
-    net.load("inter_android", [&](const std::string& p) { events.push_back(p + " loaded"); }, onFail);
-    net.load("reward_android", [&](const std::string& p) { events.push_back(p + " loaded"); }, onFail);
+    auto onFail = [&](const std::string& p, const std::string& err, const std::string&) {
+        events.push_back(p + " " + err);
+    };
+    net.load(
+        "inter_android", [&](const std::string& p) { events.push_back(p + " loaded"); }, onFail);
+    net.load(
+        "reward_android", [&](const std::string& p) { events.push_back(p + " loaded"); }, onFail);
     stepSeconds(e, 1);
-    EXPECT_EQ(events, (std::vector<std::string>{"inter_android INVALID_ARGUMENT", "reward_android loaded"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"inter_android INVALID_ARGUMENT",
+                                                "reward_android loaded"}));
     PlacementAdNetwork::CompletionState state = PlacementAdNetwork::CompletionState::Unknown;
-    net.show("reward_android", [&](const std::string&, auto s) { state = s; }, onFail);
+    net.show(
+        "reward_android", [&](const std::string&, auto s) { state = s; }, onFail);
     stepSeconds(e, 3);
     e.findPath("Advert")->getComponent<AdvertView>()->close();
     EXPECT_EQ(state, PlacementAdNetwork::CompletionState::Skipped);
 
     PlacementAdNetwork bad(e, sure());
-    bad.initialize("12ab", false, {}, [&](const std::string& err, const std::string&) { failure = err; });
+    bad.initialize("12ab", false, {},
+                   [&](const std::string& err, const std::string&) { failure = err; });
     stepSeconds(e, 0.5);
     EXPECT_EQ(failure, "INVALID_ARGUMENT");
     EXPECT_FALSE(bad.initialized());
