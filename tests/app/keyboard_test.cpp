@@ -378,6 +378,28 @@ TEST_F(Keys, EnterQuitsFromTheQuitQuestionThroughTheQuitPath) {
 
 // ---------------- the alerts ----------------
 
+// The lobby in the keys' order: the first Tab starts at a game, not at the header's picture, and
+// Down from the header reaches the play options before the bottom row.
+TEST_F(Keys, TheLobbysFirstTabIsAGameAndDownFromTheHeaderReachesThePlayOptions) {
+    start(11);
+    ok("wait 3.5");
+    ok("press gcancel");
+    ok("wait 0.6");
+    auto focusPath = [this] {
+        Json f = run("state")["result"]["focus"];
+        return f.is_string() ? f.get<std::string>() : std::string();
+    };
+    ASSERT_EQ(focusPath(), "");
+    ok("key tab");
+    EXPECT_EQ(focusPath(), "Dashboard/Play2");
+    for (int i = 0; i < 20 && focusPath() != "Dashboard/Header/ProfilePicture"; ++i) ok("key tab");
+    ASSERT_EQ(focusPath(), "Dashboard/Header/ProfilePicture");
+    ok("key down");
+    EXPECT_EQ(focusPath(), "Dashboard/Play2");
+    ok("key down");
+    EXPECT_EQ(focusPath().rfind("Dashboard/Play", 0), std::string::npos) << "on to the bottom row";
+}
+
 TEST_F(Keys, EachAlertsDismissButtonSaysWhatItDoesAndThePrimaryChoiceIsOnTheRight) {
     start(11);
     ok("wait 3.5");
