@@ -26,6 +26,7 @@ struct SeatView {
     int32_t attackUserIndex = -1;
     std::vector<int32_t> drawOrder;       // the round engine's _attackUserSeat
     std::vector<int32_t> finishingOrder;  // the round engine's _winnerUserSeat
+    uint8_t throwInDeclined = 0;          // bit per seat: declined to throw in during this take
 };
 
 // The Classic robots' fixed greedy rule on a hand, the table and the trump suit. An answer is a

@@ -1,7 +1,7 @@
 // The rules model: its Classic rule against RobotMove on random hands, its legal answers, and
 // whole random games that keep every card in one place. (That it takes the round engine's very
 // steps is checked against the engine itself in tests/app/strong_robots_test.cpp.)
-#include "table/round_model.h"
+#include "engine/round_model.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <array>
 #include <vector>
 
-#include "compact_cards.h"
+#include "../table/compact_cards.h"
 #include "table/deal_sampler.h"
 #include "table/robot_move.h"
 
@@ -88,7 +88,7 @@ TEST(RoundModel, RandomGamesEndWithEveryCardAccountedFor) {
     for (int game = 0; game < 600; ++game) {
         const int players = 2 + game % 3;
         RoundState s = dealt(players, rng);
-        RoundModel::start(s);
+        RoundModel::begin(s);
         while (!s.over) {
             SCOPED_TRACE(game);
             ASSERT_FALSE(s.hands[size_t(s.pending.seat)].empty());
@@ -96,7 +96,9 @@ TEST(RoundModel, RandomGamesEndWithEveryCardAccountedFor) {
             ASSERT_FALSE(answers.empty());
             const CardId classic = RoundModel::classicAnswer(s);
             ASSERT_NE(std::find(answers.begin(), answers.end(), classic), answers.end());
-            if (s.pending.turn == Turn::Lead || s.pending.turn == Turn::ThrowIn) {
+            // A lead always plays a card; robots never decline a throw-in, the user may.
+            if (s.pending.turn == Turn::Lead ||
+                (s.pending.turn == Turn::ThrowIn && s.pending.seat != kUserSeat)) {
                 EXPECT_EQ(std::count(answers.begin(), answers.end(), kNoCardId), 0);
             }
             RoundModel::play(s, answers[rng.below(uint32_t(answers.size()))]);
