@@ -391,13 +391,13 @@ TEST_F(Keys, TheLobbysFirstTabIsAGameAndDownFromTheHeaderReachesThePlayOptions) 
     };
     ASSERT_EQ(focusPath(), "");
     ok("key tab");
-    EXPECT_EQ(focusPath(), "Dashboard/Play2");
-    for (int i = 0; i < 20 && focusPath() != "Dashboard/Header/ProfilePicture"; ++i) ok("key tab");
-    ASSERT_EQ(focusPath(), "Dashboard/Header/ProfilePicture");
+    EXPECT_EQ(focusPath(), "Play2");
+    for (int i = 0; i < 20 && focusPath() != "Header/ProfilePicture"; ++i) ok("key tab");
+    ASSERT_EQ(focusPath(), "Header/ProfilePicture");
     ok("key down");
-    EXPECT_EQ(focusPath(), "Dashboard/Play2");
+    EXPECT_EQ(focusPath(), "Play2");
     ok("key down");
-    EXPECT_EQ(focusPath().rfind("Dashboard/Play", 0), std::string::npos) << "on to the bottom row";
+    EXPECT_EQ(focusPath().rfind("Play", 0), std::string::npos) << "on to the bottom row";
 }
 
 TEST_F(Keys, EachAlertsDismissButtonSaysWhatItDoesAndThePrimaryChoiceIsOnTheRight) {
