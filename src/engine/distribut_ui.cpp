@@ -996,6 +996,9 @@ SeatView DistributUI::seatView(int32_t id) const {
     v.drawOrder = _attackUserSeat;
     v.finishingOrder = _winnerUserSeat;
     v.throwInDeclined = model_.declined;
+    v.rules = model_.rules;
+    v.bout = model_.bout;
+    v.bouts = model_.bouts;
     return v;
 }
 

@@ -26,14 +26,16 @@
 //   came to it (six at most, five in the first bout of a game), the take's throw-ins included.
 //
 // Cards are ids 0..35: suit (CardType value 0..3) × 9 + rank − 6, ranks 6 to 14. Seats index the
-// round engine's seat list; seat 0 is the user. Relies on the standard library and
-// engine/classic_rule.h.
+// round engine's seat list; seat 0 is the user. Relies on the standard library,
+// engine/house_rules.h and engine/classic_rule.h.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "engine/house_rules.h"
 
 using CardId = uint8_t;
 inline constexpr CardId kNoCardId = 0xff;  // pass (attacking), take (defending), decline
@@ -77,15 +79,6 @@ private:
 
 // A seat's role in the bout; the values are UserStatus's.
 enum class Role : uint8_t { None = 0, Attack = 1, Defence = 2 };
-
-// The house rules of a game; the default is the game's own rule set.
-struct Rules {
-    bool passingOn = false;
-    bool everyoneAdds = false;
-    bool handLimit = false;
-    bool isDefault() const { return !passingOn && !everyoneAdds && !handLimit; }
-    bool operator==(const Rules&) const = default;
-};
 
 // What the seat on turn is asked for.
 enum class Turn : uint8_t {
