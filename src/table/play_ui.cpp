@@ -210,6 +210,8 @@ void PlayUI::refreshGlance(const Glance& was) {
         m.toBeat = d->cardOf(RoundModel::cardToBeat(model));
         m.boutCap = model.rules.handLimit && model.bout.limit > 0 ? model.bout.limit : 5;
         m.userMayPassOn = d->userMayPassOn();
+        m.openAttacks =
+            model.table.size() == int(m.table.size()) ? model.bout.attacks - model.bout.covers : -1;
         if (TableStatusText(m, statusScratch_) && statusScratch_ != statusLine->text)
             statusLine->text = statusScratch_;
     }

@@ -78,7 +78,9 @@ bool TableStatusText(const TableMoment& m, std::string& out) {
     int covers = 0;
     for (const CARD* c : m.table)
         if (c && defender >= 0 && c->_deckindex == defender) ++covers;
-    const int open = int(m.table.size()) - 2 * covers;  // attack cards not yet beaten
+    // Attack cards not yet beaten. A defender's own card is not always a cover: passed on, it
+    // attacks the seat that defends now.
+    const int open = m.openAttacks >= 0 ? m.openAttacks : int(m.table.size()) - 2 * covers;
 
     if (defender < 0) {
         // The roles are reset once the hands are refilled, while the swept cards still lie on

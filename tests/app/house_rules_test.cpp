@@ -48,7 +48,12 @@ TEST_F(ScriptedRound, PassingOnOnceMakesTheAttackerDefendBoth) {
     ASSERT_TRUE(untilMyTurn());
     EXPECT_TRUE(PlayUI::Inst->btnPassOn->object().activeInHierarchy());
     EXPECT_TRUE(PlayUI::Inst->btnTake->object().activeInHierarchy());
+    EXPECT_EQ(PlayUI::Inst->statusLine->text, "Beat the 7\u2665, pass it on or take");
     play("S_7");
+    // Seat 1 led the seven and defends it now: its own card is an attack card to beat.
+    app_->advance(0.1);
+    EXPECT_EQ(PlayUI::Inst->statusLine->text,
+              DistributUI::Inst->_players[1]->player_name->text + " must beat the 7\u2665 or take");
     const Json* pass = until("pass");
     ASSERT_TRUE(pass);
     EXPECT_EQ((*pass)["cards"], Json(Cards{"L_7", "S_7", "K_6", "S_12"}));
