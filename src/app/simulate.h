@@ -27,6 +27,9 @@ struct SimulateOptions {
     std::optional<int> worlds;      // Strong: sampled deals per decision (reproducible)
     // Strong: processor time per decision instead, spent in full by every searching seat.
     std::optional<double> thinkMs;
+    // House rules for every game (engine/house_rules.h codes, comma- or plus-separated); empty:
+    // the standard rules, reported as before.
+    std::string rules;
 };
 
 class App;

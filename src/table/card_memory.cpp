@@ -53,7 +53,15 @@ void CardMemory::deal(int players, CardId trumpCard) {
         for (int k = 0; k < kHandSize; ++k) layout_[size_t(i)].push({.dealt = true});
     }
     table_.clear();
+    infers_ = true;
     if (talonCount_ > 0) place_[trumpCard] = Place::TalonBottom;
+}
+
+void CardMemory::rulesAre(const Rules& rules) {
+    if (rules.isDefault() || !infers_) return;
+    infers_ = false;
+    for (HandLayout& l : layout_)
+        for (int i = 0; i < l.size; ++i) l.at[size_t(i)].excluded = l.at[size_t(i)].doubtful = 0;
 }
 
 void CardMemory::forget(int seat, CardId card) {
@@ -61,7 +69,7 @@ void CardMemory::forget(int seat, CardId card) {
 }
 
 void CardMemory::mark(int seat, uint64_t bits, bool certain) {
-    if (seat < 0 || seat >= players_) return;
+    if (seat < 0 || seat >= players_ || !infers_) return;
     HandLayout& l = layout_[size_t(seat)];
     for (int i = 0; i < l.size; ++i) {
         HandSlot& s = l.at[size_t(i)];

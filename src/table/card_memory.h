@@ -13,6 +13,8 @@
 // - a seat that took probably could not beat the card it took on, and an attacker that stopped
 //   adding probably had no card of the ranks on the table: a player may choose either, so these
 //   only make such cards less likely.
+// These conclusions hold for the standard rules; told of house rules, the memory drops them and
+// draws no more for the rest of the game.
 #pragma once
 
 #include <array>
@@ -65,6 +67,8 @@ public:
     void discarded();
     // `seat` drew the top card of the talon; only the last one, the trump card, is seen.
     void drew(int seat);
+    // The game's rules, as a seat's view shows them.
+    void rulesAre(const Rules& rules);
 
     Place place(CardId card) const { return place_[card]; }
     // The seat whose hand holds a card of Place::Hand; -1 otherwise.
@@ -98,4 +102,5 @@ private:
     std::array<int, kMaxSeats> handSize_{};
     CardRow table_;
     std::array<int8_t, kDeckSize> thrower_{};  // by table position: who put the card there
+    bool infers_ = true;                       // the standard rules, as far as it knows
 };

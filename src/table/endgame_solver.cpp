@@ -10,7 +10,7 @@
 // The key below names every field of the round state that decides how a game goes on; a field
 // added to the state must be added to the key too (or be shown not to matter), else positions
 // that differ would share a value.
-static_assert(sizeof(RoundState) == 314, "a new field of RoundState: add it to EndgameSolver::key");
+static_assert(sizeof(RoundState) == 328, "a new field of RoundState: add it to EndgameSolver::key");
 
 namespace {
 
@@ -143,6 +143,15 @@ uint64_t EndgameSolver::key(const RoundState& s) {
     uint64_t roles = 0;
     for (int i = 0; i < kMaxSeats; ++i) roles |= uint64_t(s.roles[size_t(i)]) << (8 * i);
     h = mix(h, roles);
+    // The game's first bout has a smaller limit under the hand limit; the count is read for that
+    // only.
+    h = mix(h, uint64_t(s.rules.passingOn) | uint64_t(s.rules.everyoneAdds) << 1 |
+                   uint64_t(s.rules.handLimit) << 2 | uint64_t(s.bouts == 0) << 3);
+    const Bout& b = s.bout;
+    for (int i = 0; i < b.attacks && i < int(b.attack.size()); ++i) h = mix(h, 0x500 | b.attack[size_t(i)]);
+    h = mix(h, uint64_t(uint8_t(b.attacks)) | uint64_t(uint8_t(b.covers)) << 8 |
+                   uint64_t(uint8_t(b.attacker)) << 16 | uint64_t(b.addPassed) << 24 |
+                   uint64_t(uint8_t(b.limit)) << 32);
     h = mix(h, uint64_t(uint8_t(s.tableInex)) | uint64_t(s.takeStatus) << 8 |
                    uint64_t(s.declined) << 16 | uint64_t(uint8_t(s.attackUserIndex)) << 24 |
                    uint64_t(uint8_t(s.firstTurn)) << 32 | uint64_t(uint8_t(s.pending.seat)) << 40 |

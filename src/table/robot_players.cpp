@@ -153,6 +153,9 @@ bool RobotPlayers::decisionPoint(const SeatView& v, DecisionPoint& out) {
     s.tableInex = int8_t(v.tableSlot);
     s.takeStatus = v.throwIn;
     s.declined = v.throwInDeclined;
+    s.rules = v.rules;
+    s.bout = v.bout;
+    s.bouts = int16_t(v.bouts);
     s.attackUserIndex = int8_t(v.attackUserIndex);
     for (int32_t d : v.drawOrder)
         if (s.drawOrderSize < s.drawOrder.size()) s.drawOrder[s.drawOrderSize++] = int8_t(d);
@@ -171,6 +174,11 @@ bool RobotPlayers::decisionPoint(const SeatView& v, DecisionPoint& out) {
 CARD* RobotPlayers::classicAnswer(const SeatView& v) {
     return v.role == UserStatus::ATTACK ? classic_.GetAttackCard(v.hand, v.table, v.trump)
                                         : classic_.GetDefenceCard(v.hand, v.table, v.trump);
+}
+
+CardId RobotPlayers::compactOrNone(const CARD* card) {
+    if (!card || card->card_type == CardType::N) return kNoCardId;
+    return compactId(card).value_or(kNoCardId);
 }
 
 CARD* RobotPlayers::fromId(const SeatView& v, CardId id) {
@@ -199,6 +207,9 @@ CardId RobotPlayers::cautiousAnswer(const SeatView& v) const {
     for (CARD* c : v.table)
         if (const auto id = compactId(c)) s.table.push(*id);
     s.talonEnd = uint8_t(std::clamp(int(v.talonCount), 0, kDeckSize));  // only its size is read
+    s.rules = v.rules;
+    s.bout = v.bout;
+    for (size_t i = 0; i < v.roles.size() && i < s.roles.size(); ++i) s.roles[i] = roleOf(v.roles[i]);
     s.pending = {int8_t(me), turnOf(v)};
     return seat_rules::cautiousAnswer(s);
 }
@@ -213,6 +224,7 @@ CardId RobotPlayers::search(SeatRule rule, const DecisionPoint& point, uint64_t 
 void RobotPlayers::think(const SeatView& v) {
     const SeatRule r = rule(v.seat);
     if (!seatRuleSearches(r) || settings_.budget.zero()) return;
+    for (CardMemory& m : memory_) m.rulesAre(v.rules);
     finishJob();
     DecisionPoint point;
     if (!decisionPoint(v, point)) return;  // answer() falls back and says why
@@ -226,11 +238,16 @@ void RobotPlayers::think(const SeatView& v) {
 }
 
 CARD* RobotPlayers::answer(const SeatView& v) {
+    return fromId(v, cardOfMove(move(v)));
+}
+
+CardId RobotPlayers::move(const SeatView& v) {
     const SeatRule r = rule(v.seat);
-    if (r == SeatRule::Cautious) return fromId(v, cautiousAnswer(v));
-    if (!seatRuleSearches(r) || settings_.budget.zero()) return classicAnswer(v);
+    if (r == SeatRule::Cautious) return cautiousAnswer(v);
+    if (!seatRuleSearches(r) || settings_.budget.zero()) return compactOrNone(classicAnswer(v));
+    for (CardMemory& m : memory_) m.rulesAre(v.rules);
     const uint64_t key = decisionKey(v.seat);
-    if (answered_ && answered_->first == key) return fromId(v, answered_->second);
+    if (answered_ && answered_->first == key) return answered_->second;
     CardId result = kNoCardId;
     if (job_.worker && job_.seat == v.seat && job_.key == key) {
         // A search on the clock stops when asked, unless every seat is to have its whole budget;
@@ -249,19 +266,18 @@ CARD* RobotPlayers::answer(const SeatView& v) {
                 "robots: seat {} cannot reconcile its view with what it has seen; Classic rule "
                 "used",
                 v.seat);
-            return classicAnswer(v);
+            return compactOrNone(classicAnswer(v));
         }
         result = search(r, point, mixSeed(settings_.seed, game_, key), {}, &lastReport_);
+    }
+    // The search answers from the rules' legal answers; anything else would be a fault here.
+    if (result != kNoCardId && fromId(v, cardOfMove(result))->card_type == CardType::N) {
+        platform::logError("robots: seat {}'s answer is not in its hand; Classic rule used",
+                           v.seat);
+        return compactOrNone(classicAnswer(v));
     }
     answered_ = {key, result};
     if (settings_.onDecision && lastReport_.worlds + int(lastReport_.solved) > 0)
         settings_.onDecision(lastReport_);
-    CARD* card = fromId(v, result);
-    // The search answers from the rules' legal answers; anything else would be a fault here.
-    if (result != kNoCardId && card->card_type == CardType::N) {
-        platform::logError("robots: seat {}'s answer is not in its hand; Classic rule used",
-                           v.seat);
-        return classicAnswer(v);
-    }
-    return card;
+    return result;
 }

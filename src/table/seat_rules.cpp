@@ -53,7 +53,9 @@ CardId attack(const RoundState& s, const CardRow& hand) {
 CardId defence(const RoundState& s, const CardRow& hand) {
     if (s.table.empty()) return kNoCardId;
     const int trump = s.trump;
-    const CardId toBeat = s.table.back();
+    // The first attack card not yet beaten (the last card on the table in a plain bout).
+    CardId toBeat = RoundModel::cardToBeat(s);
+    if (toBeat == kNoCardId) toBeat = s.table.back();
     CardId inSuit = kNoCardId, trumpBeater = kNoCardId;
     for (CardId c : hand) {
         if (!RoundModel::beats(c, toBeat, trump)) continue;

@@ -132,9 +132,13 @@ CardId StrongSearch::choose(const DecisionPoint& point, const SearchBudget& budg
                             std::stop_token stop, SearchReport* report) {
     const double started = threadCpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
-    const CardId classic = RoundModel::classicAnswer(point.open);
+    SearchRng rng(seed);
+    // What the rules allow the seat depends on its own hand and, under some house rules, on how
+    // many cards the others hold, never on which: any deal that agrees with the point shows it.
+    const RoundState shown = point.consistent() ? DealSampler::sample(point, rng) : point.open;
+    const CardId classic = RoundModel::classicAnswer(shown);
     std::vector<CardId> answers;
-    RoundModel::legalAnswers(point.open, answers);
+    RoundModel::legalAnswers(shown, answers);
     SearchReport r{.worlds = 0, .answers = int(answers.size()), .seat = point.seat()};
     auto finish = [&](CardId answer) {
         r.cpuSeconds = threadCpuSeconds() - started;
@@ -147,7 +151,6 @@ CardId StrongSearch::choose(const DecisionPoint& point, const SearchBudget& budg
     if (budget.zero() || answers.size() <= 1 || !point.consistent())
         return answers.size() == 1 ? answers[0] : classic;
 
-    SearchRng rng(seed);
     const int seat = point.seat();
     // The Classic answer first: on equal means it is kept.
     const auto classicAt = std::find(answers.begin(), answers.end(), classic);

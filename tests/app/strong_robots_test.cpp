@@ -173,7 +173,7 @@ TEST_F(StrongRobots, StrongSeatsPlayOnlyLegalCards) {
             const auto games = simulate(uint64_t(players), o, &referee);
             EXPECT_TRUE(referee.ok()) << referee.fault();
             EXPECT_EQ(referee.gamesReplayed(), o.games);
-            int throws = 0;
+            int throws = 0, strongCovers = 0;
             for (const auto& game : games) {
                 ASSERT_FALSE(game.empty());
                 const int trump = suitOf(cardOf(game.front()["trump"]));
@@ -185,6 +185,7 @@ TEST_F(StrongRobots, StrongSeatsPlayOnlyLegalCards) {
                     const CardId c = cardOf(ev["card"]);
                     if (ev["cover"].get<bool>()) {
                         ASSERT_FALSE(table.empty());
+                        if (std::string(robots) == "strong" || ev["seat"] == 0) ++strongCovers;
                         EXPECT_TRUE(RoundModel::beats(c, table.back(), trump)) << ev.dump();
                     } else if (!table.empty()) {
                         const bool rankOnTable =
@@ -198,6 +199,8 @@ TEST_F(StrongRobots, StrongSeatsPlayOnlyLegalCards) {
                 EXPECT_EQ(game.back()["event"], "end");
             }
             EXPECT_GT(throws, o.games * 10);
+            // A searching seat beats what it can beat: it does not take everything.
+            EXPECT_GT(strongCovers, o.games);
         }
     }
 }

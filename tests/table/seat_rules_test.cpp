@@ -55,6 +55,14 @@ TEST(SeatRules, TheCautiousRule) {
         s.trump = 3;
         s.hands[size_t(c.seat)] = row(c.hand);
         s.table = row(c.table);
+        // The bout as the model keeps it: attack and cover by turns.
+        for (int i = 0; i < s.table.size(); ++i) {
+            if (i % 2 == 0)
+                s.bout.attack[size_t(s.bout.attacks++)] = s.table[i];
+            else
+                ++s.bout.covers;
+        }
+        s.roles[size_t(c.seat)] = c.turn == Turn::Defend ? Role::Defence : Role::Attack;
         s.talonEnd = uint8_t(c.talon);
         s.pending = {int8_t(c.seat), c.turn};
         const CardId answer = seat_rules::cautiousAnswer(s);
