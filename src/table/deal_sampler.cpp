@@ -141,9 +141,10 @@ RoundState DealSampler::sample(const DecisionPoint& point, SearchRng& rng, doubl
                 constrained[size_t(nc++)] = {int8_t(seat), int8_t(i), h.excluded & unseen};
         }
     }
-    std::stable_sort(constrained.begin(), constrained.begin() + nc, [](const Place& a, const Place& b) {
-        return std::popcount(a.excluded) > std::popcount(b.excluded);
-    });
+    std::stable_sort(constrained.begin(), constrained.begin() + nc,
+                     [](const Place& a, const Place& b) {
+                         return std::popcount(a.excluded) > std::popcount(b.excluded);
+                     });
     std::array<std::array<CardId, kDeckSize>, kMaxSeats> given{};
     for (auto& g : given) g.fill(kNoCardId);
     uint64_t used = 0;

@@ -148,7 +148,8 @@ uint64_t EndgameSolver::key(const RoundState& s) {
     h = mix(h, uint64_t(s.rules.passingOn) | uint64_t(s.rules.everyoneAdds) << 1 |
                    uint64_t(s.rules.handLimit) << 2 | uint64_t(s.bouts == 0) << 3);
     const Bout& b = s.bout;
-    for (int i = 0; i < b.attacks && i < int(b.attack.size()); ++i) h = mix(h, 0x500 | b.attack[size_t(i)]);
+    for (int i = 0; i < b.attacks && i < int(b.attack.size()); ++i)
+        h = mix(h, 0x500 | b.attack[size_t(i)]);
     h = mix(h, uint64_t(uint8_t(b.attacks)) | uint64_t(uint8_t(b.covers)) << 8 |
                    uint64_t(uint8_t(b.attacker)) << 16 | uint64_t(b.addPassed) << 24 |
                    uint64_t(uint8_t(b.limit)) << 32);
@@ -158,7 +159,8 @@ uint64_t EndgameSolver::key(const RoundState& s) {
                    uint64_t(s.pending.turn) << 48 | uint64_t(s.over) << 56);
     // The draw order is read only by a refill that draws.
     if (s.talonSize() > 0)
-        for (int i = 0; i < s.drawOrderSize; ++i) h = mix(h, 0x300 | uint8_t(s.drawOrder[size_t(i)]));
+        for (int i = 0; i < s.drawOrderSize; ++i)
+            h = mix(h, 0x300 | uint8_t(s.drawOrder[size_t(i)]));
     for (int i = 0; i < s.finishingSize; ++i) h = mix(h, 0x400 | uint8_t(s.finishing[size_t(i)]));
     return h;
 }

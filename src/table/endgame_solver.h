@@ -20,8 +20,8 @@ struct SolveLimits {
 
 struct SolveResult {
     bool solved = false;
-    double best = 0;                 // the value of the position to `seat`
-    std::vector<uint8_t> optimal;    // by answer: 1 when it reaches `best`
+    double best = 0;               // the value of the position to `seat`
+    std::vector<uint8_t> optimal;  // by answer: 1 when it reaches `best`
     long nodes = 0;
 };
 

@@ -21,8 +21,8 @@ double utility(const RoundState& end, int seat) {
 
 }  // namespace
 
-CardId PreviousSearch::choose(const DecisionPoint& point, const SearchBudget& budget,
-                              uint64_t seed, std::stop_token stop, SearchReport* report) {
+CardId PreviousSearch::choose(const DecisionPoint& point, const SearchBudget& budget, uint64_t seed,
+                              std::stop_token stop, SearchReport* report) {
     const double started = StrongSearch::threadCpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
     const CardId classic = RoundModel::classicAnswer(point.open);
@@ -38,8 +38,9 @@ CardId PreviousSearch::choose(const DecisionPoint& point, const SearchBudget& bu
     int worlds = 0;
     double lastWorld = 0;
     for (;;) {
-        if (budget.worlds > 0 ? worlds >= budget.worlds
-                              : StrongSearch::threadCpuSeconds() - started + lastWorld > budget.cpuSeconds)
+        if (budget.worlds > 0
+                ? worlds >= budget.worlds
+                : StrongSearch::threadCpuSeconds() - started + lastWorld > budget.cpuSeconds)
             break;
         if (stop.stop_requested()) break;
         const double worldStart = budget.worlds > 0 ? 0 : StrongSearch::threadCpuSeconds();

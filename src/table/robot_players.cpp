@@ -57,7 +57,8 @@ void RobotPlayers::startGame(int players, RobotLevel robots,
     const auto trump = compactId(trumpCard);
     deckUsable_ = trump.has_value() && players_ >= 2;
     remembers_ = false;
-    for (int i = 0; i < players_; ++i) remembers_ = remembers_ || seatRuleSearches(rules_[size_t(i)]);
+    for (int i = 0; i < players_; ++i)
+        remembers_ = remembers_ || seatRuleSearches(rules_[size_t(i)]);
     if (!deckUsable_ && remembers_)
         platform::logWarn(
             "robots: the deck is not the 36-card deck; Strong seats play the Classic rule this "
@@ -209,7 +210,8 @@ CardId RobotPlayers::cautiousAnswer(const SeatView& v) const {
     s.talonEnd = uint8_t(std::clamp(int(v.talonCount), 0, kDeckSize));  // only its size is read
     s.rules = v.rules;
     s.bout = v.bout;
-    for (size_t i = 0; i < v.roles.size() && i < s.roles.size(); ++i) s.roles[i] = roleOf(v.roles[i]);
+    for (size_t i = 0; i < v.roles.size() && i < s.roles.size(); ++i)
+        s.roles[i] = roleOf(v.roles[i]);
     s.pending = {int8_t(me), turnOf(v)};
     return seat_rules::cautiousAnswer(s);
 }

@@ -55,7 +55,8 @@ public:
                    SearchRng& rng, long& nodes) {
         while (!s.over && s.pending.open() && s.pending.seat != self)
             if (!step(s, models[size_t(s.pending.seat)], rng)) break;
-        if (s.over || !s.pending.open() || s.pending.seat != self) return StrongSearch::utility(s, self);
+        if (s.over || !s.pending.open() || s.pending.seat != self)
+            return StrongSearch::utility(s, self);
         if (nodes <= 0) {
             run(s, self, models, rng);
             return StrongSearch::utility(s, self);
@@ -159,8 +160,9 @@ CardId StrongSearch::choose(const DecisionPoint& point, const SearchBudget& budg
     std::vector<CardId> candidates = answers;
     if (point.fullyKnown()) {
         const RoundState world = DealSampler::sample(point, rng);
-        const SolveLimits limits{.nodes = kSolverNodes,
-                                 .cpuSeconds = budget.worlds > 0 ? 0 : budget.cpuSeconds * kSolverShare};
+        const SolveLimits limits{
+            .nodes = kSolverNodes,
+            .cpuSeconds = budget.worlds > 0 ? 0 : budget.cpuSeconds * kSolverShare};
         const SolveResult solved = EndgameSolver::solve(world, seat, answers, limits, stop);
         r.solverNodes = solved.nodes;
         if (solved.solved) {

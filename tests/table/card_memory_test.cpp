@@ -193,7 +193,8 @@ TEST(DealSampler, AThrowInSkipRemovesTheRankFromTheSkippedHand) {
     // Blind to what the throw-in showed, the same deals do put K9 in seat 1's hand.
     p.layouts = {};
     int inSeat1 = 0;
-    for (int i = 0; i < 2000; ++i) inSeat1 += holds(DealSampler::sample(p, rng).hands[1], card("K9"));
+    for (int i = 0; i < 2000; ++i)
+        inSeat1 += holds(DealSampler::sample(p, rng).hands[1], card("K9"));
     EXPECT_GT(inSeat1, 0);
 }
 

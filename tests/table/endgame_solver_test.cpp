@@ -35,7 +35,8 @@ double minimax(const RoundState& s, int seat) {
 RoundState endGame(int players, int perSeat, SearchRng& rng) {
     std::array<CardId, kDeckSize> ids{};
     for (int i = 0; i < kDeckSize; ++i) ids[size_t(i)] = CardId(i);
-    for (int i = kDeckSize - 1; i > 0; --i) std::swap(ids[size_t(i)], ids[rng.below(uint32_t(i + 1))]);
+    for (int i = kDeckSize - 1; i > 0; --i)
+        std::swap(ids[size_t(i)], ids[rng.below(uint32_t(i + 1))]);
     RoundState s;
     s.players = int8_t(players);
     s.trump = int8_t(rng.below(4));
@@ -57,7 +58,8 @@ TEST(EndgameSolver, AgreesWithPlainMinimax) {
         const int players = game % 3 == 2 ? 3 : 2;
         RoundState s = endGame(players, players == 2 ? 2 + game % 3 : 2, rng);
         // A few decisions in, by the Classic rule, so that bouts and takes are under way too.
-        for (int k = game % 4; k > 0 && !s.over; --k) RoundModel::play(s, RoundModel::classicAnswer(s));
+        for (int k = game % 4; k > 0 && !s.over; --k)
+            RoundModel::play(s, RoundModel::classicAnswer(s));
         if (s.over) continue;
         const int seat = s.pending.seat;
         RoundModel::legalAnswers(s, answers);
@@ -104,8 +106,8 @@ TEST(EndgameSolver, WinsAnEndGameTheClassicRuleLoses) {
     EXPECT_EQ(r.best, 1.0);
     // Playing the solver's answers against any defence wins.
     EXPECT_EQ(minimax(s, seat), 1.0);
-    const size_t at = size_t(std::find(answers.begin(), answers.end(),
-                                       RoundModel::classicAnswer(s)) - answers.begin());
+    const size_t at = size_t(
+        std::find(answers.begin(), answers.end(), RoundModel::classicAnswer(s)) - answers.begin());
     ASSERT_LT(at, answers.size());
     EXPECT_EQ(r.optimal[at], 0) << "the Classic answer is not among the winning ones";
     for (size_t i = 0; i < answers.size(); ++i)

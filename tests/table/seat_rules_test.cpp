@@ -31,6 +31,7 @@ CardRow row(const std::string& text) {
 }  // namespace
 
 TEST(SeatRules, TheCautiousRule) {
+    // clang-format off
     const Case cases[] = {
         {"lead: the lowest non-trump", 1, Turn::Lead, "L14 S7 K6 F7", "", 10, "S7"},
         {"lead: only trumps, the lowest", 1, Turn::Lead, "K9 K6", "", 10, "K6"},
@@ -48,6 +49,7 @@ TEST(SeatRules, TheCautiousRule) {
         {"defend: a trump beaten by a higher trump", 1, Turn::Defend, "K8 K12", "K7", 10, "K8"},
         {"defend: nothing beats: take", 1, Turn::Defend, "L6 S6", "L8", 10, "-"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RoundState s;
