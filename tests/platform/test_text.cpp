@@ -247,6 +247,64 @@ TEST(TextTest, OutlineAddsADarkRimAndIsCachedSeparately) {
     EXPECT_NE(renderText(red, "Keys"), a);
 }
 
+// A megabyte of text, of each kind that once cost the most: no picture is larger than the
+// canvas, a label shows the start of it in its box (the end, for a field), and what is laid out
+// is no more than the label could show.
+TEST(TextTest, AMegabyteOfTextDrawsNoMoreThanItsLabelCanShow) {
+    struct Case {
+        const char* what;
+        std::string text;
+        float wrap;
+    };
+    std::string zeroWidth;
+    while (zeroWidth.size() < (1u << 20)) zeroWidth += "\u200b";
+    std::string words;
+    while (words.size() < (1u << 20)) words += "word ";
+    const Case cases[] = {
+        {"one wide line", std::string(1u << 20, 'W'), 0},
+        {"wrapped words", words, 400},
+        {"one wrapped word", std::string(1u << 20, 'W'), 400},
+        {"characters of no width", zeroWidth, 400},
+        {"line breaks", std::string(1u << 20, '\n') + "end", 0},
+    };
+    const int maxW = int(kCanvasWidth * kTextRenderScale), maxH = int(kCanvasHeight * kTextRenderScale);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextStyle style;
+        style.wrapWidth = c.wrap;
+        if (auto img = renderText(style, c.text)) {
+            EXPECT_LE(img->width(), maxW);
+            EXPECT_LE(img->height(), maxH);
+        }
+        const Vec2 size = measureText(style, c.text);
+        EXPECT_LE(size.x, kCanvasWidth);
+        EXPECT_LE(size.y, kCanvasHeight);
+        // A box of a few lines takes a few lines' worth of the text.
+        const std::string_view shown = showableText(style, c.text, {400, 100});
+        EXPECT_LE(shown.size(), 8 * 801u * 3) << "at most 3 bytes a character, 801 a line";
+        EXPECT_EQ(c.text.compare(0, shown.size(), shown), 0);  // a start of it
+        const std::string_view end = showableText(style, c.text, {400, 100}, true);
+        EXPECT_EQ(c.text.substr(c.text.size() - end.size()), end);
+        EXPECT_LE(end.size(), 8 * 801u * 3);
+    }
+    // A name label and a field, each given a megabyte: inside the box, the start (or the end)
+    // shown with an ellipsis.
+    for (const bool field : {false, true}) {
+        Engine e;
+        Object& label = e.screenRoot().createChild("Name");
+        label.setSize(300, 32);
+        auto& text = label.addComponent<TextView>(std::string(1u << 20, 'W') + "END", TextStyle{});
+        text.shrinkToFit = !field;
+        text.keepEnd = field;
+        const Ink ink = inkAround(e, label);
+        SCOPED_TRACE(field);
+        EXPECT_GT(ink.inside, 200);
+        EXPECT_EQ(ink.outside, 0);
+    }
+    EXPECT_EQ(firstCharacters("Ärger", 2), "Är");
+    EXPECT_EQ(firstCharacters("ab", 5), "ab");
+}
+
 TEST(TextTest, MissingFontDrawsNothingAndRecovers) {
     setFontFiles("/nonexistent/font.ttf", "/nonexistent/font-bold.ttf");
     TextStyle style;
