@@ -247,6 +247,8 @@ public:
     void SaveStatistics();
     PlayerInfo LoadPlayerInfo();
     Statistics LoadStatistics();
+    // Steps 3 and 4 of LoadData: the first, repeated and daily launch counters.
+    void CountLaunch();
     std::string guestName() const;
     std::string GameIconPath;
     std::string tempProfilePath;

@@ -92,6 +92,19 @@ void GS::LoadData() {
     // 2. Profile and statistics.
     myProfile.myInfo = std::make_shared<PlayerInfo>(LoadPlayerInfo());
     myProfile.statistics = LoadStatistics();
+    // 3 and 4 count from what the store holds. A store that could not be read holds nothing to
+    // count from: a fresh install counted there would be counted again at every start.
+    if (store.isPersistent())
+        CountLaunch();
+    else
+        logWarn("GS: the preference store could not be read; no first, repeated or daily launch "
+                "is counted");
+    // 5. The catalogue and the remote advert percentages.
+    GetMoreGamesFromServer();
+}
+
+void GS::CountLaunch() {
+    PrefsStore& store = prefs();
     // 3. New or returning user.
     if (store.getInt("isNew", 1) == 1) {
         store.setInt("isNew", 0);
@@ -112,8 +125,6 @@ void GS::LoadData() {
         store.setString("LaunchDate", FormatLocalDateTime(now));
         store.save();
     }
-    // 5. The catalogue and the remote advert percentages.
-    GetMoreGamesFromServer();
 }
 
 void GS::SaveData() {
@@ -168,9 +179,13 @@ PlayerInfo GS::LoadPlayerInfo() {
                 "characters are kept",
                 p.username.size(), kUsernameCharacters);
         p.username = std::string(kept);
+        store.setString("username", p.username);  // the next save puts the name right
     }
     p.profileUrl = store.getString("profileUrl", "");
-    std::string initial = std::to_string(INITIALCHIP);
+    // The starting keys are a fresh install's: a store that could not be read may hold any
+    // count, and handing out keys at every start over it would be a way to get them for free.
+    std::string initial = std::to_string(store.isPersistent() ? INITIALCHIP : 0);
+    if (!store.isPersistent()) logWarn("GS: the preference store could not be read; no starting keys");
     p.chip = notBelowZero("chip", parseChips(store.getString("chip", initial)));
     p.highestChip = notBelowZero("highestChip", parseChips(store.getString("highestChip", initial)));
     return p;
