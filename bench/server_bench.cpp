@@ -249,6 +249,7 @@ Result constantServer(int clients, double seconds, std::size_t loops, BatchWrite
     });
     EventServerOptions o;
     o.threads = loops;
+    o.maxConnectionsPerAddress = o.maxConnections;  // every client is on this machine's loopback
     EventServer http(o, std::move(router));
     std::string error;
     if (http.bind(&error) < 0) {
@@ -273,6 +274,7 @@ Result mirelServer(const std::string& db, int clients, double seconds, std::size
     o.db = db;
     o.catalogue = dir / "catalogue.json";
     o.token = kToken;
+    o.maxConnectionsPerAddress = o.maxConnections;  // every client is on this machine's loopback
     std::string error;
     auto server = MirelServer::create(o, &error);
     if (!server || server->bind(&error) < 0) {
@@ -285,7 +287,7 @@ Result mirelServer(const std::string& db, int clients, double seconds, std::size
         Connection c(server->port());
         const std::string body =
             R"({"version":"1.0.0","os":"Android","location":"Others","sdate":"2024-01-01","dau":1})";
-        c.request("POST /mirel-card-game HTTP/1.1\r\nX-Access-Token: " + kToken +
+        c.request("POST /mirel-card-game HTTP/1.1\r\nHost: b\r\nX-Access-Token: " + kToken +
                   "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     }
     Result r = load(server->port(), clients, seconds);

@@ -1,12 +1,15 @@
 // Fuzz target: the bytes a client sends mirel-server. The request parser is fed the input in
 // pieces whose sizes come from the input's first byte (so split heads, bodies and chunk sizes
-// are explored), then every complete request's body goes through the server's JSON body reader.
+// are explored); every head goes through what the server reads from its header fields behind a
+// trusted load balancer (X-Forwarded-For, X-Forwarded-Proto), and every complete request's body
+// through the server's JSON body reader.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include <spdlog/spdlog.h>
 
+#include "server/client_address.h"
 #include "server/json_body.h"
 #include "server/request_parser.h"
 
@@ -33,6 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (used > pending.size()) __builtin_trap();  // never consumes more than it was given
         pending.erase(0, used);
         if (ev == RequestParser::Event::Head) {
+            static const TrustedProxies proxies({"127.0.0.1", "::1"});
+            const HttpRequest& req = parser.request();
+            (void)addressBucket(proxies.clientOf("127.0.0.1", req));
+            (void)forwardedScheme(req);
             if (!parser.setBodyLimit(1024)) break;
         } else if (ev == RequestParser::Event::Complete) {
             JsonBodyError error = JsonBodyError::None;

@@ -102,11 +102,10 @@ void BatchWriter::answer(std::vector<Pending>& batch) {
 void BatchWriter::run() {
     std::unique_lock lock(mutex_);
     while (true) {
-        writerAsleep_ = true;
-        ready_.wait(lock, [this] { return !writerAsleep_ || (stopping_ && !leading_); });
-        writerAsleep_ = false;
-        // Each batch is answered with the lead given back: a write that arrives meanwhile is
-        // committed at once by the thread that brought it, rather than waiting for the answers.
+        // What is queued with nobody committing is this thread's, whether it was handed over or
+        // queued before this thread first got here. Each batch is answered with the lead given
+        // back: a write that arrives meanwhile is committed at once by the thread that brought
+        // it, rather than waiting for the answers.
         while (!queue_.empty() && !leading_) {
             std::vector<Pending> batch = commitQueued(lock);
             lock.unlock();
@@ -114,6 +113,13 @@ void BatchWriter::run() {
             lock.lock();
         }
         if (stopping_ && !leading_ && queue_.empty()) return;  // nothing is left
+        // Asleep only with nothing to do, or while another thread leads: that thread looks at
+        // the queue when it gives the lead back, and hands over what it finds.
+        writerAsleep_ = true;
+        ready_.wait(lock, [this] {
+            return !writerAsleep_ || (!leading_ && (stopping_ || !queue_.empty()));
+        });
+        writerAsleep_ = false;
     }
 }
 
@@ -151,12 +157,20 @@ void BatchWriter::commitBatch(std::vector<Pending>& batch) {
         }
         if (!session_->lastFailureTransient()) break;
     }
+    if (session_->lastFailureTransient()) {
+        // The database is out of reach (or keeps deadlocking): nothing of the batch happened,
+        // and each of its writes may be tried again later.
+        spdlog::error("store: {} writes not committed: the database is not answering",
+                      batch.size());
+        for (auto& p : batch) p.result = WriteResult{false, true, std::nullopt};
+        return;
+    }
     if (batch.size() == 1) {
         batch[0].result = WriteResult{};
         return;
     }
-    // One write of the batch is bad, or the database keeps failing: each on its own, so that
-    // the good ones still commit and only the bad one is refused.
+    // One write of the batch is bad: each on its own, so that the good ones still commit and
+    // only the bad one is refused.
     spdlog::warn("store: a batch of {} writes failed; writing them one by one", batch.size());
     for (auto& p : batch) {
         std::vector<Pending> one;

@@ -1,6 +1,7 @@
 // A bounded pool of database read connections: a thread leases one, uses it alone and gives it
 // back; a lease waits while all are in use. Connections are opened on first need by a factory,
-// and one marked broken is closed instead of returned, so the next lease opens a fresh one.
+// and one marked broken is closed instead of returned, so the next lease opens a fresh one. When
+// one is found lost, the idle ones (as old, and as likely gone with it) can be dropped together.
 #pragma once
 
 #include <condition_variable>
@@ -52,6 +53,36 @@ public:
             idle_.pop_back();
             return Lease(this, std::move(c));
         }
+        return openNew(lock);
+    }
+
+    // A connection opened now, never one that was idle (empty when none can be opened).
+    Lease acquireFresh() {
+        std::unique_lock lock(mutex_);
+        available_.wait(lock, [this] { return !idle_.empty() || open_ < max_; });
+        std::unique_ptr<T> closing;
+        if (open_ >= max_) {  // every connection is open and one of them idle: it goes
+            closing = std::move(idle_.back());
+            idle_.pop_back();
+            --open_;
+        }
+        return openNew(lock);
+    }
+
+    // Closes every idle connection: the next leases open fresh ones.
+    void dropIdle() {
+        std::vector<std::unique_ptr<T>> gone;
+        {
+            std::lock_guard lock(mutex_);
+            gone.swap(idle_);
+            open_ -= gone.size();
+        }
+        available_.notify_all();
+    }
+
+private:
+    // With the lock held and room for one more: opens it without the lock.
+    Lease openNew(std::unique_lock<std::mutex>& lock) {
         ++open_;
         lock.unlock();
         auto c = factory_();
@@ -64,7 +95,6 @@ public:
         return Lease(this, std::move(c));
     }
 
-private:
     void release(std::unique_ptr<T> conn, bool broken) {
         {
             std::lock_guard lock(mutex_);

@@ -76,9 +76,8 @@ void addCounterRoutes(const RouteContext& ctx) {
             return replyError(res, 400,
                               "where[sdate], where[version], where[os] and "
                               "where[location] are needed, once each");
-        auto n = ctx.store.countRows(*key);
-        if (!n) return replyError(res, 500, "database failure");
-        replyJson(res, 200, Json{{"count", *n}, {"location", ctx.options.location}});
+        const std::int64_t n = ctx.store.countRows(*key);
+        replyJson(res, 200, Json{{"count", n}, {"location", ctx.options.location}});
     });
 
     ctx.router.postAsync("/*", kCounterBodyLimit, [ctx](const HttpRequest& req, Respond respond) {

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace mirel::server {
 
@@ -100,9 +101,10 @@ public:
 
     void run();
 
-    // From any thread: a connection accepted by loop 0.
-    void adopt(int fd, std::string peer) {
-        post(Message{Message::Adopt, 0, fd, std::move(peer), {}, false, {}});
+    // From any thread: a connection accepted by loop 0, counted against bucket (none for a
+    // trusted proxy's).
+    void adopt(int fd, std::string peer, std::string bucket) {
+        post(Message{Message::Adopt, 0, fd, std::move(peer), {}, false, {}, std::move(bucket)});
     }
     // From any thread: the answer to a connection's request.
     void answer(std::uint64_t id, std::string bytes, bool close) {
@@ -116,10 +118,10 @@ public:
             }
             return;
         }
-        post(Message{Message::Answer, id, -1, {}, std::move(bytes), close, {}});
+        post(Message{Message::Answer, id, -1, {}, std::move(bytes), close, {}, {}});
     }
     void runAnswers(std::vector<std::function<void()>> answers) override {
-        post(Message{Message::Run, 0, -1, {}, {}, false, std::move(answers)});
+        post(Message{Message::Run, 0, -1, {}, {}, false, std::move(answers), {}});
     }
     void wake() {
         const std::uint64_t one = 1;
@@ -136,6 +138,8 @@ private:
         int fd = -1;
         std::uint64_t id = 0;
         std::string peer;
+        bool fromProxy = false;  // the peer is a trusted proxy: its requests name the client
+        std::string countedAs;   // the client bucket this connection counts against, if any
         Phase phase = Phase::Reading;
         RequestParser parser;
         std::string in, out;
@@ -155,6 +159,7 @@ private:
         std::string bytes;
         bool close;
         std::vector<std::function<void()>> answers;  // Run: each gives an answer on this thread
+        std::string bucket;                          // Adopt: what the connection counts against
     };
     // An answer on its way back: sends 500 if the handler never answered (it threw, or dropped
     // the callback), so no connection is left waiting.
@@ -198,7 +203,8 @@ private:
     SteadyTime now() const { return server_.options_.now(); }
 
     void acceptAll();
-    void addConnection(int fd, std::string peer);
+    void addConnection(int fd, std::string peer, std::string bucket);
+    bool attribute(Conn& c);
     void processInbox();
     void onEvent(std::uint64_t id, std::uint32_t events);
     bool pump(Conn& c);
@@ -227,8 +233,6 @@ private:
     std::atomic<bool> checkNow_{false};
     std::unordered_map<std::uint64_t, std::unique_ptr<Conn>> conns_;
     char scratch_[kReadChunk];
-    std::chrono::steady_clock::time_point lastRefusalLog_{};
-    std::size_t refusedSinceLog_ = 0;
 };
 
 void EventServer::Loop::run() {
@@ -294,8 +298,10 @@ void EventServer::Loop::run() {
     for (auto& [id, c] : conns_) {
         ::close(c->fd);
         --server_.connections_;
+        if (!c->countedAs.empty()) server_.releaseConnection(c->countedAs);
     }
     conns_.clear();
+    if (index_ == 0) server_.reportRefusals(true);
     AnswerQueue::ofThisThread() = nullptr;
 }
 
@@ -319,20 +325,26 @@ void EventServer::Loop::acceptAll() {
             }
             return;  // EAGAIN: all taken
         }
-        if (server_.connections_ >= server_.options_.maxConnections || server_.stopping_) {
-            const std::string busy = serializeResponse(
-                server_.errorResponse(503, "too many connections"), false, false, false);
+        auto refuseNow = [&](const char* why) {
+            const std::string busy =
+                serializeResponse(server_.errorResponse(503, why), false, false, false);
             [[maybe_unused]] auto sent = ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL);
             ::close(fd);
-            ++refusedSinceLog_;
-            const auto real = std::chrono::steady_clock::now();
-            if (real - lastRefusalLog_ > std::chrono::seconds(10)) {
-                spdlog::warn("http: {} connection(s) refused at the limit of {} open connections",
-                             refusedSinceLog_, server_.options_.maxConnections);
-                refusedSinceLog_ = 0;
-                lastRefusalLog_ = real;
-            }
+        };
+        if (server_.connections_ >= server_.options_.maxConnections || server_.stopping_) {
+            refuseNow("too many connections");
+            if (!server_.stopping_) server_.noteRefusal(false);
             continue;
+        }
+        std::string peer = peerName(addr);
+        std::string bucket;
+        if (!server_.trusted_.contains(peer)) {
+            bucket = addressBucket(peer);
+            if (!server_.takeConnection(bucket)) {
+                refuseNow("too many connections from this address");
+                server_.noteRefusal(true);
+                continue;
+            }
         }
         ++server_.connections_;
         const int one = 1;
@@ -340,22 +352,25 @@ void EventServer::Loop::acceptAll() {
         Loop& target = *server_.loops_[nextLoop_];
         nextLoop_ = (nextLoop_ + 1) % server_.loops_.size();
         if (&target == this) {
-            addConnection(fd, peerName(addr));
+            addConnection(fd, std::move(peer), std::move(bucket));
         } else {
-            target.adopt(fd, peerName(addr));
+            target.adopt(fd, std::move(peer), std::move(bucket));
         }
     }
 }
 
-void EventServer::Loop::addConnection(int fd, std::string peer) {
+void EventServer::Loop::addConnection(int fd, std::string peer, std::string bucket) {
     if (server_.stopping_) {
         ::close(fd);
         --server_.connections_;
+        if (!bucket.empty()) server_.releaseConnection(bucket);
         return;
     }
     auto c = std::make_unique<Conn>();
     c->fd = fd;
     c->id = nextId_++;
+    c->fromProxy = bucket.empty();
+    c->countedAs = std::move(bucket);
     c->peer = std::move(peer);
     c->parser = RequestParser(server_.options_.limits);
     c->since = now();
@@ -363,6 +378,7 @@ void EventServer::Loop::addConnection(int fd, std::string peer) {
         spdlog::error("http: cannot watch a connection: {}", std::strerror(errno));
         ::close(fd);
         --server_.connections_;
+        if (!c->countedAs.empty()) server_.releaseConnection(c->countedAs);
         return;
     }
     conns_.emplace(c->id, std::move(c));
@@ -380,7 +396,7 @@ void EventServer::Loop::processInbox() {
         }
         for (auto& m : taken_) {
             if (m.kind == Message::Adopt) {
-                addConnection(m.fd, std::move(m.peer));
+                addConnection(m.fd, std::move(m.peer), std::move(m.bucket));
                 continue;
             }
             if (m.kind == Message::Run) {
@@ -482,6 +498,7 @@ bool EventServer::Loop::parse(Conn& c) {
             case RequestParser::Event::NeedMore:
                 return true;
             case RequestParser::Event::Head: {
+                if (!attribute(c)) break;
                 const HttpRequest& req = c.parser.request();
                 auto m = server_.router_.match(req.method, req.path);
                 c.route = m.route;
@@ -505,6 +522,32 @@ bool EventServer::Loop::parse(Conn& c) {
     return true;
 }
 
+// Names the request's client. A trusted proxy's connection counts against the client of its
+// latest request (a balancer gives each client connection one of its own, mostly): false, with
+// the request refused, when that client is at its limit.
+bool EventServer::Loop::attribute(Conn& c) {
+    HttpRequest& req = c.parser.request();
+    req.remoteAddress = c.peer;
+    if (!c.fromProxy) {
+        req.clientAddress = c.peer;
+        return true;
+    }
+    req.viaTrustedProxy = true;
+    req.clientAddress = server_.trusted_.clientOf(c.peer, req);
+    std::string bucket;
+    if (!server_.trusted_.contains(req.clientAddress)) bucket = addressBucket(req.clientAddress);
+    if (bucket == c.countedAs) return true;
+    if (!c.countedAs.empty()) server_.releaseConnection(c.countedAs);
+    c.countedAs.clear();
+    if (!bucket.empty() && !server_.takeConnection(bucket)) {
+        server_.noteRefusal(true);
+        refuse(c, 503, "too many connections from this address");
+        return false;
+    }
+    c.countedAs = std::move(bucket);
+    return true;
+}
+
 void EventServer::Loop::dispatch(Conn& c) {
     HttpRequest req = std::move(c.parser.request());
     c.parser.reset();
@@ -512,7 +555,6 @@ void EventServer::Loop::dispatch(Conn& c) {
     c.served = true;
     c.phase = Phase::Handling;
     req.matches = std::move(c.captures);
-    req.remoteAddress = c.peer;
     req.localPort = server_.port_;
     auto reply = std::make_shared<Reply>();
     reply->server = &server_;
@@ -607,10 +649,12 @@ bool EventServer::Loop::drain(Conn& c) {
 void EventServer::Loop::close(Conn& c) {
     ::close(c.fd);  // also takes it out of the epoll set
     --server_.connections_;
+    if (!c.countedAs.empty()) server_.releaseConnection(c.countedAs);
     conns_.erase(c.id);
 }
 
 void EventServer::Loop::checkDeadlines() {
+    if (index_ == 0) server_.reportRefusals(false);
     const SteadyTime t = now();
     const auto& o = server_.options_;
     const auto readTimeout = std::chrono::seconds(o.readTimeoutSeconds);
@@ -655,8 +699,9 @@ void EventServer::Loop::closeIdleForStop() {
 }
 
 EventServer::EventServer(EventServerOptions options, Router router)
-    : options_(std::move(options)), router_(std::move(router)) {
+    : options_(std::move(options)), router_(std::move(router)), trusted_(options_.trustedProxies) {
     if (options_.threads == 0) options_.threads = 1;
+    if (options_.maxConnectionsPerAddress == 0) options_.maxConnectionsPerAddress = 1;
     if (!options_.now) options_.now = [] { return std::chrono::steady_clock::now(); };
 }
 
@@ -677,6 +722,48 @@ HttpResponse EventServer::errorResponse(int status, const std::string& message) 
     res.contentType = "text/plain; charset=utf-8";
     res.body = message + "\n";
     return res;
+}
+
+bool EventServer::takeConnection(const std::string& bucket) {
+    std::lock_guard lock(perAddressMutex_);
+    std::size_t& n = perAddress_[bucket];
+    if (n >= options_.maxConnectionsPerAddress) return false;
+    ++n;
+    return true;
+}
+
+void EventServer::releaseConnection(const std::string& bucket) {
+    std::lock_guard lock(perAddressMutex_);
+    auto it = perAddress_.find(bucket);
+    if (it == perAddress_.end()) return;
+    if (--it->second == 0) perAddress_.erase(it);
+}
+
+void EventServer::noteRefusal(bool perAddress) {
+    {
+        std::lock_guard lock(refusalMutex_);
+        ++(perAddress ? refusedPerAddress_ : refusedAtLimit_);
+    }
+    reportRefusals(false);
+}
+
+void EventServer::reportRefusals(bool force) {
+    std::size_t atLimit = 0, perAddress = 0;
+    {
+        std::lock_guard lock(refusalMutex_);
+        if (refusedAtLimit_ + refusedPerAddress_ == 0) return;
+        const SteadyTime t = options_.now();
+        if (!force && lastRefusalReport_ && t - *lastRefusalReport_ < std::chrono::seconds(10))
+            return;
+        lastRefusalReport_ = t;
+        atLimit = std::exchange(refusedAtLimit_, 0);
+        perAddress = std::exchange(refusedPerAddress_, 0);
+    }
+    spdlog::warn(
+        "http: {} connection(s) refused: {} at the limit of {} open connections, {} at the "
+        "limit of {} per client address",
+        atLimit + perAddress, atLimit, options_.maxConnections, perAddress,
+        options_.maxConnectionsPerAddress);
 }
 
 int EventServer::bind(std::string* error, bool* addressInUse) {

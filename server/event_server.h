@@ -14,10 +14,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "server/client_address.h"
 #include "server/request_parser.h"
 #include "server/router.h"
 
@@ -32,9 +35,14 @@ struct EventServerOptions {
     int keepAliveSeconds = 60;    // an idle connection is closed after this
     int readTimeoutSeconds = 10;  // from a request's first byte to its last (408), and per reply
     std::size_t maxConnections = 4096;  // beyond it new connections are answered 503 and closed
-    bool reusePort = false;             // SO_REUSEPORT: let other processes listen on the same port
-    int backlog = 4096;                 // the kernel caps it at net.core.somaxconn
-    int tickMilliseconds = 250;         // an idle loop wakes this often to look at its deadlines
+    // Open connections one client may hold (an IPv6 client: its /64); beyond it 503. Counted
+    // against the client a trusted proxy names, from its request on; the proxy itself is
+    // held only to maxConnections.
+    std::size_t maxConnectionsPerAddress = 256;
+    std::vector<std::string> trustedProxies;  // peers whose X-Forwarded-For names the client
+    bool reusePort = false;      // SO_REUSEPORT: let other processes listen on the same port
+    int backlog = 4096;          // the kernel caps it at net.core.somaxconn
+    int tickMilliseconds = 250;  // an idle loop wakes this often to look at its deadlines
     HttpLimits limits;
     std::function<SteadyTime()> now = [] { return std::chrono::steady_clock::now(); };
     // The answer to an error of the server's own (parse errors, 404, 405, 408, 503, a handler
@@ -72,6 +80,13 @@ private:
     class Loop;
     friend class Loop;
     HttpResponse errorResponse(int status, const std::string& message) const;
+    // One more connection for the client (its bucket); false at its limit.
+    bool takeConnection(const std::string& bucket);
+    void releaseConnection(const std::string& bucket);
+    // Refusals for want of room, told in the log: every one is counted, and the count since the
+    // last line is written at most every 10 s (at once after a quiet spell) and at the stop.
+    void noteRefusal(bool perAddress);
+    void reportRefusals(bool force);
 
     EventServerOptions options_;
     Router router_;
@@ -79,6 +94,12 @@ private:
     int port_ = -1;
     std::atomic<bool> running_{false}, stopping_{false};
     std::atomic<std::size_t> connections_{0};
+    TrustedProxies trusted_;
+    std::mutex perAddressMutex_;
+    std::unordered_map<std::string, std::size_t> perAddress_;  // open connections by client
+    std::mutex refusalMutex_;
+    std::size_t refusedAtLimit_ = 0, refusedPerAddress_ = 0;  // since the last report
+    std::optional<SteadyTime> lastRefusalReport_;
     std::mutex checkMutex_;
     std::condition_variable checked_;
     std::size_t checksDone_ = 0;  // loops that finished the check asked for last

@@ -39,6 +39,22 @@ bool HttpRequest::hasHeader(std::string_view name) const {
     return false;
 }
 
+std::size_t HttpRequest::headerCount(std::string_view name) const {
+    std::size_t n = 0;
+    for (const auto& h : headers) n += equalsIgnoreCase(h.first, name);
+    return n;
+}
+
+std::string HttpRequest::headerList(std::string_view name) const {
+    std::string out;
+    for (const auto& [n, v] : headers) {
+        if (!equalsIgnoreCase(n, name)) continue;
+        if (!out.empty()) out += ", ";
+        out += v;
+    }
+    return out;
+}
+
 const std::string& HttpRequest::param(std::string_view name) const {
     for (const auto& [n, v] : params)
         if (n == name) return v;

@@ -21,13 +21,18 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> params;   // the query, decoded
     std::string body;
     std::vector<std::string> matches;  // the path segments a route's "*" matched
-    std::string remoteAddress;         // the client's address (the peer, or a trusted proxy's word)
+    std::string remoteAddress;         // the connection's peer
+    std::string clientAddress;         // the peer, or behind a trusted proxy the client it names
+    bool viaTrustedProxy = false;      // the peer is a load balancer named with --trusted-proxy
     int localPort = 0;
     bool keepAlive = true;
 
     // The first value of a header (name in any case), empty when absent.
     const std::string& header(std::string_view name) const;
     bool hasHeader(std::string_view name) const;
+    std::size_t headerCount(std::string_view name) const;  // lines of that header
+    // Every line of a list header as one list (RFC 9110: lines join with commas).
+    std::string headerList(std::string_view name) const;
     // The first value of a query parameter, empty when absent; and how often it is given.
     const std::string& param(std::string_view name) const;
     std::size_t paramCount(std::string_view name) const;

@@ -53,8 +53,18 @@ WriteDone answerWhenCommitted(Respond respond) {
     // once, not per write.
     static const HttpResponse committed = jsonResponse(200, Json{{"error", false}});
     return [respond = std::move(respond)](const WriteResult& r) {
-        respond(r.ok ? committed : errorResponse(500, "database failure"));
+        respond(r.ok ? committed : failedWrite(r));
     };
+}
+
+HttpResponse failedWrite(const WriteResult& r) {
+    return r.unavailable ? unavailableResponse() : errorResponse(500, "database failure");
+}
+
+HttpResponse unavailableResponse() {
+    HttpResponse res = errorResponse(503, "the database is not answering; try again later");
+    res.headers.emplace_back("Retry-After", "2");
+    return res;
 }
 
 bool checkToken(const RouteContext& ctx, const std::string& given, HttpResponse& res) {
@@ -111,27 +121,6 @@ std::optional<std::string> textMember(const Json& obj, const char* name, std::si
     return text;
 }
 
-std::string clientAddress(const RouteContext& ctx, const HttpRequest& req) {
-    const auto& proxies = ctx.options.trustedProxies;
-    auto trusted = [&](const std::string& a) {
-        return std::find(proxies.begin(), proxies.end(), a) != proxies.end();
-    };
-    if (proxies.empty() || !trusted(req.remoteAddress)) return req.remoteAddress;
-    // X-Forwarded-For lists the client first and each proxy after it; only the proxies we trust
-    // appended honestly, so walk back from the end past them.
-    std::string address = req.remoteAddress;
-    std::string_view list = req.header("X-Forwarded-For");
-    while (!list.empty()) {
-        const std::size_t comma = list.rfind(',');
-        std::string entry = trim(comma == std::string_view::npos ? list : list.substr(comma + 1));
-        list = comma == std::string_view::npos ? std::string_view() : list.substr(0, comma);
-        if (entry.empty()) continue;
-        address = entry;
-        if (!trusted(entry)) break;
-    }
-    return address;
-}
-
 std::optional<Json> loadCatalogue(const std::filesystem::path& file, std::string* error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -178,6 +167,15 @@ std::unique_ptr<MirelServer> MirelServer::create(ServerOptions options, std::str
                 "bidirectional formatting characters), not only white space";
         return nullptr;
     }
+    if (!options.publicUrl.empty() && !isValidPublicUrl(options.publicUrl)) {
+        if (error)
+            *error =
+                "--public-url must be http:// or https:// with a host, an optional port and "
+                "an optional path (letters, digits and - . _ ~ /)";
+        return nullptr;
+    }
+    while (!options.publicUrl.empty() && options.publicUrl.back() == '/')
+        options.publicUrl.pop_back();
     auto catalogue = loadCatalogue(options.catalogue, error);
     if (!catalogue) return nullptr;
     StoreOptions so;
@@ -212,6 +210,16 @@ MirelServer::MirelServer(ServerOptions options, std::unique_ptr<Store> store, Js
         replyJson(res, 200, Json{{"version", j["version"]}, {"url", j["url"]}});
     });
     addCounterRoutes(ctx);
+    // A read the database cannot answer is never taken for "nothing there".
+    router.wrapHandlers([](Handler handler) -> Handler {
+        return [handler = std::move(handler)](const HttpRequest& req, Respond respond) {
+            try {
+                handler(req, respond);
+            } catch (const StoreUnavailable&) {
+                respond(unavailableResponse());
+            }
+        };
+    });
 
     EventServerOptions h;
     h.address = options_.address;
@@ -220,6 +228,8 @@ MirelServer::MirelServer(ServerOptions options, std::unique_ptr<Store> store, Js
     h.keepAliveSeconds = options_.keepAliveSeconds;
     h.readTimeoutSeconds = options_.readTimeoutSeconds;
     h.maxConnections = options_.maxConnections;
+    h.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
+    h.trustedProxies = options_.trustedProxies;
     h.reusePort = options_.reusePort;
     h.now = options_.now;
     h.limits.maxBody = kFeedbackBodyLimit;

@@ -36,11 +36,16 @@ struct ServerOptions {
     int keepAliveSeconds = 60;
     int readTimeoutSeconds = 10;
     std::size_t maxConnections = 4096;
+    std::size_t maxConnectionsPerAddress = 256;  // one client's (behind a proxy: the one it names)
     bool reusePort = false;
     double signinBurst = 20;                  // sign-ins one address may make at once
     double signinPerMinute = 10;              // and earns back per minute
     std::vector<std::string> trustedProxies;  // peers whose X-Forwarded-For names the client
-    std::string token;                        // the access token; empty accepts nothing
+    // Where clients reach the server ("https://games.example.com", maybe with a path): the
+    // catalogue's own icons are made absolute on it. Empty: the scheme a trusted proxy says the
+    // client used (else http) and the request's Host.
+    std::string publicUrl;
+    std::string token;  // the access token; empty accepts nothing
     // The clock of deadlines and the sign-in limit; tests replace it.
     std::function<SteadyTime()> now = [] { return std::chrono::steady_clock::now(); };
 };

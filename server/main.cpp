@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 #include "server/http_server.h"
@@ -49,7 +50,15 @@ int runReport(const std::string& db) {
         std::cerr << "mirel-server: " << error << '\n';
         return 2;
     }
-    printReport(*store, std::cout);
+    // Whole or not at all: a database that stops answering midway prints no half a report.
+    std::ostringstream text;
+    try {
+        printReport(*store, text);
+    } catch (const StoreUnavailable& e) {
+        std::cerr << "mirel-server: report: the database did not answer: " << e.what() << '\n';
+        return 2;
+    }
+    std::cout << text.str();
     return 0;
 }
 
@@ -148,6 +157,11 @@ int main(int argc, char** argv) {
                    "Open connections at most; beyond them new ones are answered 503")
         ->check(CLI::Range(1, 1000000))
         ->capture_default_str();
+    cli.add_option("--max-connections-per-address", opt.maxConnectionsPerAddress,
+                   "Open connections one client address (IPv6: one /64) may hold; behind a "
+                   "trusted proxy, the client it names")
+        ->check(CLI::Range(1, 1000000))
+        ->capture_default_str();
     cli.add_flag("--reuse-port", opt.reusePort,
                  "Let other processes listen on the same port (SO_REUSEPORT); off: a taken port "
                  "stops the start");
@@ -158,9 +172,12 @@ int main(int argc, char** argv) {
                    "Sign-ins an address earns back per minute")
         ->check(CLI::Range(0.0, 1e6))
         ->capture_default_str();
-    cli.add_option(
-        "--trusted-proxy", opt.trustedProxies,
-        "Address of a load balancer whose X-Forwarded-For names the client (repeatable)");
+    cli.add_option("--trusted-proxy", opt.trustedProxies,
+                   "Address of a load balancer whose X-Forwarded-For names the client and whose "
+                   "X-Forwarded-Proto the scheme it used (repeatable)");
+    cli.add_option("--public-url", opt.publicUrl,
+                   "Address clients reach the server at (https://games.example.com); the "
+                   "catalogue's icons are made absolute on it");
 
     std::string reportDb = opt.db;
     auto* report =

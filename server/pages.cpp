@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "server/client_address.h"
 #include "server/routes.h"
 #include "server/validate.h"
 
@@ -18,13 +19,13 @@ namespace {
 
 constexpr std::size_t kNameLimit = 200;  // characters of a keyword, game name or organisation
 
-// The catalogue's entries other than `own`, icons starting with "/" made absolute on host.
-Json catalogueEntries(const Json& catalogue, const std::string& own, const std::string& host) {
+// The catalogue's entries other than `own`, icons starting with "/" made absolute on origin.
+Json catalogueEntries(const Json& catalogue, const std::string& own, const std::string& origin) {
     Json data = Json::array();
     for (const auto& e : catalogue["data"]) {
         if (e["keyword"] == own) continue;
         std::string icon = e["icon"];
-        if (!icon.empty() && icon.front() == '/') icon = "http://" + host + icon;
+        if (!icon.empty() && icon.front() == '/') icon = origin + icon;
         data.push_back(Json{
             {"keyword", e["keyword"]}, {"name", e["name"]}, {"icon", icon}, {"link", e["link"]}});
     }
@@ -35,10 +36,21 @@ int intOr(const Json& j, const char* name, int fallback) {
     return j.contains(name) ? j[name].get<int>() : fallback;
 }
 
-// The Host header when it is a plain host; the server's own address otherwise.
-std::string replyHost(const RouteContext& ctx, const HttpRequest& req) {
-    if (auto h = safeHost(req.header("Host"))) return *h;
-    return ctx.options.address + ":" + std::to_string(req.localPort);
+// Where the client reached us, as the start of an address: --public-url when given; else the
+// scheme a trusted load balancer says the client used (http without one) and the Host it asked
+// for (checked when the request was read), or our own address and port without one.
+std::string replyOrigin(const RouteContext& ctx, const HttpRequest& req) {
+    if (!ctx.options.publicUrl.empty()) return ctx.options.publicUrl;
+    std::string scheme = "http";
+    if (req.viaTrustedProxy)
+        if (auto s = forwardedScheme(req)) scheme = *s;
+    std::string host = req.header("Host");
+    if (host.empty()) {
+        const std::string& a = ctx.options.address;
+        host = (a.find(':') != std::string::npos ? "[" + a + "]" : a) + ":" +
+               std::to_string(req.localPort);
+    }
+    return scheme + "://" + host;
 }
 
 // The whole file: ranges are not served (the files are small), so a Range header with any
@@ -108,7 +120,7 @@ void addCatalogueRoutes(const RouteContext& ctx) {
                                    {"compulsoryProb", intOr(ctx.catalogue, "compulsoryProb", 80)},
                                    {"FRONTEND_LOG", intOr(ctx.catalogue, "FRONTEND_LOG", 0)},
                                    {"data", catalogueEntries(ctx.catalogue, keyword.value_or(""),
-                                                             replyHost(ctx, req))}};
+                                                             replyOrigin(ctx, req))}};
                         replyJson(res, 200, reply);
                     });
 
@@ -159,7 +171,7 @@ void addCatalogueRoutes(const RouteContext& ctx) {
     ctx.router.get("/PreMoreGames", [ctx](const HttpRequest& req, HttpResponse& res) {
         if (!checkToken(ctx, req.param("token"), res)) return;
         const Json entries =
-            catalogueEntries(ctx.catalogue, req.param("keyword"), replyHost(ctx, req));
+            catalogueEntries(ctx.catalogue, req.param("keyword"), replyOrigin(ctx, req));
         res.status = 200;
         res.body = moreGamesPage(entries);
         res.contentType = "text/html; charset=utf-8";

@@ -5,6 +5,7 @@
 #include "server/pg_store.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -146,6 +147,16 @@ public:
         return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
     }
     bool healthy() const { return PQstatus(conn_.get()) == CONNECTION_OK; }
+    // Whether an idle connection can still be used, as far as can be told without a round
+    // trip. A server that ended the session (a restart, a fail-over, pg_terminate_backend,
+    // idle_session_timeout) has said so and closed its end: the socket is readable, and reading
+    // it finds the end.
+    bool alive() {
+        if (!healthy()) return false;
+        pollfd p{PQsocket(conn_.get()), POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) return true;  // nothing arrived: as alive as can be seen
+        return PQconsumeInput(conn_.get()) == 1 && healthy();
+    }
     bool reconnect(std::string* error) {
         PQreset(conn_.get());
         if (!healthy()) {
@@ -164,9 +175,17 @@ private:
     explicit Connection(std::string url) : url_(std::move(url)) {}
 
     bool open(std::string* error) {
-        const char* keys[] = {"dbname", "client_encoding", "application_name", "connect_timeout",
-                              nullptr};
-        const char* values[] = {url_.c_str(), "UTF8", "mirel-server", "10", nullptr};
+        // Before the URL, so that what the URL says wins: TCP keep-alives, so that neither a
+        // firewall nor a balancer takes an idle connection for a dead one, and a bound on how
+        // long sent data may go unacknowledged, so that a connection that was cut without a word
+        // fails a request within seconds instead of holding it for the minutes TCP would wait.
+        const char* keys[] = {"keepalives",          "keepalives_idle",
+                              "keepalives_interval", "keepalives_count",
+                              "tcp_user_timeout",    "dbname",
+                              "client_encoding",     "application_name",
+                              "connect_timeout",     nullptr};
+        const char* values[] = {"1",          "60",   "10",           "3",  "15000",
+                                url_.c_str(), "UTF8", "mirel-server", "10", nullptr};
         conn_.reset(PQconnectdbParams(keys, values, 1));
         if (!conn_ || !healthy()) {
             if (error) *error = conn_ ? PQerrorMessage(conn_.get()) : "out of memory";
@@ -285,7 +304,7 @@ public:
 
     bool begin() override {
         transient_ = unknown_ = false;
-        if (!c_->healthy()) {
+        if (!c_->alive()) {
             std::string error;
             if (!c_->reconnect(&error)) {
                 spdlog::error("store: the database connection is lost: {}", error);
@@ -482,20 +501,39 @@ std::unique_ptr<Connection> PgStore::openReader() {
     return c;
 }
 
-bool PgStore::withReader(const std::function<bool(Connection&)>& f) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
+ConnectionPool<Connection>::Lease PgStore::liveReader() {
+    {
         auto c = readers_.acquire();
-        if (!c) return false;
-        if (f(*c)) return true;
-        spdlog::error("store: a read failed: {}", c->lastError());
-        if (c->healthy()) return false;
-        c.markBroken();  // lost: the next attempt opens a new connection
+        if (!c || c->alive()) return c;
+        c.markBroken();  // given back (closed) before a new one is asked for
     }
-    return false;
+    // An idle connection the server has ended is replaced before it is used; when one is gone,
+    // the others that were idle as long are most likely gone too.
+    spdlog::warn("store: a read connection was closed by the database; opening new ones");
+    readers_.dropIdle();
+    return readers_.acquireFresh();
 }
 
-std::optional<std::int64_t> PgStore::readRowCount(const CounterKey& key) {
-    std::optional<std::int64_t> n;
+void PgStore::withReader(const std::function<bool(Connection&)>& f) {
+    std::string why = "no read connection to the database";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        {
+            auto c = attempt == 0 ? liveReader() : readers_.acquireFresh();
+            if (!c) break;
+            if (f(*c)) return;
+            why = c->lastError();
+            spdlog::error("store: a read failed: {}", why);
+            if (c->healthy()) break;  // the database refused the read itself
+            c.markBroken();
+        }
+        // Lost while reading: so, most likely, are the idle ones. Once more on a new one.
+        readers_.dropIdle();
+    }
+    throw StoreUnavailable(why);
+}
+
+std::int64_t PgStore::readRowCount(const CounterKey& key) {
+    std::int64_t n = 0;
     withReader([&](Connection& c) {
         ResultPtr r = c.run("count_rows", keyParams(key));
         if (!Connection::good(r)) return false;
@@ -603,11 +641,11 @@ std::vector<RankedPlayer> PgStore::top(int limit) {
 std::optional<RankedPlayer> PgStore::rankOf(const std::string& id) {
     auto p = findPlayer(id);
     if (!p || !p->best) return std::nullopt;
-    std::optional<RankedPlayer> out;
+    RankedPlayer out{0, p->id, p->name, *p->best};
     withReader([&](Connection& c) {
         ResultPtr r = c.run("higher", {std::to_string(*p->best)});
         if (!Connection::good(r)) return false;
-        out = RankedPlayer{toInt(PQgetvalue(r.get(), 0, 0)) + 1, p->id, p->name, *p->best};
+        out.rank = toInt(PQgetvalue(r.get(), 0, 0)) + 1;
         return true;
     });
     return out;

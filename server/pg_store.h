@@ -52,13 +52,16 @@ public:
     class Connection;
 
 protected:
-    std::optional<std::int64_t> readRowCount(const CounterKey& key) override;
+    std::int64_t readRowCount(const CounterKey& key) override;
 
 private:
     explicit PgStore(std::string url, std::size_t readers);
     std::unique_ptr<Connection> openReader();
-    // Runs f on a read connection; once more on a fresh one when the first was lost.
-    bool withReader(const std::function<bool(Connection&)>& f);
+    // Runs f (false: it failed) on a read connection that still looks alive, and once more on a
+    // fresh one when the connection was lost meanwhile; throws StoreUnavailable when that fails
+    // too, or when the database refuses the read itself.
+    void withReader(const std::function<bool(Connection&)>& f);
+    ConnectionPool<Connection>::Lease liveReader();  // an idle one that looks alive, or a new one
 
     std::string url_;
     ConnectionPool<Connection> readers_;

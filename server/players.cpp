@@ -1,7 +1,8 @@
 // The games service: sign-in (POST /games/signin), score reports (POST /games/score, with the
 // player's secret in X-Player-Secret) and the leaderboard (GET /games/top). Secrets are handed
-// to the player once and kept only as SHA-256 hashes, compared in constant time. Sign-ins are
-// limited per client address, and names are cleaned before anyone else sees them.
+// to the player once and kept only as SHA-256 hashes, compared in constant time. Sign-ins that
+// make a new player are limited per client address, and names are cleaned before anyone else
+// sees them.
 #include <spdlog/spdlog.h>
 
 #include <limits>
@@ -18,7 +19,9 @@ constexpr std::size_t kIdLimit = 128;       // characters of a device or player 
 constexpr std::size_t kNameLimit = 40;      // characters of a cleaned name
 constexpr std::size_t kRawNameLimit = 400;  // characters of a name before cleaning
 
-// The player when id names one whose secret hashes to the stored hash; none otherwise.
+// The player when id names one whose secret hashes to the stored hash; none when it names
+// nobody or the secret is wrong. A database that cannot answer throws StoreUnavailable (503):
+// a returning player is never taken for a stranger because a read failed.
 std::optional<Player> authenticate(Store& store, const std::string& id, const std::string& secret) {
     if (id.empty() || secret.empty()) return std::nullopt;
     auto p = store.findPlayer(id);
@@ -31,13 +34,6 @@ std::optional<Player> authenticate(Store& store, const std::string& id, const st
 void addPlayerRoutes(const RouteContext& ctx) {
     ctx.router.postAsync(
         "/games/signin", kSmallBodyLimit, [ctx](const HttpRequest& req, Respond respond) {
-            int retryAfter = 0;
-            if (!ctx.signins.take(clientAddress(ctx, req), &retryAfter)) {
-                HttpResponse res =
-                    errorResponse(429, "too many sign-ins from this address; try later");
-                res.headers.emplace_back("Retry-After", std::to_string(retryAfter));
-                return respond(std::move(res));
-            }
             HttpResponse res;
             auto body = jsonObjectBody(req, res);
             if (!body) return respond(std::move(res));
@@ -50,25 +46,40 @@ void addPlayerRoutes(const RouteContext& ctx) {
                 return respond(errorResponse(400, "\"deviceId\" and \"name\" texts are needed"));
             std::string name = cleanPlayerName(*rawName);
             const std::size_t chars = utf8Length(name);
-            if (chars < 1 || chars > kNameLimit)
+            if (chars < 1 || chars > kNameLimit || !hasVisibleCharacter(name))
                 return respond(errorResponse(400, "names are 1 to 40 characters"));
 
             if (auto known = authenticate(ctx.store, playerId.value_or(""), secret.value_or(""))) {
-                Json reply{{"playerId", known->id}, {"name", name}, {"secret", *secret}};
-                return ctx.store.write(PlayerRename{known->id, std::move(name)},
-                                       [respond, reply = std::move(reply)](const WriteResult& r) {
-                                           respond(r.ok ? jsonResponse(200, reply)
-                                                        : errorResponse(500, "database failure"));
-                                       });
+                Json reply{{"playerId", known->id},
+                           {"name", name},
+                           {"secret", *secret},
+                           {"returning", true}};
+                return ctx.store.write(
+                    PlayerRename{known->id, std::move(name)},
+                    [respond, reply = std::move(reply)](const WriteResult& r) {
+                        respond(r.ok ? jsonResponse(200, reply) : failedWrite(r));
+                    });
+            }
+            // Only a sign-in that makes a player takes from the limit: returning players sign in
+            // at every start of the game.
+            int retryAfter = 0;
+            if (!ctx.signins.take(req.clientAddress, &retryAfter)) {
+                HttpResponse limited =
+                    errorResponse(429, "too many sign-ins from this address; try later");
+                limited.headers.emplace_back("Retry-After", std::to_string(retryAfter));
+                return respond(std::move(limited));
             }
             Player p{randomHex(8), *deviceId, name, {}, std::nullopt};
             const std::string newSecret = randomHex(16);
             p.secretHash = sha256(newSecret);
-            Json reply{{"playerId", p.id}, {"name", name}, {"secret", newSecret}};
-            ctx.store.write(PlayerCreate{std::move(p)}, [respond, reply = std::move(reply)](
-                                                            const WriteResult& r) {
-                respond(r.ok ? jsonResponse(200, reply) : errorResponse(500, "database failure"));
-            });
+            // "returning": false tells a client that sent an id that the id is not known here
+            // (or its secret is wrong): only then may it forget the player it had.
+            Json reply{
+                {"playerId", p.id}, {"name", name}, {"secret", newSecret}, {"returning", false}};
+            ctx.store.write(PlayerCreate{std::move(p)},
+                            [respond, reply = std::move(reply)](const WriteResult& r) {
+                                respond(r.ok ? jsonResponse(200, reply) : failedWrite(r));
+                            });
         });
 
     ctx.router.postAsync(
@@ -91,7 +102,8 @@ void addPlayerRoutes(const RouteContext& ctx) {
                                            ? static_cast<std::int64_t>(it->get<std::uint64_t>())
                                            : it->get<std::int64_t>();
             ctx.store.write(ScoreReport{player->id, score}, [respond](const WriteResult& r) {
-                if (!r.ok || !r.best) return respond(errorResponse(500, "database failure"));
+                if (!r.ok) return respond(failedWrite(r));
+                if (!r.best) return respond(errorResponse(500, "database failure"));
                 respond(jsonResponse(200, Json{{"error", false}, {"best", *r.best}}));
             });
         });

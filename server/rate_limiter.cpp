@@ -1,11 +1,10 @@
 // The per-address token bucket (see rate_limiter.h).
 #include "server/rate_limiter.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+
+#include "server/client_address.h"
 
 namespace mirel::server {
 
@@ -33,20 +32,9 @@ void RateLimiter::forgetFull(std::chrono::steady_clock::time_point t) {
     }
 }
 
-std::string RateLimiter::bucketOf(const std::string& address) {
-    // One IPv6 client usually holds a whole /64: its addresses share a bucket.
-    in6_addr a6{};
-    if (address.find(':') == std::string::npos || ::inet_pton(AF_INET6, address.c_str(), &a6) != 1)
-        return address;
-    std::memset(a6.s6_addr + 8, 0, 8);
-    char text[INET6_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET6, &a6, text, sizeof text);
-    return std::string(text) + "/64";
-}
-
 bool RateLimiter::take(const std::string& address, int* retryAfterSeconds) {
     const auto t = now_();
-    const std::string key = bucketOf(address);
+    const std::string key = addressBucket(address);
     std::lock_guard lock(mutex_);
     auto it = buckets_.find(key);
     if (it == buckets_.end()) {

@@ -28,7 +28,6 @@ private:
         std::chrono::steady_clock::time_point at;
     };
     double refilled(const Bucket& b, std::chrono::steady_clock::time_point t) const;
-    static std::string bucketOf(const std::string& address);
     void forgetFull(std::chrono::steady_clock::time_point t);
 
     double burst_, perSecond_;

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "server/validate.h"
+
 namespace mirel::server {
 
 namespace {
@@ -181,6 +183,7 @@ RequestParser::Event RequestParser::parseHead(std::string_view head) {
 
     std::string_view rest = head.substr(requestLineEnd_);
     bool haveLength = false, connectionClose = false, connectionKeepAlive = false;
+    std::size_t hosts = 0;
     while (!rest.empty()) {
         const std::size_t nl = rest.find('\n');
         const std::string_view line = withoutCr(rest.substr(0, nl));
@@ -212,9 +215,14 @@ RequestParser::Event RequestParser::parseHead(std::string_view head) {
         } else if (name == "expect") {
             if (toLower(value) != "100-continue") return fail(417, "unknown expectation");
             expectContinue_ = true;
+        } else if (name == "host") {
+            // RFC 9112: one Host, well-formed; HTTP/1.1 needs it.
+            if (++hosts > 1) return fail(400, "more than one Host header");
+            if (!isValidHost(value)) return fail(400, "malformed Host header");
         }
         r.headers.emplace_back(std::move(name), std::string(value));
     }
+    if (hosts == 0 && r.minorVersion == 1) return fail(400, "no Host header");
     if (chunked_ && haveLength) return fail(400, "both Content-Length and Transfer-Encoding");
     if (chunked_ && r.minorVersion == 0) return fail(400, "chunked bodies need HTTP/1.1");
     r.keepAlive = r.minorVersion == 1 ? !connectionClose : connectionKeepAlive && !connectionClose;

@@ -1,7 +1,8 @@
 // An incremental HTTP/1.0 and 1.1 request parser that enforces the server's limits while the
 // bytes arrive: the request line (414), the header fields' count and size (431), a declared body
 // over the route's limit (413, before any of the body is read), chunked bodies within the same
-// limit, and malformed requests (400, 501, 505). No I/O: the event loop feeds it what a socket
+// limit, and malformed requests (400, 501, 505), among them a missing, repeated or malformed
+// Host header. No I/O: the event loop feeds it what a socket
 // gave, so tests and fuzzers can drive it with plain strings.
 #pragma once
 

@@ -60,6 +60,10 @@ void Router::postAsync(std::string_view pattern, std::size_t bodyLimit, Handler 
     add("POST", pattern, bodyLimit, std::move(handler));
 }
 
+void Router::wrapHandlers(const std::function<Handler(Handler)>& wrap) {
+    for (auto& r : routes_) r.handler = wrap(std::move(r.handler));
+}
+
 Router::Match Router::match(std::string_view method, std::string_view path) const {
     Match m;
     const std::vector<std::string> segments = splitPath(path);

@@ -44,6 +44,8 @@ public:
     void postAsync(std::string_view pattern, std::size_t bodyLimit, Handler handler);
 
     Match match(std::string_view method, std::string_view path) const;
+    // Puts every route's handler (those added so far) inside wrap's: what all routes share.
+    void wrapHandlers(const std::function<Handler(Handler)>& wrap);
 
 private:
     std::vector<Route> routes_;

@@ -26,8 +26,14 @@ HttpResponse jsonResponse(int status, const Json& body);
 HttpResponse errorResponse(int status, const std::string& message);
 void replyJson(HttpResponse& res, int status, const Json& body);
 void replyError(HttpResponse& res, int status, const std::string& message);
-// The answer to a queued write: {"error":false} once it committed, 500 if it failed.
+// The answer to a queued write: {"error":false} once it committed, else failedWrite's.
 WriteDone answerWhenCommitted(Respond respond);
+// A write that did not commit: 503 (try again later) when the database was out of reach, 500
+// when the write itself failed or its outcome is unknown.
+HttpResponse failedWrite(const WriteResult& r);
+// The database cannot answer now: 503 with Retry-After, so that a client keeps what it has
+// (its player, above all) and tries again later.
+HttpResponse unavailableResponse();
 // True if the token matches the server's (compared in constant time); otherwise answers 401.
 bool checkToken(const RouteContext& ctx, const std::string& given, HttpResponse& res);
 // The body as a JSON object; otherwise answers 400 (malformed, nested deeper than the limit, or
@@ -42,8 +48,5 @@ std::optional<Json> tokenFormBody(const RouteContext& ctx, const HttpRequest& re
 // absent and required.
 std::optional<std::string> textMember(const Json& obj, const char* name, std::size_t maxChars,
                                       bool required, bool* bad);
-// The client's address: the peer's, or, when the peer is a trusted proxy, the nearest address
-// in X-Forwarded-For that is not one.
-std::string clientAddress(const RouteContext& ctx, const HttpRequest& req);
 
 }  // namespace mirel::server

@@ -504,71 +504,94 @@ std::unique_ptr<SqliteStore::Reader> SqliteStore::openReader() {
     return r;
 }
 
-std::optional<std::int64_t> SqliteStore::readRowCount(const CounterKey& key) {
+namespace {
+
+[[noreturn]] void readFailed(sqlite3* db, const char* what) {
+    const std::string why = db ? sqlite3_errmsg(db) : "no read connection";
+    spdlog::error("store: {} failed: {}", what, why);
+    throw StoreUnavailable(std::string(what) + ": " + why);
+}
+
+// The last step of a read: every row was read (SQLITE_DONE), else the read failed.
+void finished(int rc, sqlite3* db, const char* what) {
+    if (rc != SQLITE_DONE) readFailed(db, what);
+}
+
+std::int64_t countOf(sqlite3* db, const char* sql) {
+    const std::int64_t n = scalar(db, sql);
+    if (n < 0) readFailed(db, sql);
+    return n;
+}
+
+}  // namespace
+
+ConnectionPool<SqliteStore::Reader>::Lease SqliteStore::reader() {
     auto r = readers_.acquire();
-    if (!r) return std::nullopt;
+    if (!r) readFailed(nullptr, "a read");
+    return r;
+}
+
+std::int64_t SqliteStore::readRowCount(const CounterKey& key) {
+    auto r = reader();
     Use q(r->countRows);
-    if (q.bind(key).step() != SQLITE_ROW) {
-        spdlog::error("store: counter lookup failed: {}", sqlite3_errmsg(r->db.get()));
-        return std::nullopt;
-    }
+    if (q.bind(key).step() != SQLITE_ROW) readFailed(r->db.get(), "a counter lookup");
     return q.integer(0);
 }
 
 std::vector<CounterTotal> SqliteStore::counterTotals() {
     std::vector<CounterTotal> out;
-    auto r = readers_.acquire();
-    if (!r) return out;
+    auto r = reader();
     Use q(r->totals);
-    while (q.step() == SQLITE_ROW) {
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) {
         CounterTotal t;
         t.key = {q.text(0), q.text(1), q.text(2), q.text(3), q.text(4)};
         t.name = q.text(5);
         t.total = q.integer(6);
         out.push_back(std::move(t));
     }
+    finished(rc, r->db.get(), "reading the counters");
     return out;
 }
 
 std::int64_t SqliteStore::tapCount() {
-    auto r = readers_.acquire();
-    return r ? std::max<std::int64_t>(0, scalar(r->db.get(), "SELECT COUNT(*) FROM taps")) : 0;
+    return countOf(reader()->db.get(), "SELECT COUNT(*) FROM taps");
 }
 
 std::int64_t SqliteStore::feedbackCount() {
-    auto r = readers_.acquire();
-    return r ? std::max<std::int64_t>(0, scalar(r->db.get(), "SELECT COUNT(*) FROM feedback")) : 0;
+    return countOf(reader()->db.get(), "SELECT COUNT(*) FROM feedback");
 }
 
 std::int64_t SqliteStore::playerCount() {
-    auto r = readers_.acquire();
-    return r ? std::max<std::int64_t>(0, scalar(r->db.get(), "SELECT COUNT(*) FROM players")) : 0;
+    return countOf(reader()->db.get(), "SELECT COUNT(*) FROM players");
 }
 
 std::vector<std::pair<std::string, std::int64_t>> SqliteStore::tapsByKeyword() {
     std::vector<std::pair<std::string, std::int64_t>> out;
-    auto r = readers_.acquire();
-    if (!r) return out;
+    auto r = reader();
     Use q(r->tapsByKeyword);
-    while (q.step() == SQLITE_ROW) out.emplace_back(q.text(0), q.integer(1));
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) out.emplace_back(q.text(0), q.integer(1));
+    finished(rc, r->db.get(), "reading the taps");
     return out;
 }
 
 std::optional<Player> SqliteStore::findPlayer(const std::string& id) {
-    auto r = readers_.acquire();
-    if (!r) return std::nullopt;
+    auto r = reader();
     Use q(r->findPlayer);
-    if (q.bind(id).step() != SQLITE_ROW) return std::nullopt;
+    const int rc = q.bind(id).step();
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) readFailed(r->db.get(), "a player lookup");
     return Player{q.text(0), q.text(1), q.text(2), q.blob(3), q.optInteger(4)};
 }
 
 std::vector<RankedPlayer> SqliteStore::top(int limit) {
     std::vector<RankedPlayer> out;
-    auto r = readers_.acquire();
-    if (!r) return out;
+    auto r = reader();
     Use q(r->top);
     q.bind(static_cast<std::int64_t>(limit));
-    while (q.step() == SQLITE_ROW) {
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) {
         RankedPlayer p{0, q.text(0), q.text(1), q.integer(2)};
         // Equal scores share a rank; the next score ranks after all of them.
         p.rank = (!out.empty() && out.back().score == p.score)
@@ -576,22 +599,25 @@ std::vector<RankedPlayer> SqliteStore::top(int limit) {
                      : static_cast<std::int64_t>(out.size()) + 1;
         out.push_back(std::move(p));
     }
+    finished(rc, r->db.get(), "reading the top list");
     return out;
 }
 
 std::optional<RankedPlayer> SqliteStore::rankOf(const std::string& id) {
-    auto r = readers_.acquire();
-    if (!r) return std::nullopt;
+    auto r = reader();
     RankedPlayer p;
     {
         Use q(r->findPlayer);
-        if (q.bind(id).step() != SQLITE_ROW || q.isNull(4)) return std::nullopt;
+        const int rc = q.bind(id).step();
+        if (rc == SQLITE_DONE) return std::nullopt;
+        if (rc != SQLITE_ROW) readFailed(r->db.get(), "a player lookup");
+        if (q.isNull(4)) return std::nullopt;
         p.id = q.text(0);
         p.name = q.text(2);
         p.score = q.integer(4);
     }
     Use h(r->higher);
-    if (h.bind(p.score).step() != SQLITE_ROW) return std::nullopt;
+    if (h.bind(p.score).step() != SQLITE_ROW) readFailed(r->db.get(), "a rank");
     p.rank = h.integer(0) + 1;
     return p;
 }

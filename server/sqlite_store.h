@@ -48,11 +48,12 @@ public:
     struct Reader;
 
 protected:
-    std::optional<std::int64_t> readRowCount(const CounterKey& key) override;
+    std::int64_t readRowCount(const CounterKey& key) override;
 
 private:
     SqliteStore(std::filesystem::path file, std::size_t readers);
     std::unique_ptr<Reader> openReader();
+    ConnectionPool<Reader>::Lease reader();  // throws StoreUnavailable when none can be had
 
     std::filesystem::path file_;
     std::string storeId_;

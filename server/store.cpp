@@ -41,14 +41,14 @@ Store::~Store() {
     closeWriter();
 }
 
-std::optional<std::int64_t> Store::countRows(const CounterKey& key) {
+std::int64_t Store::countRows(const CounterKey& key) {
     const std::string k = counterKeyText(key);
     {
         std::shared_lock lock(knownMutex_);
         if (knownRows_.count(k)) return 1;
     }
-    auto n = readRowCount(key);
-    if (n && *n > 0) {
+    const std::int64_t n = readRowCount(key);
+    if (n > 0) {
         std::unique_lock lock(knownMutex_);
         if (knownRows_.size() >= kMaxKnownRows) knownRows_.clear();
         knownRows_.insert(k);

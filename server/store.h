@@ -2,7 +2,8 @@
 // players, in SQLite (one file, the default) or PostgreSQL (shared by several servers). Reads run
 // on read connections of their own, from any thread; every write goes to one writer, which
 // commits the writes queued meanwhile together in one transaction and only then reports each
-// one done. Values are always bound parameters.
+// one done. Values are always bound parameters. A read the database cannot answer throws
+// StoreUnavailable: it is never taken for an empty table or a player that does not exist.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <shared_mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -84,12 +86,21 @@ using WriteOp =
     std::variant<CounterWrite, TapWrite, FeedbackWrite, PlayerCreate, PlayerRename, ScoreReport>;
 
 struct WriteResult {
-    bool ok = false;                   // committed
+    bool ok = false;  // committed
+    // Not committed because the database could not be reached (or kept failing in a way that
+    // passes): certainly not done, so worth trying again later.
+    bool unavailable = false;
     std::optional<std::int64_t> best;  // a score report: the player's best afterwards
 };
 using WriteDone = std::function<void(const WriteResult&)>;
 
 class BatchWriter;
+
+// A read the database could not answer, also on a fresh connection (logged where it failed).
+class StoreUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct StoreOptions {
     bool mustExist = false;           // SQLite: refuse to create a missing file
@@ -107,16 +118,16 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // Reads. On a database failure (logged) they answer empty, zero or none.
+    // Reads, from any thread. Each throws StoreUnavailable when the database cannot answer.
     // 0 or 1. Rows are never deleted, so a row once seen is remembered and asked for no more.
-    std::optional<std::int64_t> countRows(const CounterKey& key);
+    std::int64_t countRows(const CounterKey& key);
     virtual std::vector<CounterTotal>
     counterTotals() = 0;  // by date, product, version, os, location, name
     virtual std::int64_t tapCount() = 0;
     virtual std::int64_t feedbackCount() = 0;
     virtual std::int64_t playerCount() = 0;
     virtual std::vector<std::pair<std::string, std::int64_t>> tapsByKeyword() = 0;  // most first
-    virtual std::optional<Player> findPlayer(const std::string& id) = 0;
+    virtual std::optional<Player> findPlayer(const std::string& id) = 0;  // none: no such player
     // Best scores first; equal scores in the order they were reached.
     virtual std::vector<RankedPlayer> top(int limit) = 0;
     virtual std::optional<RankedPlayer> rankOf(const std::string& id) = 0;  // none without a score
@@ -140,7 +151,7 @@ public:
 protected:
     Store() = default;
     void startWriter(std::unique_ptr<BatchWriter> writer);
-    virtual std::optional<std::int64_t> readRowCount(const CounterKey& key) = 0;
+    virtual std::int64_t readRowCount(const CounterKey& key) = 0;
 
 private:
     std::unique_ptr<BatchWriter> writer_;

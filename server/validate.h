@@ -33,9 +33,18 @@ std::string cleanPlayerName(std::string_view s);
 bool isValidLocation(std::string_view s);
 // Text with & < > " ' escaped for HTML text and attribute values.
 std::string htmlEscape(std::string_view s);
-// The Host header if it is a plain host name or address with an optional port; none otherwise,
-// so that a forged header cannot put markup or another scheme into an address we hand out.
-std::optional<std::string> safeHost(std::string_view host);
+// A Host header value as RFC 9112 allows it, within what an address we hand out may hold: empty,
+// or a host name (letters, digits, '.', '-', '_', '~'), an IPv4 address or a bracketed IPv6
+// address, with an optional port of 1 to 65535; at most 255 characters. Nothing else (markup,
+// a path, user info, another scheme) can then reach an address built on it.
+bool isValidHost(std::string_view host);
+// The --public-url option: http:// or https://, a non-empty valid host (above), then an
+// optional path of letters, digits and - . _ ~ /.
+bool isValidPublicUrl(std::string_view url);
+// A player's name has something to show: a character that is neither white space nor
+// invisible (zero-width characters, joiners, variation selectors, fillers, U+FEFF, a blank
+// braille pattern and the like). For a name already cleaned by cleanPlayerName.
+bool hasVisibleCharacter(std::string_view name);
 // Control characters replaced by '?', so a decoded path cannot forge log lines.
 std::string printable(std::string_view s);
 

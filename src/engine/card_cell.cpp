@@ -165,7 +165,8 @@ void CardCell::onPointerExit(const PointerEvent&) {
 }
 
 bool CardCell::mayThrow() const {
-    return isAbleToclick && card_Btn && card_Btn->interactable && userTurn();
+    return isAbleToclick && card_Btn && card_Btn->interactable && userTurn() && DistributUI::Inst &&
+           DistributUI::Inst->userMayThrow(_card);
 }
 
 void CardCell::onPointerClick(const PointerEvent& e) {
@@ -207,6 +208,9 @@ bool CardCell::onKeySubmit() {
 }
 
 void CardCell::ThrowCard() {
+    // Only a card the rules let the user throw now leaves the hand; anything else (a second tap
+    // after the turn ended, a key on a stale card) changes nothing.
+    if (!DistributUI::Inst || !DistributUI::Inst->userMayThrow(_card)) return;
     cancelTweens(object());
     isAbleToclick = false;
     if (RoundHost* h = roundHost()) h->singleTapCount() = 0;

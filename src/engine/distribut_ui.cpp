@@ -18,10 +18,6 @@ DistributUI* DistributUI::Inst = nullptr;
 
 namespace {
 
-// A game past this many bouts cannot happen under these rules and this strategy; it means a
-// fault, which must not turn into a hang.
-constexpr int kMaxBouts = 1000;
-
 Json cardNames(const std::vector<CARD*>& cards) {
     Json a = Json::array();
     for (CARD* c : cards) a.push_back(c ? c->card_name : std::string());
@@ -67,25 +63,104 @@ const std::string& DistributUI::label() const {
 void DistributUI::checkInvariants() const {
 #ifndef NDEBUG
     std::string why;
-    if (!cardsAccountedFor(&why)) {
-        logError("round: cards not accounted for ({}) {}", why, label());
+    if (!cardsAccountedFor(&why) || !RoundModel::cardsAccountedFor(model_)) {
+        logError("round: cards not accounted for ({}) {}",
+                 why.empty() ? std::string("the rules model") : why, label());
         std::abort();
     }
 #endif
 }
 
 bool DistributUI::cardsAccountedFor(std::string* why) const {
-    size_t n = _totalCards.size() + tableDeckCardList.size() + size_t(discarded_);
+    size_t n = _totalCards.size() + tableDeckCardList.size() + size_t(model_.discarded);
     for (SPlayer* p : _players) n += p->player_cards.size();
     if (n == 36 || (_totalCards.empty() && n == 0)) return true;
     if (why) *why = std::to_string(n) + " cards in talon, hands, table and discard";
     return false;
 }
 
-int DistributUI::firstSeatWithRole(UserStatus role, int fallback) const {
-    for (size_t i = 0; i < _players.size(); ++i)
-        if (_players[i]->_status == role) return int(i);
-    return fallback;
+void DistributUI::mirror() {
+    // Within one step a list of the model only grows or only shrinks (a throw takes one card
+    // from a hand and puts it on the table, a refill only adds to hands and only takes from the
+    // talon, a discard empties the table), so a list whose length is unchanged is unchanged.
+    const RoundState& s = model_;
+    auto sync = [this](std::vector<CARD*>& list, const CardId* from, const CardId* to) {
+        if (list.size() == size_t(to - from)) return;
+        list.clear();
+        for (const CardId* c = from; c != to; ++c) list.push_back(cardOf_[*c]);
+    };
+    for (size_t i = 0; i < _players.size() && i < size_t(kMaxSeats); ++i) {
+        SPlayer* p = _players[i];
+        sync(p->player_cards, s.hands[i].begin(), s.hands[i].end());
+        const auto role = UserStatus(s.roles[i]);
+        if (p->_status != role) p->UpdateStatus(role);
+    }
+    sync(_totalCards, s.talon.data() + s.talonHead, s.talon.data() + s.talonEnd);
+    sync(tableDeckCardList, s.table.begin(), s.table.end());
+    _tableDeckInex = s.tableInex;
+    AttackUserIndex = s.attackUserIndex;
+    if (_attackUserSeat.size() != s.drawOrderSize)
+        _attackUserSeat.assign(s.drawOrder.begin(), s.drawOrder.begin() + s.drawOrderSize);
+    if (_winnerUserSeat.size() != s.finishingSize)
+        _winnerUserSeat.assign(s.finishing.begin(), s.finishing.begin() + s.finishingSize);
+    First_Turn = s.firstTurn;
+#ifndef NDEBUG
+    // The shortcut above holds only while nothing else changes these lists.
+    auto same = [this](const std::vector<CARD*>& list, const CardId* from, const CardId* to) {
+        return std::equal(list.begin(), list.end(), from, to,
+                          [this](const CARD* c, CardId id) { return c == cardOf_[id]; });
+    };
+    bool ok = same(_totalCards, s.talon.data() + s.talonHead, s.talon.data() + s.talonEnd) &&
+              same(tableDeckCardList, s.table.begin(), s.table.end()) &&
+              std::equal(_attackUserSeat.begin(), _attackUserSeat.end(), s.drawOrder.begin(),
+                         s.drawOrder.begin() + s.drawOrderSize) &&
+              std::equal(_winnerUserSeat.begin(), _winnerUserSeat.end(), s.finishing.begin(),
+                         s.finishing.begin() + s.finishingSize);
+    for (size_t i = 0; i < _players.size() && i < size_t(kMaxSeats); ++i)
+        ok = ok && same(_players[i]->player_cards, s.hands[i].begin(), s.hands[i].end());
+    if (!ok) {
+        logError("round: the lists no longer show the rules model's state {}", label());
+        std::abort();
+    }
+#endif
+}
+
+bool DistributUI::modelDeal() {
+    model_ = RoundState{};
+    cardOf_.fill(nullptr);
+    userAsked_ = false;
+    RoundState& s = model_;
+    s.players = int8_t(std::clamp(int(_players.size()), 0, kMaxSeats));
+    auto add = [this](CARD* c) -> CardId {
+        const int suit = c ? int(c->card_type) : -1;
+        if (suit < 0 || suit > 3 || c->card_value < 6 || c->card_value > 14) return kNoCardId;
+        const CardId id = makeCardId(suit, c->card_value);
+        if (cardOf_[id]) return kNoCardId;  // the same card twice
+        cardOf_[id] = c;
+        return id;
+    };
+    bool whole = _players.size() <= size_t(kMaxSeats);
+    for (int i = 0; i < s.players; ++i)
+        for (CARD* c : _players[size_t(i)]->player_cards) {
+            const CardId id = add(c);
+            whole = whole && id != kNoCardId;
+            if (id != kNoCardId) s.hands[size_t(i)].push(id);
+        }
+    for (CARD* c : _totalCards) {
+        const CardId id = add(c);
+        whole = whole && id != kNoCardId;
+        if (id != kNoCardId) s.talon[s.talonEnd++] = id;
+    }
+    whole = whole && s.talonEnd > 0 && RoundModel::cardsAccountedFor(s);
+    if (!whole) {
+        logError(
+            "round: the deal is not the 36 cards of the deck (four suits, ranks 6 to 14, each "
+            "once); no game is played {}",
+            label());
+        return false;
+    }
+    s.trump = int8_t(suitOf(s.talon[size_t(s.talonEnd - 1)]));
+    return true;
 }
 
 // ---------------- dealing ----------------
@@ -119,7 +194,6 @@ void DistributUI::CardassignToPlayer() {
     } else {
         _totalCards.clear();
     }
-    discarded_ = 0;
     for (SPlayer* p : _players) p->player_cards.clear();
     const int deal = _totalPlayer * 6;
     for (int k = 0; k < deal && !_totalCards.empty(); ++k) {
@@ -129,6 +203,7 @@ void DistributUI::CardassignToPlayer() {
         _totalCards.erase(_totalCards.begin());
     }
     for (SPlayer* p : _players) ::SortCardList(p->player_cards);
+    modelDeal();
     if (Engine* e = object().engine()) dealtAt_ = e->clock().time();
     const int game = events_ ? ++events_->gamesDealt : 0;
     const CARD* trumpCard = _totalCards.empty() ? nullptr : _totalCards.back();
@@ -207,9 +282,10 @@ Sequence DistributUI::OpenHukumCard(double wait, bool /*isSort*/) {
         tweenRotateLocal(v, {0, 90, 0}, 0.2).onComplete([this, view] { ShowHukumCardWithImage(view); });
         view->setEnabled(false);
     }
-    First_Turn = GetFirstTurn();
+    const Next first = RoundModel::start(model_);
+    mirror();
     co_await WaitForSecondsRealtime(0.5);
-    run(AttackUserTurn(First_Turn, false), "AttackUserTurn");
+    dispatch(first);
 }
 
 void DistributUI::ShowHukumCardWithImage(CardCell* obj) {
@@ -244,20 +320,7 @@ void DistributUI::ShowCardWithImage(CardCell* obj) {
 }
 
 int32_t DistributUI::GetFirstTurn() {
-    const CardType trump = this->trump();
-    int32_t answer = -1;
-    int32_t best = 0;
-    for (size_t i = 0; i < _players.size(); ++i) {
-        int32_t lowest = 1000;
-        for (CARD* c : _players[i]->player_cards)
-            if (c->card_type == trump) lowest = std::min(lowest, c->card_value);
-        if (lowest == 1000) continue;
-        if (answer < 0 || lowest < best) {
-            answer = int32_t(i);
-            best = lowest;
-        }
-    }
-    return answer < 0 ? 0 : answer;
+    return RoundModel::firstAttacker(model_);
 }
 
 // ---------------- hands ----------------
@@ -370,10 +433,11 @@ void DistributUI::resetForReuse() {
     _winnerUserSeat.clear();
     _attackUserslistForTakeCard.clear();
     dealOrder_.clear();
-    throwInClosed_ = false;
-    bouts_ = takes_ = throwIns_ = 0;
+    model_ = RoundState{};
+    cardOf_.fill(nullptr);
+    userAsked_ = false;
+    takes_ = throwIns_ = 0;
     dealtAt_ = 0;
-    discarded_ = 0;
 }
 
 CardCell* DistributUI::GetCardCell(const std::string& _cardName) {
@@ -390,16 +454,10 @@ CardCell* DistributUI::GetCardCell(const std::string& _cardName) {
 // ---------------- turns ----------------
 
 int32_t DistributUI::getTurnIndex(int32_t id, UserStatus status) {
-    const int n = int(_players.size());
-    if (n == 0) return 0;
-    if (id < 0 || id >= n) id = 0;
-    for (int k = 0; k < n; ++k) {
-        int s = (id + k) % n;
-        SPlayer* p = _players[size_t(s)];
-        if (!p->player_cards.empty() && (p->_status == status || p->_status == UserStatus::NONE)) return s;
-    }
-    logError("round: no seat can take a {} turn {}", userStatusName(status), label());
-    return id;
+    const Role role = status == UserStatus::ATTACK    ? Role::Attack
+                      : status == UserStatus::DEFENCE ? Role::Defence
+                                                      : Role::None;
+    return RoundModel::turnIndex(model_, id, role);
 }
 
 void DistributUI::TurnIndicatorObj(int32_t isShow) {
@@ -414,27 +472,20 @@ void DistributUI::TurnIndicatorObj(int32_t isShow) {
 Sequence DistributUI::AttackUserTurn(int32_t id, bool isWait) {
     isDistribution = false;
     if (isWait) co_await WaitForSecondsRealtime(2);
-    if (int32_t(_winnerUserSeat.size()) >= _totalPlayer - 1) {
-        if (_tableDeckCardlist.size() > 1) {
-            run(Pass(id, 0.5), "Pass");
-        } else if (isWait) {
-            ShowWinner();
-        } else {
-            co_await WaitForSecondsRealtime(1);
-            ShowWinner();
-        }
+    const Next next = RoundModel::attackTurn(model_, id);
+    mirror();
+    if (next.step == Next::Step::End) {
+        if (!isWait) co_await WaitForSecondsRealtime(1);
+        ShowWinner();
         co_return;
     }
-    id = getTurnIndex(id, UserStatus::ATTACK);
-    _players[size_t(id)]->UpdateStatus(UserStatus::ATTACK);
-    auto joinDrawOrder = [this](int32_t s) {
-        if (std::find(_attackUserSeat.begin(), _attackUserSeat.end(), s) == _attackUserSeat.end())
-            _attackUserSeat.push_back(s);
-    };
+    if (next.step != Next::Step::Ask) {
+        dispatch(next);  // the game is over: the bout on the table is closed first
+        co_return;
+    }
+    id = next.seat;
     if (id != 0) {
         UpdateUserCards(true);
-        joinDrawOrder(id);
-        AttackUserIndex = id;
         setMyTurn(false);
         TurnIndicatorObj(id);
         thinkFor(id);
@@ -442,8 +493,7 @@ Sequence DistributUI::AttackUserTurn(int32_t id, bool isWait) {
         RobotThrowCard(id);
     } else {
         co_await WaitForSecondsRealtime(0.5);
-        AttackUserIndex = 0;
-        joinDrawOrder(0);
+        userAsked_ = true;
         setMyTurn(true);
         UpdateUserCards(false);
         TurnIndicatorObj(0);
@@ -454,8 +504,8 @@ Sequence DistributUI::AttackUserTurn(int32_t id, bool isWait) {
 Sequence DistributUI::DefenceUserTurn(int32_t id, bool isWait) {
     isDistribution = false;
     if (isWait) co_await WaitForSecondsRealtime(2.5);
-    id = getTurnIndex(id, UserStatus::DEFENCE);
-    _players[size_t(id)]->UpdateStatus(UserStatus::DEFENCE);
+    id = RoundModel::defenceTurn(model_, id).seat;
+    mirror();
     if (id != 0) {
         UpdateUserCards(true);
         setMyTurn(false);
@@ -465,6 +515,7 @@ Sequence DistributUI::DefenceUserTurn(int32_t id, bool isWait) {
         RobotThrowCard(id);
     } else {
         co_await WaitForSecondsRealtime(0.5);
+        userAsked_ = true;
         setMyTurn(true);
         UpdateUserCards(false);
         TurnIndicatorObj(0);
@@ -481,33 +532,104 @@ void DistributUI::UpdateUserCards(bool isReset) {
         for (CardCell* c : UserCards) setPlayable(c, true);
         return;
     }
-    const CardType trump = this->trump();
-    if (!_players.empty() && _players[0]->_status == UserStatus::DEFENCE) {
-        CARD* last = tableDeckCardList.back();
-        for (CardCell* c : UserCards) {
-            CARD* k = c->_card;
-            bool ok = (k->card_type == last->card_type && k->card_value >= last->card_value) ||
-                      (k->card_type != last->card_type && k->card_type == trump);
-            setPlayable(c, ok);
-        }
-        if (RoundTable* t = table()) t->showTake(true);
-        return;
-    }
+    // The user's turn: a card is playable when the rules let the user throw it now.
     bool any = false;
     for (CardCell* c : UserCards) {
-        bool ok = std::any_of(tableDeckCardList.begin(), tableDeckCardList.end(),
-                              [c](CARD* t) { return t->card_value == c->_card->card_value; });
+        const bool ok = RoundModel::legal(model_, kUserSeat, idOf(c->_card));
         any = any || ok;
         setPlayable(c, ok);
     }
+    if (model_.pending.seat != kUserSeat) return;  // not the user's decision: nothing is offered
+    if (model_.pending.turn == Turn::Defend) {
+        if (RoundTable* t = table()) t->showTake(true);
+        return;
+    }
     if (!any) {
-        run(Pass(0, 0.5), "Pass");
+        // Nothing to add: the user passes by itself.
+        userAsked_ = false;
+        const Next next = RoundModel::answer(model_, kNoCardId);
+        mirror();
+        if (next.step == Next::Step::Pass)
+            run(Pass(0, 0.5), "Pass");
+        else
+            dispatch(next);
         return;
     }
     if (RoundTable* t = table()) t->showPass(true);
 }
 
-void DistributUI::UserThrowCard(CardCell* cell) { ThrowCardOnTable(cell->_card, 0); }
+CardId DistributUI::idOf(const CARD* card) const {
+    if (!card) return kNoCardId;
+    const int suit = int(card->card_type);
+    if (suit < 0 || suit > 3 || card->card_value < 6 || card->card_value > 14) return kNoCardId;
+    const CardId id = makeCardId(suit, card->card_value);
+    return cardOf_[id] == card ? id : kNoCardId;
+}
+
+bool DistributUI::userMayThrow(const CARD* card) const {
+    const CardId id = idOf(card);
+    return userAsked_ && id != kNoCardId && RoundModel::legal(model_, kUserSeat, id);
+}
+
+bool DistributUI::userMayTake() const {
+    return userAsked_ && model_.pending.turn == Turn::Defend &&
+           RoundModel::legal(model_, kUserSeat, kNoCardId);
+}
+
+bool DistributUI::userMayPass() const {
+    return userAsked_ &&
+           (model_.pending.turn == Turn::Add || model_.pending.turn == Turn::ThrowIn) &&
+           RoundModel::legal(model_, kUserSeat, kNoCardId);
+}
+
+bool DistributUI::UserTake() {
+    if (!userMayTake()) {
+        logDebug("round: Take refused: the user is not defending now {}", label());
+        return false;
+    }
+    userAsked_ = false;
+    RoundModel::answer(model_, kNoCardId);
+    run(Take(0, false), "Take");
+    return true;
+}
+
+bool DistributUI::UserPass() {
+    if (!userMayPass()) {
+        logDebug("round: Pass refused: the user has nothing to decline now {}", label());
+        return false;
+    }
+    userAsked_ = false;
+    const bool throwingIn = model_.pending.turn == Turn::ThrowIn;
+    const Next next = RoundModel::answer(model_, kNoCardId);
+    mirror();
+    if (!throwingIn) {
+        run(Pass(0, 0), "Pass");
+        return true;
+    }
+    // Only the user's throw-in ends: the next seat that can throw in gets its turn, or the
+    // defender collects.
+    setMyTurn(false);
+    if (RoundTable* t = table()) {
+        t->showPass(false);
+        t->showTake(false);
+    }
+    dispatch(next);
+    return true;
+}
+
+void DistributUI::UserThrowCard(CardCell* cell) {
+    if (!cell || !userMayThrow(cell->_card) || !ThrowCardOnTable(cell->_card, 0))
+        logDebug("round: the user's card refused: not one the rules allow now {}", label());
+}
+
+bool DistributUI::robotAnswers(int32_t id, CardId choice) {
+    if (choice != kNoCardId) return ThrowCardOnTable(cardOf(choice), id);
+    const Next next = RoundModel::answer(model_, kNoCardId);
+    if (next.step == Next::Step::Refused) return false;
+    mirror();
+    dispatch(next);
+    return true;
+}
 
 void DistributUI::RobotThrowCard(int32_t id) {
     SPlayer* p = _players[size_t(id)];
@@ -519,7 +641,9 @@ void DistributUI::RobotThrowCard(int32_t id) {
                       ? _robomove->GetAttackCard(p->player_cards, tableDeckCardList, trump)
                       : _robomove->GetDefenceCard(p->player_cards, tableDeckCardList, trump);
         if (c->card_type != CardType::N) {
-            ThrowCardOnTable(c, id);
+            const CardId choice = idOf(c);
+            if (choice != kNoCardId && robotAnswers(id, choice)) return;
+            refusedRobot(id);
             return;
         }
     }
@@ -527,21 +651,36 @@ void DistributUI::RobotThrowCard(int32_t id) {
 }
 
 void DistributUI::RobotChooseOption(int32_t id) {
-    if (_players[size_t(id)]->_status == UserStatus::ATTACK)
-        run(Pass(id, 0.5), "Pass");
-    else
-        run(Take(id, true), "Take");
+    // No card: an attacker passes, a defender takes.
+    if (!robotAnswers(id, kNoCardId)) refusedRobot(id);
 }
 
-void DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
+void DistributUI::refusedRobot(int32_t id) {
+    // The rules refused the robot's answer (a card it does not hold or may not play, no card on
+    // a lead or a throw-in): the Classic rule, which always has a legal answer, plays instead.
+    logError("round: seat {}'s answer is not one the rules allow; the Classic rule answers {}", id,
+             label());
+    if (!robotAnswers(id, RoundModel::classicAnswer(model_)))
+        logError("round: seat {} has no answer the rules allow {}", id, label());
+}
+
+bool DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
+    const CardId card = idOf(throwCard);
+    if (id != model_.pending.seat || card == kNoCardId) return false;
+    Thrown thrown;
+    const Next next = RoundModel::answer(model_, card, &thrown);
+    if (next.step == Next::Step::Refused) return false;
     SPlayer* p = _players[size_t(id)];
-    int slot = std::clamp(_tableDeckInex, 0, int(deckCardRef.size()) - 1);
-    Object* target = deckCardRef[size_t(slot)];
-    auto& hand = p->player_cards;
-    auto hit = std::find(hand.begin(), hand.end(), throwCard);
-    if (hit != hand.end()) hand.erase(hit);
-    if (tableStatus == "Take") ++throwIns_;
-    if (hand.empty()) _winnerUserSeat.push_back(id);
+    if (id == 0) {
+        // The user's turn is over: its controls go at once.
+        userAsked_ = false;
+        if (RoundTable* t = table()) {
+            t->showPass(false);
+            t->showTake(false);
+        }
+    }
+    const bool throwIn = model_.takeStatus;
+    if (throwIn) ++throwIns_;
     if (robots_) robots_->onThrow(id, throwCard);
 
     CardCell* view = nullptr;
@@ -565,7 +704,9 @@ void DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
         view = &takeCardView(*DeckcardParent);
         view->showFace();
     }
-    bool cover = false;
+    const int slot = std::clamp(int(thrown.slot), 0, int(deckCardRef.size()) - 1);
+    const int coverSlot = std::clamp(int(thrown.slot), 0, int(deckSecondCardRef.size()) - 1);
+    Object* target = thrown.cover ? deckSecondCardRef[size_t(coverSlot)] : deckCardRef[size_t(slot)];
     view->object().setParent(DeckcardParent, true);
     view->isAbleToclick = false;
     // The hand's marks (trump green, the lift's cyan, the grey of an unplayable card) say
@@ -573,11 +714,6 @@ void DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
     view->showNormalTint();
     view->setCard(throwCard);
     throwCard->_deckindex = id;
-    if (!tableDeckCardList.empty() && p->_status == UserStatus::DEFENCE) {
-        cover = true;
-        target = deckSecondCardRef[size_t(std::clamp(_tableDeckInex, 0, int(deckSecondCardRef.size()) - 1))];
-        _tableDeckInex += 1;
-    }
     if (host() && host()->soundEffectsOn() && view->_sound && view->_clips.size() > 1 &&
         view->_clips[1])
         view->_sound->playOneShot(view->_clips[1]);
@@ -585,49 +721,54 @@ void DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
     tweenRotateLocal(v, target->localEulerAngles(), 0.5);
     tweenMove(v, target->position(), 0.5);
     tweenScale(v, {0.6f, 0.6f, 0.6f}, 0.4);
+    mirror();
     if (id != 0)
         p->ResetUserCards();
     else
         RearrangeUserCards(false);
     _tableDeckCardlist.push_back(view);
-    tableDeckCardList.push_back(throwCard);
     emit({.kind = GameEventKind::Throw,
           .seat = id,
           .role = p->_status,
           .card = throwCard,
-          .slot = cover ? _tableDeckInex - 1 : slot,
-          .cover = cover,
-          .takeStatus = tableStatus == "Take"});
+          .slot = thrown.cover ? int32_t(thrown.slot) : slot,
+          .cover = thrown.cover,
+          .takeStatus = throwIn});
+    dispatch(next);
+    return true;
+}
 
-    // What comes next.
-    if ((_tableDeckInex >= 5 && tableStatus != "Take") || (p->_status == UserStatus::DEFENCE && hand.empty())) {
-        run(Pass(id, 1.5), "Pass");
-        return;
+void DistributUI::dispatch(const Next& next) {
+    using Step = Next::Step;
+    switch (next.step) {
+        case Step::AttackTurn:
+            run(AttackUserTurn(next.seat, next.wait), "AttackUserTurn");
+            return;
+        case Step::DefenceTurn:
+            run(DefenceUserTurn(next.seat, false), "DefenceUserTurn");
+            return;
+        case Step::Pass:
+            run(Pass(next.seat, next.cause == PassCause::BoutOver ? 1.5 : 0.5), "Pass");
+            return;
+        case Step::Take:
+            run(Take(next.seat, next.wait), "Take");
+            return;
+        case Step::Refill:
+            run(DrawingFromTheTalon(next.destroy), "DrawingFromTheTalon");
+            return;
+        case Step::Discard:
+            DestroyCards();
+            return;
+        case Step::End:
+            ShowWinner();
+            return;
+        case Step::Ask:
+        case Step::Collect:
+        case Step::Done:
+        case Step::Refused:
+            break;
     }
-    if (tableStatus == "Take") {
-        // Throw-in turns.
-        MakeAttackUsersListForTakeCards();
-        if (_attackUserslistForTakeCard.empty() || _tableDeckInex > 4 || throwInClosed_) {
-            int d = firstSeatWithRole(UserStatus::DEFENCE, 0);
-            run(Take(d, true), "Take");
-        } else {
-            _tableDeckInex += 1;
-            AttackUserIndex = _attackUserslistForTakeCard.front();
-            _attackUserslistForTakeCard.erase(_attackUserslistForTakeCard.begin());
-            run(AttackUserTurn(AttackUserIndex, false), "AttackUserTurn");
-        }
-        return;
-    }
-    if (p->_status == UserStatus::ATTACK) {
-        int d = firstSeatWithRole(UserStatus::DEFENCE, id + 1);
-        run(DefenceUserTurn(d, false), "DefenceUserTurn");
-        return;
-    }
-    int a = firstSeatWithRole(UserStatus::ATTACK, -1);
-    if (a < 0 || _players[size_t(a)]->player_cards.empty())
-        run(Pass(id, 1.5), "Pass");
-    else
-        run(AttackUserTurn(a, false), "AttackUserTurn");
+    logError("round: no step follows {}", label());
 }
 
 // ---------------- take and pass ----------------
@@ -642,62 +783,44 @@ Sequence DistributUI::Pass(int32_t index, double time) {
 }
 
 void DistributUI::MakeAttackUsersListForTakeCards() {
-    _attackUserslistForTakeCard.clear();
-    const int n = int(_players.size());
-    if (n == 0) return;
-    int start = AttackUserIndex < 0 || AttackUserIndex >= n ? 0 : AttackUserIndex;
-    const CardType trump = this->trump();
-    for (int k = 0; k < n; ++k) {
-        int s = (start + k) % n;
-        SPlayer* p = _players[size_t(s)];
-        if (p->_status == UserStatus::DEFENCE) continue;
-        if (throwInClosed_ && s == 0) continue;
-        if (!_robomove) continue;
-        CARD* c = _robomove->GetAttackCard(p->player_cards, tableDeckCardList, trump);
-        if (c->card_type != CardType::N) _attackUserslistForTakeCard.push_back(s);
-    }
-}
-
-void DistributUI::EndThrowIn() {
-    throwInClosed_ = true;
-    setMyTurn(false);
-    int d = firstSeatWithRole(UserStatus::DEFENCE, 0);
-    run(Take(d, false), "Take");
+    std::vector<int>& seats = seatScratch_;
+    RoundModel::throwInSeats(model_, seats);
+    _attackUserslistForTakeCard.assign(seats.begin(), seats.end());
 }
 
 Sequence DistributUI::Take(int32_t index, bool isWait) {
     if (index == 0) setMyTurn(false);
     TurnIndicatorObj(-1);
     if (isWait) co_await WaitForSecondsRealtime(1);
-    if (_totalPlayer >= 3 && !throwInClosed_) {
+    // The table as it lies before the take: the collect's event and views.
+    eventCards_.assign(tableDeckCardList.begin(), tableDeckCardList.end());
+    const Next next = RoundModel::take(model_, index);
+    if (next.step == Next::Step::AttackTurn) {
+        mirror();
+        tableStatus = "Take";
+        run(AttackUserTurn(next.seat, false), "AttackUserTurn");
         MakeAttackUsersListForTakeCards();
-        if (!_attackUserslistForTakeCard.empty() && _tableDeckInex <= 4) {
-            tableStatus = "Take";
-            AttackUserIndex = _attackUserslistForTakeCard.front();
-            _attackUserslistForTakeCard.erase(_attackUserslistForTakeCard.begin());
-            _tableDeckInex += 1;
-            run(AttackUserTurn(AttackUserIndex, false), "AttackUserTurn");
-            co_return;
-        }
-        tableStatus.clear();
+        co_return;
     }
+    if (_totalPlayer >= 3) tableStatus.clear();
     SPlayer* taker = _players[size_t(index)];
     ++takes_;
     if (robots_) robots_->onTake(index);
-    emit({.kind = GameEventKind::Take, .seat = index, .cards = tableDeckCardList});
-    for (size_t i = 0; i < _tableDeckCardlist.size(); ++i) {
-        CardCell* view = _tableDeckCardlist[i];
-        CARD* card = tableDeckCardList[i];
-        Object* anchor = index == 0 ? UserCardParent : taker->tmpCardParent;
+    emit({.kind = GameEventKind::Take, .seat = index, .cards = eventCards_});
+    mirror();
+    checkRunaway();
+    // The cards are the taker's now, but lie on the table until they have flown there: the table
+    // lists are emptied after the flight, and the table reads "takes the cards" meanwhile.
+    tableDeckCardList.assign(eventCards_.begin(), eventCards_.end());
+    Object* anchor = index == 0 ? UserCardParent : taker->tmpCardParent;
+    for (CardCell* view : _tableDeckCardlist) {
         view->object().setParent(anchor, true);
-        taker->player_cards.push_back(card);
         view->showNormalTint();
         flyIntoHand(*view, index, 0.4);
     }
     co_await WaitForSecondsRealtime(0.5);
     _tableDeckCardlist.clear();
     tableDeckCardList.clear();
-    endBout();
     run(DrawingFromTheTalon(false), "DrawingFromTheTalon");
     setMyTurn(false);
     if (index != 0) {
@@ -707,84 +830,78 @@ Sequence DistributUI::Take(int32_t index, bool isWait) {
         UpdateUserCards(true);
     }
     tableStatus.clear();
-    throwInClosed_ = false;
     run(AttackUserTurn(AttackUserIndex, true), "AttackUserTurn");
 }
 
-void DistributUI::endBout() {
-    ++bouts_;
-    if (bouts_ > kMaxBouts) {
-        logError("round: more than {} bouts in one game, which these rules cannot produce {}",
-                 kMaxBouts, label());
+void DistributUI::checkRunaway() const {
+    if (!model_.runaway) return;
+    logError("round: more than {} bouts in one game, which these rules cannot produce {}",
+             RoundModel::kMaxBouts, label());
 #ifndef NDEBUG
-        std::abort();
+    std::abort();
 #endif
-    }
 }
 
 // ---------------- discard and refill ----------------
 
 void DistributUI::DestroyFourDeckCardWithAnimation() {
     setMyTurn(false);
-    First_Turn = firstSeatWithRole(UserStatus::DEFENCE, AttackUserIndex);
+    const Next next = RoundModel::pass(model_);
+    mirror();
+    checkRunaway();
     if (robots_) robots_->onDiscard();
     for (CardCell* view : _tableDeckCardlist) {
         view->showNormalTint();
         tweenMove(view->object(), destroyCardRef->position(), 0.6);
         tweenScale(view->object(), {0.5f, 0.5f, 0.5f}, 0.6);
     }
-    endBout();
-    run(DrawingFromTheTalon(true), "DrawingFromTheTalon");
+    dispatch(next);
 }
 
 Sequence DistributUI::DrawingFromTheTalon(bool isDestroy) {
     if (_totalCards.empty()) {
-        ResetStatus();
-        if (isDestroy) {
+        const Next next = RoundModel::refill(model_, isDestroy);
+        mirror();
+        if (next.step == Next::Step::Discard) {
             co_await WaitForSecondsRealtime(0.6);
             DestroyCards();
         }
         co_return;
     }
     co_await WaitForSecondsRealtime(0.3);
-    if (int d = firstSeatWithRole(UserStatus::DEFENCE, -1); d >= 0) _attackUserSeat.push_back(d);
-    int drawn = 0;
-    // Nothing below changes the draw order list while it is walked.
-    for (size_t k = 0, n = _attackUserSeat.size(); k < n; ++k) {
-        const int32_t s = _attackUserSeat[k];
-        if (s < 0 || s >= int32_t(_players.size())) continue;
+    const CARD* trumpCard = _totalCards.empty() ? nullptr : _totalCards.back();
+    const Next next = RoundModel::refill(model_, isDestroy, &draws_);
+    // The views are made while the talon list still holds the cards they show.
+    int drawn = 0, seatDrawn = 0;
+    for (size_t k = 0; k < draws_.size(); ++k) {
+        const int32_t s = draws_[k].seat;
+        if (k > 0 && draws_[k - 1].seat != s) seatDrawn = 0;
+        CARD* top = cardOf(draws_[k].card);
         SPlayer* p = _players[size_t(s)];
-        int seatDrawn = 0;
-        while (p->player_cards.size() < 6) {
-            if (_totalCards.empty()) break;
-            CARD* top = _totalCards.front();
-            CardCell* view;
-            if (_totalCards.size() == 1 && HukumCard) {
-                view = HukumCard;
-                view->setEnabled(true);
-            } else {
-                view = GetCardCell(top->card_name);
-            }
-            _totalCards.erase(_totalCards.begin());
-            if (cardsCountText) cardsCountText->text = std::to_string(_totalCards.size());
-            Object& v = view->object();
-            Object* anchor = s == 0 ? UserCardParent : p->tmpCardParent;
-            v.setParent(anchor, false);
-            p->player_cards.push_back(top);
-            v.setPosition(backCardRef[0]->position());
-            v.setLocalEulerAngles({0, 0, 50});
-            v.setLocalScale(0.8f);
-            if (s == 0) view->showFace();
-            flyIntoHand(*view, s, 0.4, 0.1 * seatDrawn);
-            std::erase(_winnerUserSeat, s);
-            if (robots_) robots_->onDraw(s);
-            if (s == 0 && host() && host()->soundEffectsOn() && view->_sound) view->_sound->play();
-            emit({.kind = GameEventKind::Draw, .seat = s, .card = top});
-            ++seatDrawn;
-            ++drawn;
+        CardCell* view;
+        if (top == trumpCard && HukumCard) {
+            view = HukumCard;
+            view->setEnabled(true);
+        } else {
+            view = GetCardCell(top->card_name);
         }
+        Object& v = view->object();
+        Object* anchor = s == 0 ? UserCardParent : p->tmpCardParent;
+        v.setParent(anchor, false);
+        v.setPosition(backCardRef[0]->position());
+        v.setLocalEulerAngles({0, 0, 50});
+        v.setLocalScale(0.8f);
+        if (s == 0) view->showFace();
+        flyIntoHand(*view, s, 0.4, 0.1 * seatDrawn);
+        if (robots_) robots_->onDraw(s);
+        if (s == 0 && host() && host()->soundEffectsOn() && view->_sound) view->_sound->play();
+        ++seatDrawn;
+        ++drawn;
     }
-    ResetStatus();
+    mirror();
+    if (cardsCountText) cardsCountText->text = std::to_string(_totalCards.size());
+    for (const Draw& d : draws_)
+        emit({.kind = GameEventKind::Draw, .seat = d.seat, .card = cardOf(d.card)});
     co_await WaitForSecondsRealtime(0.5 + 0.1 * drawn);
     if (_totalCards.empty()) {
         if (backCardRef[0]) tweenScale(*backCardRef[0], {0, 0, 0}, 0.2);
@@ -793,7 +910,7 @@ Sequence DistributUI::DrawingFromTheTalon(bool isDestroy) {
     for (size_t i = 1; i < _players.size(); ++i) _players[i]->ResetUserCards();
     RearrangeUserCards(true);
     UpdateUserCards(true);
-    if (isDestroy) {
+    if (next.step == Next::Step::Discard) {
         co_await WaitForSecondsRealtime(0.6);
         DestroyCards();
     }
@@ -801,18 +918,11 @@ Sequence DistributUI::DrawingFromTheTalon(bool isDestroy) {
 
 void DistributUI::DestroyCards() {
     tableStatus.clear();
-    ResetStatus();
+    const Next next = RoundModel::discard(model_);
     for (CardCell* v : _tableDeckCardlist) releaseCardView(*v);
-    discarded_ += int(tableDeckCardList.size());
     _tableDeckCardlist.clear();
-    tableDeckCardList.clear();
-    _attackUserSeat.clear();
-    run(AttackUserTurn(First_Turn, false), "AttackUserTurn");
-}
-
-void DistributUI::ResetStatus() {
-    _tableDeckInex = 0;
-    for (SPlayer* p : _players) p->UpdateStatus(UserStatus::NONE);
+    mirror();
+    dispatch(next);
 }
 
 // ---------------- end ----------------
@@ -820,13 +930,8 @@ void DistributUI::ResetStatus() {
 void DistributUI::ShowWinner() {
     if (RoundHost* h = host()) h->gameReachedResult();
     TurnIndicatorObj(-1);
-    // Nobody may hold cards (the last two cards beat each other): then every seat is already
-    // listed in the order it went out and there is no loser to add.
-    for (size_t i = 0; i < _players.size(); ++i)
-        if (!_players[i]->player_cards.empty()) {
-            _winnerUserSeat.push_back(int32_t(i));
-            break;
-        }
+    RoundModel::showWinner(model_);
+    mirror();
     if (RoundTable* t = table()) t->hideTrumpBadge();
     emit({.kind = GameEventKind::End, .order = _winnerUserSeat});
     if (RoundResult* r = result_.get()) r->OpenWinUI();
@@ -853,8 +958,8 @@ Json DistributUI::stateJson() const {
     r["drawOrder"] = _attackUserSeat;
     r["isMyTurn"] = table() ? table()->myTurn() : false;
     r["isDistribution"] = isDistribution;
-    r["discarded"] = discarded_;
-    r["bouts"] = bouts_;
+    r["discarded"] = model_.discarded;
+    r["bouts"] = model_.bouts;
     Json user = Json::array();
     for (CardCell* c : UserCards)
         if (c->_card)
@@ -890,6 +995,10 @@ SeatView DistributUI::seatView(int32_t id) const {
     v.attackUserIndex = AttackUserIndex;
     v.drawOrder = _attackUserSeat;
     v.finishingOrder = _winnerUserSeat;
+    v.throwInDeclined = model_.declined;
+    v.rules = model_.rules;
+    v.bout = model_.bout;
+    v.bouts = model_.bouts;
     return v;
 }
 

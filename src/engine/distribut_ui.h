@@ -2,13 +2,18 @@
 // trump, hands turns from seat to seat, puts cards on the table, carries out takes (with the other
 // seats' throw-ins) and passes, refills hands from the talon and ends the game. Seat indices are
 // positions in _players; seat 0 is the user. Every step is a timed sequence that ends by starting
-// exactly one next step. It relies on the platform and reaches the global state, the play and
-// result screens and the robots only through the interfaces it is linked with (RoundLinks).
+// exactly one next step. The rules are not decided here: each step calls the same step of the
+// rules model (engine/round_model.h) on the game's RoundState, shows what it decided (the lists
+// below mirror the state after every step) and starts the step it named. The user's every
+// action is checked against the model before it acts. It relies on the platform and reaches the
+// global state, the play and result screens and the robots only through the interfaces it is
+// linked with (RoundLinks).
 //
 // Talon: _totalCards[0] is drawn first, the last element is the trump card. Table lists hold the
 // cards in the order played; in a normal bout attack and cover cards alternate.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +23,7 @@
 #include "engine/game_event.h"
 #include "engine/robot_door.h"
 #include "engine/round_links.h"
+#include "engine/round_model.h"
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
@@ -54,7 +60,7 @@ public:
     platform::Object* DeckcardParent = nullptr;
     platform::Object* destroyCardRef = nullptr;
 
-    // --- game state ---
+    // --- game state (the data lists show the rules model's state after its latest step) ---
     std::vector<SPlayer*> _players;
     int32_t _totalPlayer = 4;
     std::vector<CARD*> _totalCards;
@@ -126,21 +132,32 @@ public:
     void UserThrowCard(CardCell* cell);
     void RobotThrowCard(int32_t id);
     void RobotChooseOption(int32_t id);
-    void ThrowCardOnTable(CARD* throwCard, int32_t id);
+    // False, changing nothing, when seat id is not asked or the rules do not allow the card now.
+    bool ThrowCardOnTable(CARD* throwCard, int32_t id);
 
     // --- take and pass ---
     platform::Sequence Pass(int32_t index, double time);
     platform::Sequence Take(int32_t index, bool isWait);
+    // The throw-in list as the rules make it now (the model's throwInSeats).
     void MakeAttackUsersListForTakeCards();
-    // The user declined a throw-in turn (Pass while the defender takes): the throw-in is over and
-    // the defender collects the table, nothing is discarded.
-    void EndThrowIn();
+
+    // --- the user's actions, each acting only when the rules allow it for seat 0 now ---
+    // Whether the user's turn is open and `card` is one the rules let the user throw.
+    bool userMayThrow(const CARD* card) const;
+    // Whether the user defends now (Take), or may decline to add or to throw in (Pass).
+    bool userMayTake() const;
+    bool userMayPass() const;
+    // The user's Pass ends only the user's own throw-in when the defender takes; otherwise it
+    // ends the bout with a discard.
+    bool userThrowingIn() const { return userAsked_ && model_.pending.turn == Turn::ThrowIn; }
+    // The Take and Pass controls: false (a debug line, nothing else) when the rules refuse.
+    bool UserTake();
+    bool UserPass();
 
     // --- discard and refill ---
     void DestroyFourDeckCardWithAnimation();
     platform::Sequence DrawingFromTheTalon(bool isDestroy);
     void DestroyCards();
-    void ResetStatus();
 
     // --- end ---
     void ShowWinner();
@@ -159,8 +176,13 @@ public:
     // Starts a step; each step is a sequence owned by this controller.
     void run(platform::Sequence seq, const char* label) { startCoroutine(std::move(seq), label); }
 
-    int bouts() const { return bouts_; }
-    int discardedCount() const { return discarded_; }
+    int bouts() const { return model_.bouts; }
+    int discardedCount() const { return model_.discarded; }
+    // The game as the rules model holds it.
+    const RoundState& model() const { return model_; }
+    // This game's card of a compact id, and the id of a card (kNoCardId for a card not dealt).
+    CARD* cardOf(CardId id) const { return id < kDeckSize ? cardOf_[id] : nullptr; }
+    CardId idOf(const CARD* card) const;
     // Every one of the 36 cards is in exactly one place: talon, a hand, the table, the discard.
     bool cardsAccountedFor(std::string* why = nullptr) const;
 
@@ -187,9 +209,19 @@ private:
     // The user's turn has come: the turn sound and, when it is on, a vibration.
     void announceUserTurn();
     void checkInvariants() const;
-    void endBout();
-    // The first seat in seat order with the role, or `fallback` when none has it.
-    int firstSeatWithRole(UserStatus role, int fallback) const;
+    // The data lists, roles and counters from the model after one of its steps.
+    void mirror();
+    // Starts the round engine's step that the model named.
+    void dispatch(const Next& next);
+    // A robot's answer (a card, or kNoCardId) carried out; false when the rules refuse it.
+    bool robotAnswers(int32_t id, CardId choice);
+    // The rules refused seat id's answer: the Classic rule's answer instead (logged).
+    void refusedRobot(int32_t id);
+    // Builds the model of a dealt game from the lists; false (logged) when the cards are not the
+    // rules' 36-card deck.
+    bool modelDeal();
+    // The bout limit of the model was passed: a fault, which must not turn into a hang.
+    void checkRunaway() const;
     LinkRef<RoundHost> host_;
     LinkRef<RoundTable> table_;
     LinkRef<RoundResult> result_;
@@ -200,10 +232,15 @@ private:
     std::vector<std::unique_ptr<platform::Object>> viewPool_;
     std::vector<CardCell*> scratchViews_;  // storage kept for lists of views a step walks
     std::vector<CARD*> dealOrder_;  // set by setDealOrder for the next deal only
-    bool throwInClosed_ = false;
-    int bouts_ = 0;
+    RoundState model_;              // the game as the rules see it
+    std::array<CARD*, kDeckSize> cardOf_{};  // compact id -> this game's card
+    // The user's turn has begun (after its lead-in): the pending decision of seat 0 may be
+    // answered by the user's input. Cleared by the answer.
+    bool userAsked_ = false;
+    std::vector<Draw> draws_;        // a refill's draws, kept between refills
+    std::vector<int> seatScratch_;   // the throw-in list being made
+    std::vector<CARD*> eventCards_;  // a step's cards for its event, kept between steps
     int takes_ = 0;
     int throwIns_ = 0;
     double dealtAt_ = 0;
-    int discarded_ = 0;
 };

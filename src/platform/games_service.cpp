@@ -97,7 +97,9 @@ HttpRequest GamesService::topRequest(const std::string& playerId, int limit) con
         "GET", "games/top?playerId=" + percentEncode(playerId) + "&limit=" + std::to_string(limit));
 }
 
-std::optional<GamesPlayer> GamesService::parseSignIn(const HttpResponse& r, std::string* error) {
+std::optional<GamesPlayer> GamesService::parseSignIn(const HttpResponse& r, std::string* error,
+                                                     bool* unknownPlayer) {
+    if (unknownPlayer) *unknownPlayer = false;
     auto j = successBody(r, error);
     if (!j) return std::nullopt;
     if (!isString(*j, "playerId") || !isString(*j, "secret") ||
@@ -109,6 +111,9 @@ std::optional<GamesPlayer> GamesService::parseSignIn(const HttpResponse& r, std:
     p.playerId = (*j)["playerId"].get<std::string>();
     p.secret = (*j)["secret"].get<std::string>();
     p.name = isString(*j, "name") ? (*j)["name"].get<std::string>() : std::string();
+    if (unknownPlayer)
+        *unknownPlayer = j->contains("returning") && (*j)["returning"].is_boolean() &&
+                         !(*j)["returning"].get<bool>();
     return p;
 }
 

@@ -47,7 +47,11 @@ public:
 
     // Nothing on failure, with *error set to the server's message ("message" of an error reply),
     // else the transport's failure, else a description of the status or of the malformed reply.
-    static std::optional<GamesPlayer> parseSignIn(const HttpResponse& r, std::string* error);
+    // *unknownPlayer is set when the service says the player asked for is not one it knows (or
+    // the secret is not theirs) and it made a new one: the only case in which a client should
+    // let go of the player it had.
+    static std::optional<GamesPlayer> parseSignIn(const HttpResponse& r, std::string* error,
+                                                  bool* unknownPlayer = nullptr);
     static std::optional<int64_t> parseScore(const HttpResponse& r,
                                              std::string* error);  // the best score
     static std::optional<GamesTop> parseTop(const HttpResponse& r, std::string* error);

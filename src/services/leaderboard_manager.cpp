@@ -112,10 +112,25 @@ Sequence LeaderboardManager::SignIn() {
     HttpResponse r =
         co_await WebRequest(*HttpClient::Inst, service_.signInRequest(deviceId(), name, known));
     std::string err;
-    auto p = GamesService::parseSignIn(r, &err);
+    bool unknown = false;
+    auto p = GamesService::parseSignIn(r, &err, &unknown);
+    // The stored player (and the best score the service keeps for it) is let go of only when the
+    // service says it does not know it. A failure of any kind (no connection, a busy or broken
+    // service) keeps it for the next sign-in, and so does a reply with another player that does
+    // not say so.
     if (!p) {
         signInFailed(err);
         co_return;
+    }
+    if (known && p->playerId != known->playerId) {
+        if (!unknown) {
+            logWarn("leaderboard: the games service answered {} with another player; {} is kept",
+                    known->playerId, known->playerId);
+            signInFailed("The games service could not confirm your player. Try again later.");
+            co_return;
+        }
+        logWarn("leaderboard: the games service does not know {}; signed in as the new {}",
+                known->playerId, p->playerId);
     }
     registerSecret(p->secret);
     if (p->name.empty()) p->name = name;

@@ -1,14 +1,14 @@
 // CardMemory: what one seat can know of the cards of the current game from what happens in the
 // open — cards played to the table, taken into a hand, swept to the discard, and the face-up trump
 // card drawn last from the talon. It is never told which card another seat draws, so it cannot
-// know more than a player at the table. Relies on table/round_model.h for the compact cards.
+// know more than a player at the table. Relies on engine/round_model.h for the compact cards.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 
-#include "table/round_model.h"
+#include "engine/round_model.h"
 
 class CardMemory {
 public:

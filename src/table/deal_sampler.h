@@ -1,13 +1,13 @@
 // The determinizer of the Strong robot: the public picture of a game at one seat's decision, and
 // whole deals drawn at random that agree with it — every card the seat has not seen is dealt to
 // the hands that may hold it and to the talon, in the numbers each holds, the trump card under the
-// talon while it is there. Relies on table/round_model.h; draws from its own generator only.
+// talon while it is there. Relies on engine/round_model.h; draws from its own generator only.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "table/round_model.h"
+#include "engine/round_model.h"
 
 // A small, fast generator for the search (xoshiro256**), seeded through splitmix64. The search
 // never touches the game's shared generator, so Classic games replay the same with or without it.

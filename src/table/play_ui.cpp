@@ -317,20 +317,18 @@ void PlayUI::onPlayingScreenButtonclick(const std::string& str) {
     if (GS::Inst) GS::Inst->PlaySFX(0);
     DistributUI* d = DistributUI::Inst;
     if (str == "take") {
-        if (!d) return;
+        // Acts only while the rules let the user take; a press after the turn ended (the button
+        // not yet hidden, or in the same frame as the card that ended it) changes nothing.
+        if (!d || !d->userMayTake()) return;
         d->tableStatus = "Take";
         if (btnTake) btnTake->object().setActive(false);
-        d->run(d->Take(0, false), "Take");
+        d->UserTake();
     } else if (str == "pass") {
-        if (!d) return;
+        if (!d || !d->userMayPass()) return;
         if (btnPass) btnPass->object().setActive(false);
-        if (d->tableStatus == "Take") {
-            // The user declines a throw-in turn: the defender collects, nothing is discarded.
-            d->EndThrowIn();
-            return;
-        }
-        d->tableStatus = "Pass";
-        d->run(d->Pass(0, 0), "Pass");
+        // While the defender takes, the user's Pass ends only the user's own throw-in.
+        if (!d->userThrowingIn()) d->tableStatus = "Pass";
+        d->UserPass();
     } else if (str == "back") {
         if (Object* root = object().root())
             RaiseAlert(*root, "Alert", "You will lose the game, Are you sure want to leave?", {1, 2});

@@ -1,13 +1,7 @@
-// The robots' choice of card: a deterministic rule over the seat's hand, the table and the trump
-// suit only. Each decision is one pass over the hand and allocates nothing. It is the round
-// engine's RobotStrategy (engine/robot_door.h). Relies on engine/card.h.
-//
-// Attack: on an empty table every card is a candidate; otherwise only cards whose rank is on the
-// table (any suit, attack or defence card), and no candidate means "no card". The reference is
-// the lowest non-trump candidate (lowest of all when every candidate is a trump; among equals
-// the last one). The answer is the first candidate of the reference's suit.
-// Defence: beat the last table card with the first higher card of its suit if there is one,
-// else with the first trump (a trump is beaten only by a higher trump), else "no card".
+// The robots' choice of card: the Classic rule (engine/classic_rule.h, which states it) over the
+// seat's hand, the table and the trump suit only, on the round engine's cards. Each decision is
+// one pass over the hand and allocates nothing. It is the round engine's RobotStrategy
+// (engine/robot_door.h). Relies on engine/card.h.
 #pragma once
 
 #include <span>
@@ -47,7 +41,4 @@ public:
     CARD* noCardAnswer();  // resets noCard_ and returns it
 
     CARD noCard_;
-
-  public:
-    // --- Screen-facing wrappers: RobotChooseCard, GetAttackCardForTake and sPlayer ---
 };

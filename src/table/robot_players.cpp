@@ -115,6 +115,10 @@ bool RobotPlayers::decisionPoint(const SeatView& v, DecisionPoint& out) {
     }
     s.tableInex = int8_t(v.tableSlot);
     s.takeStatus = v.throwIn;
+    s.declined = v.throwInDeclined;
+    s.rules = v.rules;
+    s.bout = v.bout;
+    s.bouts = int16_t(v.bouts);
     s.attackUserIndex = int8_t(v.attackUserIndex);
     for (int32_t d : v.drawOrder)
         if (s.drawOrderSize < s.drawOrder.size()) s.drawOrder[s.drawOrderSize++] = int8_t(d);

@@ -1,6 +1,6 @@
 // StrongSearch: the Strong robot's choice. Over many deals sampled from what the seat knows
 // (table/deal_sampler), every answer the rules allow is played out to the end of the game with
-// the Classic rule for every seat afterwards (table/round_model); the answer with the best mean
+// the Classic rule for every seat afterwards (engine/round_model); the answer with the best mean
 // result wins. All answers are tried on the same deals, so they are compared on equal luck.
 // Pure computation on plain data: safe to run on a worker thread.
 #pragma once
@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <stop_token>
 
+#include "engine/round_model.h"
 #include "table/deal_sampler.h"
-#include "table/round_model.h"
 
 struct SearchBudget {
     int worlds = 0;         // a fixed number of sampled deals (reproducible), or, when 0,

@@ -270,6 +270,8 @@ void BuildResultContent(Object& o, WinUI& win) {
         key.raycastTarget = false;
         auto& spin = key.object().addComponent<Rotate>();  // a coin's spin, for the winner's row
         spin.speed = 1.8f;
+        // Two turns as the result opens, then still: a screen at rest is not redrawn.
+        spin.restAfter = 1.6f;
         spin.setEnabled(false);
         cell.keySpin.push_back(&spin);
         cell.keyTexts.push_back(&addText(row, "Keys", "", {.size = 26, .bold = true, .color = kCharcoal,

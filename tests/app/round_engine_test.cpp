@@ -214,6 +214,43 @@ TEST_F(ScriptedRound, TakeCollectsTheThrowInsOfTheOtherSeats) {
     }
 }
 
+// Three seats. The user holds the only trump and leads S_6; seat 1 cannot beat it and takes. The
+// user's throw-in turn comes first (it attacked last and holds L_6): its Pass ends only its own
+// throw-in, so seat 2 still throws in F_6 before seat 1 collects, and seat 2, the last thrower,
+// attacks the next bout.
+//   seat 0 (user): S_6 L_6 F_13 L_13 S_13 K_6
+//   seat 1:        L_7 L_8 F_7 F_8 L_9 F_9
+//   seat 2:        F_6 L_10 L_11 F_10 F_11 S_7
+TEST_F(ScriptedRound, TheUsersPassEndsOnlyItsOwnThrowIn) {
+    deal({{"S_6", "L_6", "F_13", "L_13", "S_13", "K_6"},
+          {"L_7", "L_8", "F_7", "F_8", "L_9", "F_9"},
+          {"F_6", "L_10", "L_11", "F_10", "F_11", "S_7"}},
+         {"L_12", "L_14", "S_8", "S_9", "S_10", "S_11", "S_12", "S_14", "F_12", "F_14", "K_7",
+          "K_8", "K_9", "K_10", "K_11", "K_12", "K_13", "K_14"});
+    if (HasFatalFailure()) return;
+    play("S_6");
+    ASSERT_TRUE(untilMyTurn());
+    EXPECT_EQ(DistributUI::Inst->tableStatus, "Take");
+    press("pass");
+    const Json* take = until("take");
+    ASSERT_TRUE(take);
+    EXPECT_EQ((*take)["seat"], 1);
+    EXPECT_EQ((*take)["cards"], Json(Cards{"S_6", "F_6"}));
+    EXPECT_EQ(
+        all("throw"),
+        (std::vector<std::string>{
+            R"({"seat":0,"role":"ATTACK","card":"S_6","slot":0,"cover":false,"takeStatus":false})",
+            R"({"seat":2,"role":"ATTACK","card":"F_6","slot":1,"cover":false,"takeStatus":true})"}));
+    EXPECT_TRUE(all("pass").empty());
+    EXPECT_EQ(hand(0), (Cards{"F_13", "K_6", "L_13", "L_6", "S_13"}));
+    // The next bout: seat 2 attacks seat 0, which holds cards and is next round the table.
+    const Json* lead = until("throw");
+    ASSERT_TRUE(lead);
+    EXPECT_EQ((*lead)["seat"], 2);
+    EXPECT_EQ((*lead)["role"], "ATTACK");
+    EXPECT_EQ(DistributUI::Inst->tableStatus, "");
+}
+
 // Two seats. Seat 1 attacks with S_7 (its lowest card off trumps), the user beats it with S_9;
 // seat 1 has no seven or nine to go on with and passes: both cards are discarded, the attacker
 // refills first and the defender leads the next bout.

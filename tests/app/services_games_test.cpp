@@ -19,9 +19,9 @@
 #include "platform/overlay.h"
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
+#include "screens/leaderboard_view.h"
 #include "services/in_app_update_manager.h"
 #include "services/leaderboard_manager.h"
-#include "screens/leaderboard_view.h"
 #include "state/gs.h"
 
 namespace {
@@ -41,11 +41,12 @@ public:
             note(q);
             std::lock_guard l(m_);
             r.status = signInStatus;
+            Json player{{"playerId", signInPlayer},
+                        {"name", parseJson(q.body).value()["name"]},
+                        {"secret", kSecret}};
+            if (signInReturning) player["returning"] = *signInReturning;
             r.set_content(signInStatus == 200
-                              ? Json{{"playerId", "p1"},
-                                     {"name", parseJson(q.body).value()["name"]},
-                                     {"secret", kSecret}}
-                                    .dump()
+                              ? player.dump()
                               : Json{{"error", true}, {"message", signInMessage}}.dump(),
                           "application/json");
         });
@@ -82,6 +83,8 @@ public:
     // Set before the app starts, or under lock.
     int signInStatus = 200;
     std::string signInMessage;
+    std::string signInPlayer = "p1";
+    std::optional<bool> signInReturning;  // the reply's "returning", when it has one
     std::string latest = "1.0.0";
 
 private:
@@ -112,7 +115,7 @@ protected:
         o.script = "-";
         o.dataDir = dir_.path;
         o.seed = 5;
-        o.backend = server_.base();
+        o.backend = backend_.empty() ? server_.base() : backend_;
         app_ = std::make_unique<mirel::App>(o, deps_);
         ASSERT_TRUE(app_->init());
         if (playgames >= 0) prefs().setInt("playgames", playgames);
@@ -143,6 +146,7 @@ protected:
     }
 
     GamesServer server_;
+    std::string backend_;  // another server than server_, when set
     mirel::testing::ScratchDir dir_{"mirel-svc-games"};
     mirel::AppDeps deps_;  // what start() hands the app
     std::unique_ptr<mirel::App> app_;
@@ -259,6 +263,61 @@ TEST_F(GamesService, AFailedOrCancelledSignInShowsTheErrorDialogAndChangesNothin
     EXPECT_EQ(d->message, "Sign-in was cancelled.");
     EXPECT_EQ(server_.seen("/games/signin").size(), 1u);  // the cancelled one asked nothing
     EXPECT_EQ(prefs().getInt("playgames", -1), 0);
+}
+
+// A player signed in on an earlier run signs in silently at the lobby's first show. The stored
+// player is given up only when the service says it does not know it; no connection, a busy or
+// failing service, or another player in a reply that does not say so, all keep it for the next
+// time.
+TEST_F(GamesService, AStoredPlayerIsForgottenOnlyWhenTheServiceSaysItIsUnknown) {
+    const std::string oldSecret = "fedcba9876543210fedcba9876543210";
+    struct Case {
+        const char* what;
+        int status;
+        std::string player;
+        std::optional<bool> returning;
+        bool unreachable = false;
+        bool kept = true;
+    };
+    const std::vector<Case> cases = {
+        {"no connection to the service", 200, "p1", true, true},
+        {"the service is busy", 503, "", std::nullopt},
+        {"the service fails", 500, "", std::nullopt},
+        {"another player, without a word", 200, "p9", std::nullopt},
+        {"another player, said to be returning", 200, "p9", true},
+        {"the same player", 200, "p0", true},
+        {"the player is unknown", 200, "p9", false, false, false},
+    };
+    for (const auto& c : cases) {
+        server_.signInStatus = c.status;
+        server_.signInMessage = "the database is not answering; try again later";
+        server_.signInPlayer = c.player;
+        server_.signInReturning = c.returning;
+        start(0);
+        prefs().setString("gs_playerId", "p0");
+        prefs().setString("gs_secret", oldSecret);
+        prefs().setString("gs_name", "Ann");
+        prefs().save();
+        backend_ = c.unreachable ? "http://127.0.0.1:1/" : "";
+        const std::size_t asked = server_.seen("/games/signin").size();
+        start(1);
+        if (!c.unreachable) {
+            const auto in = server_.seen("/games/signin");
+            ASSERT_EQ(in.size(), asked + 1) << c.what;
+            EXPECT_EQ(parseJson(in.back().body).value()["playerId"], "p0") << c.what;
+        }
+        EXPECT_EQ(prefs().getString("gs_playerId"), c.kept ? "p0" : "p9") << c.what;
+        EXPECT_EQ(prefs().getString("gs_secret"),
+                  c.kept ? (c.player == "p0" ? kSecret : oldSecret) : kSecret)
+            << c.what;
+        const bool signedIn = LeaderboardManager::Inst->socialAuthenitcated();
+        EXPECT_EQ(signedIn, c.player == "p0" || !c.kept) << c.what;
+        if (!signedIn) {
+            ASSERT_TRUE(lastDialog()) << c.what;
+            EXPECT_EQ(lastDialog()->title, "Error") << c.what;
+        }
+        backend_.clear();
+    }
 }
 
 TEST_F(GamesService, ANewerReleaseIsOfferedInADialogThatLinksToItsDownload) {

@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/simulate.h"
 #include "app_fixture.h"
+#include "engine/round_model.h"
 #include "lobby/dashboard_ui.h"
 #include "platform/json.h"
 #include "platform/prefs_store.h"
@@ -19,7 +20,7 @@
 #include "state/gs.h"
 #include "table/play_ui.h"
 #include "table/robot_players.h"
-#include "table/round_model.h"
+#include "table_referee.h"
 
 namespace {
 
@@ -48,9 +49,11 @@ protected:
     }
 
     // `mirel simulate` in-process; the event log, one JSON object per line, grouped by game.
+    // With a referee, it hears the run's events (and replays every game in the rules model).
     std::vector<std::vector<Json>> simulate(uint64_t seed, int players, int games,
                                             const std::string& robots = "",
-                                            std::optional<int> worlds = std::nullopt) {
+                                            std::optional<int> worlds = std::nullopt,
+                                            mirel::testing::TableReferee* referee = nullptr) {
         app_ = launch(seed);
         EXPECT_TRUE(app_);
         if (!app_) return {};
@@ -60,7 +63,12 @@ protected:
         o.logFile = (dir_.path / "events.log").string();
         o.robots = robots;
         o.worlds = worlds;
+        GameEvents::Subscription hearing;
+        if (referee)
+            hearing = app_->playSetup().events.listen(
+                [referee](const GameEvent& ev) { referee->onEvent(ev); });
         EXPECT_EQ(mirel::runSimulate(*app_, o), 0);
+        hearing.reset();
         // The run leaves nothing behind at the app: no listener of its log, no label, the robot
         // settings as they were.
         EXPECT_FALSE(app_->playSetup().events.listened());
@@ -105,7 +113,7 @@ TEST_F(StrongRobots, TheRulesModelTakesTheRoundEnginesSteps) {
             for (const Json& c : deal["talon"]) s.talon[s.talonEnd++] = cardOf(c);
             s.trump = int8_t(suitOf(cardOf(deal["trump"])));
             std::vector<std::pair<int, int>> modelThrows, engineThrows;
-            RoundModel::start(s);
+            RoundModel::begin(s);
             while (!s.over) {
                 const CardId c = RoundModel::classicAnswer(s);
                 if (c != kNoCardId) modelThrows.push_back({s.pending.seat, c});
@@ -126,13 +134,18 @@ TEST_F(StrongRobots, TheRulesModelTakesTheRoundEnginesSteps) {
 
 // Whole games with Strong seats through the real round engine (debug builds stop at once when a
 // card goes missing): every card put on the table is one the rules allow — a lead on an empty
-// table, an added or thrown-in card of a rank on the table, a cover that beats the last card.
+// table, an added or thrown-in card of a rank on the table, a cover that beats the last card —
+// and every game, with its takes and passes by choice (and seat 0's declined throw-ins, which a
+// searching seat 0 may choose), replays in the rules model answer for answer.
 TEST_F(StrongRobots, StrongSeatsPlayOnlyLegalCards) {
     for (const char* robots : {"strong", "mixed"}) {
         for (int players : {2, 3, 4}) {
             SCOPED_TRACE(std::string(robots) + " at " + std::to_string(players));
-            const auto games = simulate(uint64_t(players), players, 6, robots, 12);
-            int throws = 0;
+            mirel::testing::TableReferee referee;
+            const auto games = simulate(uint64_t(players), players, 6, robots, 12, &referee);
+            EXPECT_TRUE(referee.ok()) << referee.fault();
+            EXPECT_EQ(referee.gamesReplayed(), 6);
+            int throws = 0, strongCovers = 0;
             for (const auto& game : games) {
                 ASSERT_FALSE(game.empty());
                 const int trump = suitOf(cardOf(game.front()["trump"]));
@@ -144,6 +157,7 @@ TEST_F(StrongRobots, StrongSeatsPlayOnlyLegalCards) {
                     const CardId c = cardOf(ev["card"]);
                     if (ev["cover"].get<bool>()) {
                         ASSERT_FALSE(table.empty());
+                        if (std::string(robots) == "strong" || ev["seat"] == 0) ++strongCovers;
                         EXPECT_TRUE(RoundModel::beats(c, table.back(), trump)) << ev.dump();
                     } else if (!table.empty()) {
                         const bool rankOnTable =
@@ -157,6 +171,8 @@ TEST_F(StrongRobots, StrongSeatsPlayOnlyLegalCards) {
                 EXPECT_EQ(game.back()["event"], "end");
             }
             EXPECT_GT(throws, 6 * 10);
+            // A searching seat beats what it can beat: it does not take everything.
+            EXPECT_GT(strongCovers, 6);
         }
     }
 }

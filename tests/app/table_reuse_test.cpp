@@ -30,7 +30,7 @@ struct Played {
     std::vector<std::string> events;     // time-stamped, one a line
     std::vector<std::string> snapshots;  // what, tree and state at each checkpoint
     std::vector<int> viewsMade;          // card views made by CardPrefeb, game by game
-    std::vector<const void*> tables;     // the round engine of each game
+    std::vector<bool> sameTable;         // each game's round engine is the one before it
 };
 
 class TableReuse : public ::testing::Test {
@@ -66,16 +66,17 @@ protected:
                                     mirel::ScriptDriver::treeJson(e.screenRoot()).dump() + "\n" +
                                     state.dump());
         };
-        DistributUI* counted = nullptr;
+        // Handles, not addresses: a round engine built anew can land where the last one was.
+        Ref<DistributUI> counted, lastTable;
         int made = 0;
         bool loadSeen = false, resultSeen = false;
         for (int frame = 0; frame < 60 * 60 * 30 && int(run.viewsMade.size()) < games; ++frame) {
             PlayUI* ui = PlayUI::Inst;
             DistributUI* d = DistributUI::Inst;
             if (ui && d && e.currentScreen() == "Play") {
-                if (d != counted) {
+                if (counted.get() != d) {
                     // Count what the template makes from now on, at this round engine.
-                    counted = d;
+                    counted = Ref<DistributUI>(d);
                     auto make = d->CardPrefeb;
                     d->CardPrefeb = [make, &made](Object& parent) -> CardCell& {
                         ++made;
@@ -86,7 +87,8 @@ protected:
                     loadSeen = true;
                     resultSeen = false;
                     snapshot("load");
-                    run.tables.push_back(d);
+                    run.sameTable.push_back(lastTable.get() == d);
+                    lastTable = Ref<DistributUI>(d);
                     made = 0;
                 }
                 if (ui->dealer >= 0 && loadSeen && !d->isDistribution && !resultSeen &&
@@ -133,9 +135,8 @@ TEST_F(TableReuse, TheNextGameOnTheSameScreenIsAsOnAFreshOne) {
         // One table: one round engine for every game, and card views made only when the pool is
         // short: no more in all than cards have views at once (one each at most, 36), where
         // every game of the other run makes its own.
-        ASSERT_EQ(reused.tables.size(), 3u);
-        EXPECT_EQ(reused.tables[0], reused.tables[1]);
-        EXPECT_EQ(reused.tables[1], reused.tables[2]);
+        EXPECT_EQ(reused.sameTable, (std::vector<bool>{false, true, true}));
+        EXPECT_EQ(rebuilt.sameTable, (std::vector<bool>{false, false, false}));
         EXPECT_GE(reused.viewsMade[0], 6 * seats);
         EXPECT_LE(reused.viewsMade[0] + reused.viewsMade[1] + reused.viewsMade[2], 36);
         for (int made : rebuilt.viewsMade) EXPECT_GE(made, 6 * seats);

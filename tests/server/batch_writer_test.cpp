@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "server/batch_writer.h"
 
@@ -29,7 +31,8 @@ struct Ledger {
     // After the lone first transaction: this many commits fail, rolled back and worth another
     // try; then this many fail with an unknown outcome.
     int transientCommits = 0, unknownCommits = 0;
-    bool holdFirstBegin = false;  // the first begin waits for release()
+    bool holdFirstBegin = false;         // the first begin waits for release()
+    std::function<void()> onFirstBegin;  // called by the first begin, before anything else
     std::condition_variable released, holding;
     bool free = false, held = false;
     void waitUntilHeld() {
@@ -47,6 +50,7 @@ class ScriptedSession final : public WriteSession {
 public:
     explicit ScriptedSession(Ledger& l) : l_(l) {}
     bool begin() override {
+        if (l_.onFirstBegin) std::exchange(l_.onFirstBegin, nullptr)();
         std::unique_lock lock(l_.mutex);
         if (l_.holdFirstBegin && l_.begins == 0) {
             l_.held = true;
@@ -207,6 +211,27 @@ TEST(BatchWriter, AThreadAnsweringItsBatchDoesNotHoldUpTheNextCommit) {
     EXPECT_EQ(second.get(), submitter);
     EXPECT_EQ(l.commits, 2);
     EXPECT_EQ(l.counters.at({l.rows.at("a"), "dau"}), 3);
+}
+
+// A writer is used as soon as it is made, before its own thread has first gone to sleep: a write
+// queued while that first commit runs is committed all the same, without waiting for another.
+TEST(BatchWriter, AWriteQueuedBeforeTheWritersThreadFirstSleepsIsCommitted) {
+    for (int round = 0; round < 50; ++round) {
+        Ledger l;
+        std::promise<bool> second;
+        auto answered = second.get_future();
+        BatchWriter* queueHere = nullptr;
+        l.onFirstBegin = [&] {
+            queueHere->submit(TapWrite{}, [&](const WriteResult& r) { second.set_value(r.ok); });
+        };
+        BatchWriter writer(std::make_unique<ScriptedSession>(l));
+        queueHere = &writer;
+        writer.submit(TapWrite{}, nullptr);  // commits here, the second write queued meanwhile
+        ASSERT_EQ(answered.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+            << "round " << round << ": the queued write waited for a submission that never came";
+        EXPECT_TRUE(answered.get());
+        EXPECT_EQ(l.commits, 2);
+    }
 }
 
 // Keeps what it is handed until the test runs it.

@@ -32,9 +32,14 @@ TEST_P(Catalogue, MoreGamesListsTheOtherGamesWithAbsoluteIconsAndTheTuningValues
         {"keyword":"beta","name":"Beta","icon":"https://cdn.example/beta.png","link":"https://s.example/?id=com.vk.beta"}]})");
     EXPECT_EQ(j, expected);  // ordered: member order as the contract lists it
 
-    // A forged Host header cannot put markup or another address into the icons.
+    // A forged Host header cannot put markup or another address into the icons: it is refused.
     auto r = http().Post("/MoreGames", {{"Host", "evil.example/<script>"}}, form.dump(),
                          "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    // X-Forwarded-Proto counts only from a trusted load balancer; this server trusts none.
+    r = http().Post("/MoreGames", {{"X-Forwarded-Proto", "https"}}, form.dump(),
+                    "application/json");
     ASSERT_TRUE(r);
     EXPECT_EQ(Json::parse(r->body)["data"][0]["icon"], "http://" + host + "/icons/alpha.png");
 
@@ -42,6 +47,74 @@ TEST_P(Catalogue, MoreGamesListsTheOtherGamesWithAbsoluteIconsAndTheTuningValues
                             Json{{"keyword", "mirel"}, {"token", 42}}}) {
         post(http(), "/MoreGames", bad, &status);
         EXPECT_EQ(status, 401) << bad.dump();
+    }
+}
+
+// Where the catalogue's own icons point behind a trusted load balancer: the host the client
+// asked for, with the scheme it used as the balancer says (X-Forwarded-Proto, its right-most
+// entry), else http.
+class IconAddresses : public SqliteServerTest {
+protected:
+    void configure(ServerOptions& o) override { o.trustedProxies = {"127.0.0.1"}; }
+    // The first icon of the catalogue and of the more-games page, asked with these header lines.
+    std::pair<std::string, std::string> icons(const std::string& headers) {
+        const std::string form = Json{{"keyword", "mirel"}, {"token", kToken}}.dump();
+        RawConnection c(port());
+        c.send("POST /MoreGames HTTP/1.1\r\n" + headers +
+               "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form);
+        const auto reply = c.read();
+        const Json j = Json::parse(reply.body, nullptr, false);
+        c.send("GET /PreMoreGames?keyword=mirel&token=" + kToken + " HTTP/1.1\r\n" + headers +
+               "\r\n");
+        const std::string page = c.read().body;
+        const auto src = page.find("<img src=\"");
+        return {j.is_object() ? j["data"][0]["icon"].get<std::string>() : reply.head,
+                src == std::string::npos
+                    ? page
+                    : page.substr(src + 10, page.find('"', src + 10) - src - 10)};
+    }
+};
+
+TEST_F(IconAddresses, TakeTheSchemeTheLoadBalancerSawAndTheHostAsked) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Host: games.example\r\n", "http://games.example"},
+        {"Host: games.example\r\nX-Forwarded-Proto: https\r\n", "https://games.example"},
+        {"Host: [::1]:8420\r\nX-Forwarded-Proto: HTTPS\r\n", "https://[::1]:8420"},
+        {"Host: g.example:443\r\nX-Forwarded-Proto: http, https\r\n", "https://g.example:443"},
+        // The balancer's own line comes last.
+        {"Host: g.example\r\nX-Forwarded-Proto: https\r\nX-Forwarded-Proto: http\r\n",
+         "http://g.example"},
+        {"Host: g.example\r\nX-Forwarded-Proto: javascript\r\n", "http://g.example"},
+    };
+    for (const auto& [headers, origin] : cases) {
+        const auto [catalogue, page] = icons(headers);
+        EXPECT_EQ(catalogue, std::string(origin) + "/icons/alpha.png") << headers;
+        EXPECT_EQ(page, std::string(origin) + "/icons/alpha.png") << headers;
+    }
+}
+
+// --public-url names where clients reach the server, whatever a request's Host or a balancer
+// says; it must be an http or https address of a host, with a path at most.
+class PublicUrl : public IconAddresses {
+protected:
+    void configure(ServerOptions& o) override {
+        IconAddresses::configure(o);
+        o.publicUrl = "https://games.example/mirel/";
+    }
+};
+
+TEST_F(PublicUrl, MakesTheIconsAbsoluteAndIsCheckedAtStart) {
+    const auto [catalogue, page] = icons("Host: 10.1.2.3:8420\r\nX-Forwarded-Proto: http\r\n");
+    EXPECT_EQ(catalogue, "https://games.example/mirel/icons/alpha.png");
+    EXPECT_EQ(page, "https://games.example/mirel/icons/alpha.png");
+
+    for (const char* bad : {"games.example", "ftp://games.example", "https://", "https:///x",
+                            "https://a b", "https://x/<script>", "https://u@x", "http://x:0"}) {
+        ServerOptions o = server_->options();
+        o.publicUrl = bad;
+        std::string error;
+        EXPECT_FALSE(MirelServer::create(o, &error)) << bad;
+        EXPECT_NE(error.find("--public-url"), std::string::npos) << bad;
     }
 }
 

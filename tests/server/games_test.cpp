@@ -77,10 +77,21 @@ TEST_P(Games, SigninMakesAPlayerAndTheSecretBringsTheSamePlayerBack) {
     for (const Json& bad :
          {Json{{"deviceId", "d"}, {"name", "   "}},
           Json{{"deviceId", "d"}, {"name", std::string(41, 'n')}},
-          Json{{"deviceId", "d"}, {"name", "\xe2\x80\xae\xe2\x80\x8f\t"}}, Json{{"deviceId", "d"}},
-          Json{{"name", "Bob"}}, Json{{"deviceId", "d"}, {"name", 7}}})
+          Json{{"deviceId", "d"}, {"name", "\xe2\x80\xae\xe2\x80\x8f\t"}},
+          // Invisible characters alone (U+200B, U+FEFF, U+2060, U+3164 and a blank braille
+          // pattern, U+2800) are no name either.
+          Json{{"deviceId", "d"}, {"name", "\xe2\x80\x8b\xef\xbb\xbf"}},
+          Json{{"deviceId", "d"}, {"name", " \xe2\x81\xa0\xe3\x85\xa4\xe2\xa0\x80 "}},
+          Json{{"deviceId", "d"}}, Json{{"name", "Bob"}}, Json{{"deviceId", "d"}, {"name", 7}}})
         signin(bad, 400);
-    EXPECT_EQ(store().playerCount(), 4);
+    // Joiners inside a visible name are part of it (an emoji sequence, say).
+    EXPECT_EQ(signin({{"deviceId", "d"},
+                      {"name",
+                       "A\xe2\x80\x8d"
+                       "B"}})["name"],
+              "A\xe2\x80\x8d"
+              "B");
+    EXPECT_EQ(store().playerCount(), 5);
 }
 
 TEST_P(Games, ScoresNeedThePlayersOwnSecretAndKeepTheBest) {
@@ -202,6 +213,59 @@ TEST_F(SigninLimit, EachAddressHasATokenBucket) {
     EXPECT_EQ(signin(client), 200);
     EXPECT_EQ(signin(client), 429);
     EXPECT_EQ(store().playerCount(), 5);
+}
+
+// A load balancer appends its own X-Forwarded-For line after whatever the client sent: the lines
+// are one list, and the client is the right-most address the trusted proxy did not add itself.
+TEST_F(SigninLimit, AForgedXForwardedForLineDoesNotLiftTheLimit) {
+    const std::string client = "203.0.113.7";
+    auto signinWith = [&](const std::vector<std::string>& lines) {
+        httplib::Headers h;
+        for (const auto& l : lines) h.emplace("X-Forwarded-For", l);
+        auto r =
+            http().Post("/games/signin", h, R"({"deviceId":"d","name":"N"})", "application/json");
+        return r ? r->status : -1;
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(signinWith({client}), 200) << i;
+    for (const std::vector<std::string>& forged :
+         {std::vector<std::string>{"198.51.100.1", client},
+          std::vector<std::string>{"198.51.100.2, 198.51.100.3", client},
+          std::vector<std::string>{"198.51.100.4", client + ", 127.0.0.1"}})
+        EXPECT_EQ(signinWith(forged), 429) << forged[0];
+    EXPECT_EQ(signinWith({"198.51.100.1"}), 200);  // that address is a client of its own
+    EXPECT_EQ(store().playerCount(), 4);
+}
+
+// Only a sign-in that makes a new player takes from the limit: a returning player signs in
+// silently at every start of the game and never runs into it.
+TEST_F(SigninLimit, ReturningPlayersDoNotTakeFromTheLimit) {
+    auto post = [&](const Json& body) {
+        auto r = http().Post("/games/signin", body.dump(), "application/json");
+        return r ? std::make_pair(r->status, Json::parse(r->body, nullptr, false))
+                 : std::make_pair(-1, Json());
+    };
+    const auto [status, ann] = post({{"deviceId", "d"}, {"name", "Ann"}});
+    ASSERT_EQ(status, 200);
+    const Json returning{{"deviceId", "d"},
+                         {"name", "Ann"},
+                         {"playerId", ann["playerId"]},
+                         {"secret", ann["secret"]}};
+    for (int i = 0; i < 25; ++i) {
+        const auto [s, back] = post(returning);
+        ASSERT_EQ(s, 200) << i;
+        EXPECT_EQ(back["playerId"], ann["playerId"]);
+    }
+    // Two new players are left of the burst of three; a wrong secret makes a new one too.
+    EXPECT_EQ(post({{"deviceId", "d"}, {"name", "Bob"}}).first, 200);
+    EXPECT_EQ(post({{"deviceId", "d"},
+                    {"name", "Eve"},
+                    {"playerId", ann["playerId"]},
+                    {"secret", std::string(32, '0')}})
+                  .first,
+              200);
+    EXPECT_EQ(post({{"deviceId", "d"}, {"name", "Cid"}}).first, 429);
+    EXPECT_EQ(post(returning).first, 200);
+    EXPECT_EQ(store().playerCount(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Games, ::testing::Values(StoreKind::SQLite, StoreKind::PostgreSQL),

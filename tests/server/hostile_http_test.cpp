@@ -53,13 +53,13 @@ TEST_P(HostileHttp, EveryLimitRefusesWithItsStatusStoresNothingAndKeepsMemoryBou
         {"2,700 range parts on an icon: the whole icon, once",
          get("/icons/alpha.png", "Range: " + ranges + "\r\n"), 200},
         {"a declared body of 10^12 bytes, not sent",
-         "POST /gamefeedback HTTP/1.1\r\nContent-Length: 1000000000000\r\n\r\n", 413},
+         "POST /gamefeedback HTTP/1.1\r\nHost: t\r\nContent-Length: 1000000000000\r\n\r\n", 413},
         {"a counter body over 64 KiB",
-         "POST /mirel-card-game HTTP/1.1\r\nX-Access-Token: " + kToken +
+         "POST /mirel-card-game HTTP/1.1\r\nHost: t\r\nX-Access-Token: " + kToken +
              "\r\nContent-Length: 70000\r\n\r\n",
          413},
         {"a chunked body over 128 KiB",
-         "POST /gamefeedback HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n30000\r\n" +
+         "POST /gamefeedback HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n30000\r\n" +
              std::string(0x30000, 'c') + "\r\n0\r\n\r\n",
          413},
         {"JSON nested 32,000 deep", post("/mirel-card-game", std::string(32000, '[')), 400},
@@ -83,16 +83,30 @@ TEST_P(HostileHttp, EveryLimitRefusesWithItsStatusStoresNothingAndKeepsMemoryBou
               R"({"dau":1})"),
          400},
         {"PUT on the counter endpoint",
-         "PUT /mirel-card-game HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 405, "POST"},
-        {"DELETE on the sign-in", "DELETE /games/signin HTTP/1.1\r\n\r\n", 405, "POST"},
+         "PUT /mirel-card-game HTTP/1.1\r\nHost: t\r\nContent-Length: 0\r\n\r\n", 405, "POST"},
+        {"DELETE on the sign-in", "DELETE /games/signin HTTP/1.1\r\nHost: t\r\n\r\n", 405, "POST"},
         {"GET on score reports", get("/games/score"), 405, "POST"},
         {"POST on the top list", post("/games/top", "{}"), 405, "GET, HEAD"},
-        {"PATCH on an icon", "PATCH /icons/alpha.png HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 405,
+        {"PATCH on an icon",
+         "PATCH /icons/alpha.png HTTP/1.1\r\nHost: t\r\nContent-Length: 0\r\n\r\n", 405,
          "GET, HEAD"},
         {"a malformed request line", "GET/app/latest HTTP/1.1\r\n\r\n", 400},
         {"HTTP/2.0", "GET /app/latest HTTP/2.0\r\n\r\n", 505},
+        // Host (RFC 9112): exactly one, and a host with an optional port that is a port.
+        {"no Host in HTTP/1.1", "GET /app/latest HTTP/1.1\r\n\r\n", 400},
+        {"two Host lines", "GET /app/latest HTTP/1.1\r\nHost: a\r\nHost: a\r\n\r\n", 400},
+        {"Host [::1 unclosed", "GET /app/latest HTTP/1.1\r\nHost: [::1\r\n\r\n", 400},
+        {"Host port 99999", "GET /app/latest HTTP/1.1\r\nHost: x:99999\r\n\r\n", 400},
+        {"Host port -1", "GET /app/latest HTTP/1.1\r\nHost: x:-1\r\n\r\n", 400},
+        {"Host with a path", "GET /app/latest HTTP/1.1\r\nHost: x/y\r\n\r\n", 400},
+        {"Host with user info", "GET /app/latest HTTP/1.1\r\nHost: u@x\r\n\r\n", 400},
+        {"Host [zz]", "GET /app/latest HTTP/1.1\r\nHost: [zz]:80\r\n\r\n", 400},
+        {"an HTTP/1.0 request without Host", "GET /app/latest HTTP/1.0\r\n\r\n", 200},
+        {"Host [::1]:8420", "GET /app/latest HTTP/1.1\r\nHost: [::1]:8420\r\n\r\n", 200},
+        {"Host 192.0.2.1:65535", "GET /app/latest HTTP/1.1\r\nHost: 192.0.2.1:65535\r\n\r\n", 200},
         {"both a length and chunks",
-         "POST /gamefeedback HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "POST /gamefeedback HTTP/1.1\r\nHost: t\r\nContent-Length: 5\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n",
          400},
     };
     const long before = residentKiB();
@@ -109,7 +123,7 @@ TEST_P(HostileHttp, EveryLimitRefusesWithItsStatusStoresNothingAndKeepsMemoryBou
             if (!h.allow.empty()) {
                 EXPECT_EQ(r.header("allow"), h.allow) << h.what;
             }
-            if (h.status == 200) {
+            if (h.status == 200 && h.request.find("/icons/") != std::string::npos) {
                 EXPECT_EQ(r.body, "\x89PNG fixture") << h.what;
                 EXPECT_EQ(r.header("accept-ranges"), "none") << h.what;
             }

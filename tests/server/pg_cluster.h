@@ -95,6 +95,37 @@ public:
         return "postgresql://mirel@127.0.0.1:" + std::to_string(port_) + "/" + database;
     }
 
+    // Runs one statement in the maintenance database; its first value ("" when it failed or
+    // gave no rows).
+    std::string query(const std::string& sql) const {
+        std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(url("postgres").c_str()),
+                                                       &PQfinish);
+        if (PQstatus(c.get()) != CONNECTION_OK) return {};
+        std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(c.get(), sql.c_str()), &PQclear);
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) < 1) return {};
+        return PQgetvalue(r.get(), 0, 0);
+    }
+    // mirel-server's open sessions (it names itself in application_name).
+    int serverSessions() const {
+        return std::atoi(query("SELECT count(*) FROM pg_stat_activity "
+                               "WHERE application_name = 'mirel-server'")
+                             .c_str());
+    }
+    // Ends every session of mirel-server, as a fail-over, idle_session_timeout or an
+    // administrator would; how many it ended.
+    int terminateServerSessions() const {
+        return std::atoi(query("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                               "WHERE application_name = 'mirel-server'")
+                             .c_str());
+    }
+    // Stops PostgreSQL (a fast shutdown: every session is cut, the work committed so far is
+    // kept) and starts it again on the same port; true once it accepts connections again.
+    bool restart() {
+        return run({bin_ + "/pg_ctl", "-D", (dir_ / "data").string(), "-l",
+                    (dir_ / "server.log").string(), "-m", "fast", "-w", "-t", "60", "restart"},
+                   dir_ / "setup.log") == 0;
+    }
+
 private:
     PgCluster() = default;
 

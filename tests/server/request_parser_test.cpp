@@ -55,44 +55,50 @@ struct Case {
 };
 
 TEST(RequestParser, AcceptsWellFormedRequestsAndRefusesEachLimitAndFault) {
-    const std::string get = "GET / HTTP/1.1\r\n";
+    const std::string get = "GET / HTTP/1.1\r\nHost: h\r\n";
     std::string manyHeaders = get;
     for (int i = 0; i < 101; ++i) manyHeaders += "X-" + std::to_string(i) + ": v\r\n";
     const std::vector<Case> cases = {
-        {"a GET", get + "Host: h\r\n\r\n", 0, ""},
-        {"a body by length", "POST /p HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", 0, "hello"},
+        {"a GET", get + "\r\n", 0, ""},
+        {"a body by length", "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\nhello", 0,
+         "hello"},
         {"chunks with an extension and a trailer",
-         "POST /p HTTP/1.1\r\nTransfer-Encoding: "
+         "POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: "
          "chunked\r\n\r\n4\r\nWiki\r\n5;x=1\r\npedia\r\n0\r\nT: 1\r\n\r\n",
          0, "Wikipedia"},
-        {"bare LF line ends", "POST /p HTTP/1.1\nContent-Length: 2\n\nok", 0, "ok"},
+        {"bare LF line ends", "POST /p HTTP/1.1\nHost: h\nContent-Length: 2\n\nok", 0, "ok"},
         {"empty lines before the request line", "\r\n\r\n" + get + "\r\n", 0, ""},
-        {"a body exactly at the limit", "POST /p HTTP/1.1\r\nContent-Length: 4\r\n\r\nabcd", 0,
-         "abcd", 4},
+        {"a body exactly at the limit",
+         "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 4\r\n\r\nabcd", 0, "abcd", 4},
         {"a request line over 8 KiB", "GET /" + std::string(9000, 'a'), 414, ""},
         {"101 header fields", manyHeaders + "\r\n", 431, ""},
         {"header fields over 16 KiB, unfinished", get + "X: " + std::string(17000, 'v'), 431, ""},
-        {"a declared body over the limit", "POST /p HTTP/1.1\r\nContent-Length: 5\r\n\r\n", 413, "",
-         4},
+        {"a declared body over the limit",
+         "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\n", 413, "", 4},
         {"a declared length of 10^30",
-         "POST /p HTTP/1.1\r\nContent-Length: 1000000000000000000000000000000\r\n\r\n", 413, ""},
+         "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 1000000000000000000000000000000\r\n\r\n",
+         413, ""},
         {"chunks over the limit",
-         "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n3\r\nabc\r\n", 413, "",
-         5},
+         "POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n3\r\nabc\r\n3\r\nabc\r\n",
+         413, "", 5},
         {"a chunk size past any limit",
-         "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffffff\r\n", 413, ""},
-        {"a malformed chunk size", "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
-         400, ""},
+         "POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: "
+         "chunked\r\n\r\nffffffffffffffffffff\r\n",
+         413, ""},
+        {"a malformed chunk size",
+         "POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400, ""},
         {"a chunk longer than its size",
-         "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nabc\r\n", 400, ""},
+         "POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nabc\r\n", 400, ""},
         {"length and chunks together",
-         "POST /p HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", 400, ""},
+         "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n",
+         400, ""},
         {"two different lengths",
-         "POST /p HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n", 400, ""},
-        {"a length that is not a number", "POST /p HTTP/1.1\r\nContent-Length: 3x\r\n\r\n", 400,
-         ""},
-        {"an unknown transfer coding", "POST /p HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", 501,
-         ""},
+         "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n", 400, ""},
+        {"a length that is not a number",
+         "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 3x\r\n\r\n", 400, ""},
+        {"an unknown transfer coding",
+         "POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: gzip\r\n\r\n", 501, ""},
         {"HTTP/2.0", "GET / HTTP/2.0\r\n\r\n", 505, ""},
         {"no version", "GET /\r\n\r\n", 400, ""},
         {"a space too many", "GET / x HTTP/1.1\r\n\r\n", 400, ""},
@@ -103,6 +109,13 @@ TEST(RequestParser, AcceptsWellFormedRequestsAndRefusesEachLimitAndFault) {
         {"a folded header", get + "A: b\r\n c\r\n\r\n", 400, ""},
         {"a NUL in a header", get + std::string("A: b\0c\r\n\r\n", 10), 400, ""},
         {"an unknown expectation", get + "Expect: coffee\r\n\r\n", 417, ""},
+        // Host (RFC 9112): HTTP/1.1 needs one, nobody may send two, and it must be a host.
+        {"HTTP/1.1 without Host", "GET / HTTP/1.1\r\n\r\n", 400, ""},
+        {"HTTP/1.0 without Host", "GET / HTTP/1.0\r\n\r\n", 0, ""},
+        {"an empty Host", "GET / HTTP/1.1\r\nHost:\r\n\r\n", 0, ""},
+        {"two Host lines", get + "Host: h\r\n\r\n", 400, ""},
+        {"two Host lines in HTTP/1.0", "GET / HTTP/1.0\r\nHost: a\r\nhost: a\r\n\r\n", 400, ""},
+        {"a malformed Host in HTTP/1.0", "GET / HTTP/1.0\r\nHost: a b\r\n\r\n", 400, ""},
     };
     for (const auto& c : cases) {
         for (std::size_t step : {std::size_t{0}, std::size_t{1}}) {
@@ -122,7 +135,7 @@ TEST(RequestParser, DecodesTheTargetAndTellsKeepAliveAndLeavesPipelinedBytes) {
     const std::string first =
         "GET /a/b%20c?where%5Bos%5D=An+droid&x=%2&flag HTTP/1.1\r\nHOST: h\r\nExpect: "
         "100-continue\r\n\r\n";
-    const Outcome o = parse(first + "GET /next HTTP/1.1\r\n\r\n", 0, 0);
+    const Outcome o = parse(first + "GET /next HTTP/1.1\r\nHost: h\r\n\r\n", 0, 0);
     ASSERT_EQ(o.event, RequestParser::Event::Complete);
     EXPECT_EQ(o.consumed, first.size());  // the next request is left for later
     EXPECT_EQ(o.request.path, "/a/b c");
@@ -136,17 +149,19 @@ TEST(RequestParser, DecodesTheTargetAndTellsKeepAliveAndLeavesPipelinedBytes) {
         const char* head;
         bool keep;
     };
-    for (const auto& k : {KeepAlive{"GET / HTTP/1.1\r\n\r\n", true},
-                          KeepAlive{"GET / HTTP/1.1\r\nConnection: Close\r\n\r\n", false},
-                          KeepAlive{"GET / HTTP/1.0\r\n\r\n", false},
-                          KeepAlive{"GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", true}})
+    for (const auto& k :
+         {KeepAlive{"GET / HTTP/1.1\r\nHost: h\r\n\r\n", true},
+          KeepAlive{"GET / HTTP/1.1\r\nHost: h\r\nConnection: Close\r\n\r\n", false},
+          KeepAlive{"GET / HTTP/1.0\r\n\r\n", false},
+          KeepAlive{"GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", true}})
         EXPECT_EQ(parse(k.head, 0, 0).request.keepAlive, k.keep) << k.head;
 
     // A client waiting for "100 Continue" is told to go on only when it has a body to send.
     RequestParser p;
     std::size_t used = 0;
     ASSERT_EQ(
-        p.feed("POST /p HTTP/1.1\r\nContent-Length: 3\r\nExpect: 100-continue\r\n\r\n", &used),
+        p.feed("POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nExpect: 100-continue\r\n\r\n",
+               &used),
         RequestParser::Event::Head);
     EXPECT_TRUE(p.expectsContinue());
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/card.h"
-#include "table/round_model.h"
+#include "engine/round_model.h"
 
 inline CardId card(const std::string& text) {
     const int suit = int(std::string("LSFK").find(text[0]));

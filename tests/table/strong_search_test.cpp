@@ -116,7 +116,7 @@ TEST(StrongSearch, AnswersAreLegalInRandomPositions) {
         while (next < kDeckSize) s.talon[s.talonEnd++] = ids[size_t(next++)];
         s.trump = int8_t(suitOf(s.talon[size_t(s.talonEnd - 1)]));
         const CardId trumpCard = s.talon[size_t(s.talonEnd - 1)];
-        RoundModel::start(s);
+        RoundModel::begin(s);
         while (!s.over) {
             if (s.pending.seat == 0) {
                 DecisionPoint p;

@@ -74,29 +74,8 @@ std::vector<Picture> fourColourPictures() {
 }
 
 Rgb suitColour(const Deck& deck, char suit) {
-    const Canvas six = deck.renderAtHeight(*cellOf(suit, 6), 160);
-    cairo_surface_flush(six.surface());
-    const unsigned char* data = cairo_image_surface_get_data(six.surface());
-    const int stride = cairo_image_surface_get_stride(six.surface());
-    // Only the pip area: away from the border and the corner indices.
-    double r = 0, g = 0, b = 0, weight = 0;
-    for (int y = six.height() / 5; y < six.height() * 4 / 5; ++y) {
-        for (int x = six.width() / 4; x < six.width() * 3 / 4; ++x) {
-            const auto* p = reinterpret_cast<const std::uint32_t*>(data + y * stride) + x;
-            const double a = (*p >> 24) / 255.0;
-            if (a < 0.99) continue;
-            const double pr = ((*p >> 16) & 0xff) / 255.0, pg = ((*p >> 8) & 0xff) / 255.0,
-                         pb = (*p & 0xff) / 255.0;
-            const double ink = 1.0 - std::min({pr, pg, pb});  // distance from white paper
-            if (ink < 0.35) continue;
-            r += pr * ink;
-            g += pg * ink;
-            b += pb * ink;
-            weight += ink;
-        }
-    }
-    if (weight <= 0) return (suit == 'L' || suit == 'F') ? palette::kRed : palette::kCharcoal;
-    return {r / weight, g / weight, b / weight};
+    if (auto ink = deck.pipInk(suit)) return *ink;
+    return (suit == 'L' || suit == 'F') ? palette::kRed : palette::kCharcoal;
 }
 
 std::vector<Picture> suitPictures() {

@@ -132,7 +132,7 @@ int generate(const Options& o) {
     const bool fourColour = !o.fourColourDeck.empty();
     std::optional<Deck> fourDeck;
     if (fourColour) {
-        fourDeck = Deck::open(o.deckDir, o.fourColourDeck);
+        fourDeck = Deck::open(o.deckDir, o.fourColourDeck, &kFourColourInks);
         if (!fourDeck || !checkDeck(*fourDeck, o.deckDir / (o.fourColourDeck + ".svgz"))) return 1;
     }
     const auto roster = loadRoster(o.roster);
@@ -184,8 +184,9 @@ int generate(const Options& o) {
     for (int t = 1; t < workers; ++t) {
         threads.emplace_back([&] {
             const auto own = Deck::open(o.deckDir, o.deck);
-            const auto ownFour =
-                fourColour ? Deck::open(o.deckDir, o.fourColourDeck) : std::nullopt;
+            const auto ownFour = fourColour
+                                     ? Deck::open(o.deckDir, o.fourColourDeck, &kFourColourInks)
+                                     : std::nullopt;
             if (own && (!fourColour || ownFour)) {
                 work(*own, ownFour ? &*ownFour : nullptr);
             } else {
