@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driven.h"
+#include "x_display.h"
 #include "platform/image.h"
 #include "platform/json.h"
 #include "platform/prefs_store.h"
@@ -139,6 +140,33 @@ TEST_F(DataFolder, OneGameAtATimeAndNoWritingToolWhileItRuns) {
     EXPECT_TRUE(next.ok("wait 1"));
     EXPECT_TRUE(next.ok("quit"));
     EXPECT_EQ(next.finish(), 0);
+}
+
+// In a window, the second game says so in a message box, and ends, failing, once it is closed.
+// The box is found by its title with xwininfo (xdotool does not match the title's UTF-8 form).
+TEST_F(DataFolder, ASecondGameInAWindowSaysSoInAMessageBox) {
+    using mirel::e2e::runCommand;
+    if (runCommand("command -v xdotool").empty() || runCommand("command -v xwininfo").empty())
+        GTEST_SKIP() << "xdotool or xwininfo is not installed";
+    mirel::e2e::PrivateXServer x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb cannot start here; the window path is not tested";
+    const fs::path data = dir_ / "d";
+    Driven first(game(data));
+    ASSERT_TRUE(first.ok("wait 1"));
+    Driven second({MIREL_BINARY, "--offline", "--data-dir", data.string()},
+                  {"DISPLAY=" + x.display(), "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+    const std::string search = "DISPLAY=" + x.display() +
+                               " xwininfo -root -tree 2>/dev/null | grep '\"Mirel is already "
+                               "running\"' | awk '{print $1}'";
+    std::string box;
+    ASSERT_TRUE(mirel::e2e::waitFor(30, [&] { return !(box = runCommand(search)).empty(); }))
+        << "no message box";
+    box = box.substr(0, box.find('\n'));
+    runCommand("DISPLAY=" + x.display() + " xdotool key --window " + box + " Return 2>/dev/null");
+    ASSERT_TRUE(mirel::e2e::waitFor(10, [&] { return runCommand(search).empty(); }))
+        << "the message box stays";
+    EXPECT_NE(second.finish(), 0);
+    EXPECT_TRUE(first.ok("quit"));
 }
 
 // A store that cannot be read or written: a read-only folder holding one, and a fresh install on
