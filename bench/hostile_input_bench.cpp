@@ -341,13 +341,21 @@ std::vector<std::string> storeWith(const fs::path& dir, const std::string& sql) 
     sqlite3_close(db);
     return {};
 }
-const std::vector<std::string> kLobbyAndProfile = {
-    "wait 4", "screenshot /dev/shm/mirel-hostile-bench.png", "state", "tree", "press gcancel",
-    "wait 0.5", "press profile", "wait 1", "screenshot /dev/shm/mirel-hostile-bench.png", "quit"};
+const std::vector<std::string> kLobbyAndProfile = {"wait 4",
+                                                   "screenshot /dev/shm/mirel-hostile-bench.png",
+                                                   "state",
+                                                   "tree",
+                                                   "press gcancel",
+                                                   "wait 0.5",
+                                                   "press profile",
+                                                   "wait 1",
+                                                   "screenshot /dev/shm/mirel-hostile-bench.png",
+                                                   "quit"};
 HOSTILE(username_of_1MiB, "the stored name is longer", nullptr, kLobbyAndProfile,
         [](const fs::path& dir) {
-            return storeWith(dir, "INSERT INTO prefs VALUES ('username', 'text', "
-                                  "printf('%.*c', 1048576, 'W'))");
+            return storeWith(dir,
+                             "INSERT INTO prefs VALUES ('username', 'text', "
+                             "printf('%.*c', 1048576, 'W'))");
         });
 HOSTILE(prefs_of_100000_rows, "playerName:", nullptr, kStart, [](const fs::path& dir) {
     return storeWith(dir,

@@ -163,7 +163,8 @@ private:
 };
 
 // What a second game, or a tool that writes, is told when another game holds the data folder.
-std::string folderInUseMessage(const std::filesystem::path& folder, const platform::FolderLock& lock);
+std::string folderInUseMessage(const std::filesystem::path& folder,
+                               const platform::FolderLock& lock);
 
 // Directory of the running program (for assets/ and config/ beside it).
 std::filesystem::path executableDir();

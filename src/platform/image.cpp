@@ -688,8 +688,7 @@ std::shared_ptr<Image> Image::cropped(Rect r) const {
     auto out = create(x1 - x0, y1 - y0);
     if (!out) return nullptr;
     for (int y = y0; y < y1; ++y)
-        std::memcpy(out->row(y - y0), row(y) + size_t(x0) * 4,
-                    size_t(x1 - x0) * 4);
+        std::memcpy(out->row(y - y0), row(y) + size_t(x0) * 4, size_t(x1 - x0) * 4);
     out->markModified();
     return out;
 }

@@ -26,7 +26,7 @@ class Paths {
 // ends, so a crash never leaves the folder locked; the file itself stays and holds the holder's
 // process id, for messages only (it is never what decides).
 class FolderLock {
-  public:
+public:
     enum class State {
         None,         // not taken (a default or moved-from lock)
         Held,         // this process holds it
@@ -48,7 +48,7 @@ class FolderLock {
     // InUse: "process N" when the holder wrote its id; Unavailable: the reason.
     const std::string& detail() const { return detail_; }
 
-  private:
+private:
     int fd_ = -1;
     State state_ = State::None;
     std::string detail_;

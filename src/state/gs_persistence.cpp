@@ -97,8 +97,9 @@ void GS::LoadData() {
     if (store.isPersistent())
         CountLaunch();
     else
-        logWarn("GS: the preference store could not be read; no first, repeated or daily launch "
-                "is counted");
+        logWarn(
+            "GS: the preference store could not be read; no first, repeated or daily launch "
+            "is counted");
     // 5. The catalogue and the remote advert percentages.
     GetMoreGamesFromServer();
 }
@@ -175,9 +176,10 @@ PlayerInfo GS::LoadPlayerInfo() {
     p.username = store.getString("username", guest);
     if (std::string_view kept = firstCharacters(p.username, kUsernameCharacters);
         kept.size() < p.username.size()) {
-        logWarn("GS: the stored name is longer than a name can be ({} bytes); its first {} "
-                "characters are kept",
-                p.username.size(), kUsernameCharacters);
+        logWarn(
+            "GS: the stored name is longer than a name can be ({} bytes); its first {} "
+            "characters are kept",
+            p.username.size(), kUsernameCharacters);
         p.username = std::string(kept);
         store.setString("username", p.username);  // the next save puts the name right
     }
@@ -185,9 +187,11 @@ PlayerInfo GS::LoadPlayerInfo() {
     // The starting keys are a fresh install's: a store that could not be read may hold any
     // count, and handing out keys at every start over it would be a way to get them for free.
     std::string initial = std::to_string(store.isPersistent() ? INITIALCHIP : 0);
-    if (!store.isPersistent()) logWarn("GS: the preference store could not be read; no starting keys");
+    if (!store.isPersistent())
+        logWarn("GS: the preference store could not be read; no starting keys");
     p.chip = notBelowZero("chip", parseChips(store.getString("chip", initial)));
-    p.highestChip = notBelowZero("highestChip", parseChips(store.getString("highestChip", initial)));
+    p.highestChip =
+        notBelowZero("highestChip", parseChips(store.getString("highestChip", initial)));
     return p;
 }
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "driven.h"
-#include "x_display.h"
 #include "platform/image.h"
 #include "platform/json.h"
 #include "platform/prefs_store.h"
+#include "x_display.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ protected:
         fs::create_directories(dir_);
     }
     void TearDown() override {
-        for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
+        for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it)
+            ::umount2(it->c_str(), MNT_DETACH);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -48,13 +49,15 @@ protected:
     // The game headless on `data`, its standard error kept in a file of the test's.
     std::vector<std::string> game(const fs::path& data) const {
         return {"/bin/sh", "-c",
-                "exec " + std::string(MIREL_BINARY) + " --headless --script - --offline --data-dir " +
-                    data.string() + " 2>" + (dir_ / "stderr.txt").string()};
+                "exec " + std::string(MIREL_BINARY) +
+                    " --headless --script - --offline --data-dir " + data.string() + " 2>" +
+                    (dir_ / "stderr.txt").string()};
     }
     std::string stderrText() const { return readText((dir_ / "stderr.txt").string()); }
     // The tool on `data`: its exit code, standard output and error together in *out.
     int tool(const fs::path& data, const std::string& args, std::string* out = nullptr) const {
-        return runShell(std::string(MIREL_BINARY) + " --data-dir " + data.string() + " " + args + " 2>&1", out);
+        return runShell(
+            std::string(MIREL_BINARY) + " --data-dir " + data.string() + " " + args + " 2>&1", out);
     }
 
     // A tmpfs of `kib` KiB at `where`, seen by this process and the games it starts only. False
@@ -115,10 +118,12 @@ TEST_F(DataFolder, OneGameAtATimeAndNoWritingToolWhileItRuns) {
             Driven second(game(dir_ / "d"));
             EXPECT_NE(second.finish(), 0);
         }
-        EXPECT_NE(stderrText().find("is in use by another running Mirel (process "), std::string::npos)
+        EXPECT_NE(stderrText().find("is in use by another running Mirel (process "),
+                  std::string::npos)
             << stderrText();
         std::string out;
-        for (const char* writing : {"prefs set music 1 --int", "prefs delete music", "consent reset"}) {
+        for (const char* writing :
+             {"prefs set music 1 --int", "prefs delete music", "consent reset"}) {
             SCOPED_TRACE(writing);
             EXPECT_EQ(tool(data, writing, &out), 2);
             EXPECT_NE(out.find("is in use by a running game"), std::string::npos) << out;
@@ -149,12 +154,14 @@ TEST_F(DataFolder, ASecondGameInAWindowSaysSoInAMessageBox) {
     if (runCommand("command -v xdotool").empty() || runCommand("command -v xwininfo").empty())
         GTEST_SKIP() << "xdotool or xwininfo is not installed";
     mirel::e2e::PrivateXServer x;
-    if (x.display().empty()) GTEST_SKIP() << "Xvfb cannot start here; the window path is not tested";
+    if (x.display().empty())
+        GTEST_SKIP() << "Xvfb cannot start here; the window path is not tested";
     const fs::path data = dir_ / "d";
     Driven first(game(data));
     ASSERT_TRUE(first.ok("wait 1"));
-    Driven second({MIREL_BINARY, "--offline", "--data-dir", data.string()},
-                  {"DISPLAY=" + x.display(), "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+    Driven second(
+        {MIREL_BINARY, "--offline", "--data-dir", data.string()},
+        {"DISPLAY=" + x.display(), "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
     const std::string search = "DISPLAY=" + x.display() +
                                " xwininfo -root -tree 2>/dev/null | grep '\"Mirel is already "
                                "running\"' | awk '{print $1}'";

@@ -267,7 +267,8 @@ TEST(TextTest, AMegabyteOfTextDrawsNoMoreThanItsLabelCanShow) {
         {"characters of no width", zeroWidth, 400},
         {"line breaks", std::string(1u << 20, '\n') + "end", 0},
     };
-    const int maxW = int(kCanvasWidth * kTextRenderScale), maxH = int(kCanvasHeight * kTextRenderScale);
+    const int maxW = int(kCanvasWidth * kTextRenderScale),
+              maxH = int(kCanvasHeight * kTextRenderScale);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TextStyle style;
