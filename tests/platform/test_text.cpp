@@ -149,23 +149,26 @@ Ink inkAround(Engine& e, const Object& o) {
 }
 
 // A label that shrinks to fit and still does not fit at its smallest size draws within its
-// rectangle, ending in an ellipsis, whatever its alignment; so does a field's text.
+// rectangle, ending in an ellipsis, whatever its alignment; so does a field's text. A megabyte of
+// name too.
 TEST(TextTest, AShrinkingLabelNeverDrawsPastItsRectangle) {
-    for (int align : {int(kAlignLeft), int(kAlignCentre), int(kAlignRight), -1}) {
-        const bool field = align < 0;  // a field's text, which keeps its end in view
-        Engine e;
-        Object& label = e.screenRoot().createChild("Name");
-        label.setSize(300, 32);
-        TextStyle style;
-        style.align = field ? kAlignLeft : align;
-        auto& text = label.addComponent<TextView>(std::string(80, 'W'), style);
-        text.shrinkToFit = !field;
-        text.keepEnd = field;
-        const Ink ink = inkAround(e, label);
-        SCOPED_TRACE(align);
-        EXPECT_GT(ink.inside, 200);
-        EXPECT_EQ(ink.outside, 0);
-        EXPECT_EQ(text.text, std::string(80, 'W'));  // the label keeps the whole text
+    for (const std::string& name : {std::string(80, 'W'), std::string(1u << 20, 'W') + "END"}) {
+        for (int align : {int(kAlignLeft), int(kAlignCentre), int(kAlignRight), -1}) {
+            const bool field = align < 0;  // a field's text, which keeps its end in view
+            Engine e;
+            Object& label = e.screenRoot().createChild("Name");
+            label.setSize(300, 32);
+            TextStyle style;
+            style.align = field ? kAlignLeft : align;
+            auto& text = label.addComponent<TextView>(name, style);
+            text.shrinkToFit = !field;
+            text.keepEnd = field;
+            const Ink ink = inkAround(e, label);
+            SCOPED_TRACE(std::to_string(align) + ", " + std::to_string(name.size()) + " bytes");
+            EXPECT_GT(ink.inside, 200);
+            EXPECT_EQ(ink.outside, 0);
+            EXPECT_EQ(text.text, name);  // the label keeps the whole text
+        }
     }
 }
 
@@ -248,8 +251,8 @@ TEST(TextTest, OutlineAddsADarkRimAndIsCachedSeparately) {
 }
 
 // A megabyte of text, of each kind that once cost the most: no picture is larger than the
-// canvas, a label shows the start of it in its box (the end, for a field), and what is laid out
-// is no more than the label could show.
+// canvas, and what a box lays out is no more than it could show: the start, or the end for a
+// field.
 TEST(TextTest, AMegabyteOfTextDrawsNoMoreThanItsLabelCanShow) {
     struct Case {
         const char* what;
@@ -287,20 +290,6 @@ TEST(TextTest, AMegabyteOfTextDrawsNoMoreThanItsLabelCanShow) {
         const std::string_view end = showableText(style, c.text, {400, 100}, true);
         EXPECT_EQ(c.text.substr(c.text.size() - end.size()), end);
         EXPECT_LE(end.size(), 8 * 801u * 3);
-    }
-    // A name label and a field, each given a megabyte: inside the box, the start (or the end)
-    // shown with an ellipsis.
-    for (const bool field : {false, true}) {
-        Engine e;
-        Object& label = e.screenRoot().createChild("Name");
-        label.setSize(300, 32);
-        auto& text = label.addComponent<TextView>(std::string(1u << 20, 'W') + "END", TextStyle{});
-        text.shrinkToFit = !field;
-        text.keepEnd = field;
-        const Ink ink = inkAround(e, label);
-        SCOPED_TRACE(field);
-        EXPECT_GT(ink.inside, 200);
-        EXPECT_EQ(ink.outside, 0);
     }
     EXPECT_EQ(firstCharacters("Ärger", 2), "Är");
     EXPECT_EQ(firstCharacters("ab", 5), "ab");
