@@ -10,9 +10,10 @@
 
 #include "app/app.h"
 #include "app/simulate.h"
+#include "engine/house_rules.h"
+#include "platform/consent.h"
 #include "platform/log.h"
 #include "platform/paths.h"
-#include "platform/consent.h"
 #include "platform/prefs_store.h"
 
 namespace {
@@ -172,6 +173,13 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     simCmd->add_option("--think-ms", sim.thinkMs, "Strong robots: processor time per decision instead of --worlds")
         ->check(CLI::NonNegativeNumber);
+    simCmd
+        ->add_option("--rules", sim.rules,
+                     "House rules, comma-separated: passing-on, everyone-adds, hand-limit "
+                     "(default: standard)")
+        ->check([](const std::string& v) {
+            return parseRulesCode(v) ? std::string() : "unknown house rule in '" + v + "'";
+        });
 
     CommonOptions common;
     common.addTo(cli);

@@ -52,6 +52,7 @@ void DistributUI::link(RoundLinks links) {
     _robomove = std::move(links.strategy);
     robots_ = std::move(links.robots);
     events_ = links.events;
+    rulesOverride_ = links.rules;
     // Linked right after creation, which copies the number of players from the global state.
     if (RoundHost* h = host()) _totalPlayer = h->tableSeats();
 }
@@ -160,6 +161,10 @@ bool DistributUI::modelDeal() {
         return false;
     }
     s.trump = int8_t(suitOf(s.talon[size_t(s.talonEnd - 1)]));
+    if (rulesOverride_ && *rulesOverride_)
+        s.rules = **rulesOverride_;
+    else if (RoundHost* h = host())
+        s.rules = h->chosenRules();
     return true;
 }
 
@@ -214,7 +219,8 @@ void DistributUI::CardassignToPlayer() {
     GameEvent ev{.kind = GameEventKind::Deal,
                  .card = trumpCard,
                  .players = _totalPlayer,
-                 .cards = _totalCards};
+                 .cards = _totalCards,
+                 .rules = model_.rules};
     for (size_t i = 0; i < _players.size() && i < ev.hands.size(); ++i)
         ev.hands[i] = _players[i]->player_cards;
     emit(ev);
@@ -464,6 +470,7 @@ void DistributUI::TurnIndicatorObj(int32_t isShow) {
     if (RoundTable* t = table(); isShow != 0 && t) {
         t->showPass(false);
         t->showTake(false);
+        t->showPassOn(false);
     }
     for (size_t i = 0; i < _players.size(); ++i)
         if (Object* g = _players[i]->glowImage) g->setActive(int32_t(i) == isShow);
@@ -533,15 +540,21 @@ void DistributUI::UpdateUserCards(bool isReset) {
         return;
     }
     // The user's turn: a card is playable when the rules let the user throw it now.
-    bool any = false;
+    bool any = false, passOn = false;
     for (CardCell* c : UserCards) {
-        const bool ok = RoundModel::legal(model_, kUserSeat, idOf(c->_card));
+        const CardId id = idOf(c->_card);
+        const bool on = id != kNoCardId && RoundModel::mayPassOn(model_, kUserSeat, id);
+        const bool ok = RoundModel::legal(model_, kUserSeat, id) || on;
+        passOn = passOn || on;
         any = any || ok;
         setPlayable(c, ok);
     }
     if (model_.pending.seat != kUserSeat) return;  // not the user's decision: nothing is offered
     if (model_.pending.turn == Turn::Defend) {
-        if (RoundTable* t = table()) t->showTake(true);
+        if (RoundTable* t = table()) {
+            t->showTake(true);
+            if (passOn) t->showPassOn(true);
+        }
         return;
     }
     if (!any) {
@@ -567,8 +580,35 @@ CardId DistributUI::idOf(const CARD* card) const {
 }
 
 bool DistributUI::userMayThrow(const CARD* card) const {
-    const CardId id = idOf(card);
-    return userAsked_ && id != kNoCardId && RoundModel::legal(model_, kUserSeat, id);
+    return userAsked_ && RoundModel::legal(model_, kUserSeat, moveOf(kUserSeat, card));
+}
+
+bool DistributUI::userMayPassOn() const {
+    if (!userAsked_ || model_.pending.seat != kUserSeat || model_.pending.turn != Turn::Defend)
+        return false;
+    for (CardId c : model_.hands[size_t(kUserSeat)])
+        if (RoundModel::mayPassOn(model_, kUserSeat, c)) return true;
+    return false;
+}
+
+bool DistributUI::UserPassOn() {
+    if (!userMayPassOn()) {
+        logDebug("round: Pass on refused: the user may not pass the attack on now {}", label());
+        return false;
+    }
+    // The card off trumps when there is one: a trump of the rank is worth keeping.
+    CardId pick = kNoCardId;
+    for (CardId c : model_.hands[size_t(kUserSeat)])
+        if (RoundModel::mayPassOn(model_, kUserSeat, c) &&
+            (pick == kNoCardId || (suitOf(pick) == model_.trump && suitOf(c) != model_.trump)))
+            pick = c;
+    return throwMove(passOnMove(pick), kUserSeat);
+}
+
+CardId DistributUI::moveOf(int32_t id, const CARD* card) const {
+    const CardId c = idOf(card);
+    if (c == kNoCardId || RoundModel::legal(model_, id, c)) return c;
+    return RoundModel::mayPassOn(model_, id, c) ? passOnMove(c) : c;
 }
 
 bool DistributUI::userMayTake() const {
@@ -612,18 +652,19 @@ bool DistributUI::UserPass() {
     if (RoundTable* t = table()) {
         t->showPass(false);
         t->showTake(false);
+        t->showPassOn(false);
     }
     dispatch(next);
     return true;
 }
 
 void DistributUI::UserThrowCard(CardCell* cell) {
-    if (!cell || !userMayThrow(cell->_card) || !ThrowCardOnTable(cell->_card, 0))
+    if (!cell || !userMayThrow(cell->_card) || !ThrowCardOnTable(cell->_card, kUserSeat))
         logDebug("round: the user's card refused: not one the rules allow now {}", label());
 }
 
 bool DistributUI::robotAnswers(int32_t id, CardId choice) {
-    if (choice != kNoCardId) return ThrowCardOnTable(cardOf(choice), id);
+    if (choice != kNoCardId) return throwMove(choice, id);
     const Next next = RoundModel::answer(model_, kNoCardId);
     if (next.step == Next::Step::Refused) return false;
     mirror();
@@ -634,14 +675,23 @@ bool DistributUI::robotAnswers(int32_t id, CardId choice) {
 void DistributUI::RobotThrowCard(int32_t id) {
     SPlayer* p = _players[size_t(id)];
     if ((!p->tmpCardParent || p->tmpCardParent->childCount() > 0) && _robomove) {
+        const bool strong = robots_ && robots_->level(id) == RobotLevel::Strong;
+        if (!strong && !model_.rules.isDefault()) {
+            // House rules: the Classic rule as the model has it for them (passing on included).
+            if (!robotAnswers(id, RoundModel::classicAnswer(model_))) refusedRobot(id);
+            return;
+        }
+        if (strong) {
+            // The search's own move: a pass-on stays one even with a card that could cover.
+            if (!robotAnswers(id, robots_->move(seatView(id)))) refusedRobot(id);
+            return;
+        }
         const CardType trump = this->trump();
-        CARD* c = robots_ && robots_->level(id) == RobotLevel::Strong
-                      ? robots_->answer(seatView(id))
-                  : p->_status == UserStatus::ATTACK
+        CARD* c = p->_status == UserStatus::ATTACK
                       ? _robomove->GetAttackCard(p->player_cards, tableDeckCardList, trump)
                       : _robomove->GetDefenceCard(p->player_cards, tableDeckCardList, trump);
         if (c->card_type != CardType::N) {
-            const CardId choice = idOf(c);
+            const CardId choice = moveOf(id, c);
             if (choice != kNoCardId && robotAnswers(id, choice)) return;
             refusedRobot(id);
             return;
@@ -665,10 +715,14 @@ void DistributUI::refusedRobot(int32_t id) {
 }
 
 bool DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
-    const CardId card = idOf(throwCard);
-    if (id != model_.pending.seat || card == kNoCardId) return false;
+    return throwMove(moveOf(id, throwCard), id);
+}
+
+bool DistributUI::throwMove(CardId move, int32_t id) {
+    CARD* throwCard = cardOf(cardOfMove(move));
+    if (id != model_.pending.seat || !throwCard) return false;
     Thrown thrown;
-    const Next next = RoundModel::answer(model_, card, &thrown);
+    const Next next = RoundModel::answer(model_, move, &thrown);
     if (next.step == Next::Step::Refused) return false;
     SPlayer* p = _players[size_t(id)];
     if (id == 0) {
@@ -677,6 +731,7 @@ bool DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
         if (RoundTable* t = table()) {
             t->showPass(false);
             t->showTake(false);
+            t->showPassOn(false);
         }
     }
     const bool throwIn = model_.takeStatus;
@@ -733,7 +788,8 @@ bool DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
           .card = throwCard,
           .slot = thrown.cover ? int32_t(thrown.slot) : slot,
           .cover = thrown.cover,
-          .takeStatus = throwIn});
+          .takeStatus = throwIn,
+          .passOn = thrown.passOn});
     dispatch(next);
     return true;
 }
@@ -1000,6 +1056,10 @@ SeatView DistributUI::seatView(int32_t id) const {
     v.bout = model_.bout;
     v.bouts = model_.bouts;
     return v;
+}
+
+CardId DistributUI::robotMove(int32_t id) {
+    return robots_ ? robots_->move(seatView(id)) : kNoCardId;
 }
 
 CARD* DistributUI::robotAnswer(int32_t id) {

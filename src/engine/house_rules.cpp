@@ -56,3 +56,12 @@ std::string rulesLabel(const Rules& rules) {
     }
     return out.empty() ? "Standard rules" : out;
 }
+
+std::vector<Rules> everyRuleSet() {
+    std::vector<Rules> out;
+    for (int set = 0; set < 8; ++set)
+        out.push_back({.passingOn = (set & 1) != 0,
+                       .everyoneAdds = (set & 2) != 0,
+                       .handLimit = (set & 4) != 0});
+    return out;
+}

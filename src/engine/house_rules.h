@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct Rules {
     bool passingOn = false;     // a defender who has beaten nothing may pass the attack on
@@ -24,3 +25,5 @@ std::string rulesCode(const Rules& rules);
 std::optional<Rules> parseRulesCode(std::string_view code);
 // What a player reads: "Standard rules", or the switches' names joined with " · ".
 std::string rulesLabel(const Rules& rules);
+// Every rule set there is, the default first.
+std::vector<Rules> everyRuleSet();

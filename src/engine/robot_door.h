@@ -69,4 +69,7 @@ public:
     // The seat's answer: a card of view.hand, or a card of type N (pass when attacking, take when
     // defending).
     virtual CARD* answer(const SeatView& view) = 0;
+    // The same answer as a move of the rules model: a card's compact id, a pass-on
+    // (passOnMove), or kNoCardId. A card alone is a cover where it may cover.
+    virtual CardId move(const SeatView& view) = 0;
 };

@@ -547,16 +547,18 @@ void FocusManager::moveSpatial(Vec2 dir) {
         }
     }
     // Nothing within the cone: the nearest along the way, keeping close to the line of travel.
-    for (Object* o : best ? std::vector<Object*>{} : list) {
-        if (o == f) continue;
-        const Vec2 d = centreOf(*o) - c;
-        const float along = d.x * dir.x + d.y * dir.y;
-        const float across = std::fabs(d.x * dir.y - d.y * dir.x);
-        if (along < 1) continue;
-        const float score = along + 2.5f * across;
-        if (!best || score < bestScore) {
-            best = o;
-            bestScore = score;
+    if (!best) {
+        for (Object* o : list) {
+            if (o == f) continue;
+            const Vec2 d = centreOf(*o) - c;
+            const float along = d.x * dir.x + d.y * dir.y;
+            const float across = std::fabs(d.x * dir.y - d.y * dir.x);
+            if (along < 1) continue;
+            const float score = along + 2.5f * across;
+            if (!best || score < bestScore) {
+                best = o;
+                bestScore = score;
+            }
         }
     }
     if (best) setFocus(best);

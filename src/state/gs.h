@@ -90,6 +90,9 @@ public:
     // The robots' level (preference key "robotLevel": 0 Classic, 1 Strong); a game keeps the
     // level it was dealt with.
     RobotLevel robotLevel = RobotLevel::Classic;
+    // The house rules the next game is dealt with (preference keys "rulePassingOn",
+    // "ruleEveryoneAdds", "ruleHandLimit": 0 or 1); a game keeps the rules it was dealt with.
+    Rules houseRules;
     bool isHaptic = true;
     bool isMusic = false;
     bool isVibrateOn = false;
@@ -264,6 +267,7 @@ public:
     const std::vector<CARD*>& deckCards() const override { return totalCards; }
     const std::vector<TablePlayerUIInfo>& seatSetUp() const override { return _playersUIInfo; }
     RobotLevel chosenRobotLevel() const override { return robotLevel; }
+    Rules chosenRules() const override { return houseRules; }
     void gameReachedResult() override { isGameMidLeft = false; }
     bool soundEffectsOn() const override { return isSoundOn; }
     bool vibrationOn() const override { return isVibrateOn; }

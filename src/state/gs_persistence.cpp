@@ -135,6 +135,9 @@ void GS::SaveData() {
     store.setInt("vibrate", isVibrateOn ? 1 : 0);
     store.setInt("sound", isSoundOn ? 1 : 0);
     store.setInt("robotLevel", robotLevel == RobotLevel::Strong ? 1 : 0);
+    store.setInt("rulePassingOn", houseRules.passingOn ? 1 : 0);
+    store.setInt("ruleEveryoneAdds", houseRules.everyoneAdds ? 1 : 0);
+    store.setInt("ruleHandLimit", houseRules.handLimit ? 1 : 0);
     store.setInt("fourColourDeck", isFourColourDeck ? 1 : 0);
     store.setInt("largeCards", isLargeCards ? 1 : 0);
     SavePlayerInfo();
@@ -164,6 +167,10 @@ void GS::SaveStatistics() {
     store.setInt("classicGameWon", s.classicGameWon);
     store.setInt("strongGamePlay", s.strongGamePlay);
     store.setInt("strongGameWon", s.strongGameWon);
+    for (const auto& [code, n] : s.byRules) {
+        store.setInt("rulesGamePlay." + code, n.played);
+        store.setInt("rulesGameWon." + code, n.won);
+    }
     store.save();
 }
 
@@ -207,6 +214,22 @@ Statistics GS::LoadStatistics() {
     s.strongGameWon = store.getInt("strongGameWon", 0);
     s.classicGamePlay = store.getInt("classicGamePlay", std::max(0, s.soloGamePlay - s.strongGamePlay));
     s.classicGameWon = store.getInt("classicGameWon", std::max(0, s.soloGameWon - s.strongGameWon));
+    // Per house rules; the games not counted under any rule set are standard ones (played before
+    // there were house rules).
+    int32_t played = 0, won = 0;
+    for (const Rules& r : everyRuleSet()) {
+        const std::string code = rulesCode(r);
+        if (r.isDefault() || !store.hasKey("rulesGamePlay." + code)) continue;
+        Statistics::Count n{std::max(0, store.getInt("rulesGamePlay." + code, 0)),
+                            std::max(0, store.getInt("rulesGameWon." + code, 0))};
+        played += n.played;
+        won += n.won;
+        s.byRules[code] = n;
+    }
+    const std::string standard = rulesCode(Rules{});
+    s.byRules[standard] = {
+        store.getInt("rulesGamePlay." + standard, std::max(0, s.soloGamePlay - played)),
+        store.getInt("rulesGameWon." + standard, std::max(0, s.soloGameWon - won))};
     return s;
 }
 
