@@ -53,6 +53,11 @@ void DistributUI::link(RoundLinks links) {
     robots_ = std::move(links.robots);
     events_ = links.events;
     rulesOverride_ = links.rules;
+    // The row as the screen built it, which a bout's row is centred from.
+    slotHome_.clear();
+    for (Object* a : deckCardRef) slotHome_.push_back(a->localPosition());
+    if (!deckCardRef.empty() && !deckSecondCardRef.empty())
+        coverOffset_ = deckSecondCardRef[0]->localPosition() - deckCardRef[0]->localPosition();
     // Linked right after creation, which copies the number of players from the global state.
     if (RoundHost* h = host()) _totalPlayer = h->tableSeats();
 }
@@ -432,6 +437,8 @@ void DistributUI::resetForReuse() {
     First_Turn = 0;
     tableDeckCardList.clear();
     _tableDeckCardlist.clear();
+    tableSlots_.clear();
+    homeTableRow();
     _tableDeckInex = 0;
     tableStatus.clear();
     AttackUserIndex = -1;
@@ -760,8 +767,10 @@ bool DistributUI::throwMove(CardId move, int32_t id) {
         view->showFace();
     }
     const int slot = std::clamp(int(thrown.slot), 0, int(deckCardRef.size()) - 1);
-    const int coverSlot = std::clamp(int(thrown.slot), 0, int(deckSecondCardRef.size()) - 1);
-    Object* target = thrown.cover ? deckSecondCardRef[size_t(coverSlot)] : deckCardRef[size_t(slot)];
+    // A new attack card widens the row, which stays centred on the table: the cards already there
+    // slide over while the new one flies in, in the same half second.
+    if (!thrown.cover) layoutTableRow(model_.bout.attacks);
+    Object* target = slotAnchor(thrown.slot, thrown.cover);
     view->object().setParent(DeckcardParent, true);
     view->isAbleToclick = false;
     // The hand's marks (trump green, the lift's cyan, the grey of an unplayable card) say
@@ -782,6 +791,7 @@ bool DistributUI::throwMove(CardId move, int32_t id) {
     else
         RearrangeUserCards(false);
     _tableDeckCardlist.push_back(view);
+    tableSlots_.push_back({thrown.slot, thrown.cover});
     emit({.kind = GameEventKind::Throw,
           .seat = id,
           .role = p->_status,
@@ -825,6 +835,36 @@ void DistributUI::dispatch(const Next& next) {
             break;
     }
     logError("round: no step follows {}", label());
+}
+
+Object* DistributUI::slotAnchor(int slot, bool cover) const {
+    const auto& anchors = cover ? deckSecondCardRef : deckCardRef;
+    return anchors[size_t(std::clamp(slot, 0, int(anchors.size()) - 1))];
+}
+
+void DistributUI::layoutTableRow(int attacks) {
+    if (slotHome_.size() != deckCardRef.size() || slotHome_.size() < 2) return;
+    // The row as built spans every slot; n attack cards take its middle n places.
+    const float spacing = slotHome_[1].x - slotHome_[0].x;
+    const float centre = (slotHome_.front().x + slotHome_.back().x) / 2;
+    const int n = std::clamp(attacks, 1, int(slotHome_.size()));
+    for (size_t i = 0; i < deckCardRef.size(); ++i) {
+        const float x = centre + (float(i) - float(n - 1) / 2.f) * spacing;
+        const Vec3 at{x, slotHome_[i].y, slotHome_[i].z};
+        deckCardRef[i]->setLocalPosition(at);
+        if (i < deckSecondCardRef.size()) deckSecondCardRef[i]->setLocalPosition(at + coverOffset_);
+    }
+    for (size_t k = 0; k < _tableDeckCardlist.size() && k < tableSlots_.size(); ++k)
+        tweenMove(_tableDeckCardlist[k]->object(),
+                  slotAnchor(tableSlots_[k].slot, tableSlots_[k].cover)->position(), 0.5);
+}
+
+void DistributUI::homeTableRow() {
+    for (size_t i = 0; i < deckCardRef.size() && i < slotHome_.size(); ++i) {
+        deckCardRef[i]->setLocalPosition(slotHome_[i]);
+        if (i < deckSecondCardRef.size())
+            deckSecondCardRef[i]->setLocalPosition(slotHome_[i] + coverOffset_);
+    }
 }
 
 // ---------------- take and pass ----------------
@@ -876,6 +916,7 @@ Sequence DistributUI::Take(int32_t index, bool isWait) {
     }
     co_await WaitForSecondsRealtime(0.5);
     _tableDeckCardlist.clear();
+    tableSlots_.clear();
     tableDeckCardList.clear();
     run(DrawingFromTheTalon(false), "DrawingFromTheTalon");
     setMyTurn(false);
@@ -977,6 +1018,7 @@ void DistributUI::DestroyCards() {
     const Next next = RoundModel::discard(model_);
     for (CardCell* v : _tableDeckCardlist) releaseCardView(*v);
     _tableDeckCardlist.clear();
+    tableSlots_.clear();
     mirror();
     dispatch(next);
 }

@@ -242,6 +242,13 @@ private:
     bool modelDeal();
     // The bout limit of the model was passed: a fault, which must not turn into a hang.
     void checkRunaway() const;
+    // The attack or cover slot's anchor (clamped to the slots there are).
+    platform::Object* slotAnchor(int slot, bool cover) const;
+    // Places the slots for a row of `attacks` attack cards, centred on the table, and moves the
+    // cards already there to their places.
+    void layoutTableRow(int attacks);
+    // The slots back where the screen built them.
+    void homeTableRow();
     LinkRef<RoundHost> host_;
     LinkRef<RoundTable> table_;
     LinkRef<RoundResult> result_;
@@ -259,6 +266,13 @@ private:
     // answered by the user's input. Cleared by the answer.
     bool userAsked_ = false;
     std::vector<Draw> draws_;        // a refill's draws, kept between refills
+    struct Placed {
+        int8_t slot;
+        bool cover;
+    };
+    std::vector<Placed> tableSlots_;        // where each view of _tableDeckCardlist lies
+    std::vector<platform::Vec3> slotHome_;  // the attack slots as the screen built them
+    platform::Vec3 coverOffset_{};          // a cover slot from its attack slot
     std::vector<int> seatScratch_;   // the throw-in list being made
     std::vector<CARD*> eventCards_;  // a step's cards for its event, kept between steps
     int takes_ = 0;

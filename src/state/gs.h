@@ -5,6 +5,7 @@
 // for sound, preferences, resources and time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,6 +59,10 @@ protected:
 
 // Name of the first screen of the app, on which pausing stores nothing.
 inline constexpr const char* kSplashScreen = "Splash";
+
+// The longest name, in characters, that the profile lets a player type; a stored one is read
+// back no longer.
+inline constexpr std::size_t kUsernameCharacters = 20;
 
 class GS : public platform::Component, public RoundHost {
 public:
@@ -245,6 +250,8 @@ public:
     void SaveStatistics();
     PlayerInfo LoadPlayerInfo();
     Statistics LoadStatistics();
+    // Steps 3 and 4 of LoadData: the first, repeated and daily launch counters.
+    void CountLaunch();
     std::string guestName() const;
     std::string GameIconPath;
     std::string tempProfilePath;

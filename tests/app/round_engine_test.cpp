@@ -211,6 +211,29 @@ protected:
     }
 };
 
+// The first bout of the long game: the attack cards lie in a row centred on the table whatever
+// their number, each cover over its own attack card.
+TEST_F(LongGame, TheTableRowStaysCentredAsItFills) {
+    deal(kLongHands, kLongTalon);
+    if (HasFatalFailure()) return;
+    DistributUI& d = *DistributUI::Inst;
+    const float middle = d.DeckcardParent->screenRect().centre().x;
+    for (const char* c : {"L_7", "S_8", "F_9", "L_10"}) {
+        ASSERT_TRUE(untilMyTurn());
+        app_->advance(0.2);  // the last card has landed
+        std::vector<float> attacks;
+        for (size_t k = 0; k < d._tableDeckCardlist.size(); k += 2)
+            attacks.push_back(d._tableDeckCardlist[k]->object().screenRect().centre().x);
+        const float mean = (attacks.front() + attacks.back()) / 2;
+        EXPECT_NEAR(mean, middle, 1.0) << attacks.size() << " attack cards";
+        for (size_t k = 1; k < d._tableDeckCardlist.size(); k += 2)
+            EXPECT_NEAR(d._tableDeckCardlist[k]->object().screenRect().centre().x,
+                        d._tableDeckCardlist[k - 1]->object().screenRect().centre().x, 20.0);
+        play(c);
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST_F(LongGame, TheLastRefillDrawsTheTrumpLast) {
     playToLastRefill();
     if (HasFatalFailure()) return;
