@@ -144,10 +144,10 @@ private:
 
 // The deal of game `game` of a paired run: the deck shuffled by a generator of its own, seeded
 // from the run's seed and the game, as face names for DistributUI::setDealOrder.
-std::vector<std::string> pairedDeal(uint64_t seed, int game) {
+std::vector<std::string> pairedDeal(uint64_t seed, int game, int deck) {
     std::vector<std::string> names;
-    for (int id = 0; id < kDeckSize; ++id)
-        names.push_back(std::string(1, "LSFK"[suitOf(CardId(id))]) + "_" + std::to_string(rankOf(CardId(id))));
+    for (CardId id : deckIds(deck))
+        names.push_back(std::string(1, "LSFK"[suitOf(id)]) + "_" + std::to_string(rankOf(id)));
     SearchRng rng(mixSeed(seed, uint64_t(game), 0x6465616cu));
     for (size_t i = names.size() - 1; i > 0; --i) std::swap(names[i], names[rng.below(uint32_t(i + 1))]);
     return names;
@@ -427,7 +427,9 @@ private:
         }
         const int64_t limit = steps_ + 60LL * 60 * 60 * 4;  // four hours of game time
         std::vector<std::string> deal;
-        if (o_.paired) deal = pairedDeal(rng().seedValue(), game_);
+        if (o_.paired)
+            deal = pairedDeal(rng().seedValue(), game_,
+                              app_.playSetup().rules ? app_.playSetup().rules->deck : 36);
         while (!(app_.playSetup().events.gamesDealt > dealtBefore && WinUI::Inst &&
                  WinUI::Inst->isOpen)) {
             if (steps_ > limit) return false;

@@ -148,7 +148,14 @@ bool RoundModel::cardsAccountedFor(const RoundState& s) {
     for (int i = 0; i < s.players; ++i)
         for (CardId c : s.hands[size_t(i)])
             if (!count(c)) return false;
-    return held + s.discarded == kDeckSize || (held == 0 && s.discarded == 0);
+    return held + s.discarded == s.rules.deck || (held == 0 && s.discarded == 0);
+}
+
+bool RoundModel::emptyDeal(const RoundState& s) {
+    if (s.talonSize() > 0 || !s.table.empty() || s.discarded > 0) return false;
+    for (int i = 0; i < s.players; ++i)
+        if (!s.hands[size_t(i)].empty()) return false;
+    return true;
 }
 
 int RoundModel::loser(const RoundState& s) {

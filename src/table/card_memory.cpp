@@ -39,11 +39,13 @@ int HandLayout::unknown() const {
     return n;
 }
 
-void CardMemory::deal(int players, CardId trumpCard) {
+void CardMemory::deal(int players, CardId trumpCard, int deck) {
     players_ = std::clamp(players, 2, kMaxSeats);
     trumpCard_ = trumpCard;
-    talonCount_ = kDeckSize - kHandSize * players_;
+    talonCount_ = std::max(0, deck - kHandSize * players_);
     place_.fill(Place::Unseen);
+    for (CardId c = 0; c < kDeckSize; ++c)
+        if (!inDeck(c, deck)) place_[c] = Place::NotDealt;
     holder_.fill(-1);
     for (CardRow& k : known_) k.clear();
     handSize_.fill(0);

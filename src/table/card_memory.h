@@ -55,10 +55,12 @@ public:
         Table,        // on the table now
         Discard,      // swept off in an earlier bout
         TalonBottom,  // the face-up trump card, still under the talon
+        NotDealt,     // not in this game's deck (a house rule's smaller deck)
     };
 
-    // A new game: `players` seats with six cards each; the trump card lies under the talon.
-    void deal(int players, CardId trumpCard);
+    // A new game: `players` seats with six cards each of a deck of `deck` cards; the trump card
+    // lies under the talon (when there is one).
+    void deal(int players, CardId trumpCard, int deck = 36);
     // `seat` put `card` on the table (an attack, a cover or a throw-in).
     void thrown(int seat, CardId card);
     // `seat` collected every table card.

@@ -10,7 +10,7 @@
 // The key below names every field of the round state that decides how a game goes on; a field
 // added to the state must be added to the key too (or be shown not to matter), else positions
 // that differ would share a value.
-static_assert(sizeof(RoundState) == 328, "a new field of RoundState: add it to EndgameSolver::key");
+static_assert(sizeof(RoundState) == 424, "a new field of RoundState: add it to EndgameSolver::key");
 
 namespace {
 
@@ -136,7 +136,7 @@ uint64_t EndgameSolver::key(const RoundState& s) {
         // A hand's order never changes what its seat may play, so the key holds its cards only.
         uint64_t bits = 0;
         for (CardId c : s.hands[size_t(i)]) bits |= uint64_t{1} << c;
-        h = mix(h, bits | uint64_t(i) << 40);
+        h = mix(mix(h, uint64_t(i)), bits);
     }
     for (CardId c : s.table) h = mix(h, 0x100 | c);
     for (int i = s.talonHead; i < s.talonEnd; ++i) h = mix(h, 0x200 | s.talon[size_t(i)]);
@@ -146,7 +146,8 @@ uint64_t EndgameSolver::key(const RoundState& s) {
     // The game's first bout has a smaller limit under the hand limit; the count is read for that
     // only.
     h = mix(h, uint64_t(s.rules.passingOn) | uint64_t(s.rules.everyoneAdds) << 1 |
-                   uint64_t(s.rules.handLimit) << 2 | uint64_t(s.bouts == 0) << 3);
+                   uint64_t(s.rules.handLimit) << 2 | uint64_t(s.bouts == 0) << 3 |
+                   uint64_t(s.rules.deck) << 8);
     const Bout& b = s.bout;
     for (int i = 0; i < b.attacks && i < int(b.attack.size()); ++i)
         h = mix(h, 0x500 | b.attack[size_t(i)]);

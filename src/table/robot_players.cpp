@@ -8,11 +8,11 @@
 
 namespace {
 
-// The compact id of a card of the 36-card deck; nullopt for anything else.
+// The compact id of a card of the four suits, two to the ace; nullopt for anything else.
 std::optional<CardId> compactId(const CARD* card) {
     if (!card) return std::nullopt;
     const int suit = int(card->card_type);
-    if (suit < 0 || suit > 3 || card->card_value < 6 || card->card_value > 14) return std::nullopt;
+    if (suit < 0 || suit > 3 || card->card_value < 2 || card->card_value > 14) return std::nullopt;
     return makeCardId(suit, card->card_value);
 }
 
@@ -46,7 +46,7 @@ SeatRule ruleOf(RobotLevel level) {
 
 void RobotPlayers::startGame(int players, RobotLevel robots,
                              const std::array<SeatRule, kMaxSeats>& rules, const CARD* trumpCard,
-                             uint64_t game) {
+                             uint64_t game, int deck) {
     finishJob();
     players_ = std::clamp(players, 0, kMaxSeats);
     robotsLevel_ = robots;
@@ -61,27 +61,28 @@ void RobotPlayers::startGame(int players, RobotLevel robots,
         remembers_ = remembers_ || seatRuleSearches(rules_[size_t(i)]);
     if (!deckUsable_ && remembers_)
         platform::logWarn(
-            "robots: the deck is not the 36-card deck; Strong seats play the Classic rule this "
+            "robots: the deck is not one of compact cards; Strong seats play the Classic rule this "
             "game");
-    for (CardMemory& m : memory_) m.deal(players_, trump.value_or(0));
+    for (CardMemory& m : memory_) m.deal(players_, trump.value_or(0), deck);
 }
 
 void RobotPlayers::newGame(int players, RobotLevel robots, RobotLevel userSeat,
-                           const CARD* trumpCard, uint64_t game) {
+                           const CARD* trumpCard, uint64_t game, int deck) {
     std::array<SeatRule, kMaxSeats> rules{};
     rules.fill(ruleOf(robots));
     rules[0] = ruleOf(userSeat);
-    startGame(players, robots, rules, trumpCard, game);
+    startGame(players, robots, rules, trumpCard, game, deck);
 }
 
-void RobotPlayers::newGame(int players, RobotLevel chosen, const CARD* trumpCard, uint64_t game) {
+void RobotPlayers::newGame(int players, RobotLevel chosen, const CARD* trumpCard, uint64_t game,
+                           int deck) {
     const RobotLevel robots = settings_.robots.value_or(chosen);
     std::array<SeatRule, kMaxSeats> rules{};
     rules.fill(settings_.opponents.value_or(ruleOf(robots)));
     rules[0] = settings_.userRule.value_or(ruleOf(settings_.userSeat));
     // The statistics count a game by its robots' level: any rule but Classic is counted Strong.
     startGame(players, rules[1] == SeatRule::Classic ? RobotLevel::Classic : RobotLevel::Strong,
-              rules, trumpCard, game);
+              rules, trumpCard, game, deck);
 }
 
 RobotLevel RobotPlayers::level(int seat) const {

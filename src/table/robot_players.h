@@ -54,11 +54,12 @@ public:
 
     // A new game of `players` seats: seat 0 plays at the settings' `userSeat`, the others at the
     // settings' `robots` when given, else at `chosen`.
-    void newGame(int players, RobotLevel chosen, const CARD* trumpCard, uint64_t game) override;
+    void newGame(int players, RobotLevel chosen, const CARD* trumpCard, uint64_t game,
+                 int deck) override;
     // A new game of `players` seats: seat 0 plays at `userSeat`, the others at `robots`.
     // `trumpCard` is the face-up card under the talon; `game` tells the games of a run apart.
     void newGame(int players, RobotLevel robots, RobotLevel userSeat, const CARD* trumpCard,
-                 uint64_t game);
+                 uint64_t game, int deck = 36);
     // Strong for every seat that answers through this door (Strong, and the benchmark's rules).
     RobotLevel level(int seat) const override;
     SeatRule rule(int seat) const;
@@ -99,7 +100,7 @@ private:
     CARD* classicAnswer(const SeatView& view);
     CardId cautiousAnswer(const SeatView& view) const;
     void startGame(int players, RobotLevel robots, const std::array<SeatRule, kMaxSeats>& rules,
-                   const CARD* trumpCard, uint64_t game);
+                   const CARD* trumpCard, uint64_t game, int deck);
     // The seat's search for its rule (Strong or the previous one).
     CardId search(SeatRule rule, const DecisionPoint& point, uint64_t seed, std::stop_token stop,
                   SearchReport* report) const;

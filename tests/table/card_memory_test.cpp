@@ -85,7 +85,7 @@ TEST(DealSampler, SampledDealsNeverMoveACardTheSeatHasSeen) {
     for (CardId c : {card("F6"), card("F7"), card("S8"), card("S6"), card("S7"), card("K9")})
         seen[c] = true;
     for (CardId c : mine) seen[c] = true;
-    for (CardId c = 0; c < kDeckSize; ++c)
+    for (CardId c : deckIds(36))
         if (!seen[c]) p.unseen.push(c);
     ASSERT_TRUE(p.consistent());
 
@@ -103,7 +103,7 @@ TEST(DealSampler, SampledDealsNeverMoveACardTheSeatHasSeen) {
         std::array<int, kDeckSize> count{};
         for (CardId c : w.hands[1]) ++count[c];
         for (int t = w.talonHead; t < w.talonEnd; ++t) ++count[w.talon[size_t(t)]];
-        for (CardId c = 0; c < kDeckSize; ++c) {
+        for (CardId c : deckIds(36)) {
             const bool expected = !seen[c] || c == card("S6") || c == card("S7") || c == card("K9");
             ASSERT_EQ(count[c], expected ? 1 : 0) << "card " << int(c);
         }

@@ -33,17 +33,15 @@ double minimax(const RoundState& s, int seat) {
 
 // A game with the talon empty: `perSeat` random cards in each hand, the rest swept off.
 RoundState endGame(int players, int perSeat, SearchRng& rng) {
-    std::array<CardId, kDeckSize> ids{};
-    for (int i = 0; i < kDeckSize; ++i) ids[size_t(i)] = CardId(i);
-    for (int i = kDeckSize - 1; i > 0; --i)
-        std::swap(ids[size_t(i)], ids[rng.below(uint32_t(i + 1))]);
+    std::vector<CardId> ids = deckIds(36);
+    for (size_t i = ids.size() - 1; i > 0; --i) std::swap(ids[i], ids[rng.below(uint32_t(i + 1))]);
     RoundState s;
     s.players = int8_t(players);
     s.trump = int8_t(rng.below(4));
     int next = 0;
     for (int seat = 0; seat < players; ++seat)
         for (int k = 0; k < perSeat; ++k) s.hands[size_t(seat)].push(ids[size_t(next++)]);
-    s.discarded = int8_t(kDeckSize - next);
+    s.discarded = int8_t(int(ids.size()) - next);
     RoundModel::begin(s);
     return s;
 }
@@ -88,7 +86,7 @@ TEST(EndgameSolver, WinsAnEndGameTheClassicRuleLoses) {
     s.trump = 3;
     for (const char* c : {"S7", "S12", "K9"}) s.hands[0].push(card(c));
     for (const char* c : {"F11", "S8", "L11"}) s.hands[1].push(card(c));
-    s.discarded = kDeckSize - 6;
+    s.discarded = 36 - 6;
     RoundModel::begin(s);
     ASSERT_EQ(s.pending.seat, 0);
     ASSERT_EQ(RoundModel::classicAnswer(s), card("S7"));

@@ -113,14 +113,13 @@ TEST(StrongSearch, AnswersAreLegalInRandomPositions) {
     for (int game = 0; game < 60; ++game) {
         RoundState s;
         s.players = int8_t(2 + game % 3);
-        std::array<CardId, kDeckSize> ids{};
-        for (int i = 0; i < kDeckSize; ++i) ids[size_t(i)] = CardId(i);
-        for (int i = kDeckSize - 1; i > 0; --i)
-            std::swap(ids[size_t(i)], ids[rng.below(uint32_t(i + 1))]);
+        std::vector<CardId> ids = deckIds(36);
+        for (size_t i = ids.size() - 1; i > 0; --i)
+            std::swap(ids[i], ids[rng.below(uint32_t(i + 1))]);
         int next = 0;
         for (int seat = 0; seat < s.players; ++seat)
             for (int k = 0; k < 6; ++k) s.hands[size_t(seat)].push(ids[size_t(next++)]);
-        while (next < kDeckSize) s.talon[s.talonEnd++] = ids[size_t(next++)];
+        while (next < int(ids.size())) s.talon[s.talonEnd++] = ids[size_t(next++)];
         s.trump = int8_t(suitOf(s.talon[size_t(s.talonEnd - 1)]));
         const CardId trumpCard = s.talon[size_t(s.talonEnd - 1)];
         RoundModel::begin(s);
