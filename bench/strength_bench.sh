@@ -15,7 +15,8 @@
 # CPUS (at most six cores: others share the machine).
 # Usage: bench/strength_bench.sh [path/to/mirel] [games] [shards] [timing games]
 #   env: SEED (1), CPUS (2-7), SEATS ("2 3 4"), OPPONENTS ("classic cautious previous"),
-#        WORLDS (the configuration's simulationWorlds when empty)
+#        WORLDS (the configuration's simulationWorlds when empty), RULES (house rules for every
+#        game, as `simulate --rules` takes them: "passing-on", "deck-24", ...; empty: standard)
 set -euo pipefail
 MIREL=${1:-build/release/mirel}
 GAMES=${2:-2000}
@@ -26,10 +27,12 @@ CPUS=${CPUS:-2-7}
 SEATS=${SEATS:-2 3 4}
 OPPONENTS=${OPPONENTS:-classic cautious previous}
 WORLDS=${WORLDS:-}
+RULES=${RULES:-}
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
 worlds_arg=()
 [[ -n "$WORLDS" ]] && worlds_arg=(--worlds "$WORLDS")
+[[ -n "$RULES" ]] && worlds_arg+=(--rules "$RULES")
 
 run_shards() {  # tag players args...
   local tag=$1 k=$2
@@ -47,7 +50,8 @@ run_shards() {  # tag players args...
 }
 
 echo "settings: $MIREL ($(git rev-parse --short HEAD 2>/dev/null || echo '?')), $GAMES games a run in $SHARDS shards," \
-     "seeds $SEED..$((SEED + SHARDS - 1)), paired deals, worlds ${WORLDS:-from config/mirel.json}, cpus $CPUS"
+     "seeds $SEED..$((SEED + SHARDS - 1)), paired deals, worlds ${WORLDS:-from config/mirel.json}, cpus $CPUS," \
+     "house rules ${RULES:-standard}"
 for k in $SEATS; do
   for opp in $OPPONENTS; do
     start=$(date +%s)
@@ -104,7 +108,7 @@ EOF
 # Decision times as in the window: 50 ms of processor time a decision, spent in full by every seat.
 for k in $SEATS; do
   taskset -c "$CPUS" "$MIREL" --offline simulate --games "$TIMING" --players "$k" --seed "$SEED" --opponents strong \
-    --think-ms 50 > "$TMP/time-$k.json" 2>/dev/null &
+    --think-ms 50 ${RULES:+--rules "$RULES"} > "$TMP/time-$k.json" 2>/dev/null &
 done
 wait
 for k in $SEATS; do
