@@ -37,6 +37,7 @@ void BatchWriter::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        writerAsleep_ = false;
     }
     ready_.notify_all();
     if (thread_.joinable()) thread_.join();
@@ -50,21 +51,16 @@ void BatchWriter::submit(WriteOp op, WriteDone done) {
         return;
     }
     queue_.push_back(Pending{std::move(op), std::move(done), {}, AnswerQueue::ofThisThread()});
-    if (leading_) return;  // whoever commits now takes it next
-    std::vector<Pending> batch = commitQueued(lock);
-    // What came meanwhile goes to the writer's thread, so that this thread gets back to its own
-    // work. A writer's thread that is awake (answering a batch of its own) looks at the queue
-    // when it is done: it is woken only from its sleep.
-    if ((!queue_.empty() && writerAsleep_) || stopping_) {
+    // The writer's thread looks at the queue after each batch: it is woken only from its sleep,
+    // once for everything queued while it sleeps.
+    if (writerAsleep_) {
         writerAsleep_ = false;
-        ready_.notify_all();  // under the lock: a stop may destroy the writer once it is free
+        lock.unlock();
+        ready_.notify_one();
     }
-    lock.unlock();
-    answer(batch);
 }
 
-std::vector<BatchWriter::Pending> BatchWriter::commitQueued(std::unique_lock<std::mutex>& lock) {
-    leading_ = true;
+std::vector<BatchWriter::Pending> BatchWriter::takeBatch() {
     std::vector<Pending> batch;
     const std::size_t n = std::min(maxBatch_, queue_.size());
     batch.reserve(n);
@@ -72,10 +68,6 @@ std::vector<BatchWriter::Pending> BatchWriter::commitQueued(std::unique_lock<std
         batch.push_back(std::move(queue_.front()));
         queue_.pop_front();
     }
-    lock.unlock();
-    commitBatch(batch);
-    lock.lock();
-    leading_ = false;
     return batch;
 }
 
@@ -102,24 +94,20 @@ void BatchWriter::answer(std::vector<Pending>& batch) {
 void BatchWriter::run() {
     std::unique_lock lock(mutex_);
     while (true) {
-        // What is queued with nobody committing is this thread's, whether it was handed over or
-        // queued before this thread first got here. Each batch is answered with the lead given
-        // back: a write that arrives meanwhile is committed at once by the thread that brought
-        // it, rather than waiting for the answers.
-        while (!queue_.empty() && !leading_) {
-            std::vector<Pending> batch = commitQueued(lock);
-            lock.unlock();
-            answer(batch);
-            lock.lock();
+        if (queue_.empty()) {
+            if (stopping_) return;  // nothing is left
+            writerAsleep_ = true;
+            ready_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+            writerAsleep_ = false;
+            continue;
         }
-        if (stopping_ && !leading_ && queue_.empty()) return;  // nothing is left
-        // Asleep only with nothing to do, or while another thread leads: that thread looks at
-        // the queue when it gives the lead back, and hands over what it finds.
-        writerAsleep_ = true;
-        ready_.wait(lock, [this] {
-            return !writerAsleep_ || (!leading_ && (stopping_ || !queue_.empty()));
-        });
-        writerAsleep_ = false;
+        std::vector<Pending> batch = takeBatch();
+        lock.unlock();
+        commitBatch(batch);
+        // Each loop's answers go to it in one hand-off; the loops make and write them while
+        // this thread commits the next batch.
+        answer(batch);
+        lock.lock();
     }
 }
 

@@ -61,6 +61,17 @@ HttpResponse failedWrite(const WriteResult& r) {
     return r.unavailable ? unavailableResponse() : errorResponse(500, "database failure");
 }
 
+void onStoreThread(const RouteContext& ctx, Respond respond,
+                   std::function<void(const Respond&)> work) {
+    ctx.store.runRead([respond = std::move(respond), work = std::move(work)] {
+        try {
+            work(respond);
+        } catch (const StoreUnavailable&) {
+            respond(unavailableResponse());
+        }
+    });
+}
+
 HttpResponse unavailableResponse() {
     HttpResponse res = errorResponse(503, "the database is not answering; try again later");
     res.headers.emplace_back("Retry-After", "2");

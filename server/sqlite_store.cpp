@@ -13,13 +13,14 @@
 #include <thread>
 
 #include "server/batch_writer.h"
+#include "server/score_counts.h"
 #include "server/secrets.h"
 
 namespace mirel::server {
 
 namespace {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 // A checkpoint is asked for each time the WAL has grown by this many pages (SQLite's own
 // default). The WAL starts over only once a checkpoint has copied it whole, which one running
 // beside a steady stream of commits never does; past SqliteStore::kWalMaxPages the writer
@@ -55,6 +56,9 @@ CREATE TABLE IF NOT EXISTS players(
   best_at INTEGER,
   created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now')));
 CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS score_counts(
+  level INTEGER NOT NULL, bucket INTEGER NOT NULL, n INTEGER NOT NULL,
+  PRIMARY KEY(level, bucket)) WITHOUT ROWID;
 )sql";
 
 // Version 1 ranked ties by best_at, a wall-clock millisecond, then by the random id.
@@ -193,6 +197,12 @@ bool migrate(sqlite3* db, std::string* error) {
         !exec(db, kAddBestSeq, error))
         return fail();
     if (!exec(db, kIndexes, error)) return fail();
+    // Version 3 counts the bests for the rank; an older file's players are counted now.
+    if (scalar(db, "PRAGMA user_version") < 3) {
+        if (!exec(db, "DELETE FROM score_counts", error)) return fail();
+        for (const auto& sql : fillScoreCounts())
+            if (!exec(db, sql.c_str(), error)) return fail();
+    }
     const std::string id = "INSERT OR IGNORE INTO meta(key, value) VALUES('store_id', '" +
                            randomHex(16) + "')";  // hex digits only
     if (!exec(db, id.c_str(), error)) return fail();
@@ -324,16 +334,45 @@ public:
             !prepare(db, s->raiseBest_,
                      "UPDATE players SET best = ?1, best_at = ?2, "
                      "best_seq = (SELECT COALESCE(MAX(best_seq), 0) + 1 FROM players) "
-                     "WHERE id = ?3 AND (best IS NULL OR best < ?1)",
+                     "WHERE id = ?3",
                      error) ||
-            !prepare(db, s->best_, "SELECT best FROM players WHERE id = ?", error))
+            !prepare(db, s->best_, "SELECT best FROM players WHERE id = ?", error) ||
+            !prepare(db, s->addCount_,
+                     "INSERT INTO score_counts(level, bucket, n) VALUES(?, ?, ?) "
+                     "ON CONFLICT(level, bucket) DO UPDATE SET n = n + excluded.n",
+                     error) ||
+            !prepare(db, s->dropCount_,
+                     "DELETE FROM score_counts WHERE level = ? AND bucket = ? AND n = 0", error))
             return nullptr;
         return s;
     }
 
-    bool begin() override { return done(Use(begin_).step(), "cannot begin a transaction"); }
-    bool commit() override { return done(Use(commit_).step(), "cannot commit"); }
+    bool begin() override {
+        counts_.clear();
+        return done(Use(begin_).step(), "cannot begin a transaction");
+    }
+    bool commit() override {
+        // The batch's score counts, each bucket once, in key order.
+        for (const auto& [key, change] : counts_) {
+            if (change == 0) continue;
+            {
+                Use q(addCount_);
+                if (!done(q.bind(std::int64_t{key.first}).bind(key.second).bind(change).step(),
+                          "cannot count a score"))
+                    return false;
+            }
+            if (change < 0) {
+                Use q(dropCount_);
+                if (!done(q.bind(std::int64_t{key.first}).bind(key.second).step(),
+                          "cannot count a score"))
+                    return false;
+            }
+        }
+        counts_.clear();
+        return done(Use(commit_).step(), "cannot commit");
+    }
     void rollback() override {
+        counts_.clear();
         if (!sqlite3_get_autocommit(db_.get())) Use(rollback_).step();
     }
     bool lastFailureTransient() const override {
@@ -380,19 +419,26 @@ public:
     }
     bool reportScore(const std::string& id, std::int64_t score,
                      std::optional<std::int64_t>* best) override {
+        std::optional<std::int64_t> before;
         {
-            Use up(raiseBest_);
-            if (!done(up.bind(score).bind(nowMillis()).bind(id).step(), "cannot record a score"))
-                return false;
+            Use q(best_);
+            const int rc = q.bind(id).step();
+            if (rc == SQLITE_DONE) {
+                *best = std::nullopt;  // no such player
+                return true;
+            }
+            if (rc != SQLITE_ROW) return done(rc, "cannot read a best score");
+            before = q.optInteger(0);
         }
-        Use q(best_);
-        const int rc = q.bind(id).step();
-        if (rc == SQLITE_DONE) {
-            *best = std::nullopt;
+        if (before && *before >= score) {
+            *best = before;
             return true;
         }
-        if (rc != SQLITE_ROW) return done(rc, "cannot read a best score");
-        *best = q.optInteger(0);
+        Use up(raiseBest_);
+        if (!done(up.bind(score).bind(nowMillis()).bind(id).step(), "cannot record a score"))
+            return false;
+        moveScore(counts_, before, score);
+        *best = score;
         return true;
     }
 
@@ -412,8 +458,9 @@ private:
 
     DbPtr db_;  // declared first: closed after the statements and the checkpoints
     StmtPtr begin_, commit_, rollback_, insertRow_, rowId_, addValue_, addTap_, addFeedback_,
-        createPlayer_, renamePlayer_, raiseBest_, best_;
+        createPlayer_, renamePlayer_, raiseBest_, best_, addCount_, dropCount_;
     std::unique_ptr<Checkpointer> checkpointer_;
+    ScoreCountChanges counts_;  // of the transaction in progress
     int last_ = SQLITE_OK;
 };
 
@@ -421,7 +468,7 @@ private:
 
 struct SqliteStore::Reader {
     DbPtr db;  // declared first: closed after the statements
-    StmtPtr countRows, totals, tapsByKeyword, findPlayer, top, higher;
+    StmtPtr countRows, totals, tapsByKeyword, findPlayer, top, higher, rank;
 };
 
 SqliteStore::SqliteStore(std::filesystem::path file, std::size_t readers)
@@ -467,7 +514,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file
             if (q.step() == SQLITE_ROW) store->storeId_ = q.text(0);
         }
     }
-    store->startWriter(std::make_unique<BatchWriter>(std::move(session)));
+    store->startWriter(std::make_unique<BatchWriter>(std::move(session)), options.readConnections);
     return store;
 }
 
@@ -497,6 +544,8 @@ std::unique_ptr<SqliteStore::Reader> SqliteStore::openReader() {
                  "ORDER BY best DESC, best_seq LIMIT ?",
                  &error) ||
         !prepare(db, r->higher, "SELECT COUNT(*) FROM players WHERE best IS NOT NULL AND best > ?",
+                 &error) ||
+        !prepare(db, r->rank, rankQuery([](int i) { return "?" + std::to_string(i); }).c_str(),
                  &error)) {
         spdlog::error("store: {}: cannot open a read connection: {}", file_.string(), error);
         return nullptr;
@@ -616,10 +665,18 @@ std::optional<RankedPlayer> SqliteStore::rankOf(const std::string& id) {
         p.name = q.text(2);
         p.score = q.integer(4);
     }
-    Use h(r->higher);
-    if (h.bind(p.score).step() != SQLITE_ROW) readFailed(r->db.get(), "a rank");
+    Use h(r->rank);
+    for (std::int64_t bound : rankBounds(p.score)) h.bind(bound);
+    if (h.step() != SQLITE_ROW) readFailed(r->db.get(), "a rank");
     p.rank = h.integer(0) + 1;
     return p;
+}
+
+std::int64_t SqliteStore::countedRank(std::int64_t score) {
+    auto r = reader();
+    Use h(r->higher);
+    if (h.bind(score).step() != SQLITE_ROW) readFailed(r->db.get(), "a rank");
+    return h.integer(0) + 1;
 }
 
 bool SqliteStore::exportTo(DumpSink& sink) {

@@ -37,6 +37,7 @@ public:
     std::optional<Player> findPlayer(const std::string& id) override;
     std::vector<RankedPlayer> top(int limit) override;
     std::optional<RankedPlayer> rankOf(const std::string& id) override;
+    std::int64_t countedRank(std::int64_t score) override;
 
     // A random id given to the file when it was first opened; migrate records it so that one
     // file is never moved into the same database twice.
