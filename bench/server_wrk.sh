@@ -66,6 +66,7 @@ loops=$(count_cores "$server_cores")
 wrk_threads=$(count_cores "$client_cores")
 
 work=$(mktemp -d /tmp/mirel-wrk-XXXXXX)
+chmod 711 "$work"  # PostgreSQL runs as nobody when we are root
 pids=()
 pg_ctl_bin=""
 cleanup() {
@@ -174,7 +175,7 @@ local last_reported, last_change = -1, 0
 init = function(args)
   share = tonumber(args[1])
   dir = args[2]
-  out = io.open(dir .. "/players." .. index, "w")
+  out = io.open(dir .. "/made." .. index, "w")
   math.randomseed(1000 + index)
 end
 request = function()
@@ -300,7 +301,7 @@ fi
 
 fill_players() {  # fills the running server with $players players into $work/players.txt
   local share=$(( (players + wrk_threads - 1) / wrk_threads )) t0 t1
-  rm -f "$work"/players.*
+  rm -f "$work"/made.*
   t0=$(date +%s.%N)
   rm -f "$work"/done.*
   taskset -c "$client_cores" wrk -t "$wrk_threads" -c "$fill_connections" -d 3600s --timeout 30s \
@@ -314,7 +315,7 @@ fill_players() {  # fills the running server with $players players into $work/pl
   done
   kill "$filler"; wait "$filler" 2>/dev/null || true
   t1=$(date +%s.%N)
-  cat "$work"/players.[0-9]* >"$work/players.txt"
+  cat "$work"/made.[0-9]* >"$work/players.txt"
   echo "server_wrk: $(wc -l <"$work/players.txt") players made through the API in $(awk -v a="$t0" -v b="$t1" 'BEGIN{printf "%.0f", b-a}') s" >&2
 }
 

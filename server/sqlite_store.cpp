@@ -7,6 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -21,12 +22,9 @@ namespace mirel::server {
 namespace {
 
 constexpr int kSchemaVersion = 3;
-// A checkpoint is asked for each time the WAL has grown by this many pages (SQLite's own
-// default). The WAL starts over only once a checkpoint has copied it whole, which one running
-// beside a steady stream of commits never does; past SqliteStore::kWalMaxPages the writer
-// therefore checkpoints itself between two commits (as SQLite's automatic checkpoint does every
-// kWalPages), and again each kWalPages further while the WAL has not started over.
-constexpr int kWalPages = 1000;
+constexpr int kBusyMillis = 5000;
+// What the WAL is cut back to when it starts over, should it have grown past it.
+constexpr int kWalLimitBytes = 16 * 1024 * 1024;
 
 const char* kTables = R"sql(
 CREATE TABLE IF NOT EXISTS counter_rows(
@@ -152,7 +150,7 @@ DbPtr openDb(const std::filesystem::path& file, int flags, std::string* error) {
         return nullptr;
     }
     // The writer holds the database for the length of one batch; others wait for it.
-    sqlite3_busy_timeout(raw, 5000);
+    sqlite3_busy_timeout(raw, kBusyMillis);
     return db;
 }
 
@@ -214,15 +212,29 @@ bool migrate(sqlite3* db, std::string* error) {
 const char* const kKeyWhere =
     "product = ? AND sdate = ? AND version = ? AND os = ? AND location = ?";
 
-// Checkpoints of the WAL on a connection and a thread of their own. Left to the writer's
-// connection (SQLite's automatic checkpoint), one commit in every few hundred would also copy
-// the WAL into the database file and wait for the disk twice, holding up every write queued
-// behind it; here a commit only reports how far the WAL has grown. A passive checkpoint does not
-// block the writer, and what it copies is in the WAL already, so durability is unchanged. Only
-// past kWalMaxPages does the writer checkpoint, once the other thread's checkpoint is done (two
-// at once would find each other busy and copy nothing).
+// Checkpoints of the WAL, off the writes' way. Left to the writer's connection (SQLite's
+// automatic checkpoint), one commit in a few hundred would also copy the WAL into the database
+// file and wait for the disk twice, holding up every write queued behind it; here a commit only
+// reports how far the WAL has grown, and the copying and the waits for the disk run on a
+// connection and a thread of their own (passive checkpoints, which never block the writer; what
+// they copy is in the WAL already, so durability is unchanged).
+//
+// The WAL starts over (and is cut back to journal_size_limit) only when the writer begins a
+// transaction with the WAL copied whole, which a checkpoint running beside a steady stream of
+// commits never leaves: each finds new commits behind it. So the thread checkpoints again and
+// again, each pass copying what came during the last one, until what is left is a few pages;
+// then the writer, between two of its transactions, copies those few itself (a restart
+// checkpoint: two small waits for the disk, and for readers of older snapshots to finish, at
+// most kCloseWait), and its next transaction starts the WAL over. The WAL thereby stays near
+// kWalPages. Only when the disk cannot keep up, past SqliteStore::kWalMaxPages, does the writer
+// copy a longer rest.
 class Checkpointer {
 public:
+    static constexpr int kWalPages = 2048;  // a checkpoint each time the WAL grew by this
+    static constexpr int kTailPages = 256;  // what the writer is left to copy, at most
+    static constexpr int kMaxPasses = 8;    // passes of the thread before it gives up for now
+    static constexpr auto kCloseWait = std::chrono::milliseconds(5);
+
     static std::unique_ptr<Checkpointer> start(const std::filesystem::path& file,
                                                std::string* error) {
         auto c = std::unique_ptr<Checkpointer>(new Checkpointer());
@@ -242,19 +254,18 @@ public:
     Checkpointer(const Checkpointer&) = delete;
     Checkpointer& operator=(const Checkpointer&) = delete;
 
-    // After a commit on the writer's connection (commits never overlap): the WAL holds this
-    // many pages.
+    // After a commit on the writer's connection, on the writer's thread (commits never
+    // overlap), with the write lock given back: the WAL holds this many pages.
     void walGrew(sqlite3* writer, int pages) {
         if (pages < lastPages_) {  // it started over
             askAt_ = kWalPages;
-            selfAt_ = SqliteStore::kWalMaxPages;
+            forceAt_ = SqliteStore::kWalMaxPages;
         }
         lastPages_ = pages;
-        if (pages >= selfAt_) {
-            selfAt_ = pages + kWalPages;
-            std::lock_guard one(running_);  // after the one in progress, if any
-            sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-            return;
+        if (closeWanted_.exchange(false, std::memory_order_acquire)) return close(writer);
+        if (pages >= forceAt_) {
+            forceAt_ = pages + kWalPages;
+            return close(writer);
         }
         if (pages < askAt_) return;
         askAt_ = pages + kWalPages;
@@ -267,6 +278,7 @@ public:
 
 private:
     Checkpointer() = default;
+
     void run() {
         std::unique_lock lock(mutex_);
         while (true) {
@@ -276,21 +288,53 @@ private:
             lock.unlock();
             {
                 std::lock_guard one(running_);
-                const int rc = sqlite3_wal_checkpoint_v2(
-                    db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-                if (rc != SQLITE_OK && rc != SQLITE_BUSY)
-                    spdlog::warn("store: a checkpoint failed: {}", sqlite3_errmsg(db_.get()));
+                for (int pass = 0; pass < kMaxPasses; ++pass) {
+                    int log = 0, copied = 0;
+                    const int rc = sqlite3_wal_checkpoint_v2(
+                        db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+                    if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+                        spdlog::warn("store: a checkpoint failed: {}", sqlite3_errmsg(db_.get()));
+                        break;
+                    }
+                    if (rc == SQLITE_OK && log - copied <= kTailPages) {
+                        closeWanted_.store(true, std::memory_order_release);
+                        break;
+                    }
+                }
             }
             lock.lock();
         }
+    }
+
+    // On the writer's thread, between two transactions: copies the rest of the WAL, waits a
+    // little for readers of older snapshots, and so lets the next transaction start it over.
+    void close(sqlite3* writer) {
+        std::lock_guard one(running_);  // two at once would find each other busy
+        const auto until = std::chrono::steady_clock::now() + kCloseWait;
+        sqlite3_busy_handler(
+            writer,
+            [](void* deadline, int) -> int {
+                if (std::chrono::steady_clock::now() >=
+                    *static_cast<std::chrono::steady_clock::time_point*>(deadline))
+                    return 0;
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                return 1;
+            },
+            const_cast<std::chrono::steady_clock::time_point*>(&until));
+        const int rc =
+            sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        sqlite3_busy_timeout(writer, kBusyMillis);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+            spdlog::warn("store: a checkpoint failed: {}", sqlite3_errmsg(writer));
     }
 
     DbPtr db_;
     std::mutex mutex_;
     std::condition_variable wanted_;
     bool due_ = false, stopping_ = false;
-    std::mutex running_;  // held while either connection checkpoints
-    int lastPages_ = 0, askAt_ = kWalPages, selfAt_ = SqliteStore::kWalMaxPages;  // writer's
+    std::atomic<bool> closeWanted_{false};  // the thread left only a few pages to copy
+    std::mutex running_;                    // held while either connection checkpoints
+    int lastPages_ = 0, askAt_ = kWalPages, forceAt_ = SqliteStore::kWalMaxPages;  // writer's
     std::thread thread_;  // last: started once the rest is set up, joined first
 };
 
@@ -307,7 +351,11 @@ public:
         if (!s->checkpointer_) return nullptr;
         // Replaces SQLite's automatic checkpoint on this connection.
         sqlite3_wal_hook(db, &Session::walHook, s.get());
-        if (!exec(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", error) ||
+        const std::string pragmas =
+            "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
+            "PRAGMA journal_size_limit=" +
+            std::to_string(kWalLimitBytes) + ";";
+        if (!exec(db, pragmas.c_str(), error) ||
             !prepare(db, s->begin_, "BEGIN IMMEDIATE", error) ||
             !prepare(db, s->commit_, "COMMIT", error) ||
             !prepare(db, s->rollback_, "ROLLBACK", error) ||

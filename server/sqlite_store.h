@@ -1,10 +1,10 @@
 // The SQLite store: one database file in WAL mode, one write connection (the batch writer's) and
 // a pool of read connections, which WAL lets read while the writer commits; checkpoints run on a
-// connection and thread of their own, off the commits' way. synchronous=NORMAL:
-// a committed transaction is in the WAL file before any of its writes is answered, so it
-// survives the server being killed; only a power cut or an operating-system crash can take the
-// last ones before a checkpoint (docs/server.md). Relies on SQLite 3.33+ (UPSERT, and window
-// functions with UPDATE ... FROM for bringing older files up to date).
+// connection and thread of their own, off the commits' way, and keep the WAL small.
+// synchronous=NORMAL: a committed transaction is in the WAL file before any of its writes is
+// answered, so it survives the server being killed; only a power cut or an operating-system crash
+// can take the last ones before a checkpoint (docs/server.md). Relies on SQLite 3.33+ (UPSERT, and
+// window functions with UPDATE ... FROM for bringing older files up to date).
 #pragma once
 
 #include <sqlite3.h>
@@ -21,9 +21,10 @@ namespace mirel::server {
 
 class SqliteStore final : public Store {
 public:
-    // The WAL's length at most, in pages, give or take what one commit adds: checkpoints run on
-    // a thread of their own, and past this the writer waits for one between two commits.
-    static constexpr int kWalMaxPages = 16000;  // 64 MiB with 4 KiB pages
+    // The WAL's length at most, in pages, give or take what one commit adds, even when the disk
+    // cannot keep up: checkpoints run on a thread of their own and keep it near a quarter of
+    // this; past it the writer copies the rest itself between two commits.
+    static constexpr int kWalMaxPages = 8192;  // 32 MiB with 4 KiB pages
 
     static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file, std::string* error,
                                              const StoreOptions& options = {});
