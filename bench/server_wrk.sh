@@ -62,6 +62,13 @@ count_cores() {
   done
   echo "$n"
 }
+expand_cores() {  # one core a line
+  local part i
+  for part in ${1//,/ }; do
+    if [[ $part == *-* ]]; then for ((i = ${part%-*}; i <= ${part#*-}; i++)); do echo "$i"; done
+    else echo "$part"; fi
+  done
+}
 loops=$(count_cores "$server_cores")
 wrk_threads=$(count_cores "$client_cores")
 
@@ -345,15 +352,26 @@ run_store() {  # store name, db
     wants moregames && print_row "$store" "MoreGames" "$c" "$(run_wrk moregames "$c" "$port")"
   done
   if wants top+lookup; then
-    # Counter lookups on their own, then beside as many connections asking for boards.
+    # Counter lookups on their own, then beside as many connections asking for boards; each
+    # wrk on its own half of the client cores, alone as beside, so that the two clients do not
+    # take turns on the same cores.
+    local all_cores=$client_cores all_threads=$wrk_threads
+    local first second
+    first=$(expand_cores "$client_cores" | head -n $((wrk_threads / 2)) | paste -sd,)
+    second=$(expand_cores "$client_cores" | tail -n +$((wrk_threads / 2 + 1)) | paste -sd,)
+    wrk_threads=$((wrk_threads / 2))
     for c in ${clients//,/ }; do
+      client_cores=$first
       print_row "$store" "lookup alone" "$c" "$(run_wrk lookup "$c" "$port")"
+      client_cores=$second
       run_wrk top "$c" "$port" >"$work/beside" &
       local beside=$!
+      client_cores=$first
       print_row "$store" "lookup beside boards" "$c" "$(run_wrk lookup "$c" "$port")"
       wait "$beside"
       print_row "$store" "boards beside lookups" "$c" "$(cat "$work/beside")"
     done
+    client_cores=$all_cores wrk_threads=$all_threads
   fi
   if [ -f "$work/server.err" ]; then
     echo "server_wrk: $store: $(grep -c '\[error\]' "$work/server.err" || true) error lines in the server's log" >&2

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 namespace mirel::server {
@@ -11,6 +12,8 @@ namespace mirel::server {
 namespace {
 
 constexpr int kAttempts = 3;
+// How long the writer's thread looks for more writes before it sleeps.
+constexpr auto kLookAround = std::chrono::microseconds(50);
 constexpr std::size_t kMaxCachedRows = 100000;
 
 // The player a write is about; empty for writes that are not about one.
@@ -51,6 +54,7 @@ void BatchWriter::submit(WriteOp op, WriteDone done) {
         return;
     }
     queue_.push_back(Pending{std::move(op), std::move(done), {}, AnswerQueue::ofThisThread()});
+    queued_.store(queue_.size(), std::memory_order_relaxed);
     // The writer's thread looks at the queue after each batch: it is woken only from its sleep,
     // once for everything queued while it sleeps.
     if (writerAsleep_) {
@@ -68,6 +72,7 @@ std::vector<BatchWriter::Pending> BatchWriter::takeBatch() {
         batch.push_back(std::move(queue_.front()));
         queue_.pop_front();
     }
+    queued_.store(queue_.size(), std::memory_order_relaxed);
     return batch;
 }
 
@@ -96,6 +101,16 @@ void BatchWriter::run() {
     while (true) {
         if (queue_.empty()) {
             if (stopping_) return;  // nothing is left
+            // Under a stream of writes the next one comes within microseconds: looking for it a
+            // little while spares its submitter a wake-up, which on a virtual machine costs
+            // about as much as the commit.
+            lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + kLookAround;
+            while (queued_.load(std::memory_order_relaxed) == 0 &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            lock.lock();
+            if (!queue_.empty() || stopping_) continue;
             writerAsleep_ = true;
             ready_.wait(lock, [this] { return !queue_.empty() || stopping_; });
             writerAsleep_ = false;

@@ -11,6 +11,7 @@
 // a transaction of its own so that one bad write fails alone.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -91,7 +92,8 @@ private:
     std::condition_variable ready_;
     std::deque<Pending> queue_;
     bool stopping_ = false;
-    bool writerAsleep_ = false;  // the writer's thread waits for a write
+    bool writerAsleep_ = false;           // the writer's thread waits for a write
+    std::atomic<std::size_t> queued_{0};  // queue_.size(), read without the lock
     // Row ids known to be committed, by key. Rows are never deleted, so an id once committed
     // stays right, also for other servers on the same database.
     std::unordered_map<std::string, std::int64_t> rows_;

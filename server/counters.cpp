@@ -90,7 +90,7 @@ void addCounterRoutes(const RouteContext& ctx) {
             // A row once seen is answered from memory, on the loop; only a row not known yet is
             // looked up, on the store's threads.
             if (auto n = ctx.store.knownRowCount(*key)) return respond(answer(*n));
-            onStoreThread(ctx, std::move(respond),
+            onStoreThread(ctx, Read::ByKey, std::move(respond),
                           [ctx, key = std::move(*key), answer](const Respond& respond) {
                               respond(answer(ctx.store.countRows(key)));
                           });

@@ -61,15 +61,17 @@ HttpResponse failedWrite(const WriteResult& r) {
     return r.unavailable ? unavailableResponse() : errorResponse(500, "database failure");
 }
 
-void onStoreThread(const RouteContext& ctx, Respond respond,
+void onStoreThread(const RouteContext& ctx, Read read, Respond respond,
                    std::function<void(const Respond&)> work) {
-    ctx.store.runRead([respond = std::move(respond), work = std::move(work)] {
+    auto run = [respond = std::move(respond), work = std::move(work)] {
         try {
             work(respond);
         } catch (const StoreUnavailable&) {
             respond(unavailableResponse());
         }
-    });
+    };
+    if (read == Read::ByKey && ctx.store.readsByKeyNeverWait()) return run();
+    ctx.store.runRead(std::move(run));
 }
 
 HttpResponse unavailableResponse() {

@@ -291,10 +291,6 @@ bool prepareScoreCounts(Connection& c, std::string* error) {
                      "INSERT INTO score_counts(level, bucket, n) "
                      "SELECT * FROM unnest($1::INT[], $2::BIGINT[], $3::BIGINT[]) "
                      "ON CONFLICT (level, bucket) DO UPDATE SET n = score_counts.n + EXCLUDED.n",
-                     error) &&
-           c.prepare("drop_counts",
-                     "DELETE FROM score_counts WHERE n = 0 AND (level, bucket) IN "
-                     "(SELECT * FROM unnest($1::INT[], $2::BIGINT[]))",
                      error);
 }
 
@@ -310,24 +306,15 @@ std::string arrayOf(It begin, It end, F value) {
 }
 
 bool applyScoreCounts(Connection& c, const ScoreCountChanges& counts) {
-    std::vector<std::pair<std::pair<int, std::int64_t>, std::int64_t>> changed, dropped;
-    for (const auto& kv : counts) {
-        if (kv.second == 0) continue;
-        changed.push_back(kv);
-        if (kv.second < 0) dropped.push_back(kv);
-    }
+    std::vector<std::pair<std::pair<int, std::int64_t>, std::int64_t>> changed;
+    for (const auto& kv : counts)
+        if (kv.second != 0) changed.push_back(kv);
     if (changed.empty()) return true;
-    auto level = [](const auto& kv) { return kv.first.first; };
-    auto bucket = [](const auto& kv) { return kv.first.second; };
-    auto n = [](const auto& kv) { return kv.second; };
-    if (!Connection::good(c.run("add_counts", {arrayOf(changed.begin(), changed.end(), level),
-                                               arrayOf(changed.begin(), changed.end(), bucket),
-                                               arrayOf(changed.begin(), changed.end(), n)})))
-        return false;
-    return dropped.empty() ||
-           Connection::good(
-               c.run("drop_counts", {arrayOf(dropped.begin(), dropped.end(), level),
-                                     arrayOf(dropped.begin(), dropped.end(), bucket)}));
+    return Connection::good(c.run(
+        "add_counts",
+        {arrayOf(changed.begin(), changed.end(), [](const auto& kv) { return kv.first.first; }),
+         arrayOf(changed.begin(), changed.end(), [](const auto& kv) { return kv.first.second; }),
+         arrayOf(changed.begin(), changed.end(), [](const auto& kv) { return kv.second; })}));
 }
 
 class Session final : public WriteSession {

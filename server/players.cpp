@@ -81,7 +81,7 @@ void addPlayerRoutes(const RouteContext& ctx) {
             if (chars < 1 || chars > kNameLimit || !hasVisibleCharacter(name))
                 return respond(errorResponse(400, "names are 1 to 40 characters"));
 
-            onStoreThread(ctx, std::move(respond),
+            onStoreThread(ctx, Read::ByKey, std::move(respond),
                           [ctx, deviceId = *deviceId, name = std::move(name),
                            playerId = playerId.value_or(""), secret = secret.value_or(""),
                            client = req.clientAddress](const Respond& respond) mutable {
@@ -109,7 +109,7 @@ void addPlayerRoutes(const RouteContext& ctx) {
                             ? static_cast<std::int64_t>(it->get<std::uint64_t>())
                             : it->get<std::int64_t>();
             onStoreThread(
-                ctx, std::move(respond),
+                ctx, Read::ByKey, std::move(respond),
                 [ctx, id = *playerId, secret = req.header("X-Player-Secret"),
                  score](const Respond& respond) {
                     auto player = authenticate(ctx.store, id, secret);
@@ -126,37 +126,38 @@ void addPlayerRoutes(const RouteContext& ctx) {
                 });
         });
 
-    ctx.router.add(
-        "GET", "/games/top", kDefaultBodyLimit, [ctx](const HttpRequest& req, Respond respond) {
-            int limit = 20;
-            if (req.hasParam("limit")) {
-                const std::string& text = req.param("limit");
-                std::size_t used = 0;
-                try {
-                    limit = std::stoi(text, &used);
-                } catch (const std::exception&) {
-                    used = 0;
-                }
-                if (text.empty() || used != text.size() || limit < 1 || limit > 100)
-                    return respond(errorResponse(400, "limit is 1 to 100"));
-            }
-            std::optional<std::string> playerId;
-            if (req.hasParam("playerId")) playerId = req.param("playerId");
-            onStoreThread(ctx, std::move(respond), [ctx, limit, playerId](const Respond& respond) {
-                Json top = Json::array();
-                for (const auto& r : ctx.store.top(limit))
-                    top.push_back(Json{{"rank", r.rank},
-                                       {"playerId", r.id},
-                                       {"name", r.name},
-                                       {"score", r.score}});
-                Json me = nullptr;
-                if (playerId) {
-                    if (auto r = ctx.store.rankOf(*playerId))
-                        me = Json{{"rank", r->rank}, {"score", r->score}};
-                }
-                respond(jsonResponse(200, Json{{"top", top}, {"me", me}}));
-            });
-        });
+    ctx.router.add("GET", "/games/top", kDefaultBodyLimit,
+                   [ctx](const HttpRequest& req, Respond respond) {
+                       int limit = 20;
+                       if (req.hasParam("limit")) {
+                           const std::string& text = req.param("limit");
+                           std::size_t used = 0;
+                           try {
+                               limit = std::stoi(text, &used);
+                           } catch (const std::exception&) {
+                               used = 0;
+                           }
+                           if (text.empty() || used != text.size() || limit < 1 || limit > 100)
+                               return respond(errorResponse(400, "limit is 1 to 100"));
+                       }
+                       std::optional<std::string> playerId;
+                       if (req.hasParam("playerId")) playerId = req.param("playerId");
+                       onStoreThread(ctx, Read::More, std::move(respond),
+                                     [ctx, limit, playerId](const Respond& respond) {
+                                         Json top = Json::array();
+                                         for (const auto& r : ctx.store.top(limit))
+                                             top.push_back(Json{{"rank", r.rank},
+                                                                {"playerId", r.id},
+                                                                {"name", r.name},
+                                                                {"score", r.score}});
+                                         Json me = nullptr;
+                                         if (playerId) {
+                                             if (auto r = ctx.store.rankOf(*playerId))
+                                                 me = Json{{"rank", r->rank}, {"score", r->score}};
+                                         }
+                                         respond(jsonResponse(200, Json{{"top", top}, {"me", me}}));
+                                     });
+                   });
 }
 
 }  // namespace mirel::server

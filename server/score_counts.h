@@ -6,7 +6,9 @@
 // every level: 16 range sums of at most 15 rows each on the table's primary key, however many
 // players there are. A score report that raises a best moves the player from the old score's
 // buckets to the new one's (only at the levels where they differ); the counts of one batch are
-// summed and written once per bucket, in key order, with the batch's other writes. The same
+// summed and written once per bucket, in key order, with the batch's other writes. A bucket
+// left empty keeps its row (with 0): the rows are at most the buckets ever reached, and a
+// rank reads at most 15 a level whatever their number. The same
 // structure on SQLite and PostgreSQL, so both rank alike; ties share a rank, as before.
 #pragma once
 

@@ -388,9 +388,7 @@ public:
             !prepare(db, s->addCount_,
                      "INSERT INTO score_counts(level, bucket, n) VALUES(?, ?, ?) "
                      "ON CONFLICT(level, bucket) DO UPDATE SET n = n + excluded.n",
-                     error) ||
-            !prepare(db, s->dropCount_,
-                     "DELETE FROM score_counts WHERE level = ? AND bucket = ? AND n = 0", error))
+                     error))
             return nullptr;
         return s;
     }
@@ -406,12 +404,6 @@ public:
             {
                 Use q(addCount_);
                 if (!done(q.bind(std::int64_t{key.first}).bind(key.second).bind(change).step(),
-                          "cannot count a score"))
-                    return false;
-            }
-            if (change < 0) {
-                Use q(dropCount_);
-                if (!done(q.bind(std::int64_t{key.first}).bind(key.second).step(),
                           "cannot count a score"))
                     return false;
             }
@@ -506,7 +498,7 @@ private:
 
     DbPtr db_;  // declared first: closed after the statements and the checkpoints
     StmtPtr begin_, commit_, rollback_, insertRow_, rowId_, addValue_, addTap_, addFeedback_,
-        createPlayer_, renamePlayer_, raiseBest_, best_, addCount_, dropCount_;
+        createPlayer_, renamePlayer_, raiseBest_, best_, addCount_;
     std::unique_ptr<Checkpointer> checkpointer_;
     ScoreCountChanges counts_;  // of the transaction in progress
     int last_ = SQLITE_OK;
@@ -544,7 +536,9 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file
             return nullptr;
         }
     }
-    std::unique_ptr<SqliteStore> store(new SqliteStore(file, options.readConnections));
+    // Reads by key are made by the event loops themselves, the others by the read threads:
+    // a connection for each.
+    std::unique_ptr<SqliteStore> store(new SqliteStore(file, 2 * options.readConnections));
     auto session = Session::open(file, error);
     if (!session) return nullptr;
     {

@@ -39,6 +39,7 @@ public:
     std::vector<RankedPlayer> top(int limit) override;
     std::optional<RankedPlayer> rankOf(const std::string& id) override;
     std::int64_t countedRank(std::int64_t score) override;
+    bool readsByKeyNeverWait() const override { return true; }
 
     // A random id given to the file when it was first opened; migrate records it so that one
     // file is never moved into the same database twice.

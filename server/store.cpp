@@ -25,6 +25,7 @@ std::unique_ptr<Store> Store::open(const std::string& db, std::string* error,
 namespace {
 
 constexpr std::size_t kMaxKnownRows = 100000;
+constexpr int kReadNiceness = 10;
 
 }  // namespace
 
@@ -65,7 +66,9 @@ std::int64_t Store::countRows(const CounterKey& key) {
 
 void Store::startWriter(std::unique_ptr<BatchWriter> writer, std::size_t readThreads) {
     writer_ = std::move(writer);
-    reads_ = std::make_unique<TaskPool>(readThreads);
+    // Below the event loops: when the cores are short, a loop's quick answers go first, and
+    // the longer reads take the rest.
+    reads_ = std::make_unique<TaskPool>(readThreads, kReadNiceness);
 }
 
 void Store::closeWriter() {

@@ -119,6 +119,10 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
+    // Whether a read of a few rows by their key takes microseconds and never waits for the
+    // writer or another process, so that an event loop may make it itself: a local SQLite file
+    // in WAL mode, yes; a database over the network, no.
+    virtual bool readsByKeyNeverWait() const { return false; }
     // Runs work on the store's read threads and returns at once: an event loop hands every
     // read over, so that it never waits for the database. Writes that work submits are answered
     // through the caller's AnswerQueue, as if the caller had submitted them.

@@ -4,6 +4,7 @@
 // itself, through the loop's inbox. Tasks queued when the pool stops are still run.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -16,7 +17,9 @@ namespace mirel::server {
 
 class TaskPool {
 public:
-    explicit TaskPool(std::size_t threads);
+    // niceness: added to the threads' nice value (setpriority), so that under load the cores
+    // go to other threads first.
+    explicit TaskPool(std::size_t threads, int niceness = 0);
     ~TaskPool();  // runs what is queued, then joins the threads
     TaskPool(const TaskPool&) = delete;
     TaskPool& operator=(const TaskPool&) = delete;
@@ -25,11 +28,12 @@ public:
     void post(std::function<void()> task);
 
 private:
-    void run();
+    void run(int niceness);
 
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::function<void()>> queue_;
+    std::atomic<std::size_t> queued_{0};   // queue_.size(), read without the lock
     std::size_t sleeping_ = 0, busy_ = 0;  // threads waiting for a task, and running one
     bool stopping_ = false;
     std::vector<std::thread> threads_;
