@@ -215,9 +215,10 @@ bool BatchWriter::attempt(std::vector<Pending>& batch, const Plan& plan) {
     }
     std::sort(rows.begin(), rows.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<WriteSession::CounterAdd> adds;
     for (const auto& [row, sums] : rows)
-        for (const auto& [name, amount] : *sums)
-            if (!session_->addCounter(row, name, amount)) return failed();
+        for (const auto& [name, amount] : *sums) adds.push_back({row, &name, amount});
+    if (!adds.empty() && !session_->addCounters(adds)) return failed();
 
     for (Pending* p : plan.rest)
         if (!apply(*p)) return failed();

@@ -45,6 +45,18 @@ public:
     // The id of the key's row, created if absent.
     virtual std::optional<std::int64_t> counterRow(const CounterKey& key) = 0;
     virtual bool addCounter(std::int64_t row, const std::string& name, std::int64_t amount) = 0;
+    struct CounterAdd {
+        std::int64_t row;
+        const std::string* name;
+        std::int64_t amount;
+    };
+    // Every counter of a batch, in (row, name) order; by default one addCounter each. A
+    // database across the network does them in one statement.
+    virtual bool addCounters(const std::vector<CounterAdd>& adds) {
+        for (const auto& a : adds)
+            if (!addCounter(a.row, *a.name, a.amount)) return false;
+        return true;
+    }
     virtual bool addTap(const Tap& tap) = 0;
     virtual bool addFeedback(const Feedback& feedback) = 0;
     virtual bool createPlayer(const Player& player) = 0;

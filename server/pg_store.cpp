@@ -294,6 +294,16 @@ bool prepareScoreCounts(Connection& c, std::string* error) {
                      error);
 }
 
+// An element of a PostgreSQL array literal: quoted, with " and \ escaped.
+std::string arrayText(const std::string& s) {
+    std::string out = "\"";
+    for (char ch : s) {
+        if (ch == '"' || ch == '\\') out += '\\';
+        out += ch;
+    }
+    return out + '"';
+}
+
 // A PostgreSQL array literal of numbers.
 template <class It, class F>
 std::string arrayOf(It begin, It end, F value) {
@@ -342,7 +352,14 @@ public:
             // Locked until the commit: another server raising the same best waits, then reads
             // this one's, so that each moves the player from the buckets it is really in.
             !c->prepare("best", "SELECT best FROM players WHERE id = $1 FOR UPDATE", error) ||
-            !prepareScoreCounts(*c, error))
+            !prepareScoreCounts(*c, error) ||
+            // In the arrays' order: (row, name) order, as every server takes the locks.
+            !c->prepare(
+                "add_values",
+                "INSERT INTO counter_values(row_id, name, n) "
+                "SELECT * FROM unnest($1::BIGINT[], $2::TEXT[], $3::BIGINT[]) "
+                "ON CONFLICT (row_id, name) DO UPDATE SET n = counter_values.n + EXCLUDED.n",
+                error))
             return nullptr;
         return std::unique_ptr<Session>(new Session(std::move(c)));
     }
@@ -386,6 +403,22 @@ public:
     bool addCounter(std::int64_t row, const std::string& name, std::int64_t amount) override {
         return check(c_->run("add_value", {std::to_string(row), name, std::to_string(amount)}),
                      "cannot add to a counter");
+    }
+    // A round trip per statement is what a transaction costs here, beside its commit: a batch's
+    // counters go in one.
+    bool addCounters(const std::vector<CounterAdd>& adds) override {
+        if (adds.size() == 1) return addCounter(adds[0].row, *adds[0].name, adds[0].amount);
+        std::string names = "{";
+        for (const auto& a : adds) {
+            if (names.size() > 1) names += ',';
+            names += arrayText(*a.name);
+        }
+        names += '}';
+        return check(
+            c_->run("add_values",
+                    {arrayOf(adds.begin(), adds.end(), [](const auto& a) { return a.row; }), names,
+                     arrayOf(adds.begin(), adds.end(), [](const auto& a) { return a.amount; })}),
+            "cannot add to the counters");
     }
     bool addTap(const Tap& t) override {
         Param device = t.deviceType ? Param(std::to_string(*t.deviceType)) : std::nullopt;
