@@ -266,8 +266,8 @@ void EventServer::Loop::run() {
             const auto until = std::chrono::steady_clock::now() + kAwaitAnswers;
             while ((n = ::epoll_wait(epoll_, events, static_cast<int>(kMaxEvents), 0)) == 0 &&
                    !posted_.load(std::memory_order_acquire) &&
-                   std::chrono::steady_clock::now() < until) {
-            }
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();  // the core to whoever has work: a database, say
             if (n == 0 && !posted_.load(std::memory_order_acquire)) n = -1;  // sleep after all
         }
         if (n < 0) {
