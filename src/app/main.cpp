@@ -10,9 +10,10 @@
 
 #include "app/app.h"
 #include "app/simulate.h"
+#include "engine/house_rules.h"
+#include "platform/consent.h"
 #include "platform/log.h"
 #include "platform/paths.h"
-#include "platform/consent.h"
 #include "platform/prefs_store.h"
 
 namespace {
@@ -57,10 +58,27 @@ struct CommonOptions {
     }
 };
 
+// A tool that writes takes the data folder's lock first: a running game would write its own
+// values back over the change at its next save. False, with the reason printed, when a game
+// holds the folder.
+bool lockForWriting(platform::FolderLock& lock) {
+    using namespace platform;
+    lock = FolderLock::take(Paths::persistentDataPath());
+    if (lock.state() != FolderLock::State::InUse) return true;
+    std::cerr << "mirel: the data folder " << Paths::persistentDataPath().string()
+              << " is in use by a running game"
+              << (lock.detail().empty() ? "" : " (" + lock.detail() + ")")
+              << ", which would write its own values back over the change: quit it first "
+                 "(prefs list and prefs get may read meanwhile)\n";
+    return false;
+}
+
 int runPrefs(const mirel::AppOptions& opt, const std::string& action, const std::string& key,
              const std::string& value, bool asInt) {
     using namespace platform;
     if (!Paths::init(opt.dataDir)) return 2;
+    FolderLock lock;
+    if ((action == "set" || action == "delete") && !lockForWriting(lock)) return 2;
     PrefsStore& store = prefs();
     if (!store.open(Paths::persistentDataPath() / "prefs.db")) {
         std::cerr << "mirel: the preference store cannot be used (see the log above)\n";
@@ -155,6 +173,13 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     simCmd->add_option("--think-ms", sim.thinkMs, "Strong robots: processor time per decision instead of --worlds")
         ->check(CLI::NonNegativeNumber);
+    simCmd
+        ->add_option("--rules", sim.rules,
+                     "House rules, comma-separated: passing-on, everyone-adds, hand-limit "
+                     "(default: standard)")
+        ->check([](const std::string& v) {
+            return parseRulesCode(v) ? std::string() : "unknown house rule in '" + v + "'";
+        });
 
     CommonOptions common;
     common.addTo(cli);
@@ -179,6 +204,8 @@ int main(int argc, char** argv) {
     if (consentCmd->parsed()) {
         using namespace platform;
         if (!Paths::init(opt.dataDir)) return 2;
+        FolderLock lock;
+        if (!lockForWriting(lock)) return 2;
         if (!prefs().open(Paths::persistentDataPath() / "prefs.db")) {
             std::cerr << "mirel: the preference store cannot be used (see the log above)\n";
             return 2;

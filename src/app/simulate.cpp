@@ -11,6 +11,8 @@
 #include "app/app.h"
 #include "engine/card_cell.h"
 #include "engine/distribut_ui.h"
+#include "engine/house_rules.h"
+#include "engine/round_model.h"
 #include "engine/s_player.h"
 #include "platform/ad_views.h"
 #include "platform/input.h"
@@ -134,6 +136,21 @@ public:
             ~LabelClear() { label.clear(); }
         } labelClear{events.label};
         RobotLevels levels(app_.playSetup().robots, o_);
+        // Every game of the run at the house rules asked for, the player's own choice put back
+        // afterwards.
+        struct RulesFor {
+            std::optional<Rules>& slot;
+            std::optional<Rules> saved;
+            ~RulesFor() { slot = saved; }
+        } rulesFor{app_.playSetup().rules, app_.playSetup().rules};
+        if (!o_.rules.empty()) {
+            const std::optional<Rules> rules = parseRulesCode(o_.rules);
+            if (!rules) {
+                std::cerr << "mirel: unknown house rule in '" << o_.rules << "'\n";
+                return 2;
+            }
+            app_.playSetup().rules = *rules;
+        }
         userStrong_ = levels.userSeatStrong();
         // Nobody listens: the simulated table plays silently (every effect would only queue on
         // a mixer that the virtual clock outruns).
@@ -183,6 +200,7 @@ public:
         out["advertsClosed"] = advertsClosed_;
         out["wallSeconds"] = wall;
         out["gamesPerSecond"] = wall > 0 ? double(o_.games) / wall : 0;
+        if (!o_.rules.empty()) out["rules"] = rulesCode(*app_.playSetup().rules);
         if (!o_.robots.empty()) {
             out["robots"] = o_.robots;
             Json winRate = Json::array(), lossRate = Json::array();
@@ -296,9 +314,19 @@ private:
         DistributUI& d = *DistributUI::Inst;
         SPlayer* me = d._players[0];
         const CardType trump = d.trump();
-        CARD* c = userStrong_                         ? d.robotAnswer(0)
-                  : me->_status == UserStatus::ATTACK ? chooser_.GetAttackCard(me->player_cards, d.tableDeckCardList, trump)
-                                                      : chooser_.GetDefenceCard(me->player_cards, d.tableDeckCardList, trump);
+        // House rules: the rules model's Classic answer, which knows them (passing on included).
+        const CardId move = userStrong_              ? d.robotMove(0)
+                            : !d.rules().isDefault() ? RoundModel::classicAnswer(d.model())
+                                                     : kNoCardId;
+        if (isPassOn(move)) {
+            if (!clickButton(PlayUI::Inst->btnPassOn)) step();
+            return;
+        }
+        CARD* c = userStrong_ || !d.rules().isDefault()
+                      ? (move == kNoCardId ? noCard() : d.cardOf(move))
+                  : me->_status == UserStatus::ATTACK
+                      ? chooser_.GetAttackCard(me->player_cards, d.tableDeckCardList, trump)
+                      : chooser_.GetDefenceCard(me->player_cards, d.tableDeckCardList, trump);
         if (c->card_type == CardType::N) {
             Button* b = me->_status == UserStatus::DEFENCE ? PlayUI::Inst->btnTake : PlayUI::Inst->btnPass;
             if (!clickButton(b)) step();
@@ -366,7 +394,14 @@ private:
         return true;
     }
 
+    CARD* noCard() {
+        noCard_ = CARD{};
+        noCard_.card_type = CardType::N;
+        return &noCard_;
+    }
+
     [[maybe_unused]] App& app_;
+    CARD noCard_;
     Engine& e_;
     SimulateOptions o_;
     Totals t_;

@@ -20,6 +20,9 @@ struct SimulateOptions {
     std::string robots;
     std::optional<int> worlds;      // Strong: sampled deals per decision (reproducible)
     std::optional<double> thinkMs;  // Strong: processor time per decision instead
+    // House rules for every game (engine/house_rules.h codes, comma- or plus-separated); empty:
+    // the standard rules, reported as before.
+    std::string rules;
 };
 
 class App;

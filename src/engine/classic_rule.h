@@ -83,12 +83,11 @@ typename Traits::Card attack(const Hand& hand, const Table& table, int trump) {
     return suit >= 0 && suit < 5 ? firstOfSuit[size_t(suit)] : Traits::none();
 }
 
-// A card of the hand that beats the last table card; Traits::none() when there is none.
-template <class Traits, class Hand, class Table>
-typename Traits::Card defence(const Hand& hand, const Table& table, int trump) {
+// A card of the hand that beats `toBeat`; Traits::none() when there is none.
+template <class Traits, class Hand>
+typename Traits::Card defenceAgainst(const Hand& hand, const typename Traits::Card& toBeat,
+                                     int trump) {
     using Card = typename Traits::Card;
-    if (table.empty()) return Traits::none();
-    const Card& toBeat = *(table.end() - 1);
     const int beatSuit = Traits::suit(toBeat);
     const int32_t beatRank = Traits::rank(toBeat);
     bool haveTrump = false;
@@ -104,6 +103,13 @@ typename Traits::Card defence(const Hand& hand, const Table& table, int trump) {
         }
     }
     return firstTrump;
+}
+
+// A card of the hand that beats the last table card; Traits::none() when there is none.
+template <class Traits, class Hand, class Table>
+typename Traits::Card defence(const Hand& hand, const Table& table, int trump) {
+    if (table.empty()) return Traits::none();
+    return defenceAgainst<Traits>(hand, *(table.end() - 1), trump);
 }
 
 }  // namespace classic_rule

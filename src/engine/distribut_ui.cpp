@@ -52,6 +52,12 @@ void DistributUI::link(RoundLinks links) {
     _robomove = std::move(links.strategy);
     robots_ = std::move(links.robots);
     events_ = links.events;
+    rulesOverride_ = links.rules;
+    // The row as the screen built it, which a bout's row is centred from.
+    slotHome_.clear();
+    for (Object* a : deckCardRef) slotHome_.push_back(a->localPosition());
+    if (!deckCardRef.empty() && !deckSecondCardRef.empty())
+        coverOffset_ = deckSecondCardRef[0]->localPosition() - deckCardRef[0]->localPosition();
     // Linked right after creation, which copies the number of players from the global state.
     if (RoundHost* h = host()) _totalPlayer = h->tableSeats();
 }
@@ -160,6 +166,10 @@ bool DistributUI::modelDeal() {
         return false;
     }
     s.trump = int8_t(suitOf(s.talon[size_t(s.talonEnd - 1)]));
+    if (rulesOverride_ && *rulesOverride_)
+        s.rules = **rulesOverride_;
+    else if (RoundHost* h = host())
+        s.rules = h->chosenRules();
     return true;
 }
 
@@ -214,7 +224,8 @@ void DistributUI::CardassignToPlayer() {
     GameEvent ev{.kind = GameEventKind::Deal,
                  .card = trumpCard,
                  .players = _totalPlayer,
-                 .cards = _totalCards};
+                 .cards = _totalCards,
+                 .rules = model_.rules};
     for (size_t i = 0; i < _players.size() && i < ev.hands.size(); ++i)
         ev.hands[i] = _players[i]->player_cards;
     emit(ev);
@@ -426,6 +437,8 @@ void DistributUI::resetForReuse() {
     First_Turn = 0;
     tableDeckCardList.clear();
     _tableDeckCardlist.clear();
+    tableSlots_.clear();
+    homeTableRow();
     _tableDeckInex = 0;
     tableStatus.clear();
     AttackUserIndex = -1;
@@ -464,6 +477,7 @@ void DistributUI::TurnIndicatorObj(int32_t isShow) {
     if (RoundTable* t = table(); isShow != 0 && t) {
         t->showPass(false);
         t->showTake(false);
+        t->showPassOn(false);
     }
     for (size_t i = 0; i < _players.size(); ++i)
         if (Object* g = _players[i]->glowImage) g->setActive(int32_t(i) == isShow);
@@ -533,15 +547,21 @@ void DistributUI::UpdateUserCards(bool isReset) {
         return;
     }
     // The user's turn: a card is playable when the rules let the user throw it now.
-    bool any = false;
+    bool any = false, passOn = false;
     for (CardCell* c : UserCards) {
-        const bool ok = RoundModel::legal(model_, kUserSeat, idOf(c->_card));
+        const CardId id = idOf(c->_card);
+        const bool on = id != kNoCardId && RoundModel::mayPassOn(model_, kUserSeat, id);
+        const bool ok = RoundModel::legal(model_, kUserSeat, id) || on;
+        passOn = passOn || on;
         any = any || ok;
         setPlayable(c, ok);
     }
     if (model_.pending.seat != kUserSeat) return;  // not the user's decision: nothing is offered
     if (model_.pending.turn == Turn::Defend) {
-        if (RoundTable* t = table()) t->showTake(true);
+        if (RoundTable* t = table()) {
+            t->showTake(true);
+            if (passOn) t->showPassOn(true);
+        }
         return;
     }
     if (!any) {
@@ -567,8 +587,35 @@ CardId DistributUI::idOf(const CARD* card) const {
 }
 
 bool DistributUI::userMayThrow(const CARD* card) const {
-    const CardId id = idOf(card);
-    return userAsked_ && id != kNoCardId && RoundModel::legal(model_, kUserSeat, id);
+    return userAsked_ && RoundModel::legal(model_, kUserSeat, moveOf(kUserSeat, card));
+}
+
+bool DistributUI::userMayPassOn() const {
+    if (!userAsked_ || model_.pending.seat != kUserSeat || model_.pending.turn != Turn::Defend)
+        return false;
+    for (CardId c : model_.hands[size_t(kUserSeat)])
+        if (RoundModel::mayPassOn(model_, kUserSeat, c)) return true;
+    return false;
+}
+
+bool DistributUI::UserPassOn() {
+    if (!userMayPassOn()) {
+        logDebug("round: Pass on refused: the user may not pass the attack on now {}", label());
+        return false;
+    }
+    // The card off trumps when there is one: a trump of the rank is worth keeping.
+    CardId pick = kNoCardId;
+    for (CardId c : model_.hands[size_t(kUserSeat)])
+        if (RoundModel::mayPassOn(model_, kUserSeat, c) &&
+            (pick == kNoCardId || (suitOf(pick) == model_.trump && suitOf(c) != model_.trump)))
+            pick = c;
+    return throwMove(passOnMove(pick), kUserSeat);
+}
+
+CardId DistributUI::moveOf(int32_t id, const CARD* card) const {
+    const CardId c = idOf(card);
+    if (c == kNoCardId || RoundModel::legal(model_, id, c)) return c;
+    return RoundModel::mayPassOn(model_, id, c) ? passOnMove(c) : c;
 }
 
 bool DistributUI::userMayTake() const {
@@ -612,18 +659,19 @@ bool DistributUI::UserPass() {
     if (RoundTable* t = table()) {
         t->showPass(false);
         t->showTake(false);
+        t->showPassOn(false);
     }
     dispatch(next);
     return true;
 }
 
 void DistributUI::UserThrowCard(CardCell* cell) {
-    if (!cell || !userMayThrow(cell->_card) || !ThrowCardOnTable(cell->_card, 0))
+    if (!cell || !userMayThrow(cell->_card) || !ThrowCardOnTable(cell->_card, kUserSeat))
         logDebug("round: the user's card refused: not one the rules allow now {}", label());
 }
 
 bool DistributUI::robotAnswers(int32_t id, CardId choice) {
-    if (choice != kNoCardId) return ThrowCardOnTable(cardOf(choice), id);
+    if (choice != kNoCardId) return throwMove(choice, id);
     const Next next = RoundModel::answer(model_, kNoCardId);
     if (next.step == Next::Step::Refused) return false;
     mirror();
@@ -634,14 +682,23 @@ bool DistributUI::robotAnswers(int32_t id, CardId choice) {
 void DistributUI::RobotThrowCard(int32_t id) {
     SPlayer* p = _players[size_t(id)];
     if ((!p->tmpCardParent || p->tmpCardParent->childCount() > 0) && _robomove) {
+        const bool strong = robots_ && robots_->level(id) == RobotLevel::Strong;
+        if (!strong && !model_.rules.isDefault()) {
+            // House rules: the Classic rule as the model has it for them (passing on included).
+            if (!robotAnswers(id, RoundModel::classicAnswer(model_))) refusedRobot(id);
+            return;
+        }
+        if (strong) {
+            // The search's own move: a pass-on stays one even with a card that could cover.
+            if (!robotAnswers(id, robots_->move(seatView(id)))) refusedRobot(id);
+            return;
+        }
         const CardType trump = this->trump();
-        CARD* c = robots_ && robots_->level(id) == RobotLevel::Strong
-                      ? robots_->answer(seatView(id))
-                  : p->_status == UserStatus::ATTACK
+        CARD* c = p->_status == UserStatus::ATTACK
                       ? _robomove->GetAttackCard(p->player_cards, tableDeckCardList, trump)
                       : _robomove->GetDefenceCard(p->player_cards, tableDeckCardList, trump);
         if (c->card_type != CardType::N) {
-            const CardId choice = idOf(c);
+            const CardId choice = moveOf(id, c);
             if (choice != kNoCardId && robotAnswers(id, choice)) return;
             refusedRobot(id);
             return;
@@ -665,10 +722,14 @@ void DistributUI::refusedRobot(int32_t id) {
 }
 
 bool DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
-    const CardId card = idOf(throwCard);
-    if (id != model_.pending.seat || card == kNoCardId) return false;
+    return throwMove(moveOf(id, throwCard), id);
+}
+
+bool DistributUI::throwMove(CardId move, int32_t id) {
+    CARD* throwCard = cardOf(cardOfMove(move));
+    if (id != model_.pending.seat || !throwCard) return false;
     Thrown thrown;
-    const Next next = RoundModel::answer(model_, card, &thrown);
+    const Next next = RoundModel::answer(model_, move, &thrown);
     if (next.step == Next::Step::Refused) return false;
     SPlayer* p = _players[size_t(id)];
     if (id == 0) {
@@ -677,6 +738,7 @@ bool DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
         if (RoundTable* t = table()) {
             t->showPass(false);
             t->showTake(false);
+            t->showPassOn(false);
         }
     }
     const bool throwIn = model_.takeStatus;
@@ -705,8 +767,10 @@ bool DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
         view->showFace();
     }
     const int slot = std::clamp(int(thrown.slot), 0, int(deckCardRef.size()) - 1);
-    const int coverSlot = std::clamp(int(thrown.slot), 0, int(deckSecondCardRef.size()) - 1);
-    Object* target = thrown.cover ? deckSecondCardRef[size_t(coverSlot)] : deckCardRef[size_t(slot)];
+    // A new attack card widens the row, which stays centred on the table: the cards already there
+    // slide over while the new one flies in, in the same half second.
+    if (!thrown.cover) layoutTableRow(model_.bout.attacks);
+    Object* target = slotAnchor(thrown.slot, thrown.cover);
     view->object().setParent(DeckcardParent, true);
     view->isAbleToclick = false;
     // The hand's marks (trump green, the lift's cyan, the grey of an unplayable card) say
@@ -727,13 +791,15 @@ bool DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
     else
         RearrangeUserCards(false);
     _tableDeckCardlist.push_back(view);
+    tableSlots_.push_back({thrown.slot, thrown.cover});
     emit({.kind = GameEventKind::Throw,
           .seat = id,
           .role = p->_status,
           .card = throwCard,
           .slot = thrown.cover ? int32_t(thrown.slot) : slot,
           .cover = thrown.cover,
-          .takeStatus = throwIn});
+          .takeStatus = throwIn,
+          .passOn = thrown.passOn});
     dispatch(next);
     return true;
 }
@@ -769,6 +835,36 @@ void DistributUI::dispatch(const Next& next) {
             break;
     }
     logError("round: no step follows {}", label());
+}
+
+Object* DistributUI::slotAnchor(int slot, bool cover) const {
+    const auto& anchors = cover ? deckSecondCardRef : deckCardRef;
+    return anchors[size_t(std::clamp(slot, 0, int(anchors.size()) - 1))];
+}
+
+void DistributUI::layoutTableRow(int attacks) {
+    if (slotHome_.size() != deckCardRef.size() || slotHome_.size() < 2) return;
+    // The row as built spans every slot; n attack cards take its middle n places.
+    const float spacing = slotHome_[1].x - slotHome_[0].x;
+    const float centre = (slotHome_.front().x + slotHome_.back().x) / 2;
+    const int n = std::clamp(attacks, 1, int(slotHome_.size()));
+    for (size_t i = 0; i < deckCardRef.size(); ++i) {
+        const float x = centre + (float(i) - float(n - 1) / 2.f) * spacing;
+        const Vec3 at{x, slotHome_[i].y, slotHome_[i].z};
+        deckCardRef[i]->setLocalPosition(at);
+        if (i < deckSecondCardRef.size()) deckSecondCardRef[i]->setLocalPosition(at + coverOffset_);
+    }
+    for (size_t k = 0; k < _tableDeckCardlist.size() && k < tableSlots_.size(); ++k)
+        tweenMove(_tableDeckCardlist[k]->object(),
+                  slotAnchor(tableSlots_[k].slot, tableSlots_[k].cover)->position(), 0.5);
+}
+
+void DistributUI::homeTableRow() {
+    for (size_t i = 0; i < deckCardRef.size() && i < slotHome_.size(); ++i) {
+        deckCardRef[i]->setLocalPosition(slotHome_[i]);
+        if (i < deckSecondCardRef.size())
+            deckSecondCardRef[i]->setLocalPosition(slotHome_[i] + coverOffset_);
+    }
 }
 
 // ---------------- take and pass ----------------
@@ -820,6 +916,7 @@ Sequence DistributUI::Take(int32_t index, bool isWait) {
     }
     co_await WaitForSecondsRealtime(0.5);
     _tableDeckCardlist.clear();
+    tableSlots_.clear();
     tableDeckCardList.clear();
     run(DrawingFromTheTalon(false), "DrawingFromTheTalon");
     setMyTurn(false);
@@ -921,6 +1018,7 @@ void DistributUI::DestroyCards() {
     const Next next = RoundModel::discard(model_);
     for (CardCell* v : _tableDeckCardlist) releaseCardView(*v);
     _tableDeckCardlist.clear();
+    tableSlots_.clear();
     mirror();
     dispatch(next);
 }
@@ -996,7 +1094,14 @@ SeatView DistributUI::seatView(int32_t id) const {
     v.drawOrder = _attackUserSeat;
     v.finishingOrder = _winnerUserSeat;
     v.throwInDeclined = model_.declined;
+    v.rules = model_.rules;
+    v.bout = model_.bout;
+    v.bouts = model_.bouts;
     return v;
+}
+
+CardId DistributUI::robotMove(int32_t id) {
+    return robots_ ? robots_->move(seatView(id)) : kNoCardId;
 }
 
 CARD* DistributUI::robotAnswer(int32_t id) {

@@ -2,7 +2,8 @@
 // above: RobotStrategy is the Classic rule on plain card lists (table/ RobotMove), RobotDoor the
 // seat-level door that knows the levels and what each seat has seen (table/ RobotPlayers). The
 // engine reports the public events to the door and asks it with a SeatView, which holds only what
-// the seat may see. Relies on engine/card.h and engine/robot_level.h.
+// the seat may see. Relies on engine/card.h, engine/robot_level.h and, for the bout and the
+// rules in compact form, engine/round_model.h.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "engine/card.h"
 #include "engine/robot_level.h"
+#include "engine/round_model.h"
 
 // What a seat may know when it is asked for a card.
 struct SeatView {
@@ -27,6 +29,9 @@ struct SeatView {
     std::vector<int32_t> drawOrder;       // the round engine's _attackUserSeat
     std::vector<int32_t> finishingOrder;  // the round engine's _winnerUserSeat
     uint8_t throwInDeclined = 0;          // bit per seat: declined to throw in during this take
+    Rules rules;                          // the game's house rules
+    Bout bout;                            // the bout on the table, by slot
+    int32_t bouts = 0;                    // bouts finished so far
 };
 
 // The Classic robots' fixed greedy rule on a hand, the table and the trump suit. An answer is a
@@ -64,4 +69,7 @@ public:
     // The seat's answer: a card of view.hand, or a card of type N (pass when attacking, take when
     // defending).
     virtual CARD* answer(const SeatView& view) = 0;
+    // The same answer as a move of the rules model: a card's compact id, a pass-on
+    // (passOnMove), or kNoCardId. A card alone is a cover where it may cover.
+    virtual CardId move(const SeatView& view) = 0;
 };

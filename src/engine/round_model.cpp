@@ -60,9 +60,16 @@ CardId RoundModel::classicDefence(const CardRow& hand, const CardRow& table, int
 }
 
 CardId RoundModel::classicAnswer(const RoundState& s) {
-    const CardRow& hand = s.hands[size_t(s.pending.seat)];
-    return s.pending.turn == Turn::Defend ? classicDefence(hand, s.table, s.trump)
-                                          : classicAttack(hand, s.table, s.trump);
+    const int seat = s.pending.seat;
+    const CardRow& hand = s.hands[size_t(seat)];
+    if (s.pending.turn != Turn::Defend) return classicAttack(hand, s.table, s.trump);
+    // Passing on: with a card of the attack's rank off trumps, when the next seat can take it.
+    if (s.rules.passingOn && s.bout.covers == 0)
+        for (CardId c : hand)
+            if (suitOf(c) != s.trump && mayPassOn(s, seat, c)) return passOnMove(c);
+    const CardId toBeat = cardToBeat(s);
+    return toBeat == kNoCardId ? kNoCardId
+                               : classic_rule::defenceAgainst<CompactTraits>(hand, toBeat, s.trump);
 }
 
 // ---------------- what the rules allow ----------------
@@ -72,11 +79,31 @@ bool RoundModel::beats(CardId card, CardId attack, int trump) {
     return suitOf(card) == trump;
 }
 
-bool RoundModel::legal(const RoundState& s, int seat, CardId card) {
+CardId RoundModel::cardToBeat(const RoundState& s) {
+    const Bout& b = s.bout;
+    return b.covers < b.attacks ? b.attack[size_t(b.covers)] : kNoCardId;
+}
+
+bool RoundModel::mayPassOn(const RoundState& s, int seat, CardId card) {
+    const Bout& b = s.bout;
+    if (!s.rules.passingOn || s.takeStatus || b.covers != 0 || b.attacks == 0) return false;
+    if (seat < 0 || seat >= s.players || s.roles[size_t(seat)] != Role::Defence) return false;
+    if (card >= kDeckSize || !s.hands[size_t(seat)].contains(card)) return false;
+    if (rankOf(card) != rankOf(b.attack[0])) return false;
+    const int next = nextWithCards(s, seat);
+    const int attacks = b.attacks + 1;
+    // The next defender must hold a card for every attack card, and the bout must have room.
+    const int room = s.rules.handLimit ? (s.bouts == 0 ? 5 : 6) : 5;
+    return next >= 0 && attacks <= room && s.hands[size_t(next)].size() >= attacks;
+}
+
+bool RoundModel::legal(const RoundState& s, int seat, CardId move) {
     const Decision& d = s.pending;
     if (!d.open() || d.seat != seat || seat < 0 || seat >= s.players) return false;
+    if (isPassOn(move)) return d.turn == Turn::Defend && mayPassOn(s, seat, cardOfMove(move));
+    const CardId card = move;
     const CardRow& hand = s.hands[size_t(seat)];
-    if (card != kNoCardId && !hand.contains(card)) return false;
+    if (card != kNoCardId && (card >= kDeckSize || !hand.contains(card))) return false;
     switch (d.turn) {
         case Turn::Lead:
             return card != kNoCardId;
@@ -85,8 +112,11 @@ bool RoundModel::legal(const RoundState& s, int seat, CardId card) {
         case Turn::ThrowIn:
             if (card == kNoCardId) return seat == kUserSeat || !hasRankOnTable(hand, s.table);
             return (rankBits(s.table) >> rankOf(card)) & 1u;
-        case Turn::Defend:
-            return card == kNoCardId || (!s.table.empty() && beats(card, s.table.back(), s.trump));
+        case Turn::Defend: {
+            if (card == kNoCardId) return true;
+            const CardId toBeat = cardToBeat(s);
+            return toBeat != kNoCardId && beats(card, toBeat, s.trump);
+        }
     }
     return false;
 }
@@ -97,6 +127,9 @@ void RoundModel::legalAnswers(const RoundState& s, std::vector<CardId>& out) {
     const int seat = s.pending.seat;
     for (CardId c : s.hands[size_t(seat)])
         if (legal(s, seat, c)) out.push_back(c);
+    if (s.rules.passingOn && s.pending.turn == Turn::Defend)
+        for (CardId c : s.hands[size_t(seat)])
+            if (mayPassOn(s, seat, c)) out.push_back(passOnMove(c));
     if (legal(s, seat, kNoCardId)) out.push_back(kNoCardId);
 }
 
@@ -141,6 +174,40 @@ int RoundModel::firstSeatWithRole(const RoundState& s, Role role, int fallback) 
     for (int i = 0; i < s.players; ++i)
         if (s.roles[size_t(i)] == role) return i;
     return fallback;
+}
+
+int RoundModel::nextWithCards(const RoundState& s, int id) {
+    for (int k = 1; k < s.players; ++k) {
+        const int seat = (id + k) % s.players;
+        if (!s.hands[size_t(seat)].empty()) return seat;
+    }
+    return -1;
+}
+
+int RoundModel::nextAdder(const RoundState& s, int from, bool includeFrom) {
+    if (from < 0 || from >= s.players) from = 0;
+    for (int k = includeFrom ? 0 : 1; k < s.players; ++k) {
+        const int seat = (from + k) % s.players;
+        if (s.hands[size_t(seat)].empty() || s.roles[size_t(seat)] == Role::Defence ||
+            ((s.bout.addPassed >> seat) & 1u))
+            continue;
+        return seat;
+    }
+    return -1;
+}
+
+int RoundModel::boutCap(const RoundState& s) {
+    return s.rules.handLimit && s.bout.limit > 0 ? s.bout.limit : 5;
+}
+
+int RoundModel::throwInCap(const RoundState& s) {
+    return s.rules.handLimit && s.bout.limit > 0 ? s.bout.limit : 6;
+}
+
+void RoundModel::setLimit(RoundState& s, int defender) {
+    // As many attack cards as the defender holds now: six at most, five in the game's first bout.
+    const int held = s.hands[size_t(defender)].size();
+    s.bout.limit = int8_t(std::min(held, s.bouts == 0 ? 5 : 6));
 }
 
 bool RoundModel::hasRankOnTable(const CardRow& hand, const CardRow& table) {
@@ -207,6 +274,7 @@ Next RoundModel::attackTurn(RoundState& s, int id) {
         s.drawOrderSize < s.drawOrder.size())
         s.drawOrder[s.drawOrderSize++] = int8_t(id);
     s.attackUserIndex = int8_t(id);
+    if (s.table.empty()) s.bout.attacker = int8_t(id);
     s.pending = {int8_t(id), s.table.empty() ? Turn::Lead
                              : s.takeStatus  ? Turn::ThrowIn
                                              : Turn::Add};
@@ -216,6 +284,7 @@ Next RoundModel::attackTurn(RoundState& s, int id) {
 Next RoundModel::defenceTurn(RoundState& s, int id) {
     id = turnIndex(s, id, Role::Defence);
     s.roles[size_t(id)] = Role::Defence;
+    if (s.rules.handLimit && s.bout.limit == 0) setLimit(s, id);
     s.pending = {int8_t(id), Turn::Defend};
     return ask(id);
 }
@@ -224,6 +293,7 @@ Next RoundModel::answer(RoundState& s, CardId card, Thrown* thrown) {
     const Decision d = s.pending;
     if (!d.open() || !legal(s, d.seat, card)) return {};
     s.pending = {};
+    if (isPassOn(card)) return passOn(s, d.seat, cardOfMove(card), thrown);
     if (card != kNoCardId) return throwCard(s, d.seat, card, thrown);
     switch (d.turn) {
         case Turn::Defend:
@@ -237,8 +307,15 @@ Next RoundModel::answer(RoundState& s, CardId card, Thrown* thrown) {
             n.wait = false;
             return n;
         }
-        case Turn::Lead:
         case Turn::Add:
+            if (s.rules.everyoneAdds) {
+                // The next seat in order may still add; the bout ends when all have passed.
+                s.bout.addPassed = uint8_t(s.bout.addPassed | (1u << d.seat));
+                const int next = nextAdder(s, d.seat, false);
+                if (next >= 0) return {.step = Next::Step::AttackTurn, .seat = int8_t(next)};
+            }
+            break;
+        case Turn::Lead:
             break;
     }
     return {.step = Next::Step::Pass, .seat = d.seat, .cause = PassCause::Declined};
@@ -251,28 +328,78 @@ Next RoundModel::throwCard(RoundState& s, int id, CardId card, Thrown* thrown) {
     if (emptied && s.finishingSize < s.finishing.size())
         s.finishing[s.finishingSize++] = int8_t(id);
     const Role role = s.roles[size_t(id)];
+    Bout& b = s.bout;
     const bool cover = !s.table.empty() && role == Role::Defence;
-    if (thrown) *thrown = {.slot = s.tableInex, .cover = cover, .emptied = emptied};
-    if (cover) s.tableInex += 1;
+    int8_t slot;
+    if (cover) {
+        slot = b.covers++;
+        s.tableInex += 1;
+    } else {
+        slot = b.attacks;
+        if (b.attacks < int8_t(b.attack.size())) b.attack[size_t(b.attacks++)] = card;
+    }
+    if (thrown) *thrown = {.slot = slot, .cover = cover, .emptied = emptied};
     s.table.push(card);
 
-    if ((s.tableInex >= 5 && !s.takeStatus) || (role == Role::Defence && emptied))
+    if ((role == Role::Defence && emptied) ||
+        (!s.takeStatus && b.covers == b.attacks && b.covers >= boutCap(s)))
         return {.step = Next::Step::Pass, .seat = int8_t(id), .cause = PassCause::BoutOver};
     if (s.takeStatus) return nextThrowIn(s);
     if (role == Role::Attack)
         return {.step = Next::Step::DefenceTurn,
                 .seat = int8_t(firstSeatWithRole(s, Role::Defence, id + 1))};
-    const int a = firstSeatWithRole(s, Role::Attack, -1);
-    if (a < 0 || s.hands[size_t(a)].empty())
-        return {.step = Next::Step::Pass, .seat = int8_t(id), .cause = PassCause::BoutOver};
+    return afterCover(s, id);
+}
+
+Next RoundModel::afterCover(RoundState& s, int id) {
+    // Passed-on attack cards are beaten one after the other before anyone adds.
+    if (s.bout.covers < s.bout.attacks)
+        return {.step = Next::Step::DefenceTurn, .seat = int8_t(id)};
+    int a;
+    if (s.rules.everyoneAdds) {
+        s.bout.addPassed = 0;
+        a = nextAdder(s, s.bout.attacker, true);
+    } else {
+        a = firstSeatWithRole(s, Role::Attack, -1);
+        if (a >= 0 && s.hands[size_t(a)].empty()) a = -1;
+    }
+    if (a < 0) return {.step = Next::Step::Pass, .seat = int8_t(id), .cause = PassCause::BoutOver};
     return {.step = Next::Step::AttackTurn, .seat = int8_t(a)};
+}
+
+Next RoundModel::passOn(RoundState& s, int id, CardId card, Thrown* thrown) {
+    CardRow& hand = s.hands[size_t(id)];
+    hand.remove(card);
+    const bool emptied = hand.empty();
+    if (emptied && s.finishingSize < s.finishing.size())
+        s.finishing[s.finishingSize++] = int8_t(id);
+    Bout& b = s.bout;
+    const int8_t slot = b.attacks;
+    b.attack[size_t(b.attacks++)] = card;
+    s.table.push(card);
+    if (thrown) *thrown = {.slot = slot, .emptied = emptied, .passOn = true};
+    // The seat that passed on attacks the next seat now; the bout's other attackers stand aside.
+    const int next = nextWithCards(s, id);
+    for (Role& r : s.roles)
+        if (r == Role::Attack) r = Role::None;
+    s.roles[size_t(id)] = Role::Attack;
+    s.roles[size_t(next)] = Role::Defence;
+    b.attacker = int8_t(id);
+    b.addPassed = 0;
+    b.limit = 0;  // the new defender's, when its turn comes
+    s.attackUserIndex = int8_t(id);
+    const auto drawEnd = s.drawOrder.begin() + s.drawOrderSize;
+    if (std::find(s.drawOrder.begin(), drawEnd, int8_t(id)) == drawEnd &&
+        s.drawOrderSize < s.drawOrder.size())
+        s.drawOrder[s.drawOrderSize++] = int8_t(id);
+    return {.step = Next::Step::DefenceTurn, .seat = int8_t(next)};
 }
 
 Next RoundModel::nextThrowIn(RoundState& s) {
     // After a thrown-in card (or a declined turn): the next seat that may throw in, while an
     // attack slot is left; else the defender collects.
     const int next = firstThrowInSeat(s);
-    if (next < 0 || s.tableInex > 4)
+    if (next < 0 || s.bout.attacks >= throwInCap(s))
         return {.step = Next::Step::Take,
                 .seat = int8_t(firstSeatWithRole(s, Role::Defence, 0)),
                 .wait = true};
@@ -292,7 +419,7 @@ Next RoundModel::take(RoundState& s, int id) {
     s.pending = {};
     if (s.players >= 3) {
         const int next = firstThrowInSeat(s);
-        if (next >= 0 && s.tableInex <= 4) {
+        if (next >= 0 && s.bout.attacks < throwInCap(s)) {
             s.takeStatus = true;
             s.attackUserIndex = int8_t(next);
             s.tableInex += 1;
@@ -304,6 +431,7 @@ Next RoundModel::take(RoundState& s, int id) {
     CardRow& hand = s.hands[size_t(id)];
     for (CardId c : s.table) hand.push(c);
     s.table.clear();
+    s.bout = Bout{};
     endBout(s);
     return {.step = Next::Step::Collect, .seat = int8_t(id)};
 }
@@ -346,6 +474,7 @@ Next RoundModel::discard(RoundState& s) {
     resetStatus(s);
     s.discarded = int8_t(s.discarded + s.table.size());
     s.table.clear();
+    s.bout = Bout{};
     s.drawOrderSize = 0;
     return {.step = Next::Step::AttackTurn, .seat = s.firstTurn};
 }

@@ -15,15 +15,27 @@
 // refilled to six from the talon, first the seats in the order they first attacked since the last
 // discard, then the defender. The game ends at an attack turn when at most one seat holds cards.
 //
+// House rules (`Rules`), each off by default, where the game is then exactly as above:
+// - passing on: a defender who has beaten nothing yet may add a card of the attack cards' rank
+//   instead, and the next seat with cards defends all of them, if it holds at least as many cards
+//   as there are attack cards then; it may pass them on again. Attack cards are beaten in slot
+//   order.
+// - everyone adds: after each cover every seat but the defender may add, in seat order from the
+//   bout's attacker; the bout ends when all of them have passed.
+// - hand limit: a bout holds at most as many attack cards as its defender held when the bout
+//   came to it (six at most, five in the first bout of a game), the take's throw-ins included.
+//
 // Cards are ids 0..35: suit (CardType value 0..3) × 9 + rank − 6, ranks 6 to 14. Seats index the
-// round engine's seat list; seat 0 is the user. Relies on the standard library and
-// engine/classic_rule.h.
+// round engine's seat list; seat 0 is the user. Relies on the standard library,
+// engine/house_rules.h and engine/classic_rule.h.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "engine/house_rules.h"
 
 using CardId = uint8_t;
 inline constexpr CardId kNoCardId = 0xff;  // pass (attacking), take (defending), decline
@@ -73,8 +85,21 @@ enum class Turn : uint8_t {
     Lead,     // a card on the empty table; never "no card"
     Add,      // a card of a rank on the table, or pass
     ThrowIn,  // while the defender takes: a card of a rank on the table (only the user may decline)
-    Defend,   // a card beating the last table card, or take
+    Defend,   // a card beating the first attack card not yet beaten, a pass-on, or take
 };
+
+// An answer that passes the attack on with `card` instead of beating (passing on); a card alone
+// is a cover. Both forms are asked for only where the rules allow them.
+inline constexpr CardId kPassOnFlag = 0x40;
+inline constexpr CardId passOnMove(CardId card) {
+    return CardId(card | kPassOnFlag);
+}
+inline constexpr bool isPassOn(CardId move) {
+    return move != 0xff && (move & kPassOnFlag) != 0;
+}
+inline constexpr CardId cardOfMove(CardId move) {
+    return move == 0xff ? move : CardId(move & ~kPassOnFlag);
+}
 
 // The decision the game waits for. `seat` is -1 while nobody is asked: between a seat's answer
 // and the next turn, and once the game is over.
@@ -118,8 +143,20 @@ struct Next {
 // What a thrown card did, for the round engine's animation and event.
 struct Thrown {
     int8_t slot = 0;       // the attack slot, or the cover slot over it
-    bool cover = false;    // the defender's card over the last attack card
+    bool cover = false;    // the defender's card over the first attack card not yet beaten
     bool emptied = false;  // it was the thrower's last card
+    bool passOn = false;   // the defender passed the attack on with it
+};
+
+// The bout on the table, as every seat sees it.
+struct Bout {
+    std::array<CardId, 6> attack{};  // the attack cards by slot
+    int8_t attacks = 0;              // attack cards on the table
+    int8_t covers = 0;               // beaten ones: always the first `covers` slots
+    int8_t attacker = -1;            // who adds after a cover: the seat that led, or passed on last
+    uint8_t addPassed = 0;  // everyone adds: bit per seat that declined to add since the cover
+    int8_t limit = 0;       // hand limit: the attack cards this bout may hold (0: not yet set)
+    bool operator==(const Bout&) const = default;
 };
 
 // The whole state of a game between two steps. Plain data: copied for every play-out.
@@ -131,7 +168,9 @@ struct RoundState {
     uint8_t talonHead = 0, talonEnd = 0;    // the last card is the trump card
     CardRow table;                          // in the order played
     std::array<Role, kMaxSeats> roles{};
-    int8_t tableInex = 0;     // the next attack slot (the engine's _tableDeckInex)
+    int8_t tableInex = 0;  // the engine's _tableDeckInex: the covers, or the throw-in's slot
+    Rules rules;
+    Bout bout;
     bool takeStatus = false;  // the defender takes and the others throw in ("Take")
     uint8_t declined = 0;     // bit per seat: declined to throw in during this take
     int8_t attackUserIndex = -1;
@@ -194,11 +233,16 @@ public:
 
     // --- what the rules allow ---
 
-    // Every answer the rules allow for the pending decision, "no card" last where allowed.
+    // Every answer the rules allow for the pending decision: the cards, then the pass-ons, then
+    // "no card" where allowed.
     static void legalAnswers(const RoundState& s, std::vector<CardId>& out);
-    // Whether `card` (or kNoCardId) answers the pending decision of `seat`.
-    static bool legal(const RoundState& s, int seat, CardId card);
+    // Whether `move` (a card, a pass-on or kNoCardId) answers the pending decision of `seat`.
+    static bool legal(const RoundState& s, int seat, CardId move);
     static bool beats(CardId card, CardId attack, int trump);
+    // The attack card the defender must beat next (kNoCardId when all are beaten).
+    static CardId cardToBeat(const RoundState& s);
+    // Whether the defender may pass the attack on with `card` now (passing on).
+    static bool mayPassOn(const RoundState& s, int seat, CardId card);
 
     // --- the Classic rule (RobotMove) on compact cards ---
     static CardId classicAnswer(const RoundState& s);
@@ -232,7 +276,17 @@ public:
 
 private:
     static Next throwCard(RoundState& s, int id, CardId card, Thrown* thrown);
+    static Next passOn(RoundState& s, int id, CardId card, Thrown* thrown);
     static Next nextThrowIn(RoundState& s);
+    static Next afterCover(RoundState& s, int id);
+    // Everyone adds: the next seat after `from` (or `from` itself) that may add now; -1: none.
+    static int nextAdder(const RoundState& s, int from, bool includeFrom);
+    // The next seat after `id` round the table that holds cards; -1 when none does.
+    static int nextWithCards(const RoundState& s, int id);
+    // The attack cards a bout may hold: in the normal bout, and with the take's throw-ins.
+    static int boutCap(const RoundState& s);
+    static int throwInCap(const RoundState& s);
+    static void setLimit(RoundState& s, int defender);
     static void endBout(RoundState& s);
     static void resetStatus(RoundState& s);
     static int firstThrowInSeat(const RoundState& s);

@@ -68,7 +68,9 @@ void DashboardUI::onEnable() {
 
 bool DashboardUI::onKey(const std::string& key) {
     Engine* e = object().engine();
-    if (key != "escape" || !e || e->screenLoadPending() || !e->input().focusManager().reachable(object())) return false;
+    if (key != "escape" || !e || e->screenLoadPending() ||
+        !e->input().focusManager().reachable(object()))
+        return false;
     AskQuit();
     return true;
 }
@@ -76,11 +78,12 @@ bool DashboardUI::onKey(const std::string& key) {
 void DashboardUI::AskQuit() {
     if (!GS::Inst) return;
     GS::Inst->PlaySFX(0);
-    GS::Inst->OnDialogConfirm("Quit Mirel", "Leave the game for now? Your keys and statistics are kept.", "Quit", "Stay",
-                              [] {
-                                  if (Engine* engine = Engine::current()) engine->requestQuit();
-                              },
-                              nullptr);
+    GS::Inst->OnDialogConfirm(
+        "Quit Mirel", "Leave the game for now? Your keys and statistics are kept.", "Quit", "Stay",
+        [] {
+            if (Engine* engine = Engine::current()) engine->requestQuit();
+        },
+        nullptr);
 }
 
 void DashboardUI::start() {
@@ -106,7 +109,9 @@ void DashboardUI::start() {
             } else if (ads && ads->isRewardAdAvailable()) {
                 arrival = "oops";
                 if (Object* root = object().root())
-                    RaiseAlert(*root, "Oops!", "You have lost keys, Now get free keys by watch reward video.", {3, 1});
+                    RaiseAlert(*root, "Oops!",
+                               "You have lost keys, Now get free keys by watch reward video.",
+                               {3, 1});
             }
         } else if (r <= 5 && !gs->isGameMidLeft) {
             arrival = "review";
@@ -130,7 +135,8 @@ void DashboardUI::SetuserDetail() {
     if (profilePic) profilePic->sprite = gs->profilePic;
     if (userChip) userChip->text = gs->FormatNumber(gs->myProfile.myInfo->chip);
     if (userName) userName->text = gs->myProfile.myInfo->username;
-    if (LeaderboardManager::Inst) LeaderboardManager::Inst->AuthenticateANDReport(double(gs->myProfile.myInfo->chip));
+    if (LeaderboardManager::Inst)
+        LeaderboardManager::Inst->AuthenticateANDReport(double(gs->myProfile.myInfo->chip));
 }
 
 void DashboardUI::FreshInstall() {
@@ -141,7 +147,8 @@ void DashboardUI::FreshInstall() {
     } else {
         int d = a < 5 ? 2 : a < 10 ? 5 : 10;
         if (a % d == 0) {
-            if (Object* root = object().root()) RaiseAlert(*root, "Leaderboard", kSignInInvitation, {5, 6});
+            if (Object* root = object().root())
+                RaiseAlert(*root, "Leaderboard", kSignInInvitation, {5, 6});
         }
     }
     if (AnalyticsManager::Inst) {
@@ -161,10 +168,10 @@ void DashboardUI::OnDashboardBtnClick(const std::string& str) {
     if (str == "profile" || str == "setting" || str == "freechip") {
         // Each opens its pop-up as a child of the lobby.
         GS* gs = GS::Inst;
-        const ObjectTemplate* t = !gs                 ? nullptr
-                                  : str == "profile"  ? &gs->profilePrefeb
-                                  : str == "setting"  ? &gs->settingPrefeb
-                                                      : &gs->FreeChips;
+        const ObjectTemplate* t = !gs                ? nullptr
+                                  : str == "profile" ? &gs->profilePrefeb
+                                  : str == "setting" ? &gs->settingPrefeb
+                                                     : &gs->FreeChips;
         if (t && *t) (*t)(object());
     } else if (str == "leaderboard") {
         if (LeaderboardManager::Inst && LeaderboardManager::Inst->socialAuthenitcated()) {
@@ -178,14 +185,20 @@ void DashboardUI::OnDashboardBtnClick(const std::string& str) {
     } else if (str == "share") {
         // The lobby's share pays nothing; its outcome is not observed.
         if (ShareSheet::Inst && GS::Inst)
-            ShareSheet::Inst->share(GS::Inst->GameIconPath, std::string("Mirel") + "\t" + appVersion(),
-                                    GS::Inst->_shareTxt + "\t" + GS::Inst->getShareRateUrl(), nullptr);
+            ShareSheet::Inst->share(
+                GS::Inst->GameIconPath, std::string("Mirel") + "\t" + appVersion(),
+                GS::Inst->_shareTxt + "\t" + GS::Inst->getShareRateUrl(), nullptr);
     } else if (str == "rules") {
         if (GS::Inst && GS::Inst->rulePrefeb)
             if (auto* web = GS::Inst->rulePrefeb(object()).getComponent<WebViewUI>())
                 web->init("GAME RULES", GS::Inst->getGameRuleUrl());
     } else if (str == "moregame") {
-        if (GS::Inst) GS::Inst->OpenMoreGames(object());
+        if (!GS::Inst) return;
+        // With no list and no connection the store page is all there is to open, and offline
+        // that shows nothing: say why.
+        if (GS::Inst->_moreGames.size() < 2 && !GS::Inst->internetAvail())
+            GS::Inst->ShowToastMsg(kMoreGamesOffline, 2);
+        GS::Inst->OpenMoreGames(object());
     }
 }
 
@@ -202,19 +215,23 @@ void DashboardUI::PlayGAME(Varient /*gameVarient*/) {
     GS* gs = GS::Inst;
     if (!gs) return;
     if (gs->myProfile.myInfo->chip <= 0) {
-        if (Object* root = object().root()) RaiseAlert(*root, "Alert", "You does not have key to join table.", {3, 1});
+        if (Object* root = object().root())
+            RaiseAlert(*root, "Alert", "You does not have key to join table.", {3, 1});
         return;
     }
     if (Preloader::Inst) Preloader::Inst->PreloaderOnOff(true);
     gs->LoadGameWithTableInfo(0);
-    gs->startCoroutine(gs->submitTrackingQuery({"no_of_games_played", "P" + std::to_string(gs->_totalPlayer) + "P"}),
+    gs->startCoroutine(gs->submitTrackingQuery(
+                           {"no_of_games_played", "P" + std::to_string(gs->_totalPlayer) + "P"}),
                        "submitTrackingQuery");
 }
 
 void DashboardUI::ChipsAddAnimation(int64_t chips) {
     if (GS::Inst) GS::Inst->PlaySFX(2);
     if (Object* root = object().root())
-        RaiseAlert(*root, "Rewarded", "Congratulation! \n You got " + std::to_string(chips) + " keys from view ad.", {0});
+        RaiseAlert(*root, "Rewarded",
+                   "Congratulation! \n You got " + std::to_string(chips) + " keys from view ad.",
+                   {0});
 }
 
 void DashboardUI::OnCompletedIncrease() {
@@ -235,7 +252,9 @@ void DashboardUI::nativeShareCallBack(ShareResult result, const std::string& sha
     invoke("RewardAlert", 1.0, [this] { RewardAlert(); });
 }
 
-void DashboardUI::RewardAlert() { ChipsAddAnimation(shareAmount); }
+void DashboardUI::RewardAlert() {
+    ChipsAddAnimation(shareAmount);
+}
 
 // ---------------- construction ----------------
 
@@ -243,39 +262,51 @@ void BuildDashboard(Object& root, const LobbySetup& setup) {
     const Color kGold = Color::rgba8(0xe8, 0xb6, 0x4c);
     const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
     auto& ui = root.addComponent<DashboardUI>(setup);
-    addImage(root, "Background", resources().sprite("UI/felt_lobby"), {0, 0}, {kCanvasWidth, kCanvasHeight})
+    addImage(root, "Background", resources().sprite("UI/felt_lobby"), {0, 0},
+             {kCanvasWidth, kCanvasHeight})
         .raycastTarget = false;
 
     // Header: picture, name, keys across the top.
     Object& header = root.createChild("Header");
     header.setLocalPosition(0, 318);
     header.setSize(1240, 72);
-    header.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.85f}).sliceBorder = 20;
+    header.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.85f})
+        .sliceBorder = 20;
     Ref<DashboardUI> ref(&ui);
     auto& pic = addButton(header, "ProfilePicture", "profile", nullptr, {-580, 0}, {60, 60});
     ui.profilePic = pic.object().getComponent<ImageView>();
     pic.onClick.push_back([ref] {
         if (ref) ref->OnDashboardBtnClick("profile");
     });
-    addImage(header, "Ring", resources().sprite("UI/ring"), {-580, 0}, {68, 68}).raycastTarget = false;
-    ui.userName = &addText(header, "Name", "", {.size = 22, .bold = true, .color = Color::white(), .outline = true},
+    addImage(header, "Ring", resources().sprite("UI/ring"), {-580, 0}, {68, 68}).raycastTarget =
+        false;
+    ui.userName = &addText(header, "Name", "",
+                           {.size = 22, .bold = true, .color = Color::white(), .outline = true},
                            {-370, 0}, {320, 40});
-    addImage(header, "KeyIcon", resources().sprite("UI/icon_key"), {440, 0}, {38, 38}).raycastTarget = false;
-    ui.userChip = &addText(header, "Keys", "", {.size = 26, .bold = true, .color = kGold, .align = kAlignRight, .outline = true},
-                           {530, 0}, {140, 40});
-    auto& freeKeys = addButton(header, "FreeKeys", "freechip", resources().sprite("UI/icon_freekeys"), {300, 0}, {56, 56});
+    addImage(header, "KeyIcon", resources().sprite("UI/icon_key"), {440, 0}, {38, 38})
+        .raycastTarget = false;
+    ui.userChip =
+        &addText(header, "Keys", "",
+                 {.size = 26, .bold = true, .color = kGold, .align = kAlignRight, .outline = true},
+                 {530, 0}, {140, 40});
+    auto& freeKeys = addButton(header, "FreeKeys", "freechip",
+                               resources().sprite("UI/icon_freekeys"), {300, 0}, {56, 56});
     freeKeys.onClick.push_back([ref] {
         if (ref) ref->OnDashboardBtnClick("freechip");
     });
 
     if (auto logo = resources().sprite("UI/logo"))
-        addImage(root, "Logo", logo, {0, 150}, {logo->width() / 2.4f, logo->height() / 2.4f}).raycastTarget = false;
+        addImage(root, "Logo", logo, {0, 150}, {logo->width() / 2.4f, logo->height() / 2.4f})
+            .raycastTarget = false;
 
     // The three play options, each with its table size drawn as seats.
     for (int seats = 2; seats <= 4; ++seats) {
         float x = float(seats - 3) * 280.f;
-        auto& b = addButton(root, "Play" + std::to_string(seats), "play" + std::to_string(seats),
-                            resources().sprite("UI/button_primary"), {x, -60}, {250, 150}, "", {}, 24);
+        auto& b =
+            addButton(root, "Play" + std::to_string(seats), "play" + std::to_string(seats),
+                      resources().sprite("UI/button_primary"), {x, -60}, {250, 150}, "", {}, 24);
+        // The first Tab goes to a game rather than to the header's picture.
+        b.focusFirst = seats == 2;
         addText(b.object(), "Label", std::to_string(seats) + " Players",
                 {.size = 30, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 40},
                 {240, 44});
@@ -308,9 +339,12 @@ void BuildDashboard(Object& root, const LobbySetup& setup) {
         const char* icon;
         const char* label;
     };
-    const Cmd cmds[] = {{"profile", "UI/icon_profile", "Profile"},      {"setting", "UI/icon_settings", "Settings"},
-                        {"leaderboard", "UI/icon_leaderboard", "Leaders"}, {"rules", "UI/icon_rules", "Rules"},
-                        {"share", "UI/icon_share", "Share"},          {"rate", "UI/icon_rate", "Rate"},
+    const Cmd cmds[] = {{"profile", "UI/icon_profile", "Profile"},
+                        {"setting", "UI/icon_settings", "Settings"},
+                        {"leaderboard", "UI/icon_leaderboard", "Leaders"},
+                        {"rules", "UI/icon_rules", "Rules"},
+                        {"share", "UI/icon_share", "Share"},
+                        {"rate", "UI/icon_rate", "Rate"},
                         {"moregame", "UI/icon_moregames", "More Games"}};
     Object& bar = root.createChild("Commands");
     bar.setLocalPosition(0, -270);
@@ -318,12 +352,17 @@ void BuildDashboard(Object& root, const LobbySetup& setup) {
     for (size_t i = 0; i < std::size(cmds); ++i) {
         float x = (float(i) - 3.f) * 140.f;
         std::string word = cmds[i].word;
-        auto& b = addButton(bar, std::string("Btn_") + word, word, resources().sprite("UI/button_green"), {x, 10},
-                            {84, 84}, "", {}, 24);
-        addImage(b.object(), "Icon", resources().sprite(cmds[i].icon), {0, 0}, {52, 52}).raycastTarget = false;
+        auto& b = addButton(bar, std::string("Btn_") + word, word,
+                            resources().sprite("UI/button_green"), {x, 10}, {84, 84}, "", {}, 24);
+        addImage(b.object(), "Icon", resources().sprite(cmds[i].icon), {0, 0}, {52, 52})
+            .raycastTarget = false;
         addText(bar, std::string("Label_") + word, cmds[i].label,
-                {.size = 16, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true}, {x, -48},
-                {130, 24});
+                {.size = 16,
+                 .bold = true,
+                 .color = Color::white(),
+                 .align = kAlignCentre,
+                 .outline = true},
+                {x, -48}, {130, 24});
         b.onClick.push_back([ref, word] {
             if (ref) ref->OnDashboardBtnClick(word);
         });

@@ -27,6 +27,9 @@ struct LobbySetup {
     const IPManager& device;
 };
 
+// What the lobby says when More Games is asked for with nothing to show offline.
+inline constexpr const char* kMoreGamesOffline = "More Games needs an internet connection";
+
 class DashboardUI : public platform::Component, public platform::KeyHandler {
 public:
     static DashboardUI* Inst;

@@ -33,8 +33,8 @@ const char* const kAdvertiser = "Lanternfold Studio";
 const Creative kCreatives[] = {
     {"Solitaire Grove", "250 calm deals under the old oaks. No timers, no rush.", "UI/card_back",
      Color::rgba8(0x2e, 0x7d, 0x5b), "4.8", "org.lanternfold.grove"},
-    {"Harbour Mahjong", "Match tiles by the sea. A new harbour board every day.", "UI/icon_moregames",
-     Color::rgba8(0x1f, 0x5f, 0x8b), "4.6", "org.lanternfold.harbour"},
+    {"Harbour Mahjong", "Match tiles by the sea. A new harbour board every day.",
+     "UI/icon_moregames", Color::rgba8(0x1f, 0x5f, 0x8b), "4.6", "org.lanternfold.harbour"},
     {"Word Lantern", "Light up the night sky, one word at a time.", "UI/star_full",
      Color::rgba8(0x6a, 0x3d, 0x8f), "4.7", "org.lanternfold.lantern"},
     {"Bridge Club Evenings", "Find a partner, bid boldly and win the rubber.", "UI/icon_profile",
@@ -46,7 +46,9 @@ const Creative& creativeAt(int i) {
     return kCreatives[((i % n) + n) % n];
 }
 
-Color darker(Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
+Color darker(Color c, float f) {
+    return {c.r * f, c.g * f, c.b * f, c.a};
+}
 
 void addStars(Object& parent, Vec2 at, const char* rating) {
     for (int i = 0; i < 5; ++i) {
@@ -54,13 +56,14 @@ void addStars(Object& parent, Vec2 at, const char* rating) {
                            {at.x + 30.f * float(i), at.y}, {26, 26});
         s.raycastTarget = false;
     }
-    addText(parent, "Rating", rating, {.size = 20, .bold = true, .color = Color::white()}, {at.x + 190, at.y}, {60, 30});
+    addText(parent, "Rating", rating, {.size = 20, .bold = true, .color = Color::white()},
+            {at.x + 190, at.y}, {60, 30});
 }
 
 // Opens the advertised game's store page; the advert stays open.
 void addInstall(Object& parent, const Creative& c, Vec2 pos, Vec2 size, int fontSize) {
-    auto& b = addButton(parent, "Install", "install", resources().sprite("UI/button_primary"), pos, size, "Install",
-                        {.size = fontSize, .bold = true, .color = kCharcoal}, 24);
+    auto& b = addButton(parent, "Install", "install", resources().sprite("UI/button_primary"), pos,
+                        size, "Install", {.size = fontSize, .bold = true, .color = kCharcoal}, 24);
     std::string url = std::string("market://details?id=") + c.storeId;
     b.onClick.push_back([url] { openUrl(url); });
 }
@@ -72,27 +75,37 @@ Vec2 bannerCentre(BannerAnchor a) {
     // Top-right: left of the 56-unit corner buttons, so they stay free.
     const float right = kCanvasWidth / 2 - w / 2 - 84;
     switch (a) {
-        case BannerAnchor::Top: return {0, top};
-        case BannerAnchor::Bottom: return {0, bottom};
-        case BannerAnchor::TopLeft: return {left + 78, top};
-        case BannerAnchor::TopRight: return {right, top};
-        case BannerAnchor::BottomLeft: return {left, bottom};
-        case BannerAnchor::BottomRight: return {kCanvasWidth / 2 - w / 2 - margin, bottom};
-        case BannerAnchor::Center: return {0, 0};
+        case BannerAnchor::Top:
+            return {0, top};
+        case BannerAnchor::Bottom:
+            return {0, bottom};
+        case BannerAnchor::TopLeft:
+            return {left + 78, top};
+        case BannerAnchor::TopRight:
+            return {right, top};
+        case BannerAnchor::BottomLeft:
+            return {left, bottom};
+        case BannerAnchor::BottomRight:
+            return {kCanvasWidth / 2 - w / 2 - margin, bottom};
+        case BannerAnchor::Center:
+            return {0, 0};
     }
     return {0, top};
 }
 
 }  // namespace
 
-int adCreativeCount() { return int(std::size(kCreatives)); }
+int adCreativeCount() {
+    return int(std::size(kCreatives));
+}
 
-void AdvertView::awake() { shownAt_ = object().engine() ? object().engine()->clock().realtime() : 0; }
+void AdvertView::awake() {
+    shownAt_ = object().engine() ? object().engine()->clock().realtime() : 0;
+}
 
 double AdvertView::remaining() const {
-    double now = object().engine() ? object().engine()->clock().realtime() : shownAt_;
     double total = params_.format == AdFormat::Rewarded ? params_.videoSeconds : params_.closeAfter;
-    return std::max(0.0, total - (now - shownAt_));
+    return std::max(0.0, total - shownFor());
 }
 
 Sequence AdvertView::run() {
@@ -109,7 +122,15 @@ Sequence AdvertView::run() {
     refresh();
 }
 
-void AdvertView::update() { refresh(); }
+void AdvertView::update() {
+    if (clickShield && clickShield->activeSelf() && shownFor() >= kAdvertIgnoresClicksSeconds)
+        clickShield->setActive(false);
+    refresh();
+}
+
+double AdvertView::shownFor() const {
+    return object().engine() ? object().engine()->clock().realtime() - shownAt_ : 0;
+}
 
 void AdvertView::refresh() {
     double left = remaining();
@@ -142,7 +163,8 @@ void AdvertView::close() {
     closed_ = true;
     destroy(object());
     logInfo("ads: {} {} closed{}", params_.network, adFormatName(params_.format),
-            params_.format == AdFormat::Rewarded ? (finished_ ? " after the whole video" : " early") : "");
+            params_.format == AdFormat::Rewarded ? (finished_ ? " after the whole video" : " early")
+                                                 : "");
     if (params_.onClosed) params_.onClosed(finished_);
 }
 
@@ -151,6 +173,7 @@ Json AdvertView::stateJson() const {
             {"format", adFormatName(params_.format)},
             {"path", object().path()},
             {"closable", closable_},
+            {"takesClicks", !(clickShield && clickShield->activeSelf())},
             {"finished", finished_},
             {"remaining", std::round(remaining() * 100) / 100},
             {"testAd", params_.testAd},
@@ -176,20 +199,23 @@ AdvertView& showFullScreenAdvert(Engine& engine, AdViewParams params) {
     Object& art = card.createChild("Art");
     art.setSize(260, 260);
     art.setLocalPosition(-250, 40);
-    art.addComponent<ImageView>(resources().sprite("UI/panel"), darker(c.colour, 0.7f)).sliceBorder = 24;
+    art.addComponent<ImageView>(resources().sprite("UI/panel"), darker(c.colour, 0.7f))
+        .sliceBorder = 24;
     addImage(art, "Icon", resources().sprite(c.icon), {0, 0}, {170, 170}).raycastTarget = false;
     // Long names shrink to the panel rather than run over its edge.
-    auto& title = addText(card, "Title", c.title, {.size = 44, .bold = true, .color = Color::white(), .outline = true},
+    auto& title = addText(card, "Title", c.title,
+                          {.size = 44, .bold = true, .color = Color::white(), .outline = true},
                           {150, 130}, {480, 60});
     title.shrinkToFit = true;
     title.minSize = 26;
-    addText(card, "Tagline", c.tagline, {.size = 22, .color = Color::white(), .wrapWidth = 460}, {150, 50}, {480, 90});
+    addText(card, "Tagline", c.tagline, {.size = 22, .color = Color::white(), .wrapWidth = 460},
+            {150, 50}, {480, 90});
     addStars(card, {-75, -20}, c.rating);
-    addText(card, "Free", "Free  -  no account needed", {.size = 18, .color = Color{1, 1, 1, 0.85f}}, {150, -70},
-            {480, 30});
+    addText(card, "Free", "Free  -  no account needed",
+            {.size = 18, .color = Color{1, 1, 1, 0.85f}}, {150, -70}, {480, 30});
     addInstall(card, c, {150, -150}, {260, 70}, 28);
-    addText(card, "By", std::string("by ") + kAdvertiser, {.size = 16, .color = Color{1, 1, 1, 0.8f}}, {-250, -150},
-            {260, 30})
+    addText(card, "By", std::string("by ") + kAdvertiser,
+            {.size = 16, .color = Color{1, 1, 1, 0.8f}}, {-250, -150}, {260, 30})
         .style.align = kAlignCentre;
 
     // The advert's chrome: the "Ad" tag, who pays for it, the countdown and the close button.
@@ -197,17 +223,22 @@ AdvertView& showFullScreenAdvert(Engine& engine, AdViewParams params) {
     tag.setSize(54, 30);
     tag.setLocalPosition(-595, 330);
     tag.addComponent<ImageView>(resources().sprite("UI/panel"), kGold).sliceBorder = 12;
-    addText(tag, "Text", "Ad", {.size = 18, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 0}, {54, 30});
+    addText(tag, "Text", "Ad",
+            {.size = 18, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 0},
+            {54, 30});
     addText(o, "Sponsor", std::string("Sponsored - ") + kAdvertiser + "  (" + params.network + ")",
             {.size = 16, .color = Color{1, 1, 1, 0.7f}}, {-330, 330}, {460, 30});
     if (params.testAd) {
-        addText(o, "TestAd", "Test Ad", {.size = 22, .bold = true, .color = kGold, .align = kAlignCentre}, {0, 290},
+        addText(o, "TestAd", "Test Ad",
+                {.size = 22, .bold = true, .color = kGold, .align = kAlignCentre}, {0, 290},
                 {300, 34});
     }
 
     auto& view = o.addComponent<AdvertView>(std::move(params));
-    view.countdown = &addText(o, "Countdown", "", {.size = 20, .bold = true, .color = Color::white(), .align = kAlignRight},
-                              {380, 330}, {380, 30});
+    view.countdown =
+        &addText(o, "Countdown", "",
+                 {.size = 20, .bold = true, .color = Color::white(), .align = kAlignRight},
+                 {380, 330}, {380, 30});
     if (view.params().format == AdFormat::Rewarded) {
         Object& bar = o.createChild("Progress");
         bar.setSize(820, 10);
@@ -217,12 +248,22 @@ AdvertView& showFullScreenAdvert(Engine& engine, AdViewParams params) {
         view.progress->raycastTarget = false;
         view.progress->fillAmount = 0;
     }
-    auto& closeBtn = addButton(o, "Close", "close", resources().sprite("UI/icon_close"), {600, 320}, {56, 56});
+    auto& closeBtn =
+        addButton(o, "Close", "close", resources().sprite("UI/icon_close"), {600, 320}, {56, 56});
     Ref<AdvertView> ref(&view);
     closeBtn.onClick.push_back([ref] {
         if (ref) ref->close();
     });
     view.closeButton = &closeBtn;
+    // A click already on its way when the advert appears was aimed at what was under it: for
+    // the advert's first moments a clear shield over its buttons takes every click, so that
+    // click goes nowhere rather than to the close or install. It stops a pixel short of the
+    // canvas, so that it does not count as a pop-up of its own over the advert (which would
+    // hide the advert's close as covered); the backdrop around takes the clicks there.
+    Object& shield = o.createChild("ClickShield");
+    shield.setSize(kCanvasWidth, kCanvasHeight - 2);
+    shield.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0}).raycastTarget = true;
+    view.clickShield = &shield;
     view.startCoroutine(view.run(), "advert");
     return view;
 }
@@ -238,14 +279,16 @@ Object& showBannerView(Engine& engine, BannerAnchor anchor, int creative, bool t
     addText(o, "Title", testAd ? std::string("Test Ad - ") + c.title : c.title,
             {.size = 17, .bold = true, .color = Color::white()}, {-18, 9}, {190, 24})
         .shrinkToFit = true;
-    addText(o, "Tagline", std::string("by ") + kAdvertiser, {.size = 14, .color = Color{1, 1, 1, 0.8f}}, {-18, -11},
-            {190, 20});
+    addText(o, "Tagline", std::string("by ") + kAdvertiser,
+            {.size = 14, .color = Color{1, 1, 1, 0.8f}}, {-18, -11}, {190, 20});
     addInstall(o, c, {112, 0}, {84, 34}, 16);
     Object& tag = o.createChild("AdTag");
     tag.setSize(24, 16);
     tag.setLocalPosition(-148, 17);
     tag.addComponent<ImageView>(nullptr, kGold).raycastTarget = false;
-    addText(tag, "Text", "Ad", {.size = 14, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 0}, {24, 16});
+    addText(tag, "Text", "Ad",
+            {.size = 14, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 0},
+            {24, 16});
     return o;
 }
 

@@ -21,8 +21,8 @@ class ImageView;
 struct AdViewParams {
     std::string network;  // shown small in the corner, and in `state`
     AdFormat format = AdFormat::Interstitial;
-    bool testAd = false;  // a "Test Ad" label across the top
-    int creative = 0;     // which house advert
+    bool testAd = false;      // a "Test Ad" label across the top
+    int creative = 0;         // which house advert
     double closeAfter = 0;    // seconds before the close button takes clicks
     double videoSeconds = 0;  // rewarded video length (0 for other formats)
     // A rewarded video whose watcher is paid: its countdown promises the reward. One shown to be
@@ -31,6 +31,9 @@ struct AdViewParams {
     // Runs once when the user closes the advert; watchedToEnd tells a finished video.
     std::function<void(bool watchedToEnd)> onClosed;
 };
+
+// Real seconds for which a new full-screen advert takes no click (its close included).
+inline constexpr double kAdvertIgnoresClicksSeconds = 0.5;
 
 // Drives one full-screen advert: the countdown, the close button's readiness, the close.
 class AdvertView : public Component {
@@ -42,6 +45,7 @@ public:
     bool closable() const { return closable_; }
     bool finished() const { return finished_; }  // the video has run to its end
     double remaining() const;                    // seconds of video (or of the close wait) left
+    double shownFor() const;                     // real seconds since it appeared
     const AdViewParams& params() const { return params_; }
     void setPaysReward(bool pays);  // for a video already on screen; updates its countdown
     Json stateJson() const;
@@ -50,6 +54,7 @@ public:
     TextView* countdown = nullptr;
     Button* closeButton = nullptr;
     ImageView* progress = nullptr;
+    Object* clickShield = nullptr;  // over the whole advert while it takes no clicks
 
     Sequence run();  // started by showFullScreenAdvert
 

@@ -15,6 +15,8 @@ namespace {
 
 const Color kRingGold = Color::rgba8(0xe8, 0xb6, 0x4c);
 const Color kRingEdge = Color{0.08f, 0.08f, 0.08f, 0.75f};
+// Controls whose centres lie this close along the way count as one row for the arrows.
+constexpr float kRowTolerance = 40;
 
 // Words of the platform's own overlays (dialogs, adverts, the consent form, the share sheet,
 // the log viewer).
@@ -256,23 +258,44 @@ void FocusRow::lateUpdate() {
 
 // ---------------- the ring ----------------
 
+namespace {
+
+void frameAround(Canvas& canvas, Rect r, float pad, float width, Color c) {
+    const Rect o{r.x - pad, r.y - pad, r.w + 2 * pad, r.h + 2 * pad};
+    canvas.fillRect({o.x, o.y, o.w, width}, c);
+    canvas.fillRect({o.x, o.y + o.h - width, o.w, width}, c);
+    canvas.fillRect({o.x, o.y + width, width, o.h - 2 * width}, c);
+    canvas.fillRect({o.x + o.w - width, o.y + width, width, o.h - 2 * width}, c);
+}
+
+Color faded(Color c, float alpha) {
+    c.a *= alpha;
+    return c;
+}
+
+}  // namespace
+
+bool ringDrawnWithItem(const Object& o) {
+    const Object* p = o.parent();
+    return p && p->getComponent<FocusRow>() && listenerOf<FocusListener>(o);
+}
+
+void drawFocusRingInside(Canvas& canvas, Rect r, float alpha) {
+    frameAround(canvas, r, 0, 5, faded(kRingEdge, alpha));
+    frameAround(canvas, r, -1, 3, faded(kRingGold, alpha));
+}
+
 void FocusRingView::draw(DrawContext& ctx) {
     Engine* e = object().engine();
     if (!e) return;
     Object* target = e->input().focusManager().focused();
-    if (!target) return;
+    if (!target || ringDrawnWithItem(*target)) return;
     const Rect r = target->screenRect();
-    auto frame = [&](float pad, float width, Color c) {
-        c.a *= ctx.alpha;
-        const Rect o{r.x - pad, r.y - pad, r.w + 2 * pad, r.h + 2 * pad};
-        ctx.canvas.fillRect({o.x, o.y, o.w, width}, c);
-        ctx.canvas.fillRect({o.x, o.y + o.h - width, o.w, width}, c);
-        ctx.canvas.fillRect({o.x, o.y + width, width, o.h - 2 * width}, c);
-        ctx.canvas.fillRect({o.x + o.w - width, o.y + width, width, o.h - 2 * width}, c);
-    };
-    frame(9, 2, kRingEdge);  // a dark edge keeps the gold readable on gold buttons
-    frame(7, 4, kRingGold);
-    frame(3, 1, kRingEdge);
+    frameAround(
+        ctx.canvas, r, 9, 2,
+        faded(kRingEdge, ctx.alpha));  // a dark edge keeps the gold readable on gold buttons
+    frameAround(ctx.canvas, r, 7, 4, faded(kRingGold, ctx.alpha));
+    frameAround(ctx.canvas, r, 3, 1, faded(kRingEdge, ctx.alpha));
 }
 
 // ---------------- FocusManager ----------------
@@ -476,6 +499,11 @@ void FocusManager::moveSequential(int step) {
         // Into a layer with nothing focused: its default button first, else the first (or last).
         Button* d = defaultButton();
         auto dit = d ? std::find(list.begin(), list.end(), d->gameObject()) : list.end();
+        if (dit == list.end())
+            dit = std::find_if(list.begin(), list.end(), [](Object* o) {
+                const Button* b = o->getComponent<Button>();
+                return b && b->focusFirst;
+            });
         next = dit != list.end() ? size_t(dit - list.begin()) : (step > 0 ? 0 : list.size() - 1);
     } else {
         next = (size_t(it - list.begin()) + list.size() + size_t(step)) % list.size();
@@ -491,19 +519,46 @@ void FocusManager::moveSpatial(Vec2 dir) {
         return;
     }
     const Vec2 c = centreOf(*f);
-    Object* best = nullptr;
-    float bestScore = 0;
+    // The nearest row (or column) that way first, and in it the control nearest the line of
+    // travel: Down from the lobby's header reaches the play options before the bottom row, even
+    // where a bottom button lies closer to the line.
+    struct Candidate {
+        Object* o;
+        float along, across;
+    };
+    std::vector<Candidate> ahead;
+    float nearest = 0;
     for (Object* o : list) {
         if (o == f) continue;
         const Vec2 d = centreOf(*o) - c;
         const float along = d.x * dir.x + d.y * dir.y;
         const float across = std::fabs(d.x * dir.y - d.y * dir.x);
-        if (along < 1) continue;
-        // Nearest along the way, keeping close to the line of travel.
-        const float score = along + 2.5f * across;
-        if (!best || score < bestScore) {
-            best = o;
-            bestScore = score;
+        if (along < 1 || across > 2.5f * along) continue;
+        ahead.push_back({o, along, across});
+        if (ahead.size() == 1 || along < nearest) nearest = along;
+    }
+    Object* best = nullptr;
+    float bestScore = 0;
+    for (const Candidate& k : ahead) {
+        if (k.along > nearest + kRowTolerance) continue;
+        if (!best || k.across < bestScore) {
+            best = k.o;
+            bestScore = k.across;
+        }
+    }
+    // Nothing within the cone: the nearest along the way, keeping close to the line of travel.
+    if (!best) {
+        for (Object* o : list) {
+            if (o == f) continue;
+            const Vec2 d = centreOf(*o) - c;
+            const float along = d.x * dir.x + d.y * dir.y;
+            const float across = std::fabs(d.x * dir.y - d.y * dir.x);
+            if (along < 1) continue;
+            const float score = along + 2.5f * across;
+            if (!best || score < bestScore) {
+                best = o;
+                bestScore = score;
+            }
         }
     }
     if (best) setFocus(best);

@@ -65,13 +65,19 @@ private:
 };
 
 // The ring: a full-canvas graphic on top of the overlay layer that outlines the focused control
-// wherever it is drawn this frame.
+// wherever it is drawn this frame. An item of a FocusRow (a card of a fanned hand) gets its ring
+// inside its own edges, drawn with it (drawFocusRingInside, from the tree walk): the items that
+// lie over it cover it as they cover the item, and the ring never lies over a neighbour.
 class FocusRingView final : public Graphic {
 public:
     FocusRingView() { raycastTarget = false; }
     void draw(DrawContext& ctx) override;
     std::string_view typeName() const override { return "FocusRing"; }
 };
+
+// Whether the ring of `o` is drawn with it rather than over everything: an item of a FocusRow.
+bool ringDrawnWithItem(const Object& o);
+void drawFocusRingInside(Canvas& canvas, Rect r, float alpha);
 
 class FocusManager {
 public:

@@ -29,8 +29,9 @@ void Overlay::showDialog(const std::string& title, const std::string& message,
                          const std::vector<std::string>& captions,
                          std::function<void(const std::string&)> onAnswer) {
     size_t index = dialogs_.size();
-    std::vector<std::string> words = captions.size() >= 2 ? std::vector<std::string>{"yes", "cancel"}
-                                                          : std::vector<std::string>{"ok"};
+    std::vector<std::string> words = captions.size() >= 2
+                                         ? std::vector<std::string>{"yes", "cancel"}
+                                         : std::vector<std::string>{"ok"};
     dialogs_.push_back({title, message, words, {}});
     logInfo("overlay: dialog '{}'", title);
 
@@ -53,11 +54,14 @@ void Overlay::showDialog(const std::string& title, const std::string& message,
     bar.setAnchor({0.5f, 1});
     bar.setPivot({0.5f, 1});
     panelImage(bar, theme.titleBar, theme.panelBorder, kGold);
-    addText(bar, "Title", title, {.size = 28, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
-            {0, 0}, {560, 60})
+    addText(
+        bar, "Title", title,
+        {.size = 28, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
+        {0, 0}, {560, 60})
         .shrinkToFit = true;
     addText(panel, "Message", message,
-            {.size = 22, .color = kCharcoal, .wrapWidth = 540, .align = kAlignCentre}, {0, 20}, {540, 150});
+            {.size = 22, .color = kCharcoal, .wrapWidth = 540, .align = kAlignCentre}, {0, 20},
+            {540, 150});
 
     Object& buttons = panel.createChild("Buttons");
     buttons.setSize(600, 70);
@@ -72,7 +76,8 @@ void Overlay::showDialog(const std::string& title, const std::string& message,
     };
     float width = words.size() == 1 ? 240.f : 220.f;
     for (size_t i = 0; i < words.size(); ++i) {
-        float x = words.size() == 1 ? 0.f : (i == 0 ? -125.f : 125.f);
+        // The answer asked for (the first caption) on the right, as desktop dialogs have it.
+        float x = words.size() == 1 ? 0.f : (i == 0 ? 125.f : -125.f);
         std::string caption = i < captions.size() && !captions[i].empty() ? captions[i] : words[i];
         auto bg = i == 0 ? theme.buttonPrimary : theme.buttonSecondary;
         auto& b = addButton(buttons, words[i], words[i], bg, {x, 0}, {width, 62}, caption,
@@ -80,7 +85,9 @@ void Overlay::showDialog(const std::string& title, const std::string& message,
                             bg ? theme.buttonBorder : 0);
         if (!bg) b.object().getComponent<ImageView>()->color = i == 0 ? kGold : Color::white();
         // Enter takes the first button, Escape the last: a lone "ok" does both.
-        b.keyRole = words.size() == 1 ? KeyRole::DefaultAndDismiss : i == 0 ? KeyRole::Default : KeyRole::Dismiss;
+        b.keyRole = words.size() == 1 ? KeyRole::DefaultAndDismiss
+                    : i == 0          ? KeyRole::Default
+                                      : KeyRole::Dismiss;
         std::string w = words[i];
         b.onClick.push_back([answer, w] { answer(w); });
     }
@@ -125,10 +132,13 @@ void Overlay::placeToast(Object& t) {
     float best = kHeights[0];
     int bestHits = -1;
     for (float y : kHeights) {
-        const Rect strip{kCanvasWidth / 2 - size.x / 2 - 8, kCanvasHeight / 2 - y - size.y / 2 - 8, size.x + 16, size.y + 16};
+        const Rect strip{kCanvasWidth / 2 - size.x / 2 - 8, kCanvasHeight / 2 - y - size.y / 2 - 8,
+                         size.x + 16, size.y + 16};
         int hits = 0;
         for (const Rect& b : buttons)
-            if (b.x < strip.x + strip.w && strip.x < b.x + b.w && b.y < strip.y + strip.h && strip.y < b.y + b.h) ++hits;
+            if (b.x < strip.x + strip.w && strip.x < b.x + b.w && b.y < strip.y + strip.h &&
+                strip.y < b.y + b.h)
+                ++hits;
         if (bestHits < 0 || hits < bestHits) {
             best = y;
             bestHits = hits;
@@ -155,7 +165,9 @@ void Overlay::update() {
     if (logViewer_ && now >= logRefreshAt_) refreshLogViewer();
 }
 
-bool Overlay::logViewerOpen() const { return bool(logViewer_); }
+bool Overlay::logViewerOpen() const {
+    return bool(logViewer_);
+}
 
 void Overlay::toggleLogViewer() {
     if (Object* v = logViewer_.get()) {
@@ -167,9 +179,10 @@ void Overlay::toggleLogViewer() {
     v.setSize(1200, 640);
     auto& bg = v.addComponent<ImageView>(nullptr, Color{0.05f, 0.07f, 0.06f, 0.92f});
     bg.raycastTarget = true;
-    addText(v, "Heading", "Diagnostic Log (F12 closes)",
-            {.size = 20, .bold = true, .color = kGold}, {0, 295}, {1160, 36});
-    addText(v, "Lines", "", {.size = 14, .color = Color::white(), .wrapWidth = 1160}, {0, -20}, {1160, 580})
+    addText(v, "Heading", "Diagnostic Log (F12 closes)", {.size = 20, .bold = true, .color = kGold},
+            {0, 295}, {1160, 36});
+    addText(v, "Lines", "", {.size = 14, .color = Color::white(), .wrapWidth = 1160}, {0, -20},
+            {1160, 580})
         .verticalAlign = 0;
     auto& close = addButton(v, "Close", "close", nullptr, {560, 295}, {60, 36}, "X",
                             {.size = 20, .bold = true, .color = Color::white()});
@@ -195,11 +208,15 @@ Json Overlay::stateJson() const {
     Json j = Json::object();
     Json d = Json::array();
     for (auto& r : dialogs_)
-        d.push_back({{"title", r.title}, {"message", r.message}, {"buttons", r.buttons},
-                     {"open", r.answer.empty()}, {"answer", r.answer}});
+        d.push_back({{"title", r.title},
+                     {"message", r.message},
+                     {"buttons", r.buttons},
+                     {"open", r.answer.empty()},
+                     {"answer", r.answer}});
     j["dialogs"] = d;
     Json t = Json::array();
-    for (auto& r : toasts_) t.push_back({{"text", r.text}, {"duration", r.durationCode}, {"shown", r.shownAt >= 0}});
+    for (auto& r : toasts_)
+        t.push_back({{"text", r.text}, {"duration", r.durationCode}, {"shown", r.shownAt >= 0}});
     j["toasts"] = t;
     j["logViewer"] = logViewerOpen();
     return j;

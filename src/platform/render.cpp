@@ -3,22 +3,53 @@
 
 #include "platform/canvas.h"
 #include "platform/engine.h"
+#include "platform/focus.h"
 #include "platform/widgets.h"
 
 namespace platform {
 namespace {
 
-void drawObject(Object& o, Canvas& canvas, const Affine& parentWorld, float parentAlpha, RenderStats& st) {
-    if (!o.activeSelf() || o.destroyed()) return;
-    ++st.objectsVisited;
-    Affine world = parentWorld * o.localMatrix();
+// The alpha the object's fade groups leave of its parent's, and whether it clips its children.
+float ownAlpha(const Object& o, float parentAlpha, bool& clip) {
     float alpha = parentAlpha;
-    bool clip = false;
     for (auto& c : o.components()) {
         if (!c->enabled()) continue;
         if (c->hasRole(kRoleFadeGroup)) alpha *= static_cast<FadeGroup*>(c.get())->alpha;
         if (c->hasRole(kRoleMask)) clip = true;
     }
+    return alpha;
+}
+
+// Plain fills over the whole canvas (a pop-up's dimmed backdrop, an advert's ground), laid over
+// `c` in drawing order: what the window's bars beside or above the canvas show, so that a dimmed
+// canvas does not sit between bright bars.
+void coverWalk(const Object& o, float parentAlpha, Color& c) {
+    if (!o.activeSelf() || o.destroyed()) return;
+    bool clip = false;
+    const float alpha = ownAlpha(o, parentAlpha, clip);
+    if (alpha <= 0.001f) return;
+    for (auto& comp : o.components()) {
+        if (!comp->enabled() || !comp->hasRole(kRoleGraphic)) continue;
+        const auto* img = dynamic_cast<const ImageView*>(comp.get());
+        if (!img || img->sprite || img->fillAmount < 1) continue;
+        const Rect r = o.screenRect();
+        if (r.x > 0.5f || r.y > 0.5f || r.x + r.w < kCanvasWidth - 0.5f ||
+            r.y + r.h < kCanvasHeight - 0.5f)
+            continue;
+        const float a = img->color.a * alpha;
+        c = {c.r + (img->color.r - c.r) * a, c.g + (img->color.g - c.g) * a,
+             c.b + (img->color.b - c.b) * a, 1};
+    }
+    for (size_t i = 0; i < o.childCount(); ++i) coverWalk(*o.child(i), alpha, c);
+}
+
+void drawObject(Object& o, Canvas& canvas, const Affine& parentWorld, float parentAlpha,
+                RenderStats& st, const Object* ringWith) {
+    if (!o.activeSelf() || o.destroyed()) return;
+    ++st.objectsVisited;
+    Affine world = parentWorld * o.localMatrix();
+    bool clip = false;
+    const float alpha = ownAlpha(o, parentAlpha, clip);
     if (alpha <= 0.001f) return;
     for (auto& c : o.components()) {
         if (!c->enabled() || !c->hasRole(kRoleGraphic)) continue;
@@ -27,8 +58,10 @@ void drawObject(Object& o, Canvas& canvas, const Affine& parentWorld, float pare
         ++st.graphicsDrawn;
     }
     if (clip) canvas.pushClip(o.screenRect());
-    for (size_t i = 0; i < o.childCount(); ++i) drawObject(*o.child(i), canvas, world, alpha, st);
+    for (size_t i = 0; i < o.childCount(); ++i)
+        drawObject(*o.child(i), canvas, world, alpha, st, ringWith);
     if (clip) canvas.popClip();
+    if (&o == ringWith) drawFocusRingInside(canvas, o.screenRect(), alpha);
 }
 
 }  // namespace
@@ -36,10 +69,15 @@ void drawObject(Object& o, Canvas& canvas, const Affine& parentWorld, float pare
 RenderStats renderEngine(Engine& engine, Canvas& canvas, Color background) {
     RenderStats st;
     canvas.beginFrame();
-    canvas.clear(background);
+    Color ground = background;
+    for (int layer = 0; layer < 3; ++layer) coverWalk(engine.root(Layer(layer)), 1.f, ground);
+    canvas.clear(ground);
+    const Object* focused = engine.input().focusManager().focused();
+    const Object* ringWith = focused && ringDrawnWithItem(*focused) ? focused : nullptr;
     for (int layer = 0; layer < 3; ++layer) {
         Object& root = engine.root(Layer(layer));
-        for (size_t i = 0; i < root.childCount(); ++i) drawObject(*root.child(i), canvas, root.localMatrix(), 1.f, st);
+        for (size_t i = 0; i < root.childCount(); ++i)
+            drawObject(*root.child(i), canvas, root.localMatrix(), 1.f, st, ringWith);
     }
     return st;
 }

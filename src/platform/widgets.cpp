@@ -12,13 +12,16 @@
 namespace platform {
 
 std::array<Vec2, 4> screenCorners(const Affine& m, Rect r) {
-    return {canvasToScreen(m.apply({r.x, r.y + r.h})), canvasToScreen(m.apply({r.x + r.w, r.y + r.h})),
+    return {canvasToScreen(m.apply({r.x, r.y + r.h})),
+            canvasToScreen(m.apply({r.x + r.w, r.y + r.h})),
             canvasToScreen(m.apply({r.x + r.w, r.y})), canvasToScreen(m.apply({r.x, r.y}))};
 }
 
 namespace {
 
-bool axisAligned(const Affine& m) { return std::fabs(m.b) < 1e-5f && std::fabs(m.c) < 1e-5f && m.a > 0 && m.d > 0; }
+bool axisAligned(const Affine& m) {
+    return std::fabs(m.b) < 1e-5f && std::fabs(m.c) < 1e-5f && m.a > 0 && m.d > 0;
+}
 
 Color withAlpha(Color c, float a) {
     c.a *= a;
@@ -83,25 +86,27 @@ void TextView::draw(DrawContext& ctx) {
     s.color.a = 1;  // alpha goes through the tint so that cached pictures are shared
     Rect r = object().localRect();
     if (s.wrapWidth < 0) s.wrapWidth = r.w;
-    Vec2 size = measureText(s, text);
-    std::string_view shown = text;
+    // No more of the text than the label could show is laid out or drawn, however long it is.
+    const std::string_view all = showableText(s, text, {r.w, r.h}, keepEnd);
+    Vec2 size = measureText(s, all);
+    std::string_view shown = all;
     std::string fitted;
     if (shrinkToFit) {
         while (size.x > r.w && s.size > minSize) {
             --s.size;
-            size = measureText(s, text);
+            size = measureText(s, all);
         }
     }
     // Still too wide (a long name from the network, say): the line ends in an ellipsis rather
     // than running over its neighbours and out of its panel.
     if ((shrinkToFit || keepEnd) && size.x > r.w && s.wrapWidth == 0 &&
-        text.find('\n') == std::string::npos) {
-        fitted = fitLine(s, text, r.w, keepEnd);
+        all.find('\n') == std::string_view::npos) {
+        fitted = fitLine(s, all, r.w, keepEnd);
         shown = fitted;
         size = measureText(s, shown);
     } else if (keepEnd && s.wrapWidth > 0 && size.y > r.h) {
         // A box of wrapped lines being typed in shows the lines that end in the caret.
-        fitted = fitTail(s, text, r.h);
+        fitted = fitTail(s, all, r.h);
         shown = fitted;
         size = measureText(s, shown);
     }
@@ -110,9 +115,9 @@ void TextView::draw(DrawContext& ctx) {
     float x = r.x;
     if (s.align == kAlignCentre) x = r.x + (r.w - size.x) / 2;
     if (s.align == kAlignRight) x = r.x + r.w - size.x;
-    float y = r.y + (r.h - size.y) / 2;                  // middle
-    if (verticalAlign == 0) y = r.y + r.h - size.y;       // top (y up)
-    if (verticalAlign == 2) y = r.y;                      // bottom
+    float y = r.y + (r.h - size.y) / 2;              // middle
+    if (verticalAlign == 0) y = r.y + r.h - size.y;  // top (y up)
+    if (verticalAlign == 2) y = r.y;                 // bottom
     Sprite sp;
     sp.image = img;
     Color tint{1, 1, 1, color.a * ctx.alpha};
@@ -125,15 +130,20 @@ void TextView::draw(DrawContext& ctx) {
 bool Button::isInteractable() const {
     if (!interactable) return false;
     for (const Object* o = gameObject(); o; o = o->parent())
-        if (auto* g = o->getComponent<FadeGroup>(); g && g->enabled() && !g->interactable) return false;
+        if (auto* g = o->getComponent<FadeGroup>(); g && g->enabled() && !g->interactable)
+            return false;
     return true;
 }
 
 void Button::onPointerDown(const PointerEvent&) {
     if (isInteractable()) pressed_ = true;
 }
-void Button::onPointerUp(const PointerEvent&) { pressed_ = false; }
-void Button::onPointerExit(const PointerEvent&) { pressed_ = false; }
+void Button::onPointerUp(const PointerEvent&) {
+    pressed_ = false;
+}
+void Button::onPointerExit(const PointerEvent&) {
+    pressed_ = hovered_ = false;
+}
 
 void Button::onPointerClick(const PointerEvent&) {
     if (!isInteractable() || !isActiveAndEnabled()) return;
@@ -152,8 +162,12 @@ void Button::press() {
 }
 
 Color Button::stateTint() const {
+    const bool live = isInteractable();
     Color t = pressed_ ? pressedTint : normalTint;
-    if (!isInteractable()) t.a *= disabledAlpha;
+    if (hovered_ && !pressed_ && live)
+        t = {(normalTint.r + pressedTint.r) / 2, (normalTint.g + pressedTint.g) / 2,
+             (normalTint.b + pressedTint.b) / 2, normalTint.a};
+    if (!live) t.a *= disabledAlpha;
     return t;
 }
 
@@ -199,8 +213,10 @@ void InputField::activate() {
 }
 
 void InputField::deactivate() {
-    if (Engine* e = object().engine(); e && e->input().focus() == this) e->input().setFocus(nullptr);
-    else if (focused_) onFocusLost();
+    if (Engine* e = object().engine(); e && e->input().focus() == this)
+        e->input().setFocus(nullptr);
+    else if (focused_)
+        onFocusLost();
 }
 
 void InputField::onTextInput(const std::string& utf8) {
@@ -213,7 +229,8 @@ void InputField::onTextInput(const std::string& utf8) {
         if (n == 0) break;  // malformed input: stop at the broken byte
         bool printable = cp >= 0x20 && cp != 0x7f;
         bool ok = accept ? accept(cp) : printable;
-        if (ok && printable && (characterLimit == 0 || utf8Length(t) < characterLimit)) t.append(in.substr(0, n));
+        if (ok && printable && (characterLimit == 0 || utf8Length(t) < characterLimit))
+            t.append(in.substr(0, n));
         in.remove_prefix(n);
     }
     setText(t);
@@ -244,7 +261,9 @@ void InputField::onFocusLost() {
     for (auto& fn : listeners) fn(text_);
 }
 
-void InputField::onDisable() { deactivate(); }
+void InputField::onDisable() {
+    deactivate();
+}
 
 void InputField::refresh() {
     if (textView) textView->text = text_;
@@ -319,8 +338,10 @@ void ScrollView::lateUpdate() {
     if (!content) return;
     if (bar) {
         float range = scrollRange();
-        bar->handleSize = content->size().y > 0 ? std::min(1.f, object().size().y / content->size().y) : 1;
-        if (!syncing_ && range > 0 && std::fabs(bar->value * range - offset_) > 0.5f) offset_ = bar->value * range;
+        bar->handleSize =
+            content->size().y > 0 ? std::min(1.f, object().size().y / content->size().y) : 1;
+        if (!syncing_ && range > 0 && std::fabs(bar->value * range - offset_) > 0.5f)
+            offset_ = bar->value * range;
     }
     offset_ = std::clamp(offset_, 0.f, scrollRange());
     content->setAnchor({0.5f, 1});
@@ -337,8 +358,12 @@ void ParticleBurst::emit() {
         float ang = rng().range(0.f, 6.2831853f);
         float sp = rng().range(speedMin, speedMax);
         Color c = colors.empty() ? color : colors[size_t(rng().range(0, int(colors.size())))];
-        particles_.push_back({{0, 0}, {std::cos(ang) * sp, std::sin(ang) * sp + sp * 0.5f}, 0,
-                              rng().range(-360.f, 360.f), rng().range(0.f, 360.f), c});
+        particles_.push_back({{0, 0},
+                              {std::cos(ang) * sp, std::sin(ang) * sp + sp * 0.5f},
+                              0,
+                              rng().range(-360.f, 360.f),
+                              rng().range(0.f, 360.f),
+                              c});
     }
 }
 
@@ -382,8 +407,12 @@ Audio*& audioSlot() {
 }
 }  // namespace
 
-void AudioSource::setAudio(Audio* a) { audioSlot() = a; }
-Audio* AudioSource::audio() { return audioSlot(); }
+void AudioSource::setAudio(Audio* a) {
+    audioSlot() = a;
+}
+Audio* AudioSource::audio() {
+    return audioSlot();
+}
 
 void AudioSource::play() {
     if (!clip || !audio()) return;
@@ -402,12 +431,14 @@ void AudioSource::stop() {
     channel_ = -1;
 }
 
-bool AudioSource::isPlaying() const { return channel_ >= 0 && audio() && audio()->isPlaying(channel_); }
+bool AudioSource::isPlaying() const {
+    return channel_ >= 0 && audio() && audio()->isPlaying(channel_);
+}
 
 // ---------------- builders ----------------
 
-ImageView& addImage(Object& parent, const std::string& name, std::shared_ptr<Sprite> sprite, Vec2 pos,
-                    Vec2 size, Color tint) {
+ImageView& addImage(Object& parent, const std::string& name, std::shared_ptr<Sprite> sprite,
+                    Vec2 pos, Vec2 size, Color tint) {
     Object& o = parent.createChild(name);
     o.setLocalPosition(pos.x, pos.y);
     o.setSize(size);

@@ -53,7 +53,9 @@ public:
     float fillAmount = 1;
 
     ImageView() = default;
-    explicit ImageView(std::shared_ptr<Sprite> s, Color c = Color::white()) : sprite(std::move(s)) { color = c; }
+    explicit ImageView(std::shared_ptr<Sprite> s, Color c = Color::white()) : sprite(std::move(s)) {
+        color = c;
+    }
     void draw(DrawContext& ctx) override;
     std::string_view typeName() const override { return "Image"; }
     // Sets the object's size to the sprite's at the given scale (assets are drawn at 2x).
@@ -75,7 +77,10 @@ public:
     int minSize = 14;
 
     TextView() { raycastTarget = false; }
-    TextView(std::string t, TextStyle s) : text(std::move(t)), style(s) { raycastTarget = false; color = s.color; }
+    TextView(std::string t, TextStyle s) : text(std::move(t)), style(s) {
+        raycastTarget = false;
+        color = s.color;
+    }
     void draw(DrawContext& ctx) override;
     std::string_view typeName() const override { return "Text"; }
 };
@@ -108,13 +113,19 @@ public:
     KeyRole keyRole = KeyRole::Auto;
     std::string shortcut;
     bool focusable = true;
+    bool focusFirst = false;  // where Tab starts on its layer when nothing is focused yet
     Color normalTint = Color::white();
     Color pressedTint = {0.82f, 0.82f, 0.82f, 1};
     float disabledAlpha = 0.4f;
+    // Under the pointer an interactable button darkens halfway to its pressed look; one that
+    // keeps its look when pressed (a card, which shows its state by its own tints) keeps it.
 
     Button() { roles_ |= kRolePointer; }
     explicit Button(std::string cmd) : command(std::move(cmd)) { roles_ |= kRolePointer; }
-    unsigned handledEvents() const override { return kPointerDown | kPointerUp | kPointerClick | kPointerExit; }
+    unsigned handledEvents() const override {
+        return kPointerDown | kPointerUp | kPointerClick | kPointerEnter | kPointerExit;
+    }
+    void onPointerEnter(const PointerEvent&) override { hovered_ = true; }
     void onPointerDown(const PointerEvent&) override;
     void onPointerUp(const PointerEvent&) override;
     void onPointerExit(const PointerEvent&) override;
@@ -122,23 +133,27 @@ public:
     // Same as an accepted click: the engine's buttonClicks(), then the listeners.
     void press();
     bool pressed() const { return pressed_; }
+    bool hovered() const { return hovered_; }  // the pointer is over it
     // Whether the button and every fade group above it let it act.
     bool isInteractable() const;
     // Pressed and disabled looks, multiplied into the button's own image when drawn.
     Color stateTint() const;
     std::string_view typeName() const override { return "Button"; }
 
+    void onDisable() override { pressed_ = hovered_ = false; }
+
 private:
     bool pressed_ = false;
+    bool hovered_ = false;
 };
 
 class InputField final : public Component, public PointerHandler, public TextReceiver {
 public:
     InputField() { roles_ |= kRolePointer; }
     bool interactable = true;
-    size_t characterLimit = 0;  // 0 = none (counted in characters, not bytes)
-    TextView* textView = nullptr;         // shows the value
-    TextView* placeholder = nullptr;      // shown while empty
+    size_t characterLimit = 0;             // 0 = none (counted in characters, not bytes)
+    TextView* textView = nullptr;          // shows the value
+    TextView* placeholder = nullptr;       // shown while empty
     std::function<bool(char32_t)> accept;  // character filter; null accepts all printable
     std::vector<std::function<void(const std::string&)>> onValueChanged;
     std::vector<std::function<void(const std::string&)>> onEndEdit;
@@ -148,7 +163,7 @@ public:
     const std::string& text() const { return text_; }
     void setText(const std::string& t);  // notifies onValueChanged when it changes
     bool focused() const { return focused_; }
-    void activate();   // takes the keyboard focus
+    void activate();  // takes the keyboard focus
     void deactivate();
 
     unsigned handledEvents() const override { return kPointerClick; }
@@ -171,7 +186,7 @@ class ScrollBar final : public Component, public PointerHandler {
 public:
     ScrollBar() { roles_ |= kRolePointer; }
     bool vertical = true;
-    float value = 0;       // 0 = top (vertical) or left
+    float value = 0;          // 0 = top (vertical) or left
     float handleSize = 0.2f;  // fraction of the track
     Object* handle = nullptr;
     std::vector<std::function<void(float)>> onValueChanged;
@@ -201,7 +216,9 @@ public:
     unsigned handledEvents() const override { return kAllDrag | kScroll; }
     // The content follows the pointer: dragging up (screen y falling) shows what lies below.
     void onDrag(const PointerEvent& e) override { setOffset(offset_ - e.delta.y); }
-    void onScroll(const PointerEvent& e) override { setOffset(offset_ - e.scrollDelta * wheelStep); }
+    void onScroll(const PointerEvent& e) override {
+        setOffset(offset_ - e.scrollDelta * wheelStep);
+    }
     void lateUpdate() override;
     std::string_view typeName() const override { return "ScrollView"; }
 
@@ -222,7 +239,7 @@ public:
     std::vector<Color> colors;  // picked per particle; empty = `color`
 
     ParticleBurst() { raycastTarget = false; }
-    void emit();  // starts a new burst at the object's origin
+    void emit();                          // starts a new burst at the object's origin
     void clear() { particles_.clear(); }  // no particle in flight, as when it was made
     bool alive() const { return !particles_.empty(); }
     size_t particleCount() const { return particles_.size(); }

@@ -25,9 +25,10 @@ struct WindowState {
     bool operator==(const WindowState&) const = default;
 };
 
-// Smallest window the app opens or lets the user shrink to: the canvas at a quarter of its side.
-inline constexpr int kMinWindowWidth = 320;
-inline constexpr int kMinWindowHeight = 180;
+// Smallest window the app opens or lets the user shrink to: three quarters of the canvas, where
+// the smallest print (14 canvas pixels) is still 10 pixels tall.
+inline constexpr int kMinWindowWidth = 960;
+inline constexpr int kMinWindowHeight = 540;
 
 // Store keys (docs/prefs.md).
 inline constexpr const char* kWindowXKey = "windowX";

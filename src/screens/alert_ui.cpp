@@ -1,5 +1,7 @@
 // The alert box, its template and its commands.
 #include "screens/alert_ui.h"
+
+#include <algorithm>
 #include "screens/popup_frame.h"
 
 #include "platform/engine.h"
@@ -21,13 +23,11 @@ struct Slot {
     KeyRole keys;  // what Enter and Escape press
 };
 // Slot 4 is in the row but no alert shows it. Slot 1's caption is set for each alert.
-const Slot kSlots[7] = {{"no", "OK", true, KeyRole::DefaultAndDismiss},
-                        {"no", "Close", false, KeyRole::Dismiss},
-                        {"leave", "Leave", true, KeyRole::None},
-                        {"free", "Free Keys", true, KeyRole::Default},
-                        {"no", "Close", false, KeyRole::Dismiss},
-                        {"gsign", "Sign In", true, KeyRole::Default},
-                        {"gcancel", "Not Now", false, KeyRole::Dismiss}};
+const Slot kSlots[7] = {
+    {"no", "OK", true, KeyRole::DefaultAndDismiss}, {"no", "Close", false, KeyRole::Dismiss},
+    {"leave", "Leave", true, KeyRole::None},        {"free", "Free Keys", true, KeyRole::Default},
+    {"no", "Close", false, KeyRole::Dismiss},       {"gsign", "Sign In", true, KeyRole::Default},
+    {"gcancel", "Not Now", false, KeyRole::Dismiss}};
 
 const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
 
@@ -55,7 +55,9 @@ void AlertUI::start() {
 }
 
 void AlertUI::arrangeButtons() {
-    auto isShown = [this](size_t i) { return i < ButtonObjs.size() && ButtonObjs[i]->activeSelf(); };
+    auto isShown = [this](size_t i) {
+        return i < ButtonObjs.size() && ButtonObjs[i]->activeSelf();
+    };
     // The dismiss slot says what dismissing does in this alert. Leaving a game loses it: staying
     // is the primary choice (Enter), and Leave is drawn in the warning red.
     if (isShown(1)) {
@@ -64,13 +66,19 @@ void AlertUI::arrangeButtons() {
         if (leave) {
             restyle(*ButtonObjs[1], "UI/button_primary", kCharcoal);
             restyle(*ButtonObjs[2], "UI/button_danger", Color::white());
-            if (auto* b = ButtonObjs[1]->getComponent<Button>()) b->keyRole = KeyRole::DefaultAndDismiss;
+            if (auto* b = ButtonObjs[1]->getComponent<Button>())
+                b->keyRole = KeyRole::DefaultAndDismiss;
         }
     }
-    // The shown slots share the button row, centred, in slot order.
+    // The shown slots share the button row, centred, in slot order but for the one Enter
+    // presses, which goes to the right end as in every dialog of the game.
     std::vector<Object*> shown;
     for (Object* b : ButtonObjs)
         if (b->activeSelf()) shown.push_back(b);
+    std::stable_partition(shown.begin(), shown.end(), [](Object* o) {
+        const Button* b = o->getComponent<Button>();
+        return !(b && (b->keyRole == KeyRole::Default || b->keyRole == KeyRole::DefaultAndDismiss));
+    });
     const float gap = 230;
     for (size_t i = 0; i < shown.size(); ++i)
         shown[i]->setLocalPosition((float(i) - float(shown.size() - 1) / 2.f) * gap, 0);
@@ -78,7 +86,10 @@ void AlertUI::arrangeButtons() {
 
 Sequence AlertUI::Open() {
     co_await WaitForSecondsRealtime(0.2);
-    if (Popup) tweenScale(*Popup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] { onAnimCompleted(); });
+    if (Popup)
+        tweenScale(*Popup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] {
+            onAnimCompleted();
+        });
     tweenValue(object(), 0, 1, 0.2).onUpdate([this](float v) { ValueUpdateAlpha(v); });
 }
 
@@ -89,15 +100,19 @@ void AlertUI::OnAlertBtnClick(const std::string& str) {
     } else if (str == "leave") {
         if (Preloader::Inst) Preloader::Inst->PreloaderOnOff(true);
         // On GS: the request outlives the play screen that is about to go.
-        if (GS::Inst) GS::Inst->startCoroutine(GS::Inst->submitTrackingQuery({"game_left_midway"}), "submitTrackingQuery");
+        if (GS::Inst)
+            GS::Inst->startCoroutine(GS::Inst->submitTrackingQuery({"game_left_midway"}),
+                                     "submitTrackingQuery");
         invoke("LoadDashboard", 1.0, [this] { LoadDashboard(); });
     } else if (str == "free") {
         onCloseScreen();
         // Always on the lobby, whichever screen raised the alert: the lobby listens for it.
         if (GS::Inst) GS::Inst->OnFreeChipsAsked.invoke();
     } else if (str == "gsign") {
-        if (GS::Inst && !GS::Inst->internetAvail()) GS::Inst->ShowToastMsg("Please check your internet connection!", 2);
-        else if (GS::Inst) GS::Inst->AuthenticateLeaderboardUser();
+        if (GS::Inst && !GS::Inst->internetAvail())
+            GS::Inst->ShowToastMsg("Please check your internet connection!", 2);
+        else if (GS::Inst)
+            GS::Inst->AuthenticateLeaderboardUser();
         onCloseScreen();
     } else if (str == "gcancel") {
         prefs().setInt("playgames", 0);
@@ -111,11 +126,17 @@ void AlertUI::onCloseScreen() {
     if (closing_) return;
     closing_ = true;
     tweenValue(object(), 1, 0, 0.4).onUpdate([this](float v) { ValueUpdateAlpha(v); });
-    if (Popup) tweenScale(*Popup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([this] { CloseScreen(); });
-    else CloseScreen();
+    if (Popup)
+        tweenScale(*Popup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([this] {
+            CloseScreen();
+        });
+    else
+        CloseScreen();
 }
 
-void AlertUI::CloseScreen() { destroy(gameObject()); }
+void AlertUI::CloseScreen() {
+    destroy(gameObject());
+}
 
 Json AlertUI::stateJson() const {
     Json slots = Json::array();
@@ -139,7 +160,8 @@ AlertUI& MakeAlert(Object& parent) {
     panel.setLocalScale(0.6f);
     alert.Popup = &panel;
     alert.Title = &addTitleBar(panel, "", {.height = 66, .textSize = 30});
-    alert.Msg = &addText(panel, "Msg", "", {.size = 22, .color = kCharcoal, .wrapWidth = 560, .align = kAlignCentre},
+    alert.Msg = &addText(panel, "Msg", "",
+                         {.size = 22, .color = kCharcoal, .wrapWidth = 560, .align = kAlignCentre},
                          {0, 20}, {560, 160});
     Object& row = panel.createChild("Buttons");
     row.setSize(640, 70);
@@ -147,9 +169,10 @@ AlertUI& MakeAlert(Object& parent) {
     Ref<AlertUI> ref(&alert);
     for (int i = 0; i < 7; ++i) {
         const Slot& s = kSlots[i];
-        auto& b = addButton(row, "Slot" + std::to_string(i), s.command,
-                            resources().sprite(s.primary ? "UI/button_primary" : "UI/button_secondary"), {0, 0},
-                            {210, 62}, s.caption, {.size = 24, .bold = true, .color = kCharcoal}, 24);
+        auto& b = addButton(
+            row, "Slot" + std::to_string(i), s.command,
+            resources().sprite(s.primary ? "UI/button_primary" : "UI/button_secondary"), {0, 0},
+            {210, 62}, s.caption, {.size = 24, .bold = true, .color = kCharcoal}, 24);
         b.keyRole = s.keys;
         std::string cmd = s.command;
         b.onClick.push_back([ref, cmd] {
@@ -161,7 +184,8 @@ AlertUI& MakeAlert(Object& parent) {
     return alert;
 }
 
-AlertUI& RaiseAlert(Object& screen, const std::string& title, const std::string& msg, std::initializer_list<int> slots) {
+AlertUI& RaiseAlert(Object& screen, const std::string& title, const std::string& msg,
+                    std::initializer_list<int> slots) {
     AlertUI& a = MakeAlert(screen);
     a.Init(title, msg);
     for (int s : slots)

@@ -17,6 +17,7 @@ HelpUI* HelpUI::Inst = nullptr;
 
 HelpUI::HelpUI(Draws& draws) : draws_(draws) {
     Inst = this;
+    roles_ |= kRolePointer;
 }
 HelpUI::~HelpUI() {
     if (Inst == this) Inst = nullptr;
@@ -40,17 +41,28 @@ void HelpUI::turnPage(int direction) {
         page += 1;
     else if (direction < 0 && page > 0)
         page -= 1;
+    showPage(int(page));
+}
+
+void HelpUI::showPage(int index) {
+    if (noOfPage <= 0) return;
+    page = float(std::clamp(index, 0, int(noOfPage)));
     float from = _scrolbar ? _scrolbar->value : 0;
-    tweenValue(object(), from, std::min(1.f, page / noOfPage), 0.2).onUpdate([this](float v) { scrollValue(v); });
+    tweenValue(object(), from, std::min(1.f, page / noOfPage), 0.2).onUpdate([this](float v) {
+        scrollValue(v);
+    });
     refreshDots();
 }
 
 void HelpUI::start() {
-    tweenValue(object(), 0, 1, 0.6).setDelay(0.1).setEase(Ease::OutExpo).onUpdate([this](float v) { ValueUpdateAlphaBG(v); });
+    tweenValue(object(), 0, 1, 0.6).setDelay(0.1).setEase(Ease::OutExpo).onUpdate([this](float v) {
+        ValueUpdateAlphaBG(v);
+    });
     if (helpOBJ)
-        tweenValue(helpOBJ->object(), 0, 1, 0.6).setDelay(0.5).setEase(Ease::OutExpo).onUpdate([this](float v) {
-            ValueUpdateAlphaOBJ(v);
-        });
+        tweenValue(helpOBJ->object(), 0, 1, 0.6)
+            .setDelay(0.5)
+            .setEase(Ease::OutExpo)
+            .onUpdate([this](float v) { ValueUpdateAlphaOBJ(v); });
     refreshDots();
 }
 
@@ -71,10 +83,22 @@ void HelpUI::update() {
     refreshDots();
 }
 
+void HelpUI::onScroll(const PointerEvent& e) {
+    Engine* en = object().engine();
+    if (closing_ || !en || !helpOBJ || !en->input().focusManager().reachable(helpOBJ->object()))
+        return;
+    if (e.scrollDelta < 0)
+        turnPage(1);
+    else if (e.scrollDelta > 0)
+        turnPage(-1);
+}
+
 void HelpUI::refreshDots() {
     int p = int(page);
     for (size_t i = 0; i < Rounds.size(); ++i)
         if (Rounds[i]) Rounds[i]->color = int(i) == p ? Color{1, 1, 1, 1} : Color{0, 0, 0, 1};
+    if (prevButton) prevButton->object().setActive(p > 0);
+    if (nextButton) nextButton->object().setActive(p < int(noOfPage));
 }
 
 void HelpUI::scrollValue(float newVal) {
@@ -93,9 +117,9 @@ void HelpUI::onHelpClose() {
     if (closing_) return;
     closing_ = true;
     if (helpOBJ)
-        tweenValue(helpOBJ->object(), helpOBJ->alpha, 0, 0.4).setEase(Ease::OutExpo).onUpdate([this](float v) {
-            ValueUpdateAlphaOBJ(v);
-        });
+        tweenValue(helpOBJ->object(), helpOBJ->alpha, 0, 0.4)
+            .setEase(Ease::OutExpo)
+            .onUpdate([this](float v) { ValueUpdateAlphaOBJ(v); });
     invoke("CloseScreen", 0.3, [this] { CloseScreen(); });
 }
 
@@ -126,20 +150,29 @@ struct HelpPage {
 
 const HelpPage kPages[] = {
     {"The deal and the trump",
-     "Everyone gets six cards from a deck of 36 (six to ace). The bottom card of the talon is turned up: its "
-     "suit is trump and beats every other suit. The player holding the lowest trump attacks first."},
+     "Everyone gets six cards from a deck of 36 (six to ace). The bottom card of the talon is "
+     "turned up: its "
+     "suit is trump and beats every other suit. The player holding the lowest trump attacks "
+     "first."},
     {"Attacking and beating",
-     "The attacker leads a card; the next player defends by beating it with a higher card of the same suit or "
-     "with any trump. The attacker may add cards of ranks already on the table. Five beaten cards end the bout."},
+     "The attacker leads a card; the next player defends by beating it with a higher card of the "
+     "same suit or "
+     "with any trump. The attacker may add cards of ranks already on the table. Five beaten cards "
+     "end the bout."},
     {"Taking and throwing in",
-     "A defender who cannot or will not beat takes every table card into the hand. Before the take, with three "
-     "or more players, the others throw in cards of the ranks on the table, up to six attack cards in all."},
+     "A defender who cannot or will not beat takes every table card into the hand. Before the "
+     "take, with three "
+     "or more players, the others throw in cards of the ranks on the table, up to six attack cards "
+     "in all."},
     {"Refilling and the end",
-     "After each bout the attackers, then the defender, draw back up to six cards; the trump is drawn last. With "
-     "the talon empty, a player without cards is out. The first one out wins two keys; the last one holding cards "
+     "After each bout the attackers, then the defender, draw back up to six cards; the trump is "
+     "drawn last. With "
+     "the talon empty, a player without cards is out. The first one out wins two keys; the last "
+     "one holding cards "
      "loses the game."},
     {"Playing with the keys",
-     "Left and Right, Home and End or the numbers 1 to 9 pick a card; Enter or Space plays it. T takes, P passes. "
+     "Left and Right, Home and End or the numbers 1 to 9 pick a card; Enter or Space plays it. T "
+     "takes, P passes. "
      "Tab and the arrows move between buttons, Enter or Space presses one, Escape goes back."},
 };
 
@@ -164,7 +197,8 @@ HelpUI& MakeHelpUI(Object& parent, Draws& draws) {
     fade.alpha = 0;
     help.helpOBJ = &fade;
     addTitleBar(panel, "How to Play", {.height = 72});
-    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"), {470, 290}, {64, 64});
+    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
+                            {470, 290}, {64, 64});
     close.onClick.push_back([ref] {
         if (ref) ref->onHelpClose();
     });
@@ -189,12 +223,17 @@ HelpUI& MakeHelpUI(Object& parent, Draws& draws) {
         pg.setAnchor({0, 0.5f});
         pg.setPivot({0, 0.5f});
         pg.setLocalPosition(float(i) * pageW, 0);
-        addImage(pg, "Picture", resources().sprite("Help/page_" + std::to_string(i)), {0, 70}, {800, 280})
+        addImage(pg, "Picture", resources().sprite("Help/page_" + std::to_string(i)), {0, 70},
+                 {800, 280})
             .raycastTarget = false;
         addText(pg, "Heading", std::to_string(i + 1) + ". " + kPages[i].title,
-                {.size = 26, .bold = true, .color = Color::rgba8(0x14, 0x4d, 0x30), .align = kAlignCentre}, {0, -100},
-                {880, 36});
-        addText(pg, "Text", kPages[i].text, {.size = 20, .color = kCharcoal, .wrapWidth = 860, .align = kAlignCentre},
+                {.size = 26,
+                 .bold = true,
+                 .color = Color::rgba8(0x14, 0x4d, 0x30),
+                 .align = kAlignCentre},
+                {0, -100}, {880, 36});
+        addText(pg, "Text", kPages[i].text,
+                {.size = 20, .color = kCharcoal, .wrapWidth = 860, .align = kAlignCentre},
                 {0, -165}, {880, 84});
     }
     Object& sb = panel.createChild("ScrollBar");
@@ -210,17 +249,42 @@ HelpUI& MakeHelpUI(Object& parent, Draws& draws) {
         if (ref) stripPtr->setLocalPosition(-v * span, 0);
     });
 
+    // Arrows at the sides of the pages; the keys' Left and Right do the same.
+    for (int side : {-1, 1}) {
+        auto& arrow =
+            addButton(panel, side < 0 ? "PrevButton" : "NextButton", side < 0 ? "prev" : "next",
+                      resources().sprite("UI/icon_back"), {float(side) * 470.f, 40}, {52, 52});
+        arrow.object().getComponent<ImageView>()->color = kCharcoal;
+        if (side > 0) arrow.object().setLocalEulerAngles({0, 0, 180});
+        arrow.focusable = false;
+        arrow.onClick.push_back([ref, side] {
+            if (ref) ref->turnPage(side);
+        });
+        (side < 0 ? help.prevButton : help.nextButton) = &arrow;
+    }
+
+    // The dots: one per page, each a button to its page.
     Object& dots = panel.createChild("Dots");
     dots.setSize(200, 24);
     dots.setLocalPosition(0, -205);
     for (int i = 0; i < pages; ++i) {
-        auto& d = addImage(dots, "Dot" + std::to_string(i), resources().sprite("UI/dot_on"),
-                           {(float(i) - float(pages - 1) / 2) * 34.f, 0}, {20, 20});
+        const Vec2 at{(float(i) - float(pages - 1) / 2) * 34.f, 0};
+        auto& d = addImage(dots, "Dot" + std::to_string(i), resources().sprite("UI/dot_on"), at,
+                           {20, 20});
         d.raycastTarget = false;
         help.Rounds.push_back(&d);
+        // A target larger than the dot itself, so it is easy to hit.
+        auto& hit = addButton(dots, "DotButton" + std::to_string(i), "page" + std::to_string(i),
+                              nullptr, at, {32, 32});
+        hit.object().getComponent<ImageView>()->color = Color{0, 0, 0, 0};
+        hit.focusable = false;
+        hit.onClick.push_back([ref, i] {
+            if (ref) ref->showPage(i);
+        });
     }
-    auto& play = addButton(panel, "PlayNowButton", "playnow", resources().sprite("UI/button_primary"), {0, -268},
-                           {260, 66}, "Play Now", {.size = 26, .bold = true, .color = kCharcoal}, 24);
+    auto& play = addButton(panel, "PlayNowButton", "playnow",
+                           resources().sprite("UI/button_primary"), {0, -268}, {260, 66},
+                           "Play Now", {.size = 26, .bold = true, .color = kCharcoal}, 24);
     play.onClick.push_back([ref] {
         if (ref) ref->OnPlaynowBtnClick();
     });

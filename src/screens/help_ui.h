@@ -14,7 +14,9 @@
 #include "platform/widgets.h"
 #include "screens/draws.h"
 
-class HelpUI : public platform::Component, public platform::KeyHandler {
+class HelpUI : public platform::Component,
+               public platform::KeyHandler,
+               public platform::PointerHandler {
 public:
     static HelpUI* Inst;
     explicit HelpUI(Draws& draws);
@@ -48,7 +50,15 @@ public:
 
     // Goes one page on (1), back (-1) or stays (0), then scrolls to the page.
     void turnPage(int direction);
+    // Goes to page `index` (kept within the pages), then scrolls to it: a dot's click.
+    void showPage(int index);
     bool onKey(const std::string& key) override;
+    // The wheel over the pop-up turns the pages: towards the user the next one.
+    unsigned handledEvents() const override { return platform::kScroll; }
+    void onScroll(const platform::PointerEvent& e) override;
+    // The page arrows, shown only where there is a page that way.
+    platform::Button* prevButton = nullptr;
+    platform::Button* nextButton = nullptr;
 
     void onEnable() override;
     void start() override;

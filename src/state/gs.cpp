@@ -45,6 +45,9 @@ void GS::awake() {
     const int32_t level = prefs().hasKey("robotLevel") ? prefs().getInt("robotLevel", -1) : 0;
     robotLevel = level == 1 ? RobotLevel::Strong : RobotLevel::Classic;
     if (level != 0 && level != 1) logWarn("GS: the stored robot level is not 0 or 1; Classic robots");
+    houseRules = {.passingOn = prefs().getInt("rulePassingOn", 0) == 1,
+                  .everyoneAdds = prefs().getInt("ruleEveryoneAdds", 0) == 1,
+                  .handLimit = prefs().getInt("ruleHandLimit", 0) == 1};
 
     SFX = &object().createChild("SFX").addComponent<AudioSource>();
     BgSfx = &object().createChild("BgSfx").addComponent<AudioSource>();
@@ -117,7 +120,8 @@ Json GS::stateJson() const {
                      {"isMusic", isMusic},
                      {"isVibrateOn", isVibrateOn},
                      {"isHaptic", isHaptic},
-                     {"robotLevel", robotLevelName(robotLevel)}};
+                     {"robotLevel", robotLevelName(robotLevel)},
+                     {"houseRules", rulesCode(houseRules)}};
     s["flags"] = {{"isGameMidLeft", isGameMidLeft},
                   {"touchEnable", touchEnable},
                   {"fromSplash", fromSplash},

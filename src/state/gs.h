@@ -5,6 +5,7 @@
 // for sound, preferences, resources and time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,10 @@ protected:
 // Name of the first screen of the app, on which pausing stores nothing.
 inline constexpr const char* kSplashScreen = "Splash";
 
+// The longest name, in characters, that the profile lets a player type; a stored one is read
+// back no longer.
+inline constexpr std::size_t kUsernameCharacters = 20;
+
 class GS : public platform::Component, public RoundHost {
 public:
     static GS* Inst;
@@ -85,6 +90,9 @@ public:
     // The robots' level (preference key "robotLevel": 0 Classic, 1 Strong); a game keeps the
     // level it was dealt with.
     RobotLevel robotLevel = RobotLevel::Classic;
+    // The house rules the next game is dealt with (preference keys "rulePassingOn",
+    // "ruleEveryoneAdds", "ruleHandLimit": 0 or 1); a game keeps the rules it was dealt with.
+    Rules houseRules;
     bool isHaptic = true;
     bool isMusic = false;
     bool isVibrateOn = false;
@@ -242,6 +250,8 @@ public:
     void SaveStatistics();
     PlayerInfo LoadPlayerInfo();
     Statistics LoadStatistics();
+    // Steps 3 and 4 of LoadData: the first, repeated and daily launch counters.
+    void CountLaunch();
     std::string guestName() const;
     std::string GameIconPath;
     std::string tempProfilePath;
@@ -257,6 +267,7 @@ public:
     const std::vector<CARD*>& deckCards() const override { return totalCards; }
     const std::vector<TablePlayerUIInfo>& seatSetUp() const override { return _playersUIInfo; }
     RobotLevel chosenRobotLevel() const override { return robotLevel; }
+    Rules chosenRules() const override { return houseRules; }
     void gameReachedResult() override { isGameMidLeft = false; }
     bool soundEffectsOn() const override { return isSoundOn; }
     bool vibrationOn() const override { return isVibrateOn; }

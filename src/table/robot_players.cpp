@@ -116,6 +116,9 @@ bool RobotPlayers::decisionPoint(const SeatView& v, DecisionPoint& out) {
     s.tableInex = int8_t(v.tableSlot);
     s.takeStatus = v.throwIn;
     s.declined = v.throwInDeclined;
+    s.rules = v.rules;
+    s.bout = v.bout;
+    s.bouts = int16_t(v.bouts);
     s.attackUserIndex = int8_t(v.attackUserIndex);
     for (int32_t d : v.drawOrder)
         if (s.drawOrderSize < s.drawOrder.size()) s.drawOrder[s.drawOrderSize++] = int8_t(d);
@@ -138,6 +141,11 @@ bool RobotPlayers::decisionPoint(const SeatView& v, DecisionPoint& out) {
 CARD* RobotPlayers::classicAnswer(const SeatView& v) {
     return v.role == UserStatus::ATTACK ? classic_.GetAttackCard(v.hand, v.table, v.trump)
                                         : classic_.GetDefenceCard(v.hand, v.table, v.trump);
+}
+
+CardId RobotPlayers::compactOrNone(const CARD* card) {
+    if (!card || card->card_type == CardType::N) return kNoCardId;
+    return compactId(card).value_or(kNoCardId);
 }
 
 CARD* RobotPlayers::fromId(const SeatView& v, CardId id) {
@@ -172,9 +180,14 @@ void RobotPlayers::think(const SeatView& v) {
 }
 
 CARD* RobotPlayers::answer(const SeatView& v) {
-    if (level(v.seat) != RobotLevel::Strong || settings_.budget.zero()) return classicAnswer(v);
+    return fromId(v, cardOfMove(move(v)));
+}
+
+CardId RobotPlayers::move(const SeatView& v) {
+    if (level(v.seat) != RobotLevel::Strong || settings_.budget.zero())
+        return compactOrNone(classicAnswer(v));
     const uint64_t key = decisionKey(v.seat);
-    if (answered_ && answered_->first == key) return fromId(v, answered_->second);
+    if (answered_ && answered_->first == key) return answered_->second;
     CardId result = kNoCardId;
     if (job_.worker && job_.seat == v.seat && job_.key == key) {
         // A search on the clock stops when asked; a fixed number of deals is always completed,
@@ -192,19 +205,18 @@ CARD* RobotPlayers::answer(const SeatView& v) {
                 "robots: seat {} cannot reconcile its view with what it has seen; Classic rule "
                 "used",
                 v.seat);
-            return classicAnswer(v);
+            return compactOrNone(classicAnswer(v));
         }
         result = StrongSearch::choose(point, settings_.budget, mixSeed(settings_.seed, game_, key),
                                       {}, &lastReport_);
     }
-    answered_ = {key, result};
-    if (settings_.onDecision && lastReport_.worlds > 0) settings_.onDecision(lastReport_);
-    CARD* card = fromId(v, result);
     // The search answers from the rules' legal answers; anything else would be a fault here.
-    if (result != kNoCardId && card->card_type == CardType::N) {
+    if (result != kNoCardId && fromId(v, cardOfMove(result))->card_type == CardType::N) {
         platform::logError("robots: seat {}'s answer is not in its hand; Classic rule used",
                            v.seat);
-        return classicAnswer(v);
+        return compactOrNone(classicAnswer(v));
     }
-    return card;
+    answered_ = {key, result};
+    if (settings_.onDecision && lastReport_.worlds > 0) settings_.onDecision(lastReport_);
+    return result;
 }

@@ -65,6 +65,7 @@ public:
     // from the search started by think(), or from one run now; asking again before anything
     // else happens gives the same answer.
     CARD* answer(const SeatView& view) override;
+    CardId move(const SeatView& view) override;
 
     // Figures of the latest Strong decision (for the benchmark and the log).
     const SearchReport& lastReport() const { return lastReport_; }
@@ -82,6 +83,7 @@ private:
     bool decisionPoint(const SeatView& view, DecisionPoint& out);
     uint64_t decisionKey(int seat) const { return events_ * 8 + uint64_t(seat); }
     CARD* fromId(const SeatView& view, CardId id);
+    static CardId compactOrNone(const CARD* card);
     CARD* classicAnswer(const SeatView& view);
     void finishJob();
 

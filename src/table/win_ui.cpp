@@ -164,8 +164,10 @@ void SoloWinCell::AddSoloWinCell() {
     if (!GS::Inst || !DistributUI::Inst) return;
     Statistics& stats = GS::Inst->myProfile.statistics;
     const RobotLevel level = DistributUI::Inst->robotsLevel();
+    const std::string rules = rulesCode(DistributUI::Inst->rules());
     stats.soloGamePlay += 1;
     stats.played(level) += 1;
+    stats.byRules[rules].played += 1;
     const auto& order = DistributUI::Inst->_winnerUserSeat;
     const auto& seats = DistributUI::Inst->_players;
     int first = order.size() > 0 ? order[0] : -1;
@@ -198,6 +200,7 @@ void SoloWinCell::AddSoloWinCell() {
         GS::Inst->myProfile.myInfo->chip += 2;
         stats.soloGameWon += 1;
         stats.won(level) += 1;
+        stats.byRules[rules].won += 1;
         if (WinUI::Inst) WinUI::Inst->EnableSpark();
     }
 }
@@ -270,6 +273,8 @@ void BuildResultContent(Object& o, WinUI& win) {
         key.raycastTarget = false;
         auto& spin = key.object().addComponent<Rotate>();  // a coin's spin, for the winner's row
         spin.speed = 1.8f;
+        // Two turns as the result opens, then still: a screen at rest is not redrawn.
+        spin.restAfter = 1.6f;
         spin.setEnabled(false);
         cell.keySpin.push_back(&spin);
         cell.keyTexts.push_back(&addText(row, "Keys", "", {.size = 26, .bold = true, .color = kCharcoal,

@@ -378,7 +378,29 @@ TEST_F(Keys, EnterQuitsFromTheQuitQuestionThroughTheQuitPath) {
 
 // ---------------- the alerts ----------------
 
-TEST_F(Keys, EachAlertsDismissButtonSaysWhatItDoesAndTheLeaveAlertPutsStayFirst) {
+// The lobby in the keys' order: the first Tab starts at a game, not at the header's picture, and
+// Down from the header reaches the play options before the bottom row.
+TEST_F(Keys, TheLobbysFirstTabIsAGameAndDownFromTheHeaderReachesThePlayOptions) {
+    start(11);
+    ok("wait 3.5");
+    ok("press gcancel");
+    ok("wait 0.6");
+    auto focusPath = [this] {
+        Json f = run("state")["result"]["focus"];
+        return f.is_string() ? f.get<std::string>() : std::string();
+    };
+    ASSERT_EQ(focusPath(), "");
+    ok("key tab");
+    EXPECT_EQ(focusPath(), "Play2");
+    for (int i = 0; i < 20 && focusPath() != "Header/ProfilePicture"; ++i) ok("key tab");
+    ASSERT_EQ(focusPath(), "Header/ProfilePicture");
+    ok("key down");
+    EXPECT_EQ(focusPath(), "Play2");
+    ok("key down");
+    EXPECT_EQ(focusPath().rfind("Play", 0), std::string::npos) << "on to the bottom row";
+}
+
+TEST_F(Keys, EachAlertsDismissButtonSaysWhatItDoesAndThePrimaryChoiceIsOnTheRight) {
     start(11);
     ok("wait 3.5");
     ok("press gcancel");
@@ -399,9 +421,11 @@ TEST_F(Keys, EachAlertsDismissButtonSaysWhatItDoesAndTheLeaveAlertPutsStayFirst)
     EXPECT_EQ(role(leave, 1), KeyRole::DefaultAndDismiss);
     EXPECT_EQ(role(leave, 2), KeyRole::None) << "Enter never leaves the game";
     EXPECT_EQ(leave.ButtonObjs[2]->getComponent<ImageView>()->sprite->name, "button_danger");
-    EXPECT_LT(leave.ButtonObjs[1]->localPosition().x, leave.ButtonObjs[2]->localPosition().x);
+    // The choice Enter makes sits on the right in every alert, as in the game's dialogs.
+    EXPECT_GT(leave.ButtonObjs[1]->localPosition().x, leave.ButtonObjs[2]->localPosition().x);
     EXPECT_EQ(caption(noKeys, 1), "Not Now");
     EXPECT_EQ(role(noKeys, 3), KeyRole::Default);
+    EXPECT_GT(noKeys.ButtonObjs[3]->localPosition().x, noKeys.ButtonObjs[1]->localPosition().x);
     EXPECT_EQ(caption(reward, 0), "OK");
     // Enter presses the top alert's (the reward's) one button; the two below stay.
     ok("wait 0.5");

@@ -145,7 +145,7 @@ TEST_F(StrongRobots, StrongSeatsPlayOnlyLegalCards) {
             const auto games = simulate(uint64_t(players), players, 6, robots, 12, &referee);
             EXPECT_TRUE(referee.ok()) << referee.fault();
             EXPECT_EQ(referee.gamesReplayed(), 6);
-            int throws = 0;
+            int throws = 0, strongCovers = 0;
             for (const auto& game : games) {
                 ASSERT_FALSE(game.empty());
                 const int trump = suitOf(cardOf(game.front()["trump"]));
@@ -157,6 +157,7 @@ TEST_F(StrongRobots, StrongSeatsPlayOnlyLegalCards) {
                     const CardId c = cardOf(ev["card"]);
                     if (ev["cover"].get<bool>()) {
                         ASSERT_FALSE(table.empty());
+                        if (std::string(robots) == "strong" || ev["seat"] == 0) ++strongCovers;
                         EXPECT_TRUE(RoundModel::beats(c, table.back(), trump)) << ev.dump();
                     } else if (!table.empty()) {
                         const bool rankOnTable =
@@ -170,6 +171,8 @@ TEST_F(StrongRobots, StrongSeatsPlayOnlyLegalCards) {
                 EXPECT_EQ(game.back()["event"], "end");
             }
             EXPECT_GT(throws, 6 * 10);
+            // A searching seat beats what it can beat: it does not take everything.
+            EXPECT_GT(strongCovers, 6);
         }
     }
 }

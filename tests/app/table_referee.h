@@ -88,6 +88,9 @@ public:
                 trump_ = talon_.empty() ? CardType::N : talon_.back()->card_type;
                 table_.clear();
                 attacks_ = 0;
+                attackCards_.clear();
+                covers_ = 0;
+                rules_ = ev.rules;
                 over_ = false;
                 log_.clear();
                 return;
@@ -102,6 +105,8 @@ public:
                 hand.insert(hand.end(), table_.begin(), table_.end());
                 table_.clear();
                 attacks_ = 0;
+                attackCards_.clear();
+                covers_ = 0;
                 return;
             }
             case GameEventKind::Pass:
@@ -110,6 +115,8 @@ public:
                 log_.push_back({Entry::Pass, int8_t(ev.seat), 0});
                 table_.clear();
                 attacks_ = 0;
+                attackCards_.clear();
+                covers_ = 0;
                 return;
             case GameEventKind::Draw: {
                 if (!seat(ev.seat)) return;
@@ -159,9 +166,18 @@ private:
                         "'s hand");
         hand.erase(at);
         if (ev.cover) {
-            if (table_.empty() || !beats(ev.card, table_.back()))
+            // Attack cards are beaten in the order they lie.
+            if (covers_ >= int(attackCards_.size()) ||
+                !beats(ev.card, attackCards_[size_t(covers_)]))
                 return fail(ev.card->card_name + " covers what it does not beat");
+            ++covers_;
         } else {
+            if (ev.passOn) {
+                if (!rules_.passingOn || covers_ != 0 || attackCards_.empty() ||
+                    attackCards_.front()->card_value != ev.card->card_value)
+                    return fail(ev.card->card_name + " passes on where it may not");
+            }
+            attackCards_.push_back(ev.card);
             if (!table_.empty()) {
                 const bool rank = std::any_of(table_.begin(), table_.end(), [&](const CARD* c) {
                     return c->card_value == ev.card->card_value;
@@ -171,7 +187,8 @@ private:
             if (++attacks_ > 6) return fail("more than six attack cards in a bout");
         }
         table_.push_back(ev.card);
-        log_.push_back({Entry::Throw, int8_t(ev.seat), idOf(ev.card)});
+        log_.push_back(
+            {Entry::Throw, int8_t(ev.seat), ev.passOn ? passOnMove(idOf(ev.card)) : idOf(ev.card)});
     }
 
     std::string logText() const {
@@ -193,6 +210,7 @@ private:
         for (const CARD* c : dealtTalon_) s.talon[s.talonEnd++] = idOf(c);
         if (s.talonEnd == 0) return fail("a game without a talon");
         s.trump = int8_t(suitOf(s.talon[size_t(s.talonEnd - 1)]));
+        s.rules = rules_;
         RoundModel::begin(s);
         size_t next = 0;
         int bouts = 0;
@@ -236,6 +254,9 @@ private:
     std::vector<std::vector<const CARD*>> hands_;
     std::vector<const CARD*> talon_, table_;
     int attacks_ = 0;
+    std::vector<const CARD*> attackCards_;  // this bout's, by slot
+    int covers_ = 0;
+    Rules rules_;
     bool over_ = false;
     struct Entry {
         enum Kind : uint8_t { Throw, Take, Pass } kind;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -43,14 +44,16 @@ inline std::string readText(const std::string& path) {
 class Driven {
 public:
     // `env` entries ("NAME=value") are added to, or replace, the test's own environment.
-    explicit Driven(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    explicit Driven(const std::vector<std::string>& args,
+                    const std::vector<std::string>& env = {}) {
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0) return;
         std::vector<std::string> envText = env;
         for (char** e = environ; *e; ++e) {
             std::string v = *e;
             bool replaced = false;
-            for (auto& o : env) replaced |= v.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0;
+            for (auto& o : env)
+                replaced |= v.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0;
             if (!replaced) envText.push_back(v);
         }
         pid_ = ::fork();
@@ -105,8 +108,12 @@ public:
         for (int i = 0; i < maxSeconds * 2; ++i) {
             platform::Json open = send("state")["result"]["ads"]["open"];
             if (!open.is_array() || open.empty()) return true;
-            if (open.back().value("closable", false)) {
-                if (!ok("press close")) return false;
+            if (open.back().value("closable", false) && open.back().value("takesClicks", true)) {
+                if (platform::Json a = send("press close");
+                    !a.is_object() || !a.value("ok", false)) {
+                    std::cerr << "closeAdverts: " << a.dump() << "\n";
+                    return false;
+                }
                 ok("wait 0.2");
             } else if (!ok("wait 0.5")) {
                 return false;

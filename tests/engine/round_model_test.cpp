@@ -79,18 +79,25 @@ TEST(RoundModel, ClassicRuleIsRobotMoveOnRandomHands) {
     }
 }
 
-// Random answers among the legal ones, for every seat, over many games: every game ends, no card
-// is lost or doubled, the Classic answer is always among the legal ones, and no decision asks a
-// seat without cards.
+// Random answers among the legal ones, for every seat, over many games and every rule set: every
+// game ends, no card is lost or doubled, the Classic answer is always among the legal ones, no
+// decision asks a seat without cards, and no bout holds more attack cards than its rules allow.
 TEST(RoundModel, RandomGamesEndWithEveryCardAccountedFor) {
     SearchRng rng(11);
     std::vector<CardId> answers;
-    for (int game = 0; game < 600; ++game) {
+    for (int game = 0; game < 1200; ++game) {
         const int players = 2 + game % 3;
         RoundState s = dealt(players, rng);
+        const int set = (game / 3) % 8;
+        s.rules = {.passingOn = (set & 1) != 0,
+                   .everyoneAdds = (set & 2) != 0,
+                   .handLimit = (set & 4) != 0};
         RoundModel::begin(s);
         while (!s.over) {
-            SCOPED_TRACE(game);
+            SCOPED_TRACE("game " + std::to_string(game) + ", rules " + std::to_string(set));
+            const int cap = s.rules.handLimit && s.bout.limit > 0 ? s.bout.limit : 6;
+            ASSERT_LE(s.bout.attacks, cap);
+            ASSERT_LE(s.bout.covers, s.bout.attacks);
             ASSERT_FALSE(s.hands[size_t(s.pending.seat)].empty());
             RoundModel::legalAnswers(s, answers);
             ASSERT_FALSE(answers.empty());
@@ -117,6 +124,9 @@ TEST(RoundModel, LegalAnswersFollowTheRole) {
     for (CardId c : {makeCardId(1, 7), makeCardId(1, 12), makeCardId(3, 6), makeCardId(0, 9)})
         s.hands[1].push(c);
     s.table.push(makeCardId(1, 9));
+    s.bout.attack[0] = makeCardId(1, 9);
+    s.bout.attacks = 1;
+    s.roles[1] = Role::Defence;
     s.pending = {1, Turn::Defend};
     std::vector<CardId> answers;
     RoundModel::legalAnswers(s, answers);

@@ -76,11 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
                   WindowState{{2147483000, 2147483000, 1000, 600}, false},
                   {kLaptop},
                   {{320, 180, 1280, 720}, false}},
-        // A primary display smaller than the canvas: the default shrinks to fit, centred.
+        // A primary display smaller than the canvas: the default shrinks to fit, centred, but
+        // not below the smallest window.
         PlaceCase{"SmallPrimaryDisplay",
                   std::nullopt,
                   {DesktopRect{0, 0, 1024, 600}},
-                  {{51, 41, 922, 518}, false}},
+                  {{32, 30, 960, 540}, false}},
         PlaceCase{"PrimaryNotAtTheOrigin",
                   std::nullopt,
                   {DesktopRect{1920, 0, 1920, 1080}, kLaptop},

@@ -42,7 +42,8 @@ RunResult runGenerator(const std::string& args) {
 }
 
 fs::path freshDir(const std::string& name) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("mirel_assetgen_" + name + "_" + std::to_string(::getpid()));
+    const fs::path dir = fs::path(::testing::TempDir()) /
+                         ("mirel_assetgen_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -119,7 +120,7 @@ std::uint16_t le16(const std::string& b, std::size_t at) {
 const char kSuits[] = {'L', 'S', 'F', 'K'};
 
 class GeneratedAssets : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() {
         out_ = new fs::path(freshDir("anglo"));
         // A leftover from an earlier run with more robots must not survive.
@@ -186,9 +187,11 @@ TEST_F(GeneratedAssets, SuitsAndRanksComeFromTheRightCells) {
 TEST_F(GeneratedAssets, FourColourFacesAndBadgesHaveFoldersOfTheirOwn) {
     // The same 36 names as the standard set, so the game swaps faces by name.
     EXPECT_EQ(pngNames(*out_ / "CardsFourColour"), pngNames(*out_ / "Cards"));
+    EXPECT_EQ(pngNames(*out_ / "CardsFourColourLow"), pngNames(*out_ / "CardsLow"));
+    EXPECT_EQ(pngNames(*out_ / "CardsLow").size(), 16u);  // 2 to 5, for the 52-card deck
     EXPECT_EQ(pngNames(*out_ / "SuitsFourColour"), pngNames(*out_ / "Suits"));
     // Four inks where the standard deck has two: every suit's 6 prints in a colour of its own.
-    std::set<std::uint32_t> inks, standard;
+    std::vector<Ink> inks, standard;
     for (char suit : kSuits) {
         const std::string six = std::string(1, suit) + "_6.png";
         const Surface four = loadPng(*out_ / "CardsFourColour" / six);
@@ -196,15 +199,19 @@ TEST_F(GeneratedAssets, FourColourFacesAndBadgesHaveFoldersOfTheirOwn) {
         ASSERT_TRUE(four && two) << six;
         EXPECT_EQ(cairo_image_surface_get_width(four.get()), 220) << six;
         EXPECT_EQ(cairo_image_surface_get_height(four.get()), 320) << six;
-        auto quantised = [](const Ink& k) {
-            return std::uint32_t(k.r * 3 + 0.5) << 16 | std::uint32_t(k.g * 3 + 0.5) << 8 |
-                   std::uint32_t(k.b * 3 + 0.5);
-        };
-        inks.insert(quantised(inkOf(four.get())));
-        standard.insert(quantised(inkOf(two.get())));
+        inks.push_back(inkOf(four.get()));
+        standard.push_back(inkOf(two.get()));
     }
-    EXPECT_EQ(inks.size(), 4u);
-    EXPECT_EQ(standard.size(), 2u);
+    auto apart = [](const Ink& a, const Ink& b) {
+        return std::hypot(a.r - b.r, a.g - b.g, a.b - b.b) > 0.15;
+    };
+    for (size_t i = 0; i < inks.size(); ++i)
+        for (size_t j = i + 1; j < inks.size(); ++j)
+            EXPECT_TRUE(apart(inks[i], inks[j])) << kSuits[i] << " and " << kSuits[j];
+    // L, S, F, K: red, black, red, black.
+    EXPECT_FALSE(apart(standard[0], standard[2]));
+    EXPECT_FALSE(apart(standard[1], standard[3]));
+    EXPECT_TRUE(apart(standard[0], standard[1]));
     // The back stays the configured deck's: there is one, outside the four-colour set.
     EXPECT_FALSE(fs::exists(*out_ / "CardsFourColour" / "card_back.png"));
 }
@@ -310,6 +317,7 @@ TEST(AssetGenerator, FourColourDeckWorksAndColoursTheBadges) {
                                      MIREL_ROSTER_FILE + "' --out '" + out.string() + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(pngNames(out / "Cards").size(), 36u);
+    EXPECT_EQ(pngNames(out / "CardsLow").size(), 16u);  // 2 to 5, for the 52-card deck
     // Each suit's badge takes the deck's own colour, so all four differ here.
     std::set<std::uint32_t> colours;
     for (char suit : kSuits) {

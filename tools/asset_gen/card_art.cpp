@@ -11,10 +11,10 @@ namespace assetgen {
 
 namespace {
 
-std::vector<Picture> faces(const std::string& folder, bool fourColour) {
+std::vector<Picture> faces(const std::string& folder, bool fourColour, int low, int high) {
     std::vector<Picture> out;
     for (char suit : kSuits) {
-        for (int rank = kLowRank; rank <= kHighRank; ++rank) {
+        for (int rank = low; rank <= high; ++rank) {
             const GridCell cell = *cellOf(suit, rank);
             out.push_back({folder + "/" + cardName(suit, rank) + ".png",
                            [cell](const Deck& deck) { return deck.render(cell); }, fourColour});
@@ -62,41 +62,23 @@ std::vector<Picture> suitBadges(const std::string& folder, bool fourColour) {
 }  // namespace
 
 std::vector<Picture> cardPictures() {
-    std::vector<Picture> out = faces("Cards", false);
+    std::vector<Picture> out = faces("Cards", false, kLowRank, kHighRank);
+    for (auto& p : faces(kLowCards, false, kLowestRank, kLowRank - 1)) out.push_back(std::move(p));
     out.push_back({"UI/card_back.png", [](const Deck& deck) { return deck.render(kBackCell); }});
     return out;
 }
 
 std::vector<Picture> fourColourPictures() {
-    std::vector<Picture> out = faces(kFourColourCards, true);
+    std::vector<Picture> out = faces(kFourColourCards, true, kLowRank, kHighRank);
+    for (auto& p : faces(kFourColourLowCards, true, kLowestRank, kLowRank - 1))
+        out.push_back(std::move(p));
     for (auto& p : suitBadges(kFourColourSuits, true)) out.push_back(std::move(p));
     return out;
 }
 
 Rgb suitColour(const Deck& deck, char suit) {
-    const Canvas six = deck.renderAtHeight(*cellOf(suit, 6), 160);
-    cairo_surface_flush(six.surface());
-    const unsigned char* data = cairo_image_surface_get_data(six.surface());
-    const int stride = cairo_image_surface_get_stride(six.surface());
-    // Only the pip area: away from the border and the corner indices.
-    double r = 0, g = 0, b = 0, weight = 0;
-    for (int y = six.height() / 5; y < six.height() * 4 / 5; ++y) {
-        for (int x = six.width() / 4; x < six.width() * 3 / 4; ++x) {
-            const auto* p = reinterpret_cast<const std::uint32_t*>(data + y * stride) + x;
-            const double a = (*p >> 24) / 255.0;
-            if (a < 0.99) continue;
-            const double pr = ((*p >> 16) & 0xff) / 255.0, pg = ((*p >> 8) & 0xff) / 255.0,
-                         pb = (*p & 0xff) / 255.0;
-            const double ink = 1.0 - std::min({pr, pg, pb});  // distance from white paper
-            if (ink < 0.35) continue;
-            r += pr * ink;
-            g += pg * ink;
-            b += pb * ink;
-            weight += ink;
-        }
-    }
-    if (weight <= 0) return (suit == 'L' || suit == 'F') ? palette::kRed : palette::kCharcoal;
-    return {r / weight, g / weight, b / weight};
+    if (auto ink = deck.pipInk(suit)) return *ink;
+    return (suit == 'L' || suit == 'F') ? palette::kRed : palette::kCharcoal;
 }
 
 std::vector<Picture> suitPictures() {

@@ -132,7 +132,7 @@ int generate(const Options& o) {
     const bool fourColour = !o.fourColourDeck.empty();
     std::optional<Deck> fourDeck;
     if (fourColour) {
-        fourDeck = Deck::open(o.deckDir, o.fourColourDeck);
+        fourDeck = Deck::open(o.deckDir, o.fourColourDeck, &kFourColourInks);
         if (!fourDeck || !checkDeck(*fourDeck, o.deckDir / (o.fourColourDeck + ".svgz"))) return 1;
     }
     const auto roster = loadRoster(o.roster);
@@ -153,7 +153,8 @@ int generate(const Options& o) {
     std::set<fs::path> written;
     for (const auto& p : pictures) written.insert(o.out / p.path);
     // Without a four-colour deck its folders are emptied: the game then offers standard faces.
-    for (const char* folder : {"Cards", "Avatar", kFourColourCards, kFourColourSuits})
+    for (const char* folder :
+         {"Cards", kLowCards, "Avatar", kFourColourCards, kFourColourLowCards, kFourColourSuits})
         removeStale(o.out / folder, written);
 
     // Jobs are taken in turn by the workers; each worker keeps its own deck handles.
@@ -184,8 +185,9 @@ int generate(const Options& o) {
     for (int t = 1; t < workers; ++t) {
         threads.emplace_back([&] {
             const auto own = Deck::open(o.deckDir, o.deck);
-            const auto ownFour =
-                fourColour ? Deck::open(o.deckDir, o.fourColourDeck) : std::nullopt;
+            const auto ownFour = fourColour
+                                     ? Deck::open(o.deckDir, o.fourColourDeck, &kFourColourInks)
+                                     : std::nullopt;
             if (own && (!fourColour || ownFour)) {
                 work(*own, ownFour ? &*ownFour : nullptr);
             } else {

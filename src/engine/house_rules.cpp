@@ -1,0 +1,67 @@
+// The house rules' names and codes.
+#include "engine/house_rules.h"
+
+namespace {
+
+struct Switch {
+    bool Rules::*on;
+    const char* code;
+    const char* label;
+};
+
+constexpr Switch kSwitches[] = {
+    {&Rules::passingOn, "passing-on", "Passing on"},
+    {&Rules::everyoneAdds, "everyone-adds", "Everyone adds"},
+    {&Rules::handLimit, "hand-limit", "Hand limit"},
+};
+
+}  // namespace
+
+std::string rulesCode(const Rules& rules) {
+    std::string out;
+    for (const Switch& s : kSwitches) {
+        if (!(rules.*s.on)) continue;
+        if (!out.empty()) out += '+';
+        out += s.code;
+    }
+    return out.empty() ? "standard" : out;
+}
+
+std::optional<Rules> parseRulesCode(std::string_view code) {
+    Rules rules;
+    size_t at = 0;
+    while (at <= code.size()) {
+        size_t end = code.find_first_of(",+", at);
+        if (end == std::string_view::npos) end = code.size();
+        const std::string_view word = code.substr(at, end - at);
+        at = end + 1;
+        if (word.empty() || word == "standard") continue;
+        bool known = false;
+        for (const Switch& s : kSwitches)
+            if (word == s.code) {
+                rules.*s.on = true;
+                known = true;
+            }
+        if (!known) return std::nullopt;
+    }
+    return rules;
+}
+
+std::string rulesLabel(const Rules& rules) {
+    std::string out;
+    for (const Switch& s : kSwitches) {
+        if (!(rules.*s.on)) continue;
+        if (!out.empty()) out += " \u00b7 ";
+        out += s.label;
+    }
+    return out.empty() ? "Standard rules" : out;
+}
+
+std::vector<Rules> everyRuleSet() {
+    std::vector<Rules> out;
+    for (int set = 0; set < 8; ++set)
+        out.push_back({.passingOn = (set & 1) != 0,
+                       .everyoneAdds = (set & 2) != 0,
+                       .handLimit = (set & 4) != 0});
+    return out;
+}
