@@ -236,10 +236,18 @@ public:
     static constexpr auto kCloseWait = std::chrono::milliseconds(5);
 
     static std::unique_ptr<Checkpointer> start(const std::filesystem::path& file,
+                                               std::shared_ptr<SqliteStore::WalCopies> copies,
                                                std::string* error) {
         auto c = std::unique_ptr<Checkpointer>(new Checkpointer());
+        c->copies_ = std::move(copies);
         c->db_ = openDb(file, SQLITE_OPEN_READWRITE, error);
-        if (!c->db_) return nullptr;
+        // A connection knows the file is in WAL mode, and opens the WAL, only once it has read
+        // it: until then a checkpoint on it does nothing at all (and says so with -1).
+        if (!c->db_ ||
+            scalar(c->db_.get(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'") < 0) {
+            if (error && error->empty()) *error = file.string() + ": cannot read it";
+            return nullptr;
+        }
         c->thread_ = std::thread([p = c.get()] { p->run(); });
         return c;
     }
@@ -296,7 +304,8 @@ private:
                         spdlog::warn("store: a checkpoint failed: {}", sqlite3_errmsg(db_.get()));
                         break;
                     }
-                    if (rc == SQLITE_OK && log - copied <= kTailPages) {
+                    copies_->byThread += counted(copied);
+                    if (rc == SQLITE_OK && log >= 0 && log - copied <= kTailPages) {
                         closeWanted_.store(true, std::memory_order_release);
                         break;
                     }
@@ -321,14 +330,28 @@ private:
                 return 1;
             },
             const_cast<std::chrono::steady_clock::time_point*>(&until));
+        int log = 0, copied = 0;
         const int rc =
-            sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+            sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_RESTART, &log, &copied);
         sqlite3_busy_timeout(writer, kBusyMillis);
+        copies_->byWriter += counted(copied);
+        ++copies_->byWriterTimes;
         if (rc != SQLITE_OK && rc != SQLITE_BUSY)
             spdlog::warn("store: a checkpoint failed: {}", sqlite3_errmsg(writer));
     }
 
+    // Pages a checkpoint copied, from the WAL's count of pages copied so far (with running_
+    // held); a count below the last one means the WAL started over meanwhile.
+    std::int64_t counted(int copiedSoFar) {
+        if (copiedSoFar < 0) return 0;
+        const std::int64_t n = copiedSoFar >= lastCopied_ ? copiedSoFar - lastCopied_ : copiedSoFar;
+        lastCopied_ = copiedSoFar;
+        return n;
+    }
+
     DbPtr db_;
+    std::shared_ptr<SqliteStore::WalCopies> copies_;
+    int lastCopied_ = 0;  // guarded by running_
     std::mutex mutex_;
     std::condition_variable wanted_;
     bool due_ = false, stopping_ = false;
@@ -341,13 +364,15 @@ private:
 // The batch writer's connection.
 class Session final : public WriteSession {
 public:
-    static std::unique_ptr<Session> open(const std::filesystem::path& file, std::string* error) {
+    static std::unique_ptr<Session> open(const std::filesystem::path& file,
+                                         std::shared_ptr<SqliteStore::WalCopies> copies,
+                                         std::string* error) {
         auto s = std::unique_ptr<Session>(new Session());
         s->db_ = openDb(file, SQLITE_OPEN_READWRITE, error);
         if (!s->db_) return nullptr;
         sqlite3* db = s->db_.get();
         const std::string rowId = std::string("SELECT id FROM counter_rows WHERE ") + kKeyWhere;
-        s->checkpointer_ = Checkpointer::start(file, error);
+        s->checkpointer_ = Checkpointer::start(file, std::move(copies), error);
         if (!s->checkpointer_) return nullptr;
         // Replaces SQLite's automatic checkpoint on this connection.
         sqlite3_wal_hook(db, &Session::walHook, s.get());
@@ -539,7 +564,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file
     // Reads by key are made by the event loops themselves, the others by the read threads:
     // a connection for each.
     std::unique_ptr<SqliteStore> store(new SqliteStore(file, 2 * options.readConnections));
-    auto session = Session::open(file, error);
+    auto session = Session::open(file, store->walCopies_, error);
     if (!session) return nullptr;
     {
         auto r = store->readers_.acquire();

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -48,6 +49,14 @@ public:
     bool exportTo(DumpSink& sink);
     bool integrityOk();  // PRAGMA integrity_check says "ok"
 
+    // WAL pages copied into the database file so far by the checkpoints of the checkpointer's
+    // thread and by those of the writer (which should be left only the last few pages each
+    // time the WAL starts over).
+    struct WalCopies {
+        std::atomic<std::int64_t> byThread{0}, byWriter{0}, byWriterTimes{0};
+    };
+    const WalCopies& walCopies() const { return *walCopies_; }
+
     struct Reader;
 
 protected:
@@ -60,6 +69,7 @@ private:
 
     std::filesystem::path file_;
     std::string storeId_;
+    std::shared_ptr<WalCopies> walCopies_ = std::make_shared<WalCopies>();
     ConnectionPool<Reader> readers_;
 };
 

@@ -1,6 +1,6 @@
 // The SQLite store's WAL under a steady stream of commits: checkpoints run beside the writer, and
 // the WAL still starts over, well before the bound at which the writer would copy it itself,
-// every commit readable.
+// and the writer copies only what the checkpointer's thread left, every commit readable.
 #include <gtest/gtest.h>
 
 #include "server/sqlite_store.h"
@@ -24,6 +24,13 @@ TEST(SqliteWal, StaysBoundedUnderASteadyStreamOfCommits) {
     const auto walBytes = fs::file_size(fs::path(db.string() + "-wal"));
     const std::uintmax_t frame = 24 + 4096;  // a frame's header and a page
     EXPECT_LE(walBytes, 32 + SqliteStore::kWalMaxPages / 2 * frame);
+    // The checkpointer's thread copied the WAL; the writer, only the last few pages each time.
+    const auto& copies = store->walCopies();
+    EXPECT_GT(copies.byWriterTimes.load(), 0);
+    EXPECT_GT(copies.byThread.load(), 0);
+    EXPECT_LE(copies.byWriter.load(), copies.byThread.load() / 4)
+        << copies.byWriter.load() << " pages by the writer in " << copies.byWriterTimes.load()
+        << " checkpoints, " << copies.byThread.load() << " by the thread";
     std::int64_t dau = 0;
     for (const auto& t : store->counterTotals())
         if (t.name == "dau") dau = t.total;
