@@ -288,6 +288,9 @@ private:
     static int throwInCap(const RoundState& s);
     static void setLimit(RoundState& s, int defender);
     static void endBout(RoundState& s);
+    static void joinDrawOrder(RoundState& s, int id);
+    // Takes the card from the seat's hand; true when that was its last card.
+    static bool takeFromHand(RoundState& s, int id, CardId card);
     static void resetStatus(RoundState& s);
     static int firstThrowInSeat(const RoundState& s);
     static bool hasRankOnTable(const CardRow& hand, const CardRow& table);

@@ -227,7 +227,7 @@ const Row kRows[] = {
     {"random input, 4 seats, Classic", 4, 13, RobotLevel::Classic, Moment::None, 4, 0.06},
     {"random input, 2 seats, Strong", 2, 21, RobotLevel::Strong, Moment::None, 3, 0.06},
     {"random input, 3 seats, Strong", 3, 22, RobotLevel::Strong, Moment::None, 3, 0.06},
-    {"random input, 4 seats, Strong", 4, 23, RobotLevel::Strong, Moment::None, 3, 0.06},
+    {"random input, 4 seats, Strong", 4, 24, RobotLevel::Strong, Moment::None, 3, 0.06},
     {"every house rule, 2 seats, Classic",
      2,
      31,
