@@ -2,15 +2,16 @@
 // pieces whose sizes come from the input's first byte (so split heads, bodies and chunk sizes
 // are explored); every head goes through what the server reads from its header fields behind a
 // trusted load balancer (X-Forwarded-For, X-Forwarded-Proto), and every complete request's body
-// through the server's JSON body reader.
+// through the JSON entry point with the server's limits for bodies.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include <spdlog/spdlog.h>
 
+#include "base/json.h"
 #include "server/client_address.h"
-#include "server/json_body.h"
+#include "server/http_server.h"
 #include "server/request_parser.h"
 
 using namespace mirel::server;
@@ -42,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)forwardedScheme(req);
             if (!parser.setBodyLimit(1024)) break;
         } else if (ev == RequestParser::Event::Complete) {
-            JsonBodyError error = JsonBodyError::None;
-            (void)parseJsonBody(parser.request().body, &error);
+            base::JsonError error = base::JsonError::None;
+            (void)base::parseJson(parser.request().body, kBodyJsonLimits, &error);
             parser.reset();
         } else if (ev == RequestParser::Event::Error) {
             break;

@@ -77,22 +77,18 @@ public:
         }
         for (auto& m : left)
             for (auto& a : m.answers) a();
-        for (auto& [id, c] : conns_) ::close(c->fd);
-        if (epoll_ >= 0) ::close(epoll_);
-        if (wake_ >= 0) ::close(wake_);
-        if (reserveFd_ >= 0) ::close(reserveFd_);
     }
 
     bool init(std::string* error) {
-        epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-        wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (epoll_ < 0 || wake_ < 0 || !watch(wake_, kWakeId, EPOLLIN)) {
+        epoll_.reset(::epoll_create1(EPOLL_CLOEXEC));
+        wake_.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+        if (!epoll_ || !wake_ || !watch(wake_.get(), kWakeId, EPOLLIN)) {
             if (error) *error = std::string("cannot start an event loop: ") + std::strerror(errno);
             return false;
         }
         if (index_ == 0) {
-            reserveFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            if (!watch(server_.listenFd_, kListenId, EPOLLIN)) {
+            reserveFd_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+            if (!watch(server_.listenFd_.get(), kListenId, EPOLLIN)) {
                 if (error) *error = std::string("cannot watch the socket: ") + std::strerror(errno);
                 return false;
             }
@@ -104,8 +100,9 @@ public:
 
     // From any thread: a connection accepted by loop 0, counted against bucket (none for a
     // trusted proxy's).
-    void adopt(int fd, std::string peer, std::string bucket) {
-        post(Message{Message::Adopt, 0, fd, std::move(peer), {}, false, {}, std::move(bucket)});
+    void adopt(base::UniqueFd fd, std::string peer, std::string bucket) {
+        post(Message{Message::Adopt, 0, std::move(fd), std::move(peer), {}, false, {},
+                     std::move(bucket)});
     }
     // From any thread: the answer to a connection's request.
     void answer(std::uint64_t id, std::string bytes, bool close) {
@@ -119,14 +116,14 @@ public:
             }
             return;
         }
-        post(Message{Message::Answer, id, -1, {}, std::move(bytes), close, {}, {}});
+        post(Message{Message::Answer, id, {}, {}, std::move(bytes), close, {}, {}});
     }
     void runAnswers(std::vector<std::function<void()>> answers) override {
-        post(Message{Message::Run, 0, -1, {}, {}, false, std::move(answers), {}});
+        post(Message{Message::Run, 0, {}, {}, {}, false, std::move(answers), {}});
     }
     void wake() {
         const std::uint64_t one = 1;
-        [[maybe_unused]] auto n = ::write(wake_, &one, sizeof one);
+        [[maybe_unused]] auto n = ::write(wake_.get(), &one, sizeof one);
     }
     void checkSoon() {
         checkNow_ = true;
@@ -136,7 +133,7 @@ public:
 private:
     enum class Phase { Reading, Handling, Writing, Draining };
     struct Conn {
-        int fd = -1;
+        base::UniqueFd fd;  // closing it also takes it out of the epoll set
         std::uint64_t id = 0;
         std::string peer;
         bool fromProxy = false;  // the peer is a trusted proxy: its requests name the client
@@ -155,7 +152,7 @@ private:
     struct Message {
         enum Kind { Adopt, Answer, Run } kind;
         std::uint64_t id;
-        int fd;
+        base::UniqueFd fd;  // Adopt: the accepted connection
         std::string peer;
         std::string bytes;
         bool close;
@@ -189,7 +186,7 @@ private:
         epoll_event ev{};
         ev.events = events;
         ev.data.u64 = id;
-        return ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) == 0;
+        return ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &ev) == 0;
     }
     void post(Message m) {
         bool sleeping = false;
@@ -205,7 +202,7 @@ private:
     SteadyTime now() const { return server_.options_.now(); }
 
     void acceptAll();
-    void addConnection(int fd, std::string peer, std::string bucket);
+    void addConnection(base::UniqueFd fd, std::string peer, std::string bucket);
     bool attribute(Conn& c);
     void processInbox();
     void onEvent(std::uint64_t id, std::uint32_t events);
@@ -223,7 +220,8 @@ private:
     EventServer& server_;
     std::size_t index_;
     std::thread::id thread_;  // set once by run(), before the loop has any connection
-    int epoll_ = -1, wake_ = -1, reserveFd_ = -1;
+    base::UniqueFd epoll_, wake_;
+    base::UniqueFd reserveFd_;  // loop 0: a spare descriptor for when the process runs out
     std::size_t nextLoop_ = 0;  // loop 0: where the next accepted connection goes
     std::uint64_t nextId_ = 2;
     std::mutex mutex_;
@@ -252,7 +250,8 @@ void EventServer::Loop::run() {
             if (!stopBegun) {
                 stopBegun = true;
                 stopDeadline = std::chrono::steady_clock::now() + kStopGrace;
-                if (index_ == 0) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, server_.listenFd_, nullptr);
+                if (index_ == 0)
+                    ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, server_.listenFd_.get(), nullptr);
             }
             closeIdleForStop();
             if (conns_.empty() || std::chrono::steady_clock::now() > stopDeadline) break;
@@ -264,7 +263,7 @@ void EventServer::Loop::run() {
             // spares their sender the wake-up of a sleeping loop, which on a virtual machine
             // costs several microseconds more than this.
             const auto until = std::chrono::steady_clock::now() + kAwaitAnswers;
-            while ((n = ::epoll_wait(epoll_, events, static_cast<int>(kMaxEvents), 0)) == 0 &&
+            while ((n = ::epoll_wait(epoll_.get(), events, static_cast<int>(kMaxEvents), 0)) == 0 &&
                    !posted_.load(std::memory_order_acquire) &&
                    std::chrono::steady_clock::now() < until)
                 std::this_thread::yield();  // the core to whoever has work: a database, say
@@ -279,7 +278,7 @@ void EventServer::Loop::run() {
                     timeout = tickMs;
                 }
             }
-            n = ::epoll_wait(epoll_, events, static_cast<int>(kMaxEvents), timeout);
+            n = ::epoll_wait(epoll_.get(), events, static_cast<int>(kMaxEvents), timeout);
             {
                 std::lock_guard lock(mutex_);
                 asleep_ = false;
@@ -295,7 +294,7 @@ void EventServer::Loop::run() {
                 acceptAll();
             } else if (id == kWakeId) {
                 std::uint64_t count = 0;
-                [[maybe_unused]] auto r = ::read(wake_, &count, sizeof count);
+                [[maybe_unused]] auto r = ::read(wake_.get(), &count, sizeof count);
             } else {
                 onEvent(id, events[i].events);
             }
@@ -315,7 +314,7 @@ void EventServer::Loop::run() {
     }
     processInbox();
     for (auto& [id, c] : conns_) {
-        ::close(c->fd);
+        c->fd.reset();
         --server_.connections_;
         if (!c->countedAs.empty()) server_.releaseConnection(c->countedAs);
     }
@@ -328,17 +327,17 @@ void EventServer::Loop::acceptAll() {
     while (true) {
         sockaddr_storage addr{};
         socklen_t len = sizeof addr;
-        const int fd = ::accept4(server_.listenFd_, reinterpret_cast<sockaddr*>(&addr), &len,
-                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
+        base::UniqueFd fd(::accept4(server_.listenFd_.get(), reinterpret_cast<sockaddr*>(&addr),
+                                    &len, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!fd) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            if ((errno == EMFILE || errno == ENFILE) && reserveFd_ >= 0) {
+            if ((errno == EMFILE || errno == ENFILE) && reserveFd_) {
                 // Out of descriptors: take the waiting connection with the spare one and close
                 // it, so the listening socket does not stay ready and spin the loop.
-                ::close(reserveFd_);
-                const int extra = ::accept(server_.listenFd_, nullptr, nullptr);
-                if (extra >= 0) ::close(extra);
-                reserveFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                reserveFd_.reset();
+                base::UniqueFd extra(::accept(server_.listenFd_.get(), nullptr, nullptr));
+                extra.reset();
+                reserveFd_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
                 spdlog::warn("http: out of file descriptors; a connection was closed unanswered");
                 continue;
             }
@@ -347,8 +346,9 @@ void EventServer::Loop::acceptAll() {
         auto refuseNow = [&](const char* why) {
             const std::string busy =
                 serializeResponse(server_.errorResponse(503, why), false, false, false);
-            [[maybe_unused]] auto sent = ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL);
-            ::close(fd);
+            [[maybe_unused]] auto sent =
+                ::send(fd.get(), busy.data(), busy.size(), MSG_NOSIGNAL);
+            fd.reset();
         };
         if (server_.connections_ >= server_.options_.maxConnections || server_.stopping_) {
             refuseNow("too many connections");
@@ -367,35 +367,35 @@ void EventServer::Loop::acceptAll() {
         }
         ++server_.connections_;
         const int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         Loop& target = *server_.loops_[nextLoop_];
         nextLoop_ = (nextLoop_ + 1) % server_.loops_.size();
         if (&target == this) {
-            addConnection(fd, std::move(peer), std::move(bucket));
+            addConnection(std::move(fd), std::move(peer), std::move(bucket));
         } else {
-            target.adopt(fd, std::move(peer), std::move(bucket));
+            target.adopt(std::move(fd), std::move(peer), std::move(bucket));
         }
     }
 }
 
-void EventServer::Loop::addConnection(int fd, std::string peer, std::string bucket) {
+void EventServer::Loop::addConnection(base::UniqueFd fd, std::string peer, std::string bucket) {
     if (server_.stopping_) {
-        ::close(fd);
+        fd.reset();
         --server_.connections_;
         if (!bucket.empty()) server_.releaseConnection(bucket);
         return;
     }
     auto c = std::make_unique<Conn>();
-    c->fd = fd;
+    c->fd = std::move(fd);
     c->id = nextId_++;
     c->fromProxy = bucket.empty();
     c->countedAs = std::move(bucket);
     c->peer = std::move(peer);
     c->parser = RequestParser(server_.options_.limits);
     c->since = now();
-    if (!watch(fd, c->id, EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET)) {
+    if (!watch(c->fd.get(), c->id, EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET)) {
         spdlog::error("http: cannot watch a connection: {}", std::strerror(errno));
-        ::close(fd);
+        c->fd.reset();
         --server_.connections_;
         if (!c->countedAs.empty()) server_.releaseConnection(c->countedAs);
         return;
@@ -416,7 +416,7 @@ void EventServer::Loop::processInbox() {
         }
         for (auto& m : taken_) {
             if (m.kind == Message::Adopt) {
-                addConnection(m.fd, std::move(m.peer), std::move(m.bucket));
+                addConnection(std::move(m.fd), std::move(m.peer), std::move(m.bucket));
                 continue;
             }
             if (m.kind == Message::Run) {
@@ -460,7 +460,7 @@ bool EventServer::Loop::pump(Conn& c) {
                 if (c.closeAfterWrite) {
                     // Lingering close: no more answers, but read what the client still sends
                     // until it closes, so that unread bytes do not reset the answer away.
-                    ::shutdown(c.fd, SHUT_WR);
+                    ::shutdown(c.fd.get(), SHUT_WR);
                     c.phase = Phase::Draining;
                     c.since = now();
                     c.in.clear();
@@ -479,7 +479,7 @@ bool EventServer::Loop::pump(Conn& c) {
                     if (c.phase != Phase::Reading) continue;
                 }
                 if (!c.canRead) return true;
-                const ssize_t n = ::recv(c.fd, scratch_, sizeof scratch_, 0);
+                const ssize_t n = ::recv(c.fd.get(), scratch_, sizeof scratch_, 0);
                 if (n > 0) {
                     c.in.append(scratch_, static_cast<std::size_t>(n));
                     if (!parse(c)) return false;
@@ -629,7 +629,7 @@ bool EventServer::Loop::flush(Conn& c) {
     while (c.outPos < c.out.size()) {
         if (!c.canWrite) return true;
         const ssize_t n =
-            ::send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL);
+            ::send(c.fd.get(), c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL);
         if (n > 0) {
             c.outPos += static_cast<std::size_t>(n);
             continue;
@@ -651,7 +651,7 @@ bool EventServer::Loop::flush(Conn& c) {
 
 bool EventServer::Loop::drain(Conn& c) {
     while (c.canRead) {
-        const ssize_t n = ::recv(c.fd, scratch_, sizeof scratch_, 0);
+        const ssize_t n = ::recv(c.fd.get(), scratch_, sizeof scratch_, 0);
         if (n > 0) {
             c.drained += static_cast<std::size_t>(n);
             if (c.drained > kMaxDrain) break;
@@ -670,7 +670,7 @@ bool EventServer::Loop::drain(Conn& c) {
 
 void EventServer::Loop::close(Conn& c) {
     if (c.phase == Phase::Handling) --handling_;
-    ::close(c.fd);  // also takes it out of the epoll set
+    c.fd.reset();
     --server_.connections_;
     if (!c.countedAs.empty()) server_.releaseConnection(c.countedAs);
     conns_.erase(c.id);
@@ -731,7 +731,7 @@ EventServer::EventServer(EventServerOptions options, Router router)
 EventServer::~EventServer() {
     stop();
     loops_.clear();
-    if (listenFd_ >= 0) ::close(listenFd_);
+    listenFd_.reset();
 }
 
 HttpResponse EventServer::errorResponse(int status, const std::string& message) const {
@@ -804,19 +804,20 @@ int EventServer::bind(std::string* error, bool* addressInUse) {
         return -1;
     }
     std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
-    const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    base::UniqueFd fd(::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd) {
         if (error) *error = "cannot listen on " + where + ": " + std::strerror(errno);
         return -1;
     }
     const int one = 1;
     // SO_REUSEADDR only lets a restarted server bind past old connections in TIME_WAIT; on Linux
     // it never lets two servers listen on one port. SO_REUSEPORT would, so it is asked for.
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (options_.reusePort) ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
-    if (::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, options_.backlog) != 0) {
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (options_.reusePort) ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    if (::bind(fd.get(), found->ai_addr, found->ai_addrlen) != 0 ||
+        ::listen(fd.get(), options_.backlog) != 0) {
         const int err = errno;
-        ::close(fd);
+        fd.reset();
         if (addressInUse) *addressInUse = err == EADDRINUSE;
         if (error) {
             *error = err == EADDRINUSE
@@ -828,16 +829,15 @@ int EventServer::bind(std::string* error, bool* addressInUse) {
     }
     sockaddr_storage bound{};
     socklen_t len = sizeof bound;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+    ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&bound), &len);
     port_ = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6&>(bound).sin6_port)
                                         : ntohs(reinterpret_cast<sockaddr_in&>(bound).sin_port);
-    listenFd_ = fd;
+    listenFd_ = std::move(fd);
     for (std::size_t i = 0; i < options_.threads; ++i) {
         loops_.push_back(std::make_unique<Loop>(*this, i));
         if (!loops_.back()->init(error)) {
             loops_.clear();
-            ::close(listenFd_);
-            listenFd_ = -1;
+            listenFd_.reset();
             return -1;
         }
     }
@@ -845,7 +845,7 @@ int EventServer::bind(std::string* error, bool* addressInUse) {
 }
 
 bool EventServer::run() {
-    if (listenFd_ < 0 || loops_.empty()) return false;
+    if (!listenFd_ || loops_.empty()) return false;
     running_ = true;
     std::vector<std::thread> threads;
     for (std::size_t i = 1; i < loops_.size(); ++i)

@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "server/client_address.h"
 #include "server/request_parser.h"
 #include "server/router.h"
@@ -90,7 +91,7 @@ private:
 
     EventServerOptions options_;
     Router router_;
-    int listenFd_ = -1;
+    base::UniqueFd listenFd_;
     int port_ = -1;
     std::atomic<bool> running_{false}, stopping_{false};
     std::atomic<std::size_t> connections_{0};

@@ -6,11 +6,12 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "base/file.h"
+#include "base/location.h"
 #include "server/pg_store.h"
+#include "server/release_file.h"
 #include "server/routes.h"
 #include "server/secrets.h"
 #include "server/validate.h"
@@ -87,14 +88,15 @@ bool checkToken(const RouteContext& ctx, const std::string& given, HttpResponse&
 }
 
 std::optional<Json> jsonObjectBody(const HttpRequest& req, HttpResponse& res) {
-    JsonBodyError why = JsonBodyError::None;
-    auto j = parseJsonBody(req.body, &why);
-    if (why == JsonBodyError::TooDeep) {
+    base::JsonError why = base::JsonError::None;
+    auto j = base::parseJson(req.body, kBodyJsonLimits, &why);
+    if (why == base::JsonError::TooDeep) {
         replyError(res, 400,
-                   "the body nests deeper than " + std::to_string(kJsonDepthLimit) + " levels");
+                   "the body nests deeper than " + std::to_string(kBodyJsonLimits.maxDepth) +
+                       " levels");
         return std::nullopt;
     }
-    if (why == JsonBodyError::DuplicateKey) {
+    if (why == base::JsonError::DuplicateMember) {
         replyError(res, 400, "a member is given twice");
         return std::nullopt;
     }
@@ -134,19 +136,18 @@ std::optional<std::string> textMember(const Json& obj, const char* name, std::si
     return text;
 }
 
+// The catalogue is the operator's file, read once at start: bounded all the same.
+constexpr std::size_t kMaxCatalogueBytes = 16 << 20;
+
 std::optional<Json> loadCatalogue(const std::filesystem::path& file, std::string* error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (error) *error = file.string() + ": cannot be read";
-        return std::nullopt;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    Json j = Json::parse(text.str(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    const auto text = base::readFile(file, kMaxCatalogueBytes, error);
+    if (!text) return std::nullopt;
+    auto parsed = base::parseJson(*text, {.maxBytes = kMaxCatalogueBytes});
+    if (!parsed || !parsed->is_object()) {
         if (error) *error = file.string() + ": not a JSON object";
         return std::nullopt;
     }
+    Json& j = *parsed;
     if (!j.contains("data") || !j["data"].is_array()) {
         if (error) *error = file.string() + ": no \"data\" array";
         return std::nullopt;
@@ -169,11 +170,11 @@ std::optional<Json> loadCatalogue(const std::filesystem::path& file, std::string
             return std::nullopt;
         }
     }
-    return j;
+    return parsed;
 }
 
 std::unique_ptr<MirelServer> MirelServer::create(ServerOptions options, std::string* error) {
-    if (!isValidLocation(options.location)) {
+    if (!base::isLocationLabel(options.location)) {
         if (error)
             *error =
                 "--location must be 1 to 128 printable characters (no control or "
@@ -209,19 +210,9 @@ MirelServer::MirelServer(ServerOptions options, std::unique_ptr<Store> store, Js
     // The counter endpoint's product path is a catch-all: the fixed paths come first.
     addCatalogueRoutes(ctx);
     addPlayerRoutes(ctx);
-    router.get("/app/latest", [this](const HttpRequest&, HttpResponse& res) {
-        std::ifstream in(options_.release, std::ios::binary);
-        if (!in) return replyError(res, 404, "no release");
-        std::stringstream text;
-        text << in.rdbuf();
-        Json j = Json::parse(text.str(), nullptr, false);
-        if (j.is_discarded() || !j.is_object() || !j.contains("version") ||
-            !j["version"].is_string() || !j.contains("url") || !j["url"].is_string()) {
-            spdlog::error("release: {} is not {{\"version\",\"url\"}}", options_.release.string());
-            return replyError(res, 500, "release file unreadable");
-        }
-        replyJson(res, 200, Json{{"version", j["version"]}, {"url", j["url"]}});
-    });
+    router.get("/app/latest",
+               [release = std::make_shared<ReleaseFile>(options_.release)](
+                   const HttpRequest&, HttpResponse& res) { res = release->latest(); });
     addCounterRoutes(ctx);
     // A read the database cannot answer is never taken for "nothing there".
     router.wrapHandlers([](Handler handler) -> Handler {

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "base/json.h"
 #include "server/event_server.h"
-#include "server/json_body.h"
 #include "server/rate_limiter.h"
 #include "server/store.h"
 
 namespace mirel::server {
+
+using Json = base::Json;
 
 // Event loops by default: one per core this process may run on, at least 2, since a handler may
 // wait for a database.
@@ -55,6 +57,11 @@ inline constexpr std::size_t kCounterBodyLimit = 64 * 1024;
 inline constexpr std::size_t kSmallBodyLimit = 16 * 1024;      // catalogue, taps, games service
 inline constexpr std::size_t kFeedbackBodyLimit = 128 * 1024;  // three texts of 4000 characters
 inline constexpr std::size_t kTextLimit = 4000;                // characters of one feedback text
+// Request bodies as JSON: no deeper than 32 levels, so a hostile body cannot exhaust the stack,
+// and each member name once per object, so it cannot say two things at once. The size is the
+// route's body limit already; this bound is only the largest of those.
+inline constexpr base::JsonLimits kBodyJsonLimits{
+    .maxBytes = kFeedbackBodyLimit, .maxDepth = 32, .uniqueMembers = true};
 
 class MirelServer {
 public:

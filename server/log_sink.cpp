@@ -46,7 +46,8 @@ std::unique_ptr<BufferedFdSink> BufferedFdSink::rotating(const std::filesystem::
 }
 
 bool BufferedFdSink::openFile(std::string* error) {
-    fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
+    owned_.reset(::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640));
+    fd_ = owned_.get();
     if (fd_ < 0) {
         if (error) *error = file_.string() + ": " + std::strerror(errno);
         return false;
@@ -57,7 +58,7 @@ bool BufferedFdSink::openFile(std::string* error) {
 }
 
 void BufferedFdSink::turnOver() {
-    ::close(fd_);
+    owned_.reset();
     fd_ = -1;
     std::error_code ec;
     auto older = [&](int i) {
@@ -76,7 +77,6 @@ void BufferedFdSink::turnOver() {
 
 BufferedFdSink::~BufferedFdSink() {
     flush();
-    if (!file_.empty() && fd_ >= 0) ::close(fd_);
 }
 
 spdlog::formatter& BufferedFdSink::localFormatter() {

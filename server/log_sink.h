@@ -21,6 +21,8 @@
 #include <mutex>
 #include <string>
 
+#include "base/unique_fd.h"
+
 namespace mirel::server {
 
 class BufferedFdSink final : public spdlog::sinks::sink {
@@ -49,7 +51,8 @@ private:
     bool openFile(std::string* error);  // (re)opens file_ for appending
     void turnOver();                    // with writing_ held
 
-    int fd_;  // owned when file_ is set
+    int fd_;                 // where lines go: owned_, or the descriptor given
+    base::UniqueFd owned_;  // the file's, when file_ is set
     std::filesystem::path file_;
     std::uintmax_t maxBytes_ = 0, size_ = 0;  // size_: of file_ so far
     int keep_ = 0;

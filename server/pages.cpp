@@ -4,9 +4,7 @@
 // reach a file outside those folders.
 #include <spdlog/spdlog.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "base/file.h"
 #include "server/client_address.h"
 #include "server/routes.h"
 #include "server/validate.h"
@@ -18,6 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kNameLimit = 200;  // characters of a keyword, game name or organisation
+constexpr std::size_t kMaxServedFileBytes = 16 << 20;  // a rules page, an icon
 
 // The catalogue's entries other than `own`, icons starting with "/" made absolute on origin.
 Json catalogueEntries(const Json& catalogue, const std::string& own, const std::string& origin) {
@@ -54,15 +53,21 @@ std::string replyOrigin(const RouteContext& ctx, const HttpRequest& req) {
 }
 
 // The whole file: ranges are not served (the files are small), so a Range header with any
-// number of parts still gets one bounded answer.
+// number of parts still gets one bounded answer. Only a regular file is opened (a FIFO placed
+// there would block the loop).
 void serveFile(HttpResponse& res, const fs::path& file, const char* type) {
-    std::ifstream in(file, std::ios::binary);
     std::error_code ec;
-    if (!in || !fs::is_regular_file(file, ec)) return replyError(res, 404, "not found");
-    std::stringstream bytes;
-    bytes << in.rdbuf();
+    if (!fs::is_regular_file(file, ec)) return replyError(res, 404, "not found");
+    std::string why;
+    base::ReadFailure failure = base::ReadFailure::None;
+    auto bytes = base::readFile(file, kMaxServedFileBytes, &why, &failure);
+    if (!bytes) {
+        if (failure == base::ReadFailure::TooLarge || failure == base::ReadFailure::ReadError)
+            spdlog::warn("pages: {}", why);
+        return replyError(res, 404, "not found");
+    }
     res.status = 200;
-    res.body = bytes.str();
+    res.body = std::move(*bytes);
     res.contentType = type;
     res.headers.emplace_back("Accept-Ranges", "none");
 }

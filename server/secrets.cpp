@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
+#include "base/file.h"
 #include "server/validate.h"
 
 namespace mirel::server {
@@ -32,28 +32,15 @@ void randomBytes(unsigned char* out, std::size_t n) {
     }
 }
 
+// Token files hold one line; anything much longer is not one.
+constexpr std::size_t kMaxTokenFileBytes = 64 * 1024;
+
 bool writeNewFile(const fs::path& file, const std::string& text, std::string* error) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     ::chmod(file.parent_path().c_str(), 0700);
-    // A fresh temporary file that nobody else can read, then renamed into place; O_EXCL and
-    // O_NOFOLLOW keep a planted link from redirecting the write.
-    const fs::path tmp = file.string() + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (error) *error = tmp.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written =
-        ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-        ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || ::rename(tmp.c_str(), file.c_str()) != 0) {
-        if (error) *error = file.string() + ": " + std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    // Nobody else may read it, from the moment it exists.
+    return base::writeFileDurably(file, text, error, 0600);
 }
 
 }  // namespace
@@ -73,16 +60,21 @@ std::optional<std::string> loadOrCreateToken(const std::optional<std::string>& e
             spdlog::warn("token: MIREL_TOKEN is not 32 letters and digits; using it as it is");
         return t;
     }
-    {
-        std::ifstream in(file);
-        std::string line;
-        if (in && std::getline(in, line) && !trim(line).empty()) {
-            std::string t = trim(line);
+    std::string why;
+    base::ReadFailure failure = base::ReadFailure::None;
+    if (const auto text = base::readFile(file, kMaxTokenFileBytes, &why, &failure)) {
+        const std::string t = trim(text->substr(0, text->find('\n')));
+        if (!t.empty()) {
             if (!isWellFormedToken(t))
                 spdlog::warn("token: {} does not hold 32 letters and digits; using it as it is",
                              file.string());
             return t;
         }
+    } else if (failure != base::ReadFailure::Missing) {
+        // A token file that is there but cannot be read is the operator's to mend: replaced, it
+        // would lose the token that the game and the other servers share.
+        if (error) *error = why;
+        return std::nullopt;
     }
     std::string t = randomAlnum(32);
     if (!writeNewFile(file, t + "\n", error)) return std::nullopt;

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8.h"
+
 namespace mirel::server {
 
 namespace {
@@ -19,52 +21,19 @@ bool isSpace(char c) {
 }
 
 // The code point at s[*i], advancing *i past it; -1 (and one byte) for a malformed sequence.
-long decodeUtf8(std::string_view s, std::size_t* i) {
-    const auto b0 = static_cast<unsigned char>(s[*i]);
-    std::size_t len = 0;
-    long cp = 0, min = 0;
-    if (b0 < 0x80) {
-        ++*i;
-        return b0;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    } else {
+long decodeAt(std::string_view s, std::size_t* i) {
+    const base::Utf8Char c = base::decodeUtf8(s.substr(*i));
+    if (c.bytes == 0) {
         ++*i;
         return -1;
     }
-    if (*i + len > s.size()) {
-        ++*i;
-        return -1;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[*i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++*i;
-            return -1;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++*i;
-        return -1;
-    }
-    *i += len;
-    return cp;
+    *i += c.bytes;
+    return static_cast<long>(c.codePoint);
 }
 
-bool isControl(long cp) {
-    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
-}
-
-// Unicode's Bidi_Control characters: marks, embeddings, overrides and isolates.
-bool isBidiFormat(long cp) {
-    return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
-           (cp >= 0x2066 && cp <= 0x2069);
-}
+using base::isBidiFormat;
+using base::isControl;
+using base::isUnicodeSpace;
 
 // Characters that draw nothing: Unicode's Default_Ignorable_Code_Point (zero-width spaces and
 // joiners, U+FEFF, word joiners and invisible operators, variation selectors, tags, the Hangul
@@ -77,13 +46,6 @@ bool isInvisible(long cp) {
            (cp >= 0xFE00 && cp <= 0xFE0F) || cp == 0xFEFF || cp == 0xFFA0 ||
            (cp >= 0xFFF0 && cp <= 0xFFF8) || (cp >= 0x1BCA0 && cp <= 0x1BCA3) ||
            (cp >= 0x1D173 && cp <= 0x1D17A) || (cp >= 0xE0000 && cp <= 0xE0FFF);
-}
-
-// Unicode's White_Space characters.
-bool isUnicodeSpace(long cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-           cp == 0x205F || cp == 0x3000;
 }
 
 }  // namespace
@@ -102,23 +64,11 @@ bool isKeyword(std::string_view s) {
     return true;
 }
 
-std::size_t utf8Length(std::string_view s) {
-    std::size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 std::string trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && isSpace(s[b])) ++b;
     while (e > b && isSpace(s[e - 1])) --e;
     return std::string(s.substr(b, e - b));
-}
-
-bool isUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();)
-        if (decodeUtf8(s, &i) < 0) return false;
-    return true;
 }
 
 bool isStorableText(std::string_view s) {
@@ -130,7 +80,7 @@ std::string storableText(std::string_view s) {
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t start = i;
-        const long cp = decodeUtf8(s, &i);
+        const long cp = decodeAt(s, &i);
         if (cp <= 0) {
             out += "\xEF\xBF\xBD";
         } else {
@@ -146,7 +96,7 @@ std::string cleanPlayerName(std::string_view s) {
     std::vector<std::pair<std::size_t, long>> marks;  // start in kept, code point
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t start = i;
-        const long cp = decodeUtf8(s, &i);
+        const long cp = decodeAt(s, &i);
         if (cp < 0 || isControl(cp) || isBidiFormat(cp)) continue;
         marks.emplace_back(kept.size(), cp);
         kept.append(s.substr(start, i - start));
@@ -158,18 +108,6 @@ std::string cleanPlayerName(std::string_view s) {
     const std::size_t from = marks[b].first;
     const std::size_t to = e < marks.size() ? marks[e].first : kept.size();
     return kept.substr(from, to - from);
-}
-
-bool isValidLocation(std::string_view s) {
-    std::size_t chars = 0;
-    bool onlySpace = true;
-    for (std::size_t i = 0; i < s.size();) {
-        const long cp = decodeUtf8(s, &i);
-        if (cp < 0 || isControl(cp) || isBidiFormat(cp)) return false;
-        onlySpace &= isUnicodeSpace(cp);
-        ++chars;
-    }
-    return chars >= 1 && chars <= 128 && !onlySpace;
 }
 
 std::string htmlEscape(std::string_view s) {
@@ -254,7 +192,7 @@ bool isValidPublicUrl(std::string_view url) {
 
 bool hasVisibleCharacter(std::string_view name) {
     for (std::size_t i = 0; i < name.size();) {
-        const long cp = decodeUtf8(name, &i);
+        const long cp = decodeAt(name, &i);
         if (cp < 0 || isUnicodeSpace(cp) || isInvisible(cp)) continue;
         return true;
     }

@@ -4,6 +4,7 @@
 # that includes a header of its own folder must build, so a refusal never passes for another
 # reason. Probes are object libraries left out of `all`; each test builds one, one at a time.
 # Included from tests/CMakeLists.txt.
+set(MIREL_LAYER_HEADER_base base/utf8.h)
 set(MIREL_LAYER_HEADER_platform platform/json.h)
 set(MIREL_LAYER_HEADER_engine engine/card.h)
 set(MIREL_LAYER_HEADER_state state/gs.h)
@@ -40,3 +41,6 @@ foreach(layer ${layers})
     endif()
   endforeach()
 endforeach()
+
+# base/ is below SDL too: mirel-server links it and nothing of the window, sound or fonts.
+mirel_layer_probe(base SDL.h refuses)

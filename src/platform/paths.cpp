@@ -1,5 +1,6 @@
-// Data and cache folders and atomic file writes. The folders are process-wide: init() runs once
-// at start-up (and in tests, once per temporary folder). Relies on POSIX open/fsync/rename.
+// Data and cache folders, the folder lock, and the game's calls of base/'s whole-file read and
+// durable write, which log what failed. The folders are process-wide: init() runs once at
+// start-up (and in tests, once per temporary folder). Relies on POSIX.
 #include "platform/paths.h"
 
 #include <fcntl.h>
@@ -10,11 +11,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "base/file.h"
 #include "platform/log.h"
 
 namespace fs = std::filesystem;
@@ -57,41 +58,18 @@ bool makeFolder(const fs::path& folder) {
     return true;
 }
 
-// Closes a POSIX descriptor on every path out of writeFileAtomic.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_;
-};
-
 }  // namespace
 
-FolderLock::~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);  // releases the lock
-}
+FolderLock::~FolderLock() = default;  // closing the file releases the lock
 
 FolderLock::FolderLock(FolderLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : fd_(std::move(other.fd_)),
       state_(std::exchange(other.state_, State::None)),
       detail_(std::move(other.detail_)) {}
 
 FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
+        fd_ = std::move(other.fd_);
         state_ = std::exchange(other.state_, State::None);
         detail_ = std::move(other.detail_);
     }
@@ -102,8 +80,8 @@ FolderLock FolderLock::take(const fs::path& folder) {
     FolderLock lock;
     const fs::path file = folder / kFileName;
     // Close-on-exec: a browser the game starts must not keep the folder locked after it ends.
-    FileDescriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (fd.get() < 0) {
+    base::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!fd) {
         lock.state_ = State::Unavailable;
         lock.detail_ = "cannot open " + file.string() + ": " + std::strerror(errno);
         return lock;
@@ -128,7 +106,7 @@ FolderLock FolderLock::take(const fs::path& folder) {
     if (::ftruncate(fd.get(), 0) != 0 || ::pwrite(fd.get(), pid.data(), pid.size(), 0) < 0)
         logDebug("paths: cannot write the process id into {}: {}", file.string(),
                  std::strerror(errno));
-    lock.fd_ = fd.release();
+    lock.fd_ = std::move(fd);
     lock.state_ = State::Held;
     return lock;
 }
@@ -165,78 +143,27 @@ const fs::path& Paths::temporaryCachePath() {
 }
 
 bool writeFileAtomic(const fs::path& path, std::string_view bytes, std::string* why) {
-    fs::path temp = path;
-    temp += ".tmp-" + std::to_string(::getpid());
-    auto report = [&](std::string reason) {
-        if (why)
-            *why = std::move(reason);
-        else
-            logWarn("paths: {}", reason);
-        return false;
-    };
-    FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() < 0)
-        return report(fmt::format("cannot write {}: {}", path.string(), std::strerror(errno)));
-    auto fail = [&](const char* what) {
-        int err = errno;
-        ::close(fd.release());
-        ::unlink(temp.c_str());
-        return report(
-            fmt::format("cannot write {}: {} failed: {}", path.string(), what, std::strerror(err)));
-    };
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd.get(), data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail("write");
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd.get()) != 0) return fail("fsync");
-    if (::close(fd.release()) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        return report(
-            fmt::format("cannot write {}: close failed: {}", path.string(), std::strerror(err)));
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        return report(
-            fmt::format("cannot write {}: rename failed: {}", path.string(), std::strerror(err)));
-    }
-    // Make the rename itself durable.
-    fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    FileDescriptor dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-    return true;
+    std::string reason;
+    if (base::writeFileDurably(path, bytes, &reason)) return true;
+    if (why)
+        *why = std::move(reason);
+    else
+        logWarn("paths: {}", reason);
+    return false;
 }
 
 std::optional<std::string> readFile(const fs::path& path, std::size_t maxBytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        logDebug("paths: cannot read {}: {}", path.string(), std::strerror(errno));
-        return std::nullopt;
+    std::string why;
+    base::ReadFailure failure = base::ReadFailure::None;
+    auto bytes = base::readFile(path, maxBytes, &why, &failure);
+    if (!bytes) {
+        // A file that is not there (yet) is an everyday case; one that is and cannot be had is not.
+        if (failure == base::ReadFailure::Missing || failure == base::ReadFailure::CannotOpen)
+            logDebug("paths: {}", why);
+        else
+            logWarn("paths: {}", why);
     }
-    std::string out;
-    char buffer[8192];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        std::size_t got = static_cast<std::size_t>(in.gcount());
-        if (out.size() + got > maxBytes) {
-            logWarn("paths: cannot read {}: larger than {} bytes", path.string(), maxBytes);
-            return std::nullopt;
-        }
-        out.append(buffer, got);
-    }
-    if (in.bad()) {
-        logWarn("paths: cannot read {}: read error", path.string());
-        return std::nullopt;
-    }
-    return out;
+    return bytes;
 }
 
 }  // namespace platform

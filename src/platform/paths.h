@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/unique_fd.h"
+
 namespace platform {
 
 class Paths {
@@ -49,7 +51,7 @@ public:
     const std::string& detail() const { return detail_; }
 
 private:
-    int fd_ = -1;
+    base::UniqueFd fd_;
     State state_ = State::None;
     std::string detail_;
 };
@@ -58,14 +60,15 @@ private:
 // read-only file stays read-only); nothing for a missing path. A failure is logged.
 void keepToOwner(const std::filesystem::path& path);
 
-// The one durable write: bytes go to a temporary file beside path, reach the disk (fsync), take
-// path's name (rename) and the folder is synced too, so a crash or a power cut leaves either the
-// old file or the new one, never a part. False on failure, with the reason in *why, or logged
-// when why is null; the temporary file never stays behind.
+// The one durable write (base::writeFileDurably): bytes go to a temporary file beside path, reach
+// the disk (fsync), take path's name (rename) and the folder is synced too, so a crash or a power
+// cut leaves either the old file or the new one, never a part. False on failure, with the reason
+// in *why, or logged when why is null; the temporary file never stays behind.
 bool writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
                      std::string* why = nullptr);
 
-// Whole file, or empty when it is missing, unreadable or larger than maxBytes (logged).
+// Whole file (base::readFile), or empty when it is missing, unreadable or larger than maxBytes
+// (logged).
 std::optional<std::string> readFile(const std::filesystem::path& path,
                                     std::size_t maxBytes = 16u << 20);
 

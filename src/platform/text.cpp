@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/utf8.h"
 #include "platform/sdl_handles.h"
 
 #include "platform/log.h"
@@ -223,12 +224,6 @@ int textWidth(TTF_Font* f, const std::string& s) {
     return w;
 }
 
-size_t utf8Next(const std::string& s, size_t i) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    return i;
-}
-
 // The most characters of `word` from byte `from` that still fit on `line` (maxW render pixels,
 // at most maxChars characters in all): at least one when the line is empty. The width grows with
 // every character taken, so a search finds it in a few measurements of a line's length each.
@@ -237,7 +232,7 @@ size_t piecesThatFit(TTF_Font* f, const std::string& line, size_t lineChars,
                      std::vector<size_t>& ends) {
     ends.clear();
     for (size_t i = from; i < word.size() && lineChars + ends.size() < maxChars;) {
-        i = utf8Next(word, i);
+        i = base::nextCharacter(word, i);
         ends.push_back(i);
     }
     size_t lo = 0, hi = ends.size();  // lo fits (or is 0); more than hi never tried
@@ -254,7 +249,7 @@ size_t piecesThatFit(TTF_Font* f, const std::string& line, size_t lineChars,
 
 size_t characterCount(const std::string& s) {
     size_t n = 0;
-    for (size_t i = 0; i < s.size(); i = utf8Next(s, i)) ++n;
+    for (size_t i = 0; i < s.size(); i = base::nextCharacter(s, i)) ++n;
     return n;
 }
 
@@ -306,7 +301,7 @@ void wrapParagraph(TTF_Font* f, const std::string& para, int maxW, size_t maxLin
                 if (endLine()) return;
                 continue;
             }
-            for (size_t k = i; k < next; k = utf8Next(word, k)) ++lineChars;
+            for (size_t k = i; k < next; k = base::nextCharacter(word, k)) ++lineChars;
             line.append(word, i, next - i);
             i = next;
         }
@@ -317,7 +312,7 @@ void wrapParagraph(TTF_Font* f, const std::string& para, int maxW, size_t maxLin
 // The longest start of `line`, in whole characters, no wider than maxW.
 std::string widestStart(TTF_Font* f, const std::string& line, int maxW) {
     std::vector<size_t> ends;
-    for (size_t i = 0; i < line.size();) ends.push_back(i = utf8Next(line, i));
+    for (size_t i = 0; i < line.size();) ends.push_back(i = base::nextCharacter(line, i));
     size_t lo = 0, hi = ends.size();
     while (lo < hi) {
         const size_t mid = lo + (hi - lo + 1) / 2;
@@ -429,16 +424,12 @@ namespace {
 
 constexpr Vec2 kCanvasBox{kCanvasWidth, kCanvasHeight};
 
-bool startsCharacter(char c) {
-    return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-}
-
 }  // namespace
 
 std::string_view firstCharacters(std::string_view utf8, std::size_t characters) {
     std::size_t seen = 0;
     for (std::size_t i = 0; i < utf8.size(); ++i)
-        if (startsCharacter(utf8[i]) && seen++ == characters) return utf8.substr(0, i);
+        if (base::isCharacterStart(utf8[i]) && seen++ == characters) return utf8.substr(0, i);
     return utf8;
 }
 
@@ -457,7 +448,7 @@ std::string_view showableText(const TextStyle& style, std::string_view utf8, Vec
             if (utf8[i] == '\n') {
                 if (!anotherLine()) return utf8.substr(0, i);
                 inLine = 0;
-            } else if (startsCharacter(utf8[i]) && ++inLine > perLine) {
+            } else if (base::isCharacterStart(utf8[i]) && ++inLine > perLine) {
                 if (!wraps || !anotherLine()) return utf8.substr(0, i);
                 inLine = 1;
             }
@@ -469,7 +460,7 @@ std::string_view showableText(const TextStyle& style, std::string_view utf8, Vec
         if (utf8[i] == '\n') {
             if (!anotherLine()) return utf8.substr(i + 1);
             inLine = 0;
-        } else if (startsCharacter(utf8[i])) {
+        } else if (base::isCharacterStart(utf8[i])) {
             if (++inLine > perLine) {
                 if (!wraps || !anotherLine()) return utf8.substr(kept);
                 inLine = 1;
@@ -533,7 +524,7 @@ std::string fitLine(const TextStyle& style, std::string_view utf8, float width, 
     // Where each character starts; the answer keeps as many whole characters as fit.
     std::vector<size_t> starts;
     for (size_t i = 0; i < utf8.size(); ++i)
-        if ((static_cast<unsigned char>(utf8[i]) & 0xc0) != 0x80) starts.push_back(i);
+        if (base::isCharacterStart(utf8[i])) starts.push_back(i);
     const size_t n = starts.size();
     auto keeping = [&](size_t chars) {
         if (keepEnd)
@@ -554,7 +545,7 @@ std::string fitTail(const TextStyle& style, std::string_view utf8, float height)
         if ((utf8[i - 1] == ' ' || utf8[i - 1] == '\n') && utf8[i] != ' ') starts.push_back(i);
     if (starts.empty())
         for (size_t i = 1; i < utf8.size(); ++i)
-            if ((static_cast<unsigned char>(utf8[i]) & 0xc0) != 0x80) starts.push_back(i);
+            if (base::isCharacterStart(utf8[i])) starts.push_back(i);
     const size_t n = starts.size();
     auto keeping = [&](size_t pieces) {  // the last pieces, each from one start to the next
         return std::string(kEllipsis) += utf8.substr(pieces ? starts[n - pieces] : utf8.size());

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/utf8.h"
 #include "platform/audio.h"
 #include "platform/canvas.h"
 #include "platform/engine.h"
@@ -173,30 +174,6 @@ Color Button::stateTint() const {
 
 // ---------------- InputField ----------------
 
-namespace {
-
-// Decodes one UTF-8 sequence; returns bytes used (0 on a broken sequence).
-size_t decodeUtf8(std::string_view s, char32_t& out) {
-    unsigned char c = s[0];
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || n > s.size()) return 0;
-    out = n == 1 ? c : n == 2 ? (c & 0x1f) : n == 3 ? (c & 0x0f) : (c & 0x07);
-    for (size_t i = 1; i < n; ++i) {
-        if ((static_cast<unsigned char>(s[i]) >> 6) != 2) return 0;
-        out = (out << 6) | (s[i] & 0x3f);
-    }
-    return n;
-}
-
-size_t utf8Length(std::string_view s) {
-    size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xc0) != 0x80) ++n;
-    return n;
-}
-
-}  // namespace
-
 void InputField::setText(const std::string& t) {
     if (t == text_) return;
     text_ = t;
@@ -224,12 +201,11 @@ void InputField::onTextInput(const std::string& utf8) {
     std::string t = text_;
     std::string_view in = utf8;
     while (!in.empty()) {
-        char32_t cp = 0;
-        size_t n = decodeUtf8(in, cp);
+        const auto [cp, n] = base::decodeUtf8(in);
         if (n == 0) break;  // malformed input: stop at the broken byte
         bool printable = cp >= 0x20 && cp != 0x7f;
         bool ok = accept ? accept(cp) : printable;
-        if (ok && printable && (characterLimit == 0 || utf8Length(t) < characterLimit))
+        if (ok && printable && (characterLimit == 0 || base::utf8Length(t) < characterLimit))
             t.append(in.substr(0, n));
         in.remove_prefix(n);
     }
@@ -241,7 +217,7 @@ void InputField::onEditKey(const std::string& key) {
     if (key == "backspace" && !text_.empty()) {
         std::string t = text_;
         size_t i = t.size() - 1;
-        while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xc0) == 0x80) --i;
+        while (i > 0 && !base::isCharacterStart(t[i])) --i;
         t.erase(i);
         setText(t);
     } else if (key == "return" || key == "enter") {

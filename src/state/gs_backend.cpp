@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "base/location.h"
 #include "platform/log.h"
 #include "platform/overlay.h"
 #include "platform/percent_encoding.h"
@@ -18,6 +19,9 @@
 #include "state/gs.h"
 
 using namespace platform;
+// A stored or reported location outside the rule would be refused by the counter endpoint on
+// every lookup: the rule is the endpoint's own.
+using base::isLocationLabel;
 
 namespace {
 
@@ -35,33 +39,6 @@ std::string todayText() {
 std::string whereQuery(const std::string& D, const std::string& V, const std::string& os, const std::string& L) {
     return "where[sdate]=" + percentEncode(D) + "&where[version]=" + percentEncode(V) +
            "&where[os]=" + percentEncode(os) + "&where[location]=" + percentEncode(L);
-}
-
-// A location the counter endpoint can key its rows by: 1 to 128 bytes (the endpoint's limit) of
-// well-formed UTF-8 without control characters. Anything else would be refused on every lookup.
-bool usableLocation(std::string_view s) {
-    if (s.empty() || s.size() > 128) return false;
-    static const char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const size_t n = c < 0x80   ? 1
-                         : c < 0xC2 ? 0
-                         : c < 0xE0 ? 2
-                         : c < 0xF0 ? 3
-                         : c < 0xF5 ? 4
-                                    : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        char32_t cp = n == 1 ? c : c & (0x7F >> n);
-        for (size_t k = 1; k < n; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            if ((b & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if (cp < kShortest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return false;
-        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return false;  // C0, DEL and C1 controls
-        i += n;
-    }
-    return true;
 }
 
 std::string failureText(const HttpResponse& r) {
@@ -132,7 +109,7 @@ Sequence GS::submitTrackingQuery(std::vector<std::string> BodyParams) {
     }
     const std::string base = _serverUrls[size_t(_server)] + kProductPath;
     std::string L = prefs().getString("location", "Others");
-    if (!usableLocation(L)) {
+    if (!isLocationLabel(L)) {
         logWarn("backend: the stored location ({} bytes) is not usable; \"Others\" is used",
                 L.size());
         L = "Others";
@@ -168,7 +145,7 @@ Sequence GS::submitTrackingQuery(std::vector<std::string> BodyParams) {
     int32_t count = checkINTParseAndGetValue(*reply, "count", 0);
     if (reply->contains("location") && (*reply)["location"].is_string()) {
         std::string loc = (*reply)["location"].get<std::string>();
-        if (!usableLocation(loc)) {
+        if (!isLocationLabel(loc)) {
             // Only its size is logged: the text itself may hold anything.
             logWarn(
                 "backend: the counter endpoint gave an unusable location ({} bytes); \"{}\" is "

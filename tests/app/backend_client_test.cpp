@@ -169,10 +169,16 @@ TEST_F(BackendClient, OnlyAUsableLocationIsStoredAndARefusedLookupFallsBackToOth
         std::string reply;
         bool accepted;
     };
+    std::string cyrillic128;  // 128 characters of two bytes: the endpoint counts characters
+    for (int i = 0; i < 128; ++i) cyrillic128 += "\xD0\x96";
     const Case cases[] = {
         {"", false},
         {std::string(129, 'x'), false},
         {std::string(128, 'x'), true},
+        {cyrillic128, true},
+        {cyrillic128 + "\xD0\x96", false},
+        {"   ", false},                  // only white space
+        {"\xE2\x80\xAEnobsiL", false},  // a right-to-left override
         {"Lis\nbon", false},
         {std::string("Lis\0bon", 7), false},
         {"Lis\u0085bon", false},  // a C1 control

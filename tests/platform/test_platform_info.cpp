@@ -1,4 +1,4 @@
-// Platform information and actions, the data folders and atomic writes, and JSON order.
+// Platform information and actions, the data folders and the logged file writes, and JSON order.
 #include "platform/platform_info.h"
 
 #include <arpa/inet.h>
@@ -212,29 +212,26 @@ TEST_F(PathsTest, TheFoldersArePrivateToTheUser) {
         EXPECT_EQ(modeOf(p), ownerOnly) << p;
 }
 
-TEST_F(PathsTest, AtomicWriteReplacesWholeFilesAndLeavesNoTemporaries) {
+// The game's calls of base/'s write and read (tests/base has their steps): a failure is logged
+// unless the caller asked for the reason itself.
+TEST_F(PathsTest, AWriteOrReadThatFailsIsLoggedUnlessTheCallerTakesTheReason) {
     fs::path file = dir_ / "state.json";
     ASSERT_TRUE(writeFileAtomic(file, "old"));
-    ASSERT_TRUE(writeFileAtomic(file, std::string("new\0bytes", 9)));
-    EXPECT_EQ(readFile(file), std::string("new\0bytes", 9));
-    EXPECT_FALSE(readFile(file, 4).has_value());  // over the cap
-    EXPECT_FALSE(readFile(dir_ / "missing").has_value());
+    EXPECT_EQ(readFile(file), "old");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(readFile(file, 2).has_value());  // over the cap
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("larger than 2 bytes"),
+              std::string::npos);
 
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(writeFileAtomic(dir_ / "no" / "such" / "folder", "x"));
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot write"), std::string::npos);
-    // A failure late in the steps (the name is a folder: the rename fails) hands its reason to
-    // the caller who asked for it, and logs nothing itself.
     fs::create_directory(dir_ / "taken");
     std::string why;
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(writeFileAtomic(dir_ / "taken", "x", &why));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_NE(why.find("taken: rename failed"), std::string::npos) << why;
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"state.json", "taken"}));
 }
 
 TEST(JsonTest, KeepsMemberOrderAndRejectsBadText) {

@@ -1,7 +1,11 @@
 // The catalogue, its taps, feedback, the HTML pages, icons and the update check over HTTP, on both
 // stores; and the catalogue, icons and release file shipped with the build.
+#include <pwd.h>
+#include <unistd.h>
+
 #include <vector>
 
+#include "server/release_file.h"
 #include "server/secrets.h"
 #include "server_fixture.h"
 
@@ -225,6 +229,12 @@ TEST_P(Catalogue, UpdateCheckAnswersTheReleaseFileOr404) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(r->body, R"({"version":"2.3.4","url":"https://mirel.example/dl"})");
+    // A release put in place while the server runs is offered from the next request on.
+    writeFile(dir_ / "release.json.new", R"({"version":"2.4.0","url":"https://mirel.example/dl"})");
+    fs::rename(dir_ / "release.json.new", dir_ / "release.json");
+    r = http().Get("/app/latest?os=Linux");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, R"({"version":"2.4.0","url":"https://mirel.example/dl"})");
     fs::remove(dir_ / "release.json");
     r = http().Get("/app/latest?os=Linux");
     ASSERT_TRUE(r);
@@ -284,6 +294,66 @@ TEST(AccessToken, ComesFromTheEnvironmentThenTheUserFileElseANewPrivateFile) {
 
     writeFile(file, "  filetoken123456789abcdefghijklm  \nsecond line\n");
     EXPECT_EQ(loadOrCreateToken(std::nullopt, file, &error), "filetoken123456789abcdefghijklm");
+    fs::remove_all(dir);
+}
+
+// The update check reads its file only when it has changed: a request costs a stat().
+TEST(ReleaseFile, IsReadAgainOnlyWhenItChanges) {
+    const fs::path dir = scratchDir("release");
+    const fs::path file = dir / "release.json";
+    ReleaseFile release(file);
+    EXPECT_EQ(release.latest().status, 404);
+    writeFile(file, R"({"version":"1.0.0","url":"https://mirel.example/a"})");
+    for (int i = 0; i < 3; ++i) {
+        const HttpResponse r = release.latest();
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, R"({"version":"1.0.0","url":"https://mirel.example/a"})");
+    }
+    EXPECT_EQ(release.reads(), 1u);
+    // Replaced by a rename (another file), then written in place with another size.
+    writeFile(dir / "next", R"({"version":"1.1.0","url":"https://mirel.example/b"})");
+    fs::rename(dir / "next", file);
+    EXPECT_EQ(release.latest().body, R"({"version":"1.1.0","url":"https://mirel.example/b"})");
+    writeFile(file, R"({"version":"1.1.10","url":"https://mirel.example/b"})");
+    EXPECT_EQ(release.latest().body, R"({"version":"1.1.10","url":"https://mirel.example/b"})");
+    EXPECT_EQ(release.reads(), 3u);
+    // A broken file answers 500 until it is mended, read (and logged) once.
+    writeFile(file, R"({"version":1})");
+    EXPECT_EQ(release.latest().status, 500);
+    EXPECT_EQ(release.latest().status, 500);
+    EXPECT_EQ(release.reads(), 4u);
+    fs::remove(file);
+    EXPECT_EQ(release.latest().status, 404);
+    fs::remove_all(dir);
+}
+
+// A token file that is there but cannot be read is never replaced: the game and the other
+// servers share the token it holds. Run as another user when the tests run as root, who can
+// read anything.
+TEST(AccessToken, AFileThatCannotBeReadStopsTheStartAndStaysAsItIs) {
+    const fs::path dir = scratchDir("token");
+    const fs::path file = dir / "token";
+    writeFile(file, "heldtoken0123456789abcdefghijklm\n");
+    fs::permissions(file, fs::perms::none);
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() == 0) {
+        ASSERT_NE(nobody, nullptr);
+        ASSERT_EQ(::chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0))
+                std::_Exit(3);
+            std::string error;
+            const auto token = loadOrCreateToken(std::nullopt, file, &error);
+            std::_Exit(token ? 1 : error.find("cannot read " + file.string()) == 0 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+    fs::permissions(file, fs::perms::owner_read);
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "heldtoken0123456789abcdefghijklm");
     fs::remove_all(dir);
 }
 

@@ -1,12 +1,11 @@
 // The pure pieces under the server's HTTP side, each a table of cases: the request parser (fed at
-// once and byte by byte, which must agree), the JSON body parser's depth and duplicate checks,
-// the clean-up of player names, and the sign-in limit's buckets.
+// once and byte by byte, which must agree), the clean-up of player names, and the sign-in
+// limit's buckets. (The JSON entry point's checks are tests/base/'s.)
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "server/json_body.h"
 #include "server/rate_limiter.h"
 #include "server/request_parser.h"
 #include "server/validate.h"
@@ -164,35 +163,6 @@ TEST(RequestParser, DecodesTheTargetAndTellsKeepAliveAndLeavesPipelinedBytes) {
                &used),
         RequestParser::Event::Head);
     EXPECT_TRUE(p.expectsContinue());
-}
-
-TEST(JsonBody, RefusesDeepNestingAndRepeatedMembersWithoutRecursing) {
-    const std::string deep32 = std::string(31, '[') + "{}" + std::string(31, ']');
-    struct Case {
-        const char* what;
-        std::string text;
-        JsonBodyError error;
-    };
-    const std::vector<Case> cases = {
-        {"an object", R"({"a":1,"b":[true,null,"x",1.5],"c":{"a":2}})", JsonBodyError::None},
-        {"32 levels", deep32, JsonBodyError::None},
-        {"33 levels", "[" + deep32 + "]", JsonBodyError::TooDeep},
-        {"32,000 levels", std::string(32000, '['), JsonBodyError::TooDeep},
-        {"a repeated member", R"({"a":1,"b":2,"a":1})", JsonBodyError::DuplicateKey},
-        {"a repeated member deeper down", R"({"x":[{"k":1,"k":2}]})", JsonBodyError::DuplicateKey},
-        {"a truncated body", R"({"a":)", JsonBodyError::Syntax},
-        {"text after the document", R"({"a":1} x)", JsonBodyError::Syntax},
-        {"a text that is not UTF-8", "{\"a\":\"\xff\"}", JsonBodyError::Syntax},
-        {"nothing", "", JsonBodyError::Syntax},
-    };
-    for (const auto& c : cases) {
-        JsonBodyError e = JsonBodyError::None;
-        const auto j = parseJsonBody(c.text, &e);
-        EXPECT_EQ(e, c.error) << c.what;
-        EXPECT_EQ(j.has_value(), c.error == JsonBodyError::None) << c.what;
-    }
-    JsonBodyError e;
-    EXPECT_EQ(parseJsonBody(R"({"b":1,"a":{"c":[2]}})", &e)->dump(), R"({"b":1,"a":{"c":[2]}})");
 }
 
 TEST(PlayerNames, LoseControlAndBidiCharactersAndOuterWhiteSpace) {
