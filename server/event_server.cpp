@@ -101,8 +101,8 @@ public:
     // From any thread: a connection accepted by loop 0, counted against bucket (none for a
     // trusted proxy's).
     void adopt(base::UniqueFd fd, std::string peer, std::string bucket) {
-        post(Message{Message::Adopt, 0, std::move(fd), std::move(peer), {}, false, {},
-                     std::move(bucket)});
+        post(Message{
+            Message::Adopt, 0, std::move(fd), std::move(peer), {}, false, {}, std::move(bucket)});
     }
     // From any thread: the answer to a connection's request.
     void answer(std::uint64_t id, std::string bytes, bool close) {
@@ -346,8 +346,7 @@ void EventServer::Loop::acceptAll() {
         auto refuseNow = [&](const char* why) {
             const std::string busy =
                 serializeResponse(server_.errorResponse(503, why), false, false, false);
-            [[maybe_unused]] auto sent =
-                ::send(fd.get(), busy.data(), busy.size(), MSG_NOSIGNAL);
+            [[maybe_unused]] auto sent = ::send(fd.get(), busy.data(), busy.size(), MSG_NOSIGNAL);
             fd.reset();
         };
         if (server_.connections_ >= server_.options_.maxConnections || server_.stopping_) {

@@ -91,9 +91,9 @@ std::optional<Json> jsonObjectBody(const HttpRequest& req, HttpResponse& res) {
     base::JsonError why = base::JsonError::None;
     auto j = base::parseJson(req.body, kBodyJsonLimits, &why);
     if (why == base::JsonError::TooDeep) {
-        replyError(res, 400,
-                   "the body nests deeper than " + std::to_string(kBodyJsonLimits.maxDepth) +
-                       " levels");
+        replyError(
+            res, 400,
+            "the body nests deeper than " + std::to_string(kBodyJsonLimits.maxDepth) + " levels");
         return std::nullopt;
     }
     if (why == base::JsonError::DuplicateMember) {

@@ -51,7 +51,7 @@ private:
     bool openFile(std::string* error);  // (re)opens file_ for appending
     void turnOver();                    // with writing_ held
 
-    int fd_;                 // where lines go: owned_, or the descriptor given
+    int fd_;                // where lines go: owned_, or the descriptor given
     base::UniqueFd owned_;  // the file's, when file_ is set
     std::filesystem::path file_;
     std::uintmax_t maxBytes_ = 0, size_ = 0;  // size_: of file_ so far

@@ -43,16 +43,15 @@ std::optional<std::string> readFile(const fs::path& path, std::size_t maxBytes, 
     UniqueFd fd(retryOnSignal([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
     if (!fd) {
         const int err = errno;
-        return refuse(err == ENOENT || err == ENOTDIR ? ReadFailure::Missing
-                                                      : ReadFailure::CannotOpen,
-                      std::strerror(err));
+        return refuse(
+            err == ENOENT || err == ENOTDIR ? ReadFailure::Missing : ReadFailure::CannotOpen,
+            std::strerror(err));
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return refuse(ReadFailure::ReadError, std::strerror(errno));
     if (S_ISDIR(st.st_mode)) return refuse(ReadFailure::CannotOpen, "it is a folder");
     auto tooLarge = [&] {
-        return refuse(ReadFailure::TooLarge,
-                      "larger than " + std::to_string(maxBytes) + " bytes");
+        return refuse(ReadFailure::TooLarge, "larger than " + std::to_string(maxBytes) + " bytes");
     };
     if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > maxBytes)
         return tooLarge();
@@ -71,8 +70,7 @@ std::optional<std::string> readFile(const fs::path& path, std::size_t maxBytes, 
     return out;
 }
 
-bool writeFileDurably(const fs::path& path, std::string_view bytes, std::string* why,
-                      mode_t mode) {
+bool writeFileDurably(const fs::path& path, std::string_view bytes, std::string* why, mode_t mode) {
     auto report = [&](const std::string& reason) {
         if (why) *why = "cannot write " + path.string() + ": " + reason;
         return false;
@@ -85,8 +83,7 @@ bool writeFileDurably(const fs::path& path, std::string_view bytes, std::string*
     for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
         temp = stem + std::to_string(g_writes.fetch_add(1, std::memory_order_relaxed));
         fd.reset(retryOnSignal([&] {
-            return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          mode);
+            return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         }));
         if (!fd && errno != EEXIST) return report(std::strerror(errno));
     }
@@ -109,8 +106,8 @@ bool writeFileDurably(const fs::path& path, std::string_view bytes, std::string*
     if (::rename(temp.c_str(), path.c_str()) != 0) return fail("rename", errno);
     // The rename itself reaches the disk with the folder.
     const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    UniqueFd dir(retryOnSignal(
-        [&] { return ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    UniqueFd dir(
+        retryOnSignal([&] { return ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (dir) retryOnSignal([&] { return ::fsync(dir.get()); });
     return true;
 }

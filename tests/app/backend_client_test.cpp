@@ -177,7 +177,7 @@ TEST_F(BackendClient, OnlyAUsableLocationIsStoredAndARefusedLookupFallsBackToOth
         {std::string(128, 'x'), true},
         {cyrillic128, true},
         {cyrillic128 + "\xD0\x96", false},
-        {"   ", false},                  // only white space
+        {"   ", false},                 // only white space
         {"\xE2\x80\xAEnobsiL", false},  // a right-to-left override
         {"Lis\nbon", false},
         {std::string("Lis\0bon", 7), false},

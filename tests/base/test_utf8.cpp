@@ -42,7 +42,7 @@ TEST(Utf8, DecodesShortestFormsAndRefusesEveryOtherSequence) {
         {"a five-byte lead", "\xF8\x88\x80\x80\x80", 0, 0},
         {"a continuation byte alone", "\x80", 0, 0},
         {"a sequence cut short", "\xE2\x82", 0, 0},
-        {"a sequence broken by ASCII", "\xE2" "A\xAC", 0, 0},
+        {"a sequence broken by ASCII", "\xE2Z\xAC", 0, 0},
         {"nothing", "", 0, 0},
     };
     for (const Case& c : cases) {
@@ -71,8 +71,8 @@ TEST(Utf8, CountsAndStepsByLeadBytes) {
     EXPECT_EQ(starts, (std::vector<std::size_t>{0, 1, 3, 6}));
     // A stray continuation byte goes with the character before it; one at the start is a
     // character of its own for a step, and none for the count.
-    EXPECT_EQ(nextCharacter("\x80\x80" "a", 0), 2u);
-    EXPECT_EQ(utf8Length("\x80\x80" "a"), 1u);
+    EXPECT_EQ(nextCharacter("\x80\x80z", 0), 2u);
+    EXPECT_EQ(utf8Length("\x80\x80z"), 1u);
     EXPECT_FALSE(isCharacterStart('\xA9'));
     EXPECT_TRUE(isCharacterStart('\xC3'));
 }

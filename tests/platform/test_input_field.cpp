@@ -28,16 +28,16 @@ TEST(InputField, TakesWellFormedCharactersAndStopsAtTheFirstIllFormedSequence) {
     const Case cases[] = {
         {"letters of one to four bytes", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x83\x8F",
          "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x83\x8F"},
-        {"controls are dropped, the rest goes on", "a\tb\x7F" "c", "abc"},
+        {"controls are dropped, the rest goes on", "a\tb\x7Fz", "abz"},
         {"up to the limit in characters", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
          "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
-        {"a stray byte", "ab\xFF" "cd", "ab"},
+        {"a stray byte", "ab\xFFxy", "ab"},
         {"a cut sequence", "ab\xE2\x82", "ab"},
-        {"'/' overlong in two bytes", "ab\xC0\xAF" "cd", "ab"},
-        {"'/' overlong in three", "ab\xE0\x80\xAF" "cd", "ab"},
-        {"a NUL overlong in two (a filter that stops at NUL misses it)", "ab\xC0\x80" "cd", "ab"},
-        {"a surrogate", "ab\xED\xA0\x80" "cd", "ab"},
-        {"past U+10FFFF", "ab\xF4\x90\x80\x80" "cd", "ab"},
+        {"'/' overlong in two bytes", "ab\xC0\xAFxy", "ab"},
+        {"'/' overlong in three", "ab\xE0\x80\xAFxy", "ab"},
+        {"a NUL overlong in two (a filter that stops at NUL misses it)", "ab\xC0\x80xy", "ab"},
+        {"a surrogate", "ab\xED\xA0\x80xy", "ab"},
+        {"past U+10FFFF", "ab\xF4\x90\x80\x80xy", "ab"},
     };
     for (const Case& c : cases) {
         field.setText("");

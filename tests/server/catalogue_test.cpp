@@ -342,7 +342,8 @@ TEST(AccessToken, AFileThatCannotBeReadStopsTheStartAndStaysAsItIs) {
     }
     EXPECT_EXIT(
         {
-            if (::geteuid() == 0 && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0))
+            if (::geteuid() == 0 &&
+                (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0))
                 std::_Exit(3);
             std::string error;
             const auto token = loadOrCreateToken(std::nullopt, file, &error);
