@@ -20,6 +20,7 @@
 #include "lobby/earn_free_chips.h"
 #include "lobby/lobby_rewards.h"
 #include "lobby/profile_ui.h"
+#include "platform/i18n.h"
 #include "platform/ad_views.h"
 #include "platform/consent.h"
 #include "platform/focus.h"
@@ -129,7 +130,30 @@ std::string folderInUseMessage(const std::filesystem::path& folder, const Folder
            "; quit that one first, or give this one a folder of its own with --data-dir";
 }
 
+std::filesystem::path catalogueDirFor(const std::filesystem::path& supplied) {
+    // The build tree keeps locale/ beside assets/; an install keeps share/locale/ beside
+    // share/mirel/, where gettext's tools put catalogues.
+    std::error_code ec;
+    if (std::filesystem::is_directory(supplied / "locale", ec)) return supplied / "locale";
+    return supplied.parent_path() / "locale";
+}
+
+void App::chooseLanguage() {
+    std::string want = options_.lang;
+    if (want.empty()) want = options_.headless ? "en" : "system";
+    if (want != "system") {
+        setLanguage(want);
+        return;
+    }
+    const std::string stored = prefs().getString(kLanguagePref);
+    if (!setLanguage(stored)) logWarn("app: the stored language '{}' is not shipped; the system's is spoken", stored);
+}
+
 bool App::init() {
+    setCatalogueDir(catalogueDirFor(suppliedFilesDir(exeDir_)));
+    // Until the store is open (a message about the folder itself), the window speaks the
+    // desktop's language.
+    if (!options_.headless) setLanguage("");
     if (!Paths::init(options_.dataDir)) {
         std::cerr << "mirel: cannot create the data folders\n";
         return false;
@@ -153,6 +177,7 @@ bool App::init() {
         logWarn("app: the data folder cannot be locked ({}); nothing stops a second game on it",
                 folderLock_.detail());
     prefs().open(prefsPath());
+    chooseLanguage();
 
     const std::filesystem::path base = suppliedFilesDir(exeDir_);
     std::filesystem::path cfg = options_.configFile ? *options_.configFile : base / "config" / "mirel.json";
