@@ -149,6 +149,13 @@ void App::chooseLanguage() {
     if (!setLanguage(stored)) logWarn("app: the stored language '{}' is not shipped; the system's is spoken", stored);
 }
 
+// The same in the player's words, for the message box.
+std::string folderInUseWords(const std::filesystem::path& folder, const FolderLock& lock) {
+    return fill(tr("The game's data folder {folder} is in use by another running Mirel. Quit that one first."),
+                {{"folder", folder.string()}}) +
+           (lock.detail().empty() ? std::string() : " (" + lock.detail() + ")");
+}
+
 bool App::init() {
     setCatalogueDir(catalogueDirFor(suppliedFilesDir(exeDir_)));
     // Until the store is open (a message about the folder itself), the window speaks the
@@ -164,8 +171,8 @@ bool App::init() {
         const std::string message = folderInUseMessage(Paths::persistentDataPath(), folderLock_);
         std::cerr << "mirel: " << message << "\n";
         if (!options_.headless)
-            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Mirel is already running",
-                                     message.c_str(), nullptr);
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, tr("Mirel is already running"),
+                                     folderInUseWords(Paths::persistentDataPath(), folderLock_).c_str(), nullptr);
         return false;
     }
     setLogFile(Paths::temporaryCachePath() / "mirel.log");
@@ -200,7 +207,7 @@ bool App::init() {
                               : std::make_unique<UrlOpener>();
     urls_->onLaunchFailed = [](const std::string&) {
         if (Overlay::Inst)
-            Overlay::Inst->showToast("No web browser could be started for this link.");
+            Overlay::Inst->showToast(tr("No web browser could be started for this link."));
     };
     if (!deps_.draws) ownDraws_ = std::make_unique<RandomDraws>();
     if (!deps_.device) ownDevice_ = std::make_unique<IPManager>();
@@ -435,12 +442,12 @@ void App::tellStorageProblem() {
     logWarn("app: telling the player that progress cannot be saved: {}", prefs().problem());
     const char* message =
         prefs().isPersistent()
-            ? "Your progress could not be saved. The device may be full, or the game may not be "
-              "allowed to write its files. What you win, spend or change now will be lost when "
-              "the game closes."
-            : "Your saved game could not be opened, so nothing you do in this game can be "
-              "saved. The device may be full, or the game may not be allowed to write its files.";
-    Overlay::Inst->showDialog("Progress not saved", message, {"OK"}, nullptr);
+            ? tr("Your progress could not be saved. The device may be full, or the game may not be "
+                 "allowed to write its files. What you win, spend or change now will be lost when "
+                 "the game closes.")
+            : tr("Your saved game could not be opened, so nothing you do in this game can be "
+                 "saved. The device may be full, or the game may not be allowed to write its files.");
+    Overlay::Inst->showDialog(tr("Progress not saved"), message, {tr("OK")}, nullptr);
 }
 
 bool App::screenshot(const std::string& path, std::string* error) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/distribut_ui.h"
+#include "platform/i18n.h"
 #include "platform/clock.h"
 #include "platform/engine.h"
 #include "platform/prefs_store.h"
@@ -181,7 +182,7 @@ void CardCell::onPointerClick(const PointerEvent& e) {
             int r = rng().range(0, 10);
             if (r <= 3 && showCount <= 4 && h->singleTapCount() > 3) {
                 prefs().setInt("showCount", showCount + 1);
-                h->ShowToastMsg("Double tap or Swipe to throw card.", 2);
+                h->ShowToastMsg(tr("Double tap or Swipe to throw card."), 2);
                 prefs().save();
             }
             h->singleTapCount() += 1;

@@ -114,7 +114,8 @@ TextView::Layout TextView::layout() const {
     const std::string_view all = showableText(s, text, {r.w, r.h}, keepEnd);
     Vec2 size = measureText(s, all);
     if (shrinkToFit) {
-        while (size.x > r.w && s.size > minSize) {
+        // Wrapped lines shrink until they are few enough for the rectangle's height too.
+        while ((size.x > r.w || (s.wrapWidth > 0 && size.y > r.h)) && s.size > minSize) {
             --s.size;
             size = measureText(s, all);
         }
@@ -502,7 +503,8 @@ Button& addButton(Object& parent, const std::string& name, const std::string& co
     auto& b = o.addComponent<Button>(command);
     if (!label.empty()) {
         if (labelStyle.align == kAlignLeft) labelStyle.align = kAlignCentre;
-        addText(o, "Label", label, labelStyle, {0, 0}, size);
+        // A caption never runs past its button, in whatever language it is said.
+        addText(o, "Label", label, labelStyle, {0, 0}, size).shrinkToFit = true;
     }
     return b;
 }
@@ -513,7 +515,7 @@ Button& addButton(Object& parent, const std::string& name, const std::string& co
     Button& b = addButton(parent, name, command, std::move(background), pos, size, std::string(), labelStyle,
                           sliceBorder);
     if (labelStyle.align == kAlignLeft) labelStyle.align = kAlignCentre;
-    addText(b.object(), "Label", label, labelStyle, {0, 0}, size);
+    addText(b.object(), "Label", label, labelStyle, {0, 0}, size).shrinkToFit = true;
     return b;
 }
 

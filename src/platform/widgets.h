@@ -69,8 +69,8 @@ public:
     TextStyle style;
     // Vertical placement inside the rectangle: 0 top, 1 middle, 2 bottom.
     int verticalAlign = 1;
-    // Shrinks the font (down to minSize) until the text fits the rectangle's width; a line that
-    // still does not fit ends in an ellipsis.
+    // Shrinks the font (down to minSize) until the text fits the rectangle's width (and wrapped
+    // lines its height); a line that still does not fit ends in an ellipsis.
     bool shrinkToFit = false;
     // A line too wide for the rectangle, or wrapped lines too many for it, show their end after
     // an ellipsis (the text of a field being typed in, whose caret must stay in view).

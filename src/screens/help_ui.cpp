@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/i18n.h"
 #include "platform/engine.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
@@ -144,36 +145,37 @@ Json HelpUI::stateJson() const {
 namespace {
 
 struct HelpPage {
-    const char* title;
-    const char* text;
+    Msg title;
+    Msg text;
 };
 
 const HelpPage kPages[] = {
-    {"The deal and the trump",
-     "Everyone gets six cards from a deck of 36 (six to ace). The bottom card of the talon is "
+    {N_("The deal and the trump"),
+     N_("Everyone gets six cards from a deck of 36 (six to ace). The bottom card of the talon is "
      "turned up: its "
      "suit is trump and beats every other suit. The player holding the lowest trump attacks "
-     "first."},
-    {"Attacking and beating",
-     "The attacker leads a card; the next player defends by beating it with a higher card of the "
+     "first.")},
+    {N_("Attacking and beating"),
+     N_("The attacker leads a card; the next player defends by beating it with a higher card of the "
      "same suit or "
      "with any trump. The attacker may add cards of ranks already on the table. Five beaten cards "
-     "end the bout."},
-    {"Taking and throwing in",
-     "A defender who cannot or will not beat takes every table card into the hand. Before the "
+     "end the bout.")},
+    {N_("Taking and throwing in"),
+     N_("A defender who cannot or will not beat takes every table card into the hand. Before the "
      "take, with three "
      "or more players, the others throw in cards of the ranks on the table, up to six attack cards "
-     "in all."},
-    {"Refilling and the end",
-     "After each bout the attackers, then the defender, draw back up to six cards; the trump is "
+     "in all.")},
+    {N_("Refilling and the end"),
+     N_("After each bout the attackers, then the defender, draw back up to six cards; the trump is "
      "drawn last. With "
      "the talon empty, a player without cards is out. The first one out wins two keys; the last "
      "one holding cards "
-     "loses the game."},
-    {"Playing with the keys",
-     "Left and Right, Home and End or the numbers 1 to 9 pick a card; Enter or Space plays it. T "
+     "loses the game.")},
+    {N_("Playing with the keys"),
+     // TRANSLATORS: T and P are the keys that take and pass in every language; keep the letters.
+     N_("Left and Right, Home and End or the numbers 1 to 9 pick a card; Enter or Space plays it. T "
      "takes, P passes. "
-     "Tab and the arrows move between buttons, Enter or Space presses one, Escape goes back."},
+     "Tab and the arrows move between buttons, Enter or Space presses one, Escape goes back.")}
 };
 
 }  // namespace
@@ -196,7 +198,7 @@ HelpUI& MakeHelpUI(Object& parent, Draws& draws) {
     auto& fade = panel.addComponent<FadeGroup>();
     fade.alpha = 0;
     help.helpOBJ = &fade;
-    addTitleBar(panel, "How to Play", {.height = 72});
+    addTitleBar(panel, N_("How to Play"), {.height = 72});
     auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
                             {470, 290}, {64, 64});
     close.onClick.push_back([ref] {
@@ -226,15 +228,20 @@ HelpUI& MakeHelpUI(Object& parent, Draws& draws) {
         addImage(pg, "Picture", resources().sprite("Help/page_" + std::to_string(i)), {0, 70},
                  {800, 280})
             .raycastTarget = false;
-        addText(pg, "Heading", std::to_string(i + 1) + ". " + kPages[i].title,
+        addText(pg, "Heading", std::string(),
                 {.size = 26,
                  .bold = true,
                  .color = Color::rgba8(0x14, 0x4d, 0x30),
                  .align = kAlignCentre},
-                {0, -100}, {880, 36});
+                {0, -100}, {880, 36})
+            .say([i, title = kPages[i].title] {
+                return fill(tr("{number}. {title}"), {{"number", formatInteger(i + 1)}, {"title", tr(title)}});
+            })
+            .shrinkToFit = true;
         addText(pg, "Text", kPages[i].text,
                 {.size = 20, .color = kCharcoal, .wrapWidth = 860, .align = kAlignCentre},
-                {0, -165}, {880, 84});
+                {0, -165}, {880, 84})
+            .shrinkToFit = true;
     }
     Object& sb = panel.createChild("ScrollBar");
     sb.setSize(pageW, 6);
@@ -284,7 +291,7 @@ HelpUI& MakeHelpUI(Object& parent, Draws& draws) {
     }
     auto& play = addButton(panel, "PlayNowButton", "playnow",
                            resources().sprite("UI/button_primary"), {0, -268}, {260, 66},
-                           "Play Now", {.size = 26, .bold = true, .color = kCharcoal}, 24);
+                           N_("Play Now"), {.size = 26, .bold = true, .color = kCharcoal}, 24);
     play.onClick.push_back([ref] {
         if (ref) ref->OnPlaynowBtnClick();
     });

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "platform/i18n.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
 #include "screens/popup_frame.h"
@@ -64,7 +65,7 @@ void HouseRulesUI::OnHouseRulesBtnClick(const std::string& str) {
         return;
     showMarkers();
     // A game keeps the rules it was dealt with; say so rather than seem to do nothing.
-    if (tableOpen_ && tableOpen_()) gs->ShowToastMsg("House rules from the next game", 2);
+    if (tableOpen_ && tableOpen_()) gs->ShowToastMsg(tr("House rules from the next game"), 2);
 }
 
 void HouseRulesUI::onCloseScreen() {
@@ -100,7 +101,7 @@ HouseRulesUI& MakeHouseRulesUI(Object& parent, std::function<bool()> tableOpen) 
     Object& panel = addPopupPanel(o, "Popup", {820, 520});
     panel.setLocalScale(0.6f);
     ui.Popup = &panel;
-    addTitleBar(panel, "House Rules", {.height = 72});
+    addTitleBar(panel, N_("House Rules"), {.height = 72});
     auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
                             {380, 224}, {64, 64});
     close.object().setLocalScale(0.4f);
@@ -110,23 +111,23 @@ HouseRulesUI& MakeHouseRulesUI(Object& parent, std::function<bool()> tableOpen) 
 
     struct Row {
         const char* word;
-        const char* label;
-        const char* says;
+        Msg label;
+        Msg says;
         Object** marker;
         const char* markerName;
     };
     const Row rows[] = {
-        {"passingon", "Passing on",
-         "A defender who has beaten nothing yet may add a card of the same rank: the next player "
-         "defends all of them, if they hold enough cards.",
+        {"passingon", N_("Passing on"),
+         N_("A defender who has beaten nothing yet may add a card of the same rank: the next player "
+            "defends all of them, if they hold enough cards."),
          &ui.PassingOnOnOff, "PassingOnOnOff"},
-        {"everyoneadds", "Everyone adds",
-         "After each beaten card every player but the defender may add a card of a rank on the "
-         "table, in turn from the attacker.",
+        {"everyoneadds", N_("Everyone adds"),
+         N_("After each beaten card every player but the defender may add a card of a rank on the "
+            "table, in turn from the attacker."),
          &ui.EveryoneAddsOnOff, "EveryoneAddsOnOff"},
-        {"handlimit", "Hand limit",
-         "A bout holds no more attack cards than the defender held when it began: five at most "
-         "in the first bout, six after.",
+        {"handlimit", N_("Hand limit"),
+         N_("A bout holds no more attack cards than the defender held when it began: five at most "
+            "in the first bout, six after."),
          &ui.HandLimitOnOff, "HandLimitOnOff"},
     };
     Object& list = panel.createChild("Rows");
@@ -141,7 +142,8 @@ HouseRulesUI& MakeHouseRulesUI(Object& parent, std::function<bool()> tableOpen) 
             .sliceBorder = 20;
         addText(row, "Label", r.label,
                 {.size = 24, .bold = true, .color = Color::white(), .outline = true}, {-80, 30},
-                {560, 34});
+                {560, 34})
+            .shrinkToFit = true;
         auto& says = addText(row, "Says", r.says, {.size = 17, .color = kPaper, .wrapWidth = 560},
                              {-80, -18}, {560, 60});
         says.shrinkToFit = true;
