@@ -4,6 +4,8 @@
 
 #include "platform/i18n.h"
 
+using platform::N_;
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -29,7 +31,7 @@ int handOf(const TableMoment& m, int seat) {
 
 // The line in the player's language: a whole sentence with the seats' names and the card in
 // its {placeholders}, so that each language puts them where its words go.
-bool say(std::string& out, const char* sentence, std::string_view name = {}, std::string_view other = {},
+bool say(std::string& out, platform::Msg sentence, std::string_view name = {}, std::string_view other = {},
          std::string_view card = {}) {
     out.clear();
     platform::fillInto(out, platform::tr(sentence), {{"name", name}, {"defender", other}, {"card", card}});
@@ -78,7 +80,7 @@ bool TableStatusText(const TableMoment& m, std::string& out) {
         out.clear();
         return true;
     }
-    if (m.dealing) return say(out, "Dealing the cards");
+    if (m.dealing) return say(out, N_("Dealing the cards"));
     const int defender = firstWithRole(m, UserStatus::DEFENCE);
     const bool turnAttacks = m.turn >= 0 && size_t(m.turn) < m.roles.size() &&
                              m.roles[size_t(m.turn)] == UserStatus::ATTACK;
@@ -87,7 +89,7 @@ bool TableStatusText(const TableMoment& m, std::string& out) {
         // A new bout: only its attacker has something to do. Between bouts the line keeps
         // saying how the last one ended.
         if (!turnAttacks) return false;
-        return m.turn == 0 ? say(out, "Your attack") : say(out, "{name} attacks", nameOf(m, m.turn));
+        return m.turn == 0 ? say(out, N_("Your attack")) : say(out, N_("{name} attacks"), nameOf(m, m.turn));
     }
 
     // The defender's cards on the table are the covers; every other card is an attack card.
@@ -101,15 +103,15 @@ bool TableStatusText(const TableMoment& m, std::string& out) {
     if (defender < 0) {
         // The roles are reset once the hands are refilled, while the swept cards still lie on
         // the table; the first card of a bout is followed by its defence turn in the same step.
-        return m.turn < 0 && say(out, "All beaten: the cards go to the discard");
+        return m.turn < 0 && say(out, N_("All beaten: the cards go to the discard"));
     }
     if (m.take || (m.turn < 0 && open > 0)) {
         if (m.turn < 0)
-            return defender == 0 ? say(out, "You take the cards")
-                                 : say(out, "{name} takes the cards", nameOf(m, defender));
-        if (m.turn == 0) return say(out, "{name} takes: throw in more or pass", nameOf(m, defender));
-        if (defender == 0) return say(out, "{name} throws in: you take", nameOf(m, m.turn));
-        return say(out, "{name} throws in: {defender} takes", nameOf(m, m.turn), nameOf(m, defender));
+            return defender == 0 ? say(out, N_("You take the cards"))
+                                 : say(out, N_("{name} takes the cards"), nameOf(m, defender));
+        if (m.turn == 0) return say(out, N_("{name} takes: throw in more or pass"), nameOf(m, defender));
+        if (defender == 0) return say(out, N_("{name} throws in: you take"), nameOf(m, m.turn));
+        return say(out, N_("{name} throws in: {defender} takes"), nameOf(m, m.turn), nameOf(m, defender));
     }
     if (open > 0) {
         const CARD* toBeat = m.toBeat ? m.toBeat : m.table.back();
@@ -117,16 +119,16 @@ bool TableStatusText(const TableMoment& m, std::string& out) {
         size_t length = 0;
         if (toBeat) length = CardLabel(*toBeat, label);
         const std::string_view card(label, length);
-        if (defender != 0) return say(out, "{name} must beat the {card} or take", nameOf(m, defender), {}, card);
-        return say(out, m.userMayPassOn ? "Beat the {card}, pass it on or take" : "Beat the {card} or take", {}, {},
-                   card);
+        if (defender != 0) return say(out, N_("{name} must beat the {card} or take"), nameOf(m, defender), {}, card);
+        return say(out, m.userMayPassOn ? N_("Beat the {card}, pass it on or take") : N_("Beat the {card} or take"), {},
+                   {}, card);
     }
     // Everything is beaten: the bout ends by itself after five beaten cards or when the defender
     // or the attacker has run out; otherwise the attacker may add a card of a rank on the table.
     const int attacker = turnAttacks ? m.turn : firstWithRole(m, UserStatus::ATTACK);
     if (m.turn < 0 || attacker < 0 || m.slot >= m.boutCap || handOf(m, defender) == 0 ||
         handOf(m, attacker) == 0)
-        return say(out, "All beaten: the cards go to the discard");
-    if (attacker == 0) return say(out, "Add a card of a rank on the table, or pass");
-    return say(out, "{name} may add a card or pass", nameOf(m, attacker));
+        return say(out, N_("All beaten: the cards go to the discard"));
+    if (attacker == 0) return say(out, N_("Add a card of a rank on the table, or pass"));
+    return say(out, N_("{name} may add a card or pass"), nameOf(m, attacker));
 }
