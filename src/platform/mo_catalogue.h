@@ -44,6 +44,11 @@ public:
     const std::vector<std::string>* find(std::string_view key) const;
     const PluralRule& plural() const { return plural_; }
     size_t size() const { return messages_.size(); }
+    // Every message's key and translations, for checks over a whole catalogue.
+    template <class Fn>
+    void forEach(Fn&& fn) const {
+        for (const auto& [key, forms] : messages_) fn(key, forms);
+    }
     // The value of one header field ("Language", "Plural-Forms"), empty when absent.
     std::string headerField(std::string_view name) const;
 
