@@ -323,15 +323,15 @@ void BuildDashboard(Object& root, const LobbySetup& setup) {
         // The entry price: every game costs one key, charged when the table is set up.
         Object& price = b.object().createChild("Price");
         price.setLocalPosition(0, -46);
-        price.setSize(140, 30);
-        auto& pill = addImage(price, "Pill", resources().sprite("UI/nameplate"), {0, 0}, {132, 30},
+        price.setSize(156, 30);
+        auto& pill = addImage(price, "Pill", resources().sprite("UI/nameplate"), {0, 0}, {150, 30},
                               Color{1, 1, 1, 0.8f});
         pill.sliceBorder = 14;
         pill.raycastTarget = false;
-        addImage(price, "KeyIcon", resources().sprite("UI/icon_key"), {-34, 0}, {24, 24})
+        addImage(price, "KeyIcon", resources().sprite("UI/icon_key"), {-52, 0}, {24, 24})
             .raycastTarget = false;
         addText(price, "Text", std::string(), {.size = 18, .bold = true, .color = kGold, .align = kAlignCentre},
-                {12, 0}, {80, 26})
+                {14, 0}, {100, 26})
             .say([] { return trCount("{n} key", "{n} keys", 1); })
             .shrinkToFit = true;
         int index = seats - 2;

@@ -290,15 +290,15 @@ Object& showBannerView(Engine& engine, BannerAnchor anchor, int creative, bool t
     o.addComponent<ImageView>(resources().sprite("UI/panel"), c.colour).sliceBorder = 12;
     addImage(o, "Icon", resources().sprite(c.icon), {-134, 0}, {38, 38}).raycastTarget = false;
     addText(o, "Title", std::string(),
-            {.size = 17, .bold = true, .color = Color::white()}, {-18, 9}, {190, 24})
+            {.size = 17, .bold = true, .color = Color::white()}, {-26, 9}, {170, 24})
         .say([testAd, title = c.title] {
             return testAd ? fill(tr("Test Ad - {title}"), {{"title", title}}) : std::string(title);
         })
         .shrinkToFit = true;
-    addText(o, "Tagline", std::string(), {.size = 14, .color = Color{1, 1, 1, 0.8f}}, {-18, -11}, {190, 20})
+    addText(o, "Tagline", std::string(), {.size = 14, .color = Color{1, 1, 1, 0.8f}}, {-26, -11}, {170, 20})
         .say(byAdvertiser)
         .shrinkToFit = true;
-    addInstall(o, c, {112, 0}, {84, 34}, 16);
+    addInstall(o, c, {110, 0}, {96, 34}, 16);
     Object& tag = o.createChild("AdTag");
     // As wide as the word in the language spoken, from the corner.
     const TextStyle tagStyle{.size = 14, .bold = true, .color = kCharcoal, .align = kAlignCentre};

@@ -62,7 +62,8 @@ void Overlay::showDialog(const std::string& title, const std::string& message,
         .shrinkToFit = true;
     addText(panel, "Message", message,
             {.size = 22, .color = kCharcoal, .wrapWidth = 540, .align = kAlignCentre}, {0, 20},
-            {540, 150});
+            {540, 150})
+        .shrinkToFit = true;
 
     Object& buttons = panel.createChild("Buttons");
     buttons.setSize(600, 70);

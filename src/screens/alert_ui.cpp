@@ -167,6 +167,7 @@ AlertUI& MakeAlert(Object& parent) {
     alert.Msg = &addText(panel, "Msg", "",
                          {.size = 22, .color = kCharcoal, .wrapWidth = 560, .align = kAlignCentre},
                          {0, 20}, {560, 160});
+    alert.Msg->shrinkToFit = true;
     Object& row = panel.createChild("Buttons");
     row.setSize(640, 70);
     row.setLocalPosition(0, -115);

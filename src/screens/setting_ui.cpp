@@ -331,10 +331,11 @@ SettingUI& MakeSettingUI(Object& parent, SettingUISetup setup) {
         auto& b = addButton(more, std::string("Btn_") + links[i].word, links[i].word, resources().sprite("UI/button_green"),
                             {x, 18}, {88, 88}, "", {}, 24);
         addImage(b.object(), "Icon", resources().sprite(links[i].icon), {0, 0}, {54, 54}).raycastTarget = false;
-        // Six labels side by side: each keeps to its own button's width.
+        // Six labels side by side: each keeps to its own button's width, on two lines when its
+        // words need them.
         addText(more, std::string("Label_") + links[i].word, links[i].label,
-                {.size = 18, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {x, -48},
-                {128, 26})
+                {.size = 18, .bold = true, .color = kCharcoal, .wrapWidth = 128, .align = kAlignCentre}, {x, -58},
+                {128, 46})
             .shrinkToFit = true;
         bind(b, links[i].word);
     }
