@@ -106,6 +106,17 @@ TextStyle drawnStyle(const TextView& t, Rect r) {
 
 }  // namespace
 
+float widestWord(const TextStyle& style, std::string_view utf8) {
+    float widest = 0;
+    size_t at = 0;
+    while (at < utf8.size()) {
+        const size_t end = std::min(utf8.find_first_of(" \n", at), utf8.size());
+        if (end > at) widest = std::max(widest, measureText(style, utf8.substr(at, end - at)).x);
+        at = end + 1;
+    }
+    return widest;
+}
+
 TextView::Layout TextView::layout() const {
     const Rect r = object().localRect();
     TextStyle s = drawnStyle(*this, r);
@@ -114,8 +125,15 @@ TextView::Layout TextView::layout() const {
     const std::string_view all = showableText(s, text, {r.w, r.h}, keepEnd);
     Vec2 size = measureText(s, all);
     if (shrinkToFit) {
-        // Wrapped lines shrink until they are few enough for the rectangle's height too.
-        while ((size.x > r.w || (s.wrapWidth > 0 && size.y > r.h)) && s.size > minSize) {
+        // Wrapped lines shrink until they are few enough for the rectangle's height too, and
+        // until their longest word fits a line: a word is never broken across two.
+        auto tooLong = [&] {
+            if (s.wrapWidth <= 0) return false;
+            TextStyle one = s;
+            one.wrapWidth = 0;
+            return widestWord(one, all) > s.wrapWidth;
+        };
+        while ((size.x > r.w || (s.wrapWidth > 0 && size.y > r.h) || tooLong()) && s.size > minSize) {
             --s.size;
             size = measureText(s, all);
         }

@@ -298,6 +298,9 @@ private:
     int channel_ = -1;
 };
 
+// The width of the widest word (between spaces and line breaks) of utf8, on one line.
+float widestWord(const TextStyle& style, std::string_view utf8);
+
 // Builders used by screen templates: an object with one widget, already sized.
 ImageView& addImage(Object& parent, const std::string& name, std::shared_ptr<Sprite> sprite,
                     Vec2 pos, Vec2 size, Color tint = Color::white());

@@ -124,7 +124,7 @@ Object& BuildFeedBackForm(Object& parent) {
     form.email->onSubmit.push_back(onTo(form.subject));
     form.subject->onSubmit.push_back(onTo(form.message));
 
-    auto& send = addButton(panel, "Send", "send", resources().sprite("UI/button_primary"), {0, -235}, {240, 62}, "Send",
+    auto& send = addButton(panel, "Send", "send", resources().sprite("UI/button_primary"), {0, -235}, {240, 62}, N_("Send"),
                            {.size = 26, .bold = true, .color = kCharcoal}, 24);
     send.onClick.push_back([ref] {
         if (ref) ref->onSendMessage();

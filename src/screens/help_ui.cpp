@@ -144,6 +144,44 @@ Json HelpUI::stateJson() const {
 
 namespace {
 
+// The words on each page's picture, in the picture's pixels (1600x560, drawn at half size):
+// the centre, the room across, the letters' size and colour. They are laid over the picture so
+// that they are said in the player's language, on two lines where a language's words need them.
+struct PictureWord {
+    int page;
+    Msg text;
+    float cx, cy, width, size;
+    Color colour;
+};
+const Color kWordGold = Color::rgba8(0xe8, 0xb6, 0x4c);
+const Color kWordWhite = Color::white();
+const Color kWordRed = Color::rgba8(0xf0, 0xa3, 0x9d);
+const PictureWord kPictureWords[] = {
+    {0, N_("TRUMP"), 250, 470, 300, 38, kWordGold},
+    {0, N_("6 CARDS EACH"), 1040, 230, 560, 40, kWordWhite},
+    {0, N_("LOWEST TRUMP LEADS"), 1040, 530, 620, 34, kWordGold},
+    {1, N_("HIGHER, SAME SUIT"), 330, 500, 460, 34, kWordWhite},
+    {1, N_("ANY TRUMP"), 820, 500, 400, 34, kWordGold},
+    {1, N_("ADD SAME RANK"), 1300, 500, 480, 34, kWordWhite},
+    {1, N_("ATTACK"), 180, 60, 270, 34, kWordWhite},
+    {1, N_("DEFEND"), 470, 60, 270, 34, kWordWhite},
+    {2, N_("+ THROW IN"), 780, 440, 400, 38, kWordGold},
+    {2, N_("TAKE ALL"), 1320, 470, 420, 42, kWordWhite},
+    {2, N_("UP TO 6 ATTACK CARDS"), 560, 70, 700, 34, kWordWhite},
+    {3, N_("REFILL TO 6"), 640, 280, 420, 38, kWordWhite},
+    {3, N_("FIRST OUT WINS"), 1110, 370, 440, 40, kWordGold},
+    {3, N_("LAST LOSES"), 1440, 370, 300, 36, kWordRed},
+    {3, N_("TALON EMPTY + NO CARDS = OUT"), 1000, 500, 900, 32, kWordWhite},
+    {4, N_("PICK"), 480, 360, 160, 34, kWordWhite},
+    {4, N_("PLAY"), 445, 460, 220, 34, kWordGold},
+    {4, N_("TAKE"), 870, 150, 240, 36, kWordWhite},
+    {4, N_("PASS"), 870, 260, 240, 36, kWordWhite},
+    {4, N_("NEXT BUTTON"), 1340, 150, 320, 34, kWordWhite},
+    {4, N_("BACK"), 1280, 260, 220, 36, kWordGold},
+    {4, N_("FULL SCREEN"), 1340, 370, 320, 34, kWordWhite},
+    {4, N_("ENTER OR SPACE PRESSES IT"), 1200, 480, 760, 32, kWordWhite},
+};
+
 struct HelpPage {
     Msg title;
     Msg text;
@@ -225,9 +263,23 @@ HelpUI& MakeHelpUI(Object& parent, Draws& draws) {
         pg.setAnchor({0, 0.5f});
         pg.setPivot({0, 0.5f});
         pg.setLocalPosition(float(i) * pageW, 0);
-        addImage(pg, "Picture", resources().sprite("Help/page_" + std::to_string(i)), {0, 70},
-                 {800, 280})
-            .raycastTarget = false;
+        Object& picture = addImage(pg, "Picture", resources().sprite("Help/page_" + std::to_string(i)), {0, 70},
+                                   {800, 280})
+                              .object();
+        picture.getComponent<ImageView>()->raycastTarget = false;
+        int word = 0;
+        for (const PictureWord& w : kPictureWords) {
+            if (w.page != i) continue;
+            addText(picture, "Word" + std::to_string(word++), w.text,
+                    {.size = int(w.size / 2),
+                     .bold = true,
+                     .color = w.colour,
+                     .wrapWidth = w.width / 2,
+                     .align = kAlignCentre,
+                     .outline = true},
+                    {w.cx / 2 - 400, 140 - w.cy / 2}, {w.width / 2, w.size + 6})
+                .shrinkToFit = true;
+        }
         addText(pg, "Heading", std::string(),
                 {.size = 26,
                  .bold = true,

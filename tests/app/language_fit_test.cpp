@@ -6,6 +6,9 @@
 // screen, as a screenshot would be.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -58,8 +61,18 @@ protected:
     // Every text now on screen: shown whole, within its rectangle and the canvas.
     void check(const std::string& where) {
         ++checks_;
+        // MIREL_FIT_SHOTS=DIR keeps every picture, DIR/<language>/<nn> <state>.png, for a
+        // translator to read the translation where it is shown (docs/translating.md).
+        std::filesystem::path file = dir_.path / "shot.png";
+        if (const char* keep = std::getenv("MIREL_FIT_SHOTS")) {
+            file = std::filesystem::path(keep) / GetParam();
+            std::filesystem::create_directories(file);
+            char n[8];
+            std::snprintf(n, sizeof n, "%02d ", checks_);
+            file /= n + where + ".png";
+        }
         std::string shot;
-        EXPECT_TRUE(app_->screenshot((dir_.path / "shot.png").string(), &shot)) << shot;
+        EXPECT_TRUE(app_->screenshot(file.string(), &shot)) << shot;
         Engine& e = app_->engine();
         for (Object* root : {&e.screenRoot(), &e.persistentRoot(), &e.overlayRoot()}) {
             std::vector<TextView*> texts;
@@ -84,6 +97,14 @@ protected:
              << l.extent.x << "x" << l.extent.y << " at " << l.size << " px in " << r.w << "x" << r.h << ")";
         EXPECT_EQ(l.shown, t.text) << "cut: " << what.str() << " shown \"" << l.shown << "\"";
         EXPECT_LE(l.extent.x, r.w + 0.5f) << "too wide: " << what.str();
+        // Wrapped lines break between words, never inside one.
+        if (t.style.wrapWidth != 0) {
+            TextStyle one = t.style;
+            one.size = l.size;
+            one.wrapWidth = 0;
+            EXPECT_LE(widestWord(one, t.text), t.style.wrapWidth < 0 ? r.w : t.style.wrapWidth)
+                << "a word broken across lines: " << what.str();
+        }
         EXPECT_LE(l.extent.y, r.h + 0.5f) << "too tall: " << what.str();
         EXPECT_TRUE(masked || (s.x >= -0.5f && s.y >= -0.5f && s.x + s.w <= kCanvasWidth + 0.5f &&
                     s.y + s.h <= kCanvasHeight + 0.5f))
