@@ -304,7 +304,8 @@ Object& showBannerView(Engine& engine, BannerAnchor anchor, int creative, bool t
     const TextStyle tagStyle{.size = 14, .bold = true, .color = kCharcoal, .align = kAlignCentre};
     const float tagWidth = std::max(24.f, measureText(tagStyle, tr(kAdTag)).x + 6);
     tag.setSize(tagWidth, 16);
-    tag.setLocalPosition(-160 + tagWidth / 2, 17);
+    // Hung from the banner's top edge, clear of its title in any language.
+    tag.setLocalPosition(-160 + tagWidth / 2, 29);
     tag.addComponent<ImageView>(nullptr, kGold).raycastTarget = false;
     addText(tag, "Text", kAdTag, tagStyle, {0, 0}, {tagWidth, 16}).shrinkToFit = true;
     return o;
