@@ -94,7 +94,7 @@ void SPlayer::ShowOut(int place) {
                                   NC_("place", "4th")};
     if (outText && place > 0)
         outText->say([m = kPlaces[std::clamp(place, 1, 4) - 1]] {
-            return fill(tr("OUT \u00b7 {place}"), {{"place", tr(m)}});
+            return fill(tr("OUT · {place}"), {{"place", tr(m)}});
         });
     if (outMarker) outMarker->setActive(place > 0);
     if (player_profile) player_profile->color.a = place > 0 ? 0.45f : 1.f;
