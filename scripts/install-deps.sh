@@ -16,6 +16,7 @@ TEST_PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick openssl clang libclang-rt-14-dev
   postgresql  # initdb and pg_ctl: the server tests run a throw-away cluster of their own
+  wrk  # bench/server_wrk.sh drives the real mirel-server with it
   openbox desktop-file-utils
   file    # CPack's DEB generator reads the installed binaries' kind with it (the .deb test)
   tzdata  # the zones the tests and CI's second run of the app tests set through TZ

@@ -174,8 +174,16 @@ int main(int argc, char** argv) {
     simCmd->add_option("--games", sim.games, "Number of games")->check(CLI::PositiveNumber);
     simCmd->add_option("--players", sim.players, "Seats at the table (2, 3 or 4)")->check(CLI::Range(2, 4));
     simCmd->add_option("--log", sim.logFile, "Write every game event as one JSON object per line");
-    simCmd->add_option("--robots", sim.robots, "Robot level per seat: classic, strong, or mixed (seat 0 Strong)")
+    auto* robotsOpt = simCmd->add_option("--robots", sim.robots, "Robot level per seat: classic, strong, or mixed (seat 0 Strong)")
         ->check(CLI::IsMember({"classic", "strong", "mixed"}));
+    auto* opponentsOpt = simCmd->add_option("--opponents", sim.opponents,
+                                            "The robot seats' rule: classic, cautious, strong or previous (seat 0 plays --seat0)")
+        ->check(CLI::IsMember({"classic", "cautious", "strong", "previous"}));
+    simCmd->add_option("--seat0", sim.seat0, "With --opponents: seat 0's rule (default strong)")
+        ->check(CLI::IsMember({"classic", "cautious", "strong", "previous"}))
+        ->needs(opponentsOpt);
+    opponentsOpt->excludes(robotsOpt);
+    simCmd->add_flag("--paired", sim.paired, "Deal game g of a run from the seed and g alone, so that runs with other robots play the same deals");
     simCmd->add_option("--worlds", sim.worlds, "Strong robots: sampled deals per decision (default: configuration)")
         ->check(CLI::NonNegativeNumber);
     simCmd->add_option("--think-ms", sim.thinkMs, "Strong robots: processor time per decision instead of --worlds")

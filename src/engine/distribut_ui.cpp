@@ -80,7 +80,7 @@ void DistributUI::checkInvariants() const {
 bool DistributUI::cardsAccountedFor(std::string* why) const {
     size_t n = _totalCards.size() + tableDeckCardList.size() + size_t(model_.discarded);
     for (SPlayer* p : _players) n += p->player_cards.size();
-    if (n == 36 || (_totalCards.empty() && n == 0)) return true;
+    if (int(n) == model_.rules.deck || (_totalCards.empty() && n == 0)) return true;
     if (why) *why = std::to_string(n) + " cards in talon, hands, table and discard";
     return false;
 }
@@ -131,17 +131,18 @@ void DistributUI::mirror() {
 #endif
 }
 
-bool DistributUI::modelDeal() {
+bool DistributUI::modelDeal(const Rules& rules, const CARD* trumpCard) {
     model_ = RoundState{};
     cardOf_.fill(nullptr);
     userAsked_ = false;
     RoundState& s = model_;
+    s.rules = rules;
     s.players = int8_t(std::clamp(int(_players.size()), 0, kMaxSeats));
-    auto add = [this](CARD* c) -> CardId {
+    auto add = [this, &rules](CARD* c) -> CardId {
         const int suit = c ? int(c->card_type) : -1;
-        if (suit < 0 || suit > 3 || c->card_value < 6 || c->card_value > 14) return kNoCardId;
+        if (suit < 0 || suit > 3 || c->card_value < 2 || c->card_value > 14) return kNoCardId;
         const CardId id = makeCardId(suit, c->card_value);
-        if (cardOf_[id]) return kNoCardId;  // the same card twice
+        if (cardOf_[id] || !inDeck(id, rules.deck)) return kNoCardId;  // twice, or not this deck's
         cardOf_[id] = c;
         return id;
     };
@@ -157,26 +158,45 @@ bool DistributUI::modelDeal() {
         whole = whole && id != kNoCardId;
         if (id != kNoCardId) s.talon[s.talonEnd++] = id;
     }
-    whole = whole && s.talonEnd > 0 && RoundModel::cardsAccountedFor(s);
+    whole = whole && trumpCard && RoundModel::cardsAccountedFor(s) && !RoundModel::emptyDeal(s);
     if (!whole) {
         logError(
-            "round: the deal is not the 36 cards of the deck (four suits, ranks 6 to 14, each "
+            "round: the deal is not the {} cards of the deck (four suits, ranks {} to 14, each "
             "once); no game is played {}",
-            label());
+            int(rules.deck), lowestRank(rules.deck), label());
         return false;
     }
-    s.trump = int8_t(suitOf(s.talon[size_t(s.talonEnd - 1)]));
-    if (rulesOverride_ && *rulesOverride_)
-        s.rules = **rulesOverride_;
-    else if (RoundHost* h = host())
-        s.rules = h->chosenRules();
+    s.trump = int8_t(trumpCard->card_type);
     return true;
+}
+
+Rules DistributUI::dealRules() const {
+    Rules r = rulesOverride_ && *rulesOverride_ ? **rulesOverride_
+              : host()                          ? host()->chosenRules()
+                                                : Rules{};
+    if (!deckSizeAllowed(r.deck)) r.deck = 36;
+    return r;
+}
+
+const std::vector<CARD*>& DistributUI::deckFor(Rules& rules) const {
+    static const std::vector<CARD*> kNone;
+    RoundHost* h = host();
+    if (!h) return kNone;
+    const std::vector<CARD*>& deck = rules.deck == 36 ? h->deckCards() : h->deckOf(rules.deck);
+    if (int(deck.size()) != rules.deck) {
+        logWarn("round: the {}-card deck is not installed; the game is played with 36 cards",
+                int(rules.deck));
+        rules.deck = 36;
+        return h->deckCards();
+    }
+    return deck;
 }
 
 // ---------------- dealing ----------------
 
 bool DistributUI::setDealOrder(const std::vector<std::string>& talon) {
-    const std::vector<CARD*> deck = host() ? host()->deckCards() : std::vector<CARD*>{};
+    Rules rules = dealRules();
+    const std::vector<CARD*>& deck = deckFor(rules);
     std::vector<CARD*> order;
     for (const std::string& name : talon) {
         auto it =
@@ -195,32 +215,36 @@ bool DistributUI::setDealOrder(const std::vector<std::string>& talon) {
 }
 
 void DistributUI::CardassignToPlayer() {
+    Rules rules = dealRules();
+    const std::vector<CARD*>& deck = deckFor(rules);
     if (!dealOrder_.empty()) {
         _totalCards = std::move(dealOrder_);
         dealOrder_.clear();
-    } else if (RoundHost* h = host()) {
-        _totalCards.assign(h->deckCards().begin(), h->deckCards().end());
-        ShuffleList(_totalCards);
     } else {
-        _totalCards.clear();
+        _totalCards.assign(deck.begin(), deck.end());
+        ShuffleList(_totalCards);
     }
+    // The trump: the talon's bottom card, or, when nothing is left for a talon (24 cards at four
+    // seats), the last card dealt, which its seat shows and keeps.
+    const CARD* lastDealt = nullptr;
     for (SPlayer* p : _players) p->player_cards.clear();
     const int deal = _totalPlayer * 6;
     for (int k = 0; k < deal && !_totalCards.empty(); ++k) {
         size_t seat = size_t(k / 6);
         if (seat >= _players.size()) break;
+        lastDealt = _totalCards.front();
         _players[seat]->player_cards.push_back(_totalCards.front());
         _totalCards.erase(_totalCards.begin());
     }
     for (SPlayer* p : _players) ::SortCardList(p->player_cards);
-    modelDeal();
+    const CARD* trumpCard = _totalCards.empty() ? lastDealt : _totalCards.back();
+    modelDeal(rules, trumpCard);
     if (Engine* e = object().engine()) dealtAt_ = e->clock().time();
     const int game = events_ ? ++events_->gamesDealt : 0;
-    const CARD* trumpCard = _totalCards.empty() ? nullptr : _totalCards.back();
     // The robots play this whole game at the level chosen now.
     if (robots_)
         robots_->newGame(_totalPlayer, host() ? host()->chosenRobotLevel() : RobotLevel::Classic,
-                         trumpCard, uint64_t(game));
+                         trumpCard, uint64_t(game), rules.deck);
     GameEvent ev{.kind = GameEventKind::Deal,
                  .card = trumpCard,
                  .players = _totalPlayer,
@@ -248,7 +272,11 @@ Sequence DistributUI::StartCardDistribution() {
 }
 
 void DistributUI::CardDistributionToPlayer() {
-    if (totalcard_dist < _totalPlayer * 6) {
+    // A deal that could not be made (a broken deck, logged) has shorter hands: the deal ends with
+    // the cards there are.
+    const bool dealing = totalcard_dist < _totalPlayer * 6 && size_t(_first) < _players.size() &&
+                         size_t(card_no) < _players[size_t(_first)]->player_cards.size();
+    if (dealing) {
         SPlayer* seat = _players[size_t(_first)];
         Object& parent = _first == 0 ? *UserCardParent : *seat->tmpCardParent;
         CardCell& cell = takeCardView(parent);
@@ -260,7 +288,8 @@ void DistributUI::CardDistributionToPlayer() {
         // The user's views keep the face-down picture until UserSeeCard.
         flyIntoHand(cell, _first, 0.5);
         totalcard_dist += 1;
-        if (cardsCountText) cardsCountText->text = std::to_string(36 - totalcard_dist);
+        if (cardsCountText)
+            cardsCountText->text = std::to_string(int(model_.rules.deck) - totalcard_dist);
         _first += 1;
         if (_first >= _totalPlayer) {
             _first = 0;
@@ -292,6 +321,10 @@ Sequence DistributUI::OpenHukumCard(double wait, bool /*isSort*/) {
         tweenMoveLocal(v, {0, 0, 0}, 0.3);
         tweenRotateLocal(v, {0, 90, 0}, 0.2).onComplete([this, view] { ShowHukumCardWithImage(view); });
         view->setEnabled(false);
+    } else {
+        // Nothing is left for a talon: the last card dealt names the trump and stays in its hand.
+        if (RoundTable* t = table()) t->showTrump(CardType(model_.trump));
+        if (backCardRef[0]) tweenScale(*backCardRef[0], {0, 0, 0}, 0.2);
     }
     const Next first = RoundModel::start(model_);
     mirror();
@@ -581,7 +614,7 @@ void DistributUI::UpdateUserCards(bool isReset) {
 CardId DistributUI::idOf(const CARD* card) const {
     if (!card) return kNoCardId;
     const int suit = int(card->card_type);
-    if (suit < 0 || suit > 3 || card->card_value < 6 || card->card_value > 14) return kNoCardId;
+    if (suit < 0 || suit > 3 || card->card_value < 2 || card->card_value > 14) return kNoCardId;
     const CardId id = makeCardId(suit, card->card_value);
     return cardOf_[id] == card ? id : kNoCardId;
 }

@@ -238,8 +238,13 @@ private:
     // The rules refused seat id's answer: the Classic rule's answer instead (logged).
     void refusedRobot(int32_t id);
     // Builds the model of a dealt game from the lists; false (logged) when the cards are not the
-    // rules' 36-card deck.
-    bool modelDeal();
+    // deck the rules name.
+    bool modelDeal(const Rules& rules, const CARD* trumpCard);
+    // The house rules the next game is dealt with: the simulation's, else the player's choice.
+    Rules dealRules() const;
+    // The deck those rules play with; a deck that is not installed falls back to 36 cards (the
+    // rules say so then, logged).
+    const std::vector<CARD*>& deckFor(Rules& rules) const;
     // The bout limit of the model was passed: a fault, which must not turn into a hang.
     void checkRunaway() const;
     // The attack or cover slot's anchor (clamped to the slots there are).

@@ -51,6 +51,9 @@ public:
     // --- the table set-up ---
     virtual int32_t tableSeats() const = 0;                               // GS._totalPlayer
     virtual const std::vector<CARD*>& deckCards() const = 0;              // GS.totalCards
+    // The deck of a game of `cards` cards (a house rule's 24 or 52; 36 is deckCards()); the
+    // 36-card deck when that one is not there.
+    virtual const std::vector<CARD*>& deckOf(int cards) const = 0;
     virtual const std::vector<TablePlayerUIInfo>& seatSetUp() const = 0;  // GS._playersUIInfo
     virtual RobotLevel chosenRobotLevel() const = 0;                      // GS.robotLevel
     virtual Rules chosenRules() const = 0;  // the house rules the next game is dealt with

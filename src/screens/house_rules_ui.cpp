@@ -1,6 +1,7 @@
 // The house rules pop-up: controller and template.
 #include "screens/house_rules_ui.h"
 
+#include <string>
 #include <utility>
 
 #include "platform/i18n.h"
@@ -39,13 +40,17 @@ void HouseRulesUI::showMarkers() {
     if (PassingOnOnOff) PassingOnOnOff->setActive(gs->houseRules.passingOn);
     if (EveryoneAddsOnOff) EveryoneAddsOnOff->setActive(gs->houseRules.everyoneAdds);
     if (HandLimitOnOff) HandLimitOnOff->setActive(gs->houseRules.handLimit);
+    if (Deck24) Deck24->setActive(gs->houseRules.deck == 24);
+    if (Deck36) Deck36->setActive(gs->houseRules.deck == 36);
+    if (Deck52) Deck52->setActive(gs->houseRules.deck == 52);
 }
 
 Json HouseRulesUI::stateJson() const {
     auto shown = [](const Object* m) { return m && m->activeSelf(); };
     return {{"PassingOnOnOff", shown(PassingOnOnOff)},
             {"EveryoneAddsOnOff", shown(EveryoneAddsOnOff)},
-            {"HandLimitOnOff", shown(HandLimitOnOff)}};
+            {"HandLimitOnOff", shown(HandLimitOnOff)},
+            {"deck", GS::Inst ? int(GS::Inst->houseRules.deck) : 36}};
 }
 
 void HouseRulesUI::OnHouseRulesBtnClick(const std::string& str) {
@@ -59,6 +64,8 @@ void HouseRulesUI::OnHouseRulesBtnClick(const std::string& str) {
         r.everyoneAdds = !r.everyoneAdds;
     else if (str == "handlimit")
         r.handLimit = !r.handLimit;
+    else if (str == "deck24" || str == "deck36" || str == "deck52")
+        r.deck = uint8_t(std::stoi(str.substr(4)));
     else if (str == "close")
         return onCloseScreen();
     else
@@ -98,12 +105,12 @@ HouseRulesUI& MakeHouseRulesUI(Object& parent, std::function<bool()> tableOpen) 
         });
     };
 
-    Object& panel = addPopupPanel(o, "Popup", {820, 520});
+    Object& panel = addPopupPanel(o, "Popup", {820, 600});
     panel.setLocalScale(0.6f);
     ui.Popup = &panel;
     addTitleBar(panel, N_("House Rules"), {.height = 72});
     auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
-                            {380, 224}, {64, 64});
+                            {380, 264}, {64, 64});
     close.object().setLocalScale(0.4f);
     close.keyRole = KeyRole::Dismiss;  // Escape closes, as the back key does
     bind(close, "close");
@@ -131,13 +138,13 @@ HouseRulesUI& MakeHouseRulesUI(Object& parent, std::function<bool()> tableOpen) 
          &ui.HandLimitOnOff, "HandLimitOnOff"},
     };
     Object& list = panel.createChild("Rows");
-    list.setSize(760, 390);
+    list.setSize(760, 470);
     list.setLocalPosition(0, -30);
     for (size_t i = 0; i < std::size(rows); ++i) {
         const Row& r = rows[i];
         Object& row = list.createChild(std::string("Row_") + r.word);
         row.setSize(760, 116);
-        row.setLocalPosition(0, 130.f - 130.f * float(i));
+        row.setLocalPosition(0, 170.f - 124.f * float(i));
         row.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.9f})
             .sliceBorder = 20;
         addText(row, "Label", r.label,
@@ -154,6 +161,48 @@ HouseRulesUI& MakeHouseRulesUI(Object& parent, std::function<bool()> tableOpen) 
         marker.setSize(96, 51);
         marker.addComponent<ImageView>(resources().sprite("UI/switch_on")).raycastTarget = false;
         *r.marker = &marker;
+    }
+
+    // The deck across the row under the switches: three choices on one track, the chosen lit.
+    Object& deck = list.createChild("Row_deck");
+    deck.setSize(760, 84);
+    deck.setLocalPosition(0, 170.f - 124.f * 3.f + 16.f);
+    deck.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.9f})
+        .sliceBorder = 20;
+    addText(deck, "Label", N_("Deck"),
+            {.size = 24, .bold = true, .color = Color::white(), .outline = true}, {-280, 0},
+            {160, 34})
+        .shrinkToFit = true;
+    const char* sizes[] = {"24", "36", "52"};
+    const int counts[] = {24, 36, 52};
+    Object** lit[] = {&ui.Deck24, &ui.Deck36, &ui.Deck52};
+    for (int i = 0; i < 3; ++i) {
+        const std::string word = std::string("deck") + sizes[i];
+        const float x = -40.f + 150.f * float(i);
+        auto& choice = addButton(deck, "Switch_" + word, word, resources().sprite("UI/nameplate"),
+                                 {x, 0}, {140, 52}, "", {}, 20);
+        if (auto* track = choice.object().getComponent<ImageView>())
+            track->color = Color{0.17f, 0.17f, 0.17f, 0.55f};
+        bind(choice, word);
+        auto text = [n = counts[i]] { return trCount("{n} card", "{n} cards", n); };
+        addText(choice.object(), "Label", std::string(),
+                {.size = 20, .bold = true, .color = kPaper, .align = kAlignCentre}, {0, 0},
+                {130, 40})
+            .say(text)
+            .shrinkToFit = true;
+        auto& on = addImage(choice.object(), "Deck" + std::string(sizes[i]),
+                            resources().sprite("UI/button_primary"), {0, 0}, {136, 46});
+        on.sliceBorder = 22;
+        on.raycastTarget = false;
+        *lit[i] = &on.object();
+        addText(on.object(), "Label", std::string(),
+                {.size = 20,
+                 .bold = true,
+                 .color = Color::rgba8(0x2b, 0x2b, 0x2b),
+                 .align = kAlignCentre},
+                {0, 0}, {130, 40})
+            .say(text)
+            .shrinkToFit = true;
     }
     return ui;
 }

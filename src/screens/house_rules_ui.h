@@ -1,8 +1,8 @@
 // HouseRulesUI: the house rules pop-up, opened from the settings. A switch for each house rule
 // (passing on, everyone adds, the defender's hand as the limit), each with a line saying what it
-// does; the choice is the global state's and is saved with the other settings. A game keeps the
-// rules it was dealt with, so on the table the pop-up says the change comes with the next game.
-// Relies on the global state and the shared pop-up frame.
+// does, and the deck's size (24, 36 or 52 cards); the choice is the global state's and is saved
+// with the other settings. A game keeps the rules it was dealt with, so on the table the pop-up
+// says the change comes with the next game. Relies on the global state and the shared pop-up frame.
 #pragma once
 
 #include <functional>
@@ -24,8 +24,13 @@ public:
     platform::Object* PassingOnOnOff = nullptr;
     platform::Object* EveryoneAddsOnOff = nullptr;
     platform::Object* HandLimitOnOff = nullptr;
+    // The deck size's choices, the lit one the chosen size: 24, 36, 52 cards.
+    platform::Object* Deck24 = nullptr;
+    platform::Object* Deck36 = nullptr;
+    platform::Object* Deck52 = nullptr;
 
-    // "passingon", "everyoneadds", "handlimit" flip a switch; "close" closes.
+    // "passingon", "everyoneadds", "handlimit" flip a switch; "deck24", "deck36", "deck52"
+    // choose the deck; "close" closes.
     void OnHouseRulesBtnClick(const std::string& str);
     void onCloseScreen();
     // The pop-up's part of the driver's `state` ("houseRulesScreen").

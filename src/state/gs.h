@@ -91,7 +91,8 @@ public:
     // level it was dealt with.
     RobotLevel robotLevel = RobotLevel::Classic;
     // The house rules the next game is dealt with (preference keys "rulePassingOn",
-    // "ruleEveryoneAdds", "ruleHandLimit": 0 or 1); a game keeps the rules it was dealt with.
+    // "ruleEveryoneAdds", "ruleHandLimit": 0 or 1; "ruleDeck": 24, 36 or 52); a game keeps the
+    // rules it was dealt with.
     Rules houseRules;
     bool isHaptic = true;
     bool isMusic = false;
@@ -268,6 +269,7 @@ public:
     // --- RoundHost: what the round engine reads of the above ---
     int32_t tableSeats() const override { return _totalPlayer; }
     const std::vector<CARD*>& deckCards() const override { return totalCards; }
+    const std::vector<CARD*>& deckOf(int cards) const override;
     const std::vector<TablePlayerUIInfo>& seatSetUp() const override { return _playersUIInfo; }
     RobotLevel chosenRobotLevel() const override { return robotLevel; }
     Rules chosenRules() const override { return houseRules; }
@@ -284,7 +286,10 @@ public:
     const std::vector<std::string>& badCardFaces() const { return badFaces_; }
 
 private:
-    std::vector<std::unique_ptr<CARD>> deckStorage_;  // the 36 records behind totalCards
+    std::vector<std::unique_ptr<CARD>> deckStorage_;  // the records behind the decks
+    std::vector<CARD*> deck24_, deck52_;              // the house rules' decks (from deckStorage_)
+    std::vector<std::shared_ptr<platform::Sprite>> lowFaces_;  // twos to fives (CardsLow/)
+    std::vector<std::shared_ptr<platform::Sprite>> fourColourLowFaces_;
     std::vector<std::shared_ptr<platform::Sprite>> fourColourFaces_;  // loaded when first chosen
     std::vector<std::string> badFaces_;
     std::vector<std::pair<std::string, platform::Color>> tints_;

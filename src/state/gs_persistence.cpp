@@ -138,6 +138,7 @@ void GS::SaveData() {
     store.setInt("rulePassingOn", houseRules.passingOn ? 1 : 0);
     store.setInt("ruleEveryoneAdds", houseRules.everyoneAdds ? 1 : 0);
     store.setInt("ruleHandLimit", houseRules.handLimit ? 1 : 0);
+    store.setInt("ruleDeck", houseRules.deck);
     store.setInt("fourColourDeck", isFourColourDeck ? 1 : 0);
     store.setInt("largeCards", isLargeCards ? 1 : 0);
     SavePlayerInfo();

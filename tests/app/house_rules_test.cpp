@@ -5,6 +5,8 @@
 // order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,51 @@ TEST_F(ScriptedRound, TheFirstBoutHoldsFiveAttackCardsUnderTheHandLimit) {
         Cards taken = {"F_6", "F_7", "S_6", "S_7", "L_6", "L_7", "K_6", "K_8", "S_8"};
         if (!limit) taken.push_back("L_8");
         EXPECT_EQ((*take)["cards"], Json(taken));
+        TearDown();
+    }
+}
+
+// Each deck size is dealt whole: six cards a seat, the rest the talon, every card of the size's
+// ranks once. At four seats the 24 cards are all dealt: the last card dealt names the trump, in
+// its seat's hand, and the talon is not shown.
+TEST_F(ScriptedRound, EachDeckSizeIsDealtWhole) {
+    struct Row {
+        int deck, seats;
+    };
+    for (const Row r : {Row{24, 2}, Row{24, 3}, Row{24, 4}, Row{52, 2}, Row{52, 4}}) {
+        SCOPED_TRACE(std::to_string(r.deck) + " cards, " + std::to_string(r.seats) + " seats");
+        events_.clear();
+        app_ = mirel::testing::makeHeadlessApp(dir_.path, 1, r.seats);
+        ASSERT_TRUE(app_);
+        app_->playSetup().rules = Rules{.deck = uint8_t(r.deck)};
+        listen();
+        for (int i = 0; i < 60 * 30 && events_.empty(); ++i)
+            app_->engine().step(platform::kFrameSeconds);
+        ASSERT_EQ(events_.size(), 1u);
+        const Json deal = events_[0];  // a copy: the game goes on adding events
+        EXPECT_EQ(deal["rules"], "deck-" + std::to_string(r.deck));
+        std::set<std::string> cards;
+        for (const Json& hand : deal["hands"]) {
+            EXPECT_EQ(hand.size(), 6u);
+            for (const Json& c : hand) cards.insert(c.get<std::string>());
+        }
+        for (const Json& c : deal["talon"]) cards.insert(c.get<std::string>());
+        EXPECT_EQ(deal["talon"].size(), size_t(r.deck - 6 * r.seats));
+        EXPECT_EQ(cards.size(), size_t(r.deck));
+        for (const std::string& c : cards)
+            EXPECT_GE(std::stoi(c.substr(2)), lowestRank(r.deck)) << c;
+        if (deal["talon"].empty()) {
+            const Json& last = deal["hands"][size_t(r.seats - 1)];
+            EXPECT_NE(std::find(last.begin(), last.end(), deal["trump"]), last.end());
+        } else {
+            EXPECT_EQ(deal["trump"], deal["talon"].back());
+        }
+        // The deal's flight and the trump turned up: the trump badge shows the trump's suit, and
+        // a talon that has no cards is not shown.
+        ASSERT_TRUE(untilMyTurn() || over());
+        EXPECT_EQ(PlayUI::Inst->hukamColor,
+                  CardType(std::string("LSFK").find(deal["trump"].get<std::string>()[0])));
+        EXPECT_EQ(DistributUI::Inst->backCardRef[0]->localScale().x > 0, !deal["talon"].empty());
         TearDown();
     }
 }

@@ -64,7 +64,7 @@ public:
                 if (!inHand.count(c)) return fail("a table card left behind by a take");
         size_t distinct = inHand.size() + d._totalCards.size() + size_t(d.discardedCount());
         for (const CARD* c : d.tableDeckCardList) distinct += inHand.count(c) ? 0 : 1;
-        if (distinct != 36)
+        if (int(distinct) != deckSize_ && deckSize_ > 0)
             return fail(std::to_string(distinct) + " cards in hands, talon, table and discard");
         std::vector<int32_t> order = d._winnerUserSeat;
         std::sort(order.begin(), order.end());
@@ -85,7 +85,9 @@ public:
                 talon_.assign(ev.cards.begin(), ev.cards.end());
                 dealt_ = hands_;
                 dealtTalon_ = talon_;
-                trump_ = talon_.empty() ? CardType::N : talon_.back()->card_type;
+                // The trump card: under the talon, or the last card dealt when there is no talon.
+                trump_ = ev.card ? ev.card->card_type : CardType::N;
+                deckSize_ = int(talon_.size()) + 6 * players_;
                 table_.clear();
                 attacks_ = 0;
                 attackCards_.clear();
@@ -208,8 +210,8 @@ private:
         for (int seat = 0; seat < players_; ++seat)
             for (const CARD* c : dealt_[size_t(seat)]) s.hands[size_t(seat)].push(idOf(c));
         for (const CARD* c : dealtTalon_) s.talon[s.talonEnd++] = idOf(c);
-        if (s.talonEnd == 0) return fail("a game without a talon");
-        s.trump = int8_t(suitOf(s.talon[size_t(s.talonEnd - 1)]));
+        if (trump_ == CardType::N) return fail("a game without a trump");
+        s.trump = int8_t(trump_);
         s.rules = rules_;
         RoundModel::begin(s);
         size_t next = 0;
@@ -254,6 +256,7 @@ private:
     std::vector<std::vector<const CARD*>> hands_;
     std::vector<const CARD*> talon_, table_;
     int attacks_ = 0;
+    int deckSize_ = 0;                      // the cards of the game dealt last
     std::vector<const CARD*> attackCards_;  // this bout's, by slot
     int covers_ = 0;
     Rules rules_;
