@@ -35,6 +35,15 @@ constexpr Msg kAdTag = NC_("advert", "Ad");
 
 std::string byAdvertiser() { return fill(tr("by {advertiser}"), {{"advertiser", kAdvertiser}}); }
 
+// Room for the tag's word in the language spoken, in bold letters of `size`: reckoned from its
+// characters (a bold capital is at most three quarters of the size across) rather than
+// measured, so that building an advert opens no font; the label shrinks if a word runs wider.
+float tagWidthFor(Msg word, int size) {
+    size_t chars = 0;
+    for (const char* p = tr(word); *p; ++p) chars += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+    return float(chars) * 0.75f * float(size) + float(size) / 2;
+}
+
 const Creative kCreatives[] = {
     {"Solitaire Grove", N_("250 calm deals under the old oaks. No timers, no rush.").id, "UI/card_back",
      Color::rgba8(0x2e, 0x7d, 0x5b), "4.8", "org.lanternfold.grove"},
@@ -230,7 +239,7 @@ AdvertView& showFullScreenAdvert(Engine& engine, AdViewParams params) {
     Object& tag = o.createChild("AdTag");
     // As wide as the word in the language spoken, from the corner.
     const TextStyle tagStyle{.size = 18, .bold = true, .color = kCharcoal, .align = kAlignCentre};
-    const float tagWidth = std::max(54.f, measureText(tagStyle, tr(kAdTag)).x + 16);
+    const float tagWidth = std::max(54.f, tagWidthFor(kAdTag, 18));
     tag.setSize(tagWidth, 30);
     tag.setLocalPosition(-622 + tagWidth / 2, 330);
     tag.addComponent<ImageView>(resources().sprite("UI/panel"), kGold).sliceBorder = 12;
@@ -302,10 +311,11 @@ Object& showBannerView(Engine& engine, BannerAnchor anchor, int creative, bool t
     Object& tag = o.createChild("AdTag");
     // As wide as the word in the language spoken, from the corner.
     const TextStyle tagStyle{.size = 14, .bold = true, .color = kCharcoal, .align = kAlignCentre};
-    const float tagWidth = std::max(24.f, measureText(tagStyle, tr(kAdTag)).x + 6);
+    const float tagWidth = std::max(24.f, tagWidthFor(kAdTag, 14));
     tag.setSize(tagWidth, 16);
-    // Hung from the banner's top edge, clear of its title in any language.
-    tag.setLocalPosition(-160 + tagWidth / 2, 29);
+    // Hung from the banner's edge towards the middle of the canvas, clear of its title in any
+    // language and inside the canvas wherever the banner is.
+    tag.setLocalPosition(-160 + tagWidth / 2, at.y > 0 ? -33 : 33);
     tag.addComponent<ImageView>(nullptr, kGold).raycastTarget = false;
     addText(tag, "Text", kAdTag, tagStyle, {0, 0}, {tagWidth, 16}).shrinkToFit = true;
     return o;
