@@ -85,7 +85,8 @@ bool isLanguageCode(std::string_view code) {
 std::vector<std::string> askedLanguages(const HttpRequest& req) {
     std::vector<std::string> out;
     auto add = [&](std::string code) {
-        if (isLanguageCode(code) && std::find(out.begin(), out.end(), code) == out.end()) out.push_back(code);
+        if (isLanguageCode(code) && std::find(out.begin(), out.end(), code) == out.end())
+            out.push_back(code);
     };
     add(req.param("lang"));
     const std::string all = req.headerList("Accept-Language");
@@ -116,7 +117,8 @@ std::vector<std::string> askedLanguages(const HttpRequest& req) {
 
 // `stem`.<lang>.html in `folder` for the first language asked for that has one, else the
 // English `stem`.html; the language served goes in Content-Language.
-void servePage(HttpResponse& res, const HttpRequest& req, const fs::path& folder, const std::string& stem) {
+void servePage(HttpResponse& res, const HttpRequest& req, const fs::path& folder,
+               const std::string& stem) {
     std::error_code ec;
     for (const std::string& code : askedLanguages(req)) {
         if (code == "en") break;  // the pages' own language, asked for before any other

@@ -20,11 +20,11 @@
 #include "lobby/earn_free_chips.h"
 #include "lobby/lobby_rewards.h"
 #include "lobby/profile_ui.h"
-#include "platform/i18n.h"
 #include "platform/ad_views.h"
 #include "platform/consent.h"
 #include "platform/focus.h"
 #include "platform/gallery.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/overlay.h"
 #include "platform/paths.h"
@@ -146,12 +146,14 @@ void App::chooseLanguage() {
         return;
     }
     const std::string stored = prefs().getString(kLanguagePref);
-    if (!setLanguage(stored)) logWarn("app: the stored language '{}' is not shipped; the system's is spoken", stored);
+    if (!setLanguage(stored))
+        logWarn("app: the stored language '{}' is not shipped; the system's is spoken", stored);
 }
 
 // The same in the player's words, for the message box.
 std::string folderInUseWords(const std::filesystem::path& folder, const FolderLock& lock) {
-    return fill(tr("The game's data folder {folder} is in use by another running Mirel. Quit that one first."),
+    return fill(tr("The game's data folder {folder} is in use by another running Mirel. Quit that "
+                   "one first."),
                 {{"folder", folder.string()}}) +
            (lock.detail().empty() ? std::string() : " (" + lock.detail() + ")");
 }
@@ -171,8 +173,9 @@ bool App::init() {
         const std::string message = folderInUseMessage(Paths::persistentDataPath(), folderLock_);
         std::cerr << "mirel: " << message << "\n";
         if (!options_.headless)
-            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, tr("Mirel is already running"),
-                                     folderInUseWords(Paths::persistentDataPath(), folderLock_).c_str(), nullptr);
+            SDL_ShowSimpleMessageBox(
+                SDL_MESSAGEBOX_ERROR, tr("Mirel is already running"),
+                folderInUseWords(Paths::persistentDataPath(), folderLock_).c_str(), nullptr);
         return false;
     }
     setLogFile(Paths::temporaryCachePath() / "mirel.log");
@@ -446,7 +449,8 @@ void App::tellStorageProblem() {
                  "allowed to write its files. What you win, spend or change now will be lost when "
                  "the game closes.")
             : tr("Your saved game could not be opened, so nothing you do in this game can be "
-                 "saved. The device may be full, or the game may not be allowed to write its files.");
+                 "saved. The device may be full, or the game may not be allowed to write its "
+                 "files.");
     Overlay::Inst->showDialog(tr("Progress not saved"), message, {tr("OK")}, nullptr);
 }
 

@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include "app/app.h"
-#include "platform/i18n.h"
 #include "app/simulate.h"
 #include "engine/house_rules.h"
 #include "platform/consent.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/prefs_store.h"
@@ -143,10 +143,12 @@ int main(int argc, char** argv) {
     cli.add_option("--table", opt.table, "Set up a table of 2, 3 or 4 seats right after start-up")
         ->check(CLI::Range(2, 4));
     cli.add_option("--lang", opt.lang,
-                   "Language of this run: a code (ru, uk, pl, de, fr, es, pt_BR, tr, en), or system for the "
+                   "Language of this run: a code (ru, uk, pl, de, fr, es, pt_BR, tr, en), or "
+                   "system for the "
                    "stored setting and the environment (headless runs speak English without it)")
         ->check([](const std::string& v) {
-            return v == "system" || platform::findLanguage(v) ? std::string() : "no language '" + v + "'";
+            return v == "system" || platform::findLanguage(v) ? std::string()
+                                                              : "no language '" + v + "'";
         });
     cli.add_option("--screen", opt.firstScreen, "First screen to load (developer entry)")->capture_default_str();
 

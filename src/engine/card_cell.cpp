@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "engine/distribut_ui.h"
-#include "platform/i18n.h"
 #include "platform/clock.h"
 #include "platform/engine.h"
+#include "platform/i18n.h"
 #include "platform/prefs_store.h"
 #include "platform/random.h"
 #include "platform/resources.h"

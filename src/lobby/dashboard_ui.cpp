@@ -4,8 +4,8 @@
 #include "lobby/earn_free_chips.h"
 #include "lobby/lobby_rewards.h"
 #include "lobby/timer_controller.h"
-#include "platform/i18n.h"
 #include "platform/engine.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
@@ -80,7 +80,8 @@ void DashboardUI::AskQuit() {
     if (!GS::Inst) return;
     GS::Inst->PlaySFX(0);
     GS::Inst->OnDialogConfirm(
-        tr("Quit Mirel"), tr("Leave the game for now? Your keys and statistics are kept."), tr("Quit"), tr("Stay"),
+        tr("Quit Mirel"), tr("Leave the game for now? Your keys and statistics are kept."),
+        tr("Quit"), tr("Stay"),
         [] {
             if (Engine* engine = Engine::current()) engine->requestQuit();
         },
@@ -111,7 +112,8 @@ void DashboardUI::start() {
                 arrival = "oops";
                 if (Object* root = object().root())
                     RaiseAlert(*root, tr("Oops!"),
-                               tr("You have lost keys, Now get free keys by watch reward video."), {3, 1});
+                               tr("You have lost keys, Now get free keys by watch reward video."),
+                               {3, 1});
             }
         } else if (r <= 5 && !gs->isGameMidLeft) {
             arrival = "review";
@@ -133,7 +135,8 @@ void DashboardUI::SetuserDetail() {
     GS* gs = GS::Inst;
     if (!gs) return;
     if (profilePic) profilePic->sprite = gs->profilePic;
-    if (userChip) userChip->say([chip = gs->myProfile.myInfo->chip] { return ::FormatNumber(chip); });
+    if (userChip)
+        userChip->say([chip = gs->myProfile.myInfo->chip] { return ::FormatNumber(chip); });
     if (userName) userName->text = gs->myProfile.myInfo->username;
     if (LeaderboardManager::Inst)
         LeaderboardManager::Inst->AuthenticateANDReport(double(gs->myProfile.myInfo->chip));
@@ -252,8 +255,8 @@ void DashboardUI::nativeShareCallBack(ShareResult result, const std::string& sha
 
 std::string DashboardUI::rewardMessage(int64_t chips) {
     // The reward alert's words, as they always were for every amount but one.
-    return fill(trn("Congratulation! \n You got {n} key from view ad.", "Congratulation! \n You got {n} keys from view ad.",
-                    chips),
+    return fill(trn("Congratulation! \n You got {n} key from view ad.",
+                    "Congratulation! \n You got {n} keys from view ad.", chips),
                 {{"n", formatInteger(chips)}});
 }
 
@@ -312,8 +315,9 @@ void BuildDashboard(Object& root, const LobbySetup& setup) {
                       resources().sprite("UI/button_primary"), {x, -60}, {250, 150}, "", {}, 24);
         // The first Tab goes to a game rather than to the header's picture.
         b.focusFirst = seats == 2;
-        addText(b.object(), "Label", std::string(), {.size = 30, .bold = true, .color = kCharcoal, .align = kAlignCentre},
-                {0, 40}, {240, 44})
+        addText(b.object(), "Label", std::string(),
+                {.size = 30, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 40},
+                {240, 44})
             .say([seats] { return trCount("{n} Player", "{n} Players", seats); })
             .shrinkToFit = true;
         for (int i = 0; i < seats; ++i)
@@ -330,8 +334,9 @@ void BuildDashboard(Object& root, const LobbySetup& setup) {
         pill.raycastTarget = false;
         addImage(price, "KeyIcon", resources().sprite("UI/icon_key"), {-52, 0}, {24, 24})
             .raycastTarget = false;
-        addText(price, "Text", std::string(), {.size = 18, .bold = true, .color = kGold, .align = kAlignCentre},
-                {14, 0}, {100, 26})
+        addText(price, "Text", std::string(),
+                {.size = 18, .bold = true, .color = kGold, .align = kAlignCentre}, {14, 0},
+                {100, 26})
             .say([] { return trCount("{n} key", "{n} keys", 1); })
             .shrinkToFit = true;
         int index = seats - 2;
@@ -375,9 +380,11 @@ void BuildDashboard(Object& root, const LobbySetup& setup) {
             if (ref) ref->OnDashboardBtnClick(word);
         });
     }
-    addText(root, "Version", std::string(), {.size = 16, .color = {1, 1, 1, 0.7f}, .align = kAlignRight},
-            {460, -340}, {320, 30})
-        .say([] { return fill(tr("Version {version}"), {{"version", MIREL_VERSION}}); });
+    addText(root, "Version", std::string(),
+            {.size = 16, .color = {1, 1, 1, 0.7f}, .align = kAlignRight}, {460, -340}, {320, 30})
+        .say([] {
+            return fill(tr("Version {version}"), {{"version", MIREL_VERSION}});
+        });
     root.createChild("TimerController").addComponent<TimerController>();
     AddPreloader(root);
 }

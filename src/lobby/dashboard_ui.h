@@ -28,7 +28,8 @@ struct LobbySetup {
 };
 
 // What the lobby says when More Games is asked for with nothing to show offline.
-inline constexpr platform::Msg kMoreGamesOffline = platform::N_("More Games needs an internet connection");
+inline constexpr platform::Msg kMoreGamesOffline =
+    platform::N_("More Games needs an internet connection");
 
 class DashboardUI : public platform::Component, public platform::KeyHandler {
 public:

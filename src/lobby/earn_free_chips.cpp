@@ -50,7 +50,8 @@ void EarnFreeChips::OnFreeChipsBtnClick(const std::string& str) {
         }
         AdsManager* ads = AdsManager::Inst;
         if (!ads || !ads->isRewardAdAvailable()) {
-            gs->ShowToastMsg(tr("We are preparing reward based video ads for you, Please try again later."), 2);
+            gs->ShowToastMsg(
+                tr("We are preparing reward based video ads for you, Please try again later."), 2);
             return;
         }
         ads->onRewardCompletCallback = rewardReceiver();
@@ -118,7 +119,8 @@ const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
 
 // One of the two offers: an icon, a heading, the amount line and its button.
 Button& addOffer(Object& panel, const std::string& name, float x, const std::string& icon,
-                 Msg heading, std::function<std::string()> amounts, const std::string& word, Msg caption) {
+                 Msg heading, std::function<std::string()> amounts, const std::string& word,
+                 Msg caption) {
     Object& card = panel.createChild(name);
     card.setSize(330, 290);
     card.setLocalPosition(x, -38);
@@ -177,10 +179,11 @@ Object& BuildEarnFreeChips(Object& parent, Draws& draws) {
                         {{"low", formatInteger(low)}, {"high", formatInteger(high)}});
         };
     };
-    addOffer(panel, "VideoOffer", -180, "UI/icon_freekeys", N_("Watch a video"), range(1, 9), "free", N_("Watch"))
+    addOffer(panel, "VideoOffer", -180, "UI/icon_freekeys", N_("Watch a video"), range(1, 9),
+             "free", N_("Watch"))
         .onClick.push_back(hook("free"));
-    addOffer(panel, "ShareOffer", 180, "UI/icon_share", N_("Share the game"), range(50, 400), "share",
-             NC_("verb", "Share"))
+    addOffer(panel, "ShareOffer", 180, "UI/icon_share", N_("Share the game"), range(50, 400),
+             "share", NC_("verb", "Share"))
         .onClick.push_back(hook("share"));
 
     auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),

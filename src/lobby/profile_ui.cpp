@@ -8,10 +8,10 @@
 
 #include "lobby/dashboard_ui.h"
 #include "lobby/lobby_rewards.h"
-#include "platform/i18n.h"
 #include "platform/cropper.h"
 #include "platform/engine.h"
 #include "platform/gallery.h"
+#include "platform/i18n.h"
 #include "platform/image.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -27,7 +27,8 @@ namespace {
 
 const Msg kNoInternet = N_("Please check your internet connection!");
 const Msg kNoVideo = N_("We are preparing reward based video ads for you, Please try again later.");
-const Msg kBadPicture = N_("That file could not be used as a picture. Please choose a PNG or JPEG image.");
+const Msg kBadPicture =
+    N_("That file could not be used as a picture. Please choose a PNG or JPEG image.");
 const Msg kNotSaved = N_("The new picture could not be saved. Your old picture is kept.");
 
 // Larger files are refused before they are read: no photo the app can use comes near this.
@@ -100,7 +101,8 @@ void ProfileUI::SetProfileData() {
     GS* gs = GS::Inst;
     if (!gs) return;
     if (txt_ProfileName) txt_ProfileName->text = gs->myProfile.myInfo->username;
-    if (txt_ProfileChips) txt_ProfileChips->say([chip = gs->myProfile.myInfo->chip] { return ::FormatNumber(chip); });
+    if (txt_ProfileChips)
+        txt_ProfileChips->say([chip = gs->myProfile.myInfo->chip] { return ::FormatNumber(chip); });
     if (ProfileImage) ProfileImage->sprite = gs->profilePic;
 }
 
@@ -116,13 +118,16 @@ void ProfileUI::setStatisticsData() {
         });
     auto perLevel = [](const char* pattern, int32_t played, int32_t won) {
         return [pattern, played, won] {
-            return fill(tr(pattern), {{"won", formatInteger(won)}, {"played", formatInteger(played)}});
+            return fill(tr(pattern),
+                        {{"won", formatInteger(won)}, {"played", formatInteger(played)}});
         };
     };
     if (txt_ClassicGames)
-        txt_ClassicGames->say(perLevel(N_("Classic robots: {won} of {played} won").id, s.classicGamePlay, s.classicGameWon));
+        txt_ClassicGames->say(perLevel(N_("Classic robots: {won} of {played} won").id,
+                                       s.classicGamePlay, s.classicGameWon));
     if (txt_StrongGames)
-        txt_StrongGames->say(perLevel(N_("Strong robots: {won} of {played} won").id, s.strongGamePlay, s.strongGameWon));
+        txt_StrongGames->say(perLevel(N_("Strong robots: {won} of {played} won").id,
+                                      s.strongGamePlay, s.strongGameWon));
 }
 
 std::string ProfileUI::Calculaterate(const std::string& got, const std::string& from) {
@@ -510,8 +515,7 @@ Object& BuildProfileUI(Object& parent, Draws& draws) {
             {330, 60})
         .shrinkToFit = true;
     addText(ads.object(), "Note", N_("Photo upload unlocks for this session after one video."),
-            {.size = 16, .color = {0.3f, 0.3f, 0.3f, 1}, .align = kAlignCentre}, {0, 70},
-            {560, 26})
+            {.size = 16, .color = {0.3f, 0.3f, 0.3f, 1}, .align = kAlignCentre}, {0, 70}, {560, 26})
         .shrinkToFit = true;
     ads.onClick.push_back(select("ad"));
     ui.btnWatchAds = &ads.object();

@@ -1,6 +1,6 @@
 // The desktop photo sources: a chooser program watched from the main loop, or the in-app prompt.
-#include "platform/i18n.h"
 #include "platform/gallery.h"
+#include "platform/i18n.h"
 
 #include <fcntl.h>
 #include <signal.h>

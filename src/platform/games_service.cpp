@@ -1,6 +1,6 @@
 // Games service requests and replies, as the server's contract gives them.
-#include "platform/i18n.h"
 #include "platform/games_service.h"
+#include "platform/i18n.h"
 
 #include <cctype>
 
@@ -32,7 +32,8 @@ std::string failureText(const HttpResponse& r) {
         if (i < m.size()) m = m.substr(0, i) + "\u2026";
         if (!m.empty()) return m;
     }
-    return fill(tr("The games service answered with status {status}."), {{"status", std::to_string(r.status)}});
+    return fill(tr("The games service answered with status {status}."),
+                {{"status", std::to_string(r.status)}});
 }
 
 std::optional<Json> successBody(const HttpResponse& r, std::string* error) {

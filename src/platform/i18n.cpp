@@ -18,14 +18,10 @@ namespace {
 constexpr std::string_view kNbsp = "\u00a0";
 
 constexpr Language kLanguages[] = {
-    {"en", "English", ".", ","},
-    {"ru", "Русский", ",", kNbsp},
-    {"uk", "Українська", ",", kNbsp},
-    {"pl", "Polski", ",", kNbsp},
-    {"de", "Deutsch", ",", "."},
-    {"fr", "Français", ",", kNbsp},
-    {"es", "Español", ",", "."},
-    {"pt_BR", "Português (Brasil)", ",", "."},
+    {"en", "English", ".", ","},      {"ru", "Русский", ",", kNbsp},
+    {"uk", "Українська", ",", kNbsp}, {"pl", "Polski", ",", kNbsp},
+    {"de", "Deutsch", ",", "."},      {"fr", "Français", ",", kNbsp},
+    {"es", "Español", ",", "."},      {"pt_BR", "Português (Brasil)", ",", "."},
     {"tr", "Türkçe", ",", "."},
 };
 
@@ -54,14 +50,16 @@ const MoCatalogue* catalogueFor(const Language& lang) {
     std::unique_ptr<MoCatalogue> cat;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        logWarn("i18n: no catalogue for {} at {}; its texts are said in English", lang.code, file.string());
+        logWarn("i18n: no catalogue for {} at {}; its texts are said in English", lang.code,
+                file.string());
     } else {
         std::ostringstream bytes;
         bytes << in.rdbuf();
         if (auto parsed = MoCatalogue::parse(bytes.str()))
             cat = std::make_unique<MoCatalogue>(std::move(*parsed));
         else
-            logWarn("i18n: {} is not a message catalogue; {} texts are said in English", file.string(), lang.code);
+            logWarn("i18n: {} is not a message catalogue; {} texts are said in English",
+                    file.string(), lang.code);
     }
     const MoCatalogue* out = cat.get();
     s.loaded.emplace(std::string(lang.code), std::move(cat));
@@ -110,7 +108,9 @@ void appendGrouped(std::string& out, uint64_t magnitude) {
 
 }  // namespace
 
-std::span<const Language> languages() { return kLanguages; }
+std::span<const Language> languages() {
+    return kLanguages;
+}
 
 const Language* findLanguage(std::string_view code) {
     for (const Language& l : kLanguages)
@@ -126,10 +126,14 @@ void setCatalogueDir(std::filesystem::path dir) {
     s.catalogue = catalogueFor(*s.spoken);
 }
 
-const std::filesystem::path& catalogueDir() { return state().dir; }
+const std::filesystem::path& catalogueDir() {
+    return state().dir;
+}
 
 std::string languageFromEnvironment(const LocaleEnvironment& env) {
-    std::string_view locale = !env.lcAll.empty() ? env.lcAll : !env.lcMessages.empty() ? env.lcMessages : env.lang;
+    std::string_view locale = !env.lcAll.empty()        ? env.lcAll
+                              : !env.lcMessages.empty() ? env.lcMessages
+                                                        : env.lang;
     if (locale.empty() || isCLocale(locale)) return "en";
     std::string_view list = env.language;
     while (!list.empty()) {
@@ -147,7 +151,8 @@ std::string systemLanguage() {
         const char* v = std::getenv(name);
         return std::string_view(v ? v : "");
     };
-    return languageFromEnvironment({get("LANGUAGE"), get("LC_ALL"), get("LC_MESSAGES"), get("LANG")});
+    return languageFromEnvironment(
+        {get("LANGUAGE"), get("LC_ALL"), get("LC_MESSAGES"), get("LANG")});
 }
 
 bool setLanguage(std::string_view choice) {
@@ -159,7 +164,8 @@ bool setLanguage(std::string_view choice) {
         ok = false;
     }
     s.choice = std::string(choice);
-    const Language* next = findLanguage(choice.empty() ? std::string_view(systemLanguage()) : choice);
+    const Language* next =
+        findLanguage(choice.empty() ? std::string_view(systemLanguage()) : choice);
     if (!next) next = &kLanguages[0];
     if (next == s.spoken) return ok;
     s.spoken = next;
@@ -168,9 +174,15 @@ bool setLanguage(std::string_view choice) {
     return ok;
 }
 
-const std::string& languageChoice() { return state().choice; }
-const Language& language() { return *state().spoken; }
-Event<>& languageChanged() { return state().changed; }
+const std::string& languageChoice() {
+    return state().choice;
+}
+const Language& language() {
+    return *state().spoken;
+}
+Event<>& languageChanged() {
+    return state().changed;
+}
 
 const char* tr(const char* msgid) {
     const auto* forms = lookup(msgid);
@@ -186,7 +198,9 @@ const char* trc(const char* context, const char* msgid) {
     return forms ? forms->front().c_str() : msgid;
 }
 
-const char* tr(Msg m) { return trc(m.context, m.id); }
+const char* tr(Msg m) {
+    return trc(m.context, m.id);
+}
 
 const char* trn(const char* one, const char* many, int64_t n) {
     const uint64_t magnitude = n < 0 ? 0 - uint64_t(n) : uint64_t(n);
@@ -242,7 +256,8 @@ std::string formatInteger(int64_t n) {
 
 std::string formatPercent(int64_t percent) {
     const std::string number = formatInteger(percent);
-    // TRANSLATORS: a share in whole percent; "{percent} %" in French and German, "%{percent}" in Turkish.
+    // TRANSLATORS: a share in whole percent; "{percent} %" in French and German, "%{percent}" in
+    // Turkish.
     return fill(tr("{percent}%"), {{"percent", number}});
 }
 

@@ -28,12 +28,16 @@ struct Msg {
     const char* id = "";
     const char* context = nullptr;
 };
-constexpr Msg N_(const char* id) { return {id, nullptr}; }
-constexpr Msg NC_(const char* context, const char* id) { return {id, context}; }
+constexpr Msg N_(const char* id) {
+    return {id, nullptr};
+}
+constexpr Msg NC_(const char* context, const char* id) {
+    return {id, context};
+}
 
 struct Language {
-    std::string_view code;     // the catalogue's folder: "ru", "pt_BR"
-    std::string_view name;     // in the language itself, as its speakers look for it: "Русский"
+    std::string_view code;  // the catalogue's folder: "ru", "pt_BR"
+    std::string_view name;  // in the language itself, as its speakers look for it: "Русский"
     std::string_view decimal;  // "1.5" / "1,5"
     std::string_view group;    // between groups of three digits: "1,000" / "1 000" (no-break space)
 };
@@ -74,7 +78,8 @@ const char* tr(Msg m);
 const char* trc(const char* context, const char* msgid);
 // The plural form of a count: `one` or `many` in English, the language's own forms elsewhere.
 const char* trn(const char* one, const char* many, int64_t n);
-// trn with its {n} filled by the count written the language's way: trCount("{n} key", "{n} keys", 3).
+// trn with its {n} filled by the count written the language's way: trCount("{n} key", "{n} keys",
+// 3).
 std::string trCount(const char* one, const char* many, int64_t n);
 
 // The {name}s of a pattern filled with their values; a name without a value stays as written,

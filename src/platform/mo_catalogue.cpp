@@ -10,7 +10,8 @@ namespace platform {
 // A C expression over n, as gettext's headers write it: ?:, ||, &&, == != < > <= >=, + - * / %,
 // !, parentheses, n and decimal numbers, in unsigned arithmetic.
 struct PluralRule::Node {
-    char op = 'n';  // 'n', '#' (number), '!', '?', or the operator's first character ('=' ==, 'e' !=, 'l' <=, 'g' >=)
+    char op = 'n';  // 'n', '#' (number), '!', '?', or the operator's first character ('=' ==, 'e'
+                    // !=, 'l' <=, 'g' >=)
     uint64_t value = 0;
     std::unique_ptr<Node> a, b, c;
 };
@@ -36,7 +37,8 @@ private:
     static constexpr int kMaxDepth = 64;
 
     void skip() {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
+        while (pos_ < s_.size() &&
+               (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
             ++pos_;
     }
     bool take(std::string_view tok) {
@@ -45,7 +47,8 @@ private:
         pos_ += tok.size();
         return true;
     }
-    static std::unique_ptr<Node> make(char op, std::unique_ptr<Node> a, std::unique_ptr<Node> b = nullptr) {
+    static std::unique_ptr<Node> make(char op, std::unique_ptr<Node> a,
+                                      std::unique_ptr<Node> b = nullptr) {
         if (!a || (op != '!' && !b)) return nullptr;
         auto n = std::make_unique<Node>();
         n->op = op;
@@ -89,39 +92,54 @@ private:
     std::unique_ptr<Node> eqExpr() {
         auto l = relExpr();
         while (l) {
-            if (take("==")) l = make('=', std::move(l), relExpr());
-            else if (take("!=")) l = make('e', std::move(l), relExpr());
-            else break;
+            if (take("=="))
+                l = make('=', std::move(l), relExpr());
+            else if (take("!="))
+                l = make('e', std::move(l), relExpr());
+            else
+                break;
         }
         return l;
     }
     std::unique_ptr<Node> relExpr() {
         auto l = addExpr();
         while (l) {
-            if (take("<=")) l = make('l', std::move(l), addExpr());
-            else if (take(">=")) l = make('g', std::move(l), addExpr());
-            else if (take("<")) l = make('<', std::move(l), addExpr());
-            else if (take(">")) l = make('>', std::move(l), addExpr());
-            else break;
+            if (take("<="))
+                l = make('l', std::move(l), addExpr());
+            else if (take(">="))
+                l = make('g', std::move(l), addExpr());
+            else if (take("<"))
+                l = make('<', std::move(l), addExpr());
+            else if (take(">"))
+                l = make('>', std::move(l), addExpr());
+            else
+                break;
         }
         return l;
     }
     std::unique_ptr<Node> addExpr() {
         auto l = mulExpr();
         while (l) {
-            if (take("+")) l = make('+', std::move(l), mulExpr());
-            else if (take("-")) l = make('-', std::move(l), mulExpr());
-            else break;
+            if (take("+"))
+                l = make('+', std::move(l), mulExpr());
+            else if (take("-"))
+                l = make('-', std::move(l), mulExpr());
+            else
+                break;
         }
         return l;
     }
     std::unique_ptr<Node> mulExpr() {
         auto l = unary();
         while (l) {
-            if (take("*")) l = make('*', std::move(l), unary());
-            else if (take("/")) l = make('/', std::move(l), unary());
-            else if (take("%")) l = make('%', std::move(l), unary());
-            else break;
+            if (take("*"))
+                l = make('*', std::move(l), unary());
+            else if (take("/"))
+                l = make('/', std::move(l), unary());
+            else if (take("%"))
+                l = make('%', std::move(l), unary());
+            else
+                break;
         }
         return l;
     }
@@ -170,8 +188,12 @@ private:
 bool evaluate(const Node& e, uint64_t n, uint64_t& out) {
     uint64_t a = 0, b = 0;
     switch (e.op) {
-        case 'n': out = n; return true;
-        case '#': out = e.value; return true;
+        case 'n':
+            out = n;
+            return true;
+        case '#':
+            out = e.value;
+            return true;
         case '!':
             if (!evaluate(*e.a, n, a)) return false;
             out = !a;
@@ -190,25 +212,45 @@ bool evaluate(const Node& e, uint64_t n, uint64_t& out) {
             if (!evaluate(*e.b, n, b)) return false;
             out = b != 0;
             return true;
-        default: break;
+        default:
+            break;
     }
     if (!evaluate(*e.a, n, a) || !evaluate(*e.b, n, b)) return false;
     switch (e.op) {
-        case '=': out = a == b; return true;
-        case 'e': out = a != b; return true;
-        case '<': out = a < b; return true;
-        case '>': out = a > b; return true;
-        case 'l': out = a <= b; return true;
-        case 'g': out = a >= b; return true;
-        case '+': out = a + b; return true;
-        case '-': out = a - b; return true;
-        case '*': out = a * b; return true;
+        case '=':
+            out = a == b;
+            return true;
+        case 'e':
+            out = a != b;
+            return true;
+        case '<':
+            out = a < b;
+            return true;
+        case '>':
+            out = a > b;
+            return true;
+        case 'l':
+            out = a <= b;
+            return true;
+        case 'g':
+            out = a >= b;
+            return true;
+        case '+':
+            out = a + b;
+            return true;
+        case '-':
+            out = a - b;
+            return true;
+        case '*':
+            out = a * b;
+            return true;
         case '/':
         case '%':
             if (b == 0) return false;
             out = e.op == '/' ? a / b : a % b;
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -237,7 +279,8 @@ std::optional<PluralRule> PluralRule::parse(std::string_view v) {
     ++i;
     while (i < v.size() && v[i] == ' ') ++i;
     int forms = 0;
-    while (i < v.size() && v[i] >= '0' && v[i] <= '9' && forms < 1000) forms = forms * 10 + (v[i++] - '0');
+    while (i < v.size() && v[i] >= '0' && v[i] <= '9' && forms < 1000)
+        forms = forms * 10 + (v[i++] - '0');
     if (forms < 1 || forms > 6) return std::nullopt;
     size_t e = v.find('=', pl);
     if (e == std::string_view::npos) return std::nullopt;
@@ -299,9 +342,12 @@ std::optional<MoCatalogue> MoCatalogue::parse(std::string_view bytes) {
     Reader r{bytes};
     uint32_t magic = 0, revision = 0, count = 0, originals = 0, translations = 0;
     if (!r.u32(0, magic)) return std::nullopt;
-    if (magic == 0xde120495u) r.swap = true;
-    else if (magic != 0x950412deu) return std::nullopt;
-    if (!r.u32(4, revision) || !r.u32(8, count) || !r.u32(12, originals) || !r.u32(16, translations))
+    if (magic == 0xde120495u)
+        r.swap = true;
+    else if (magic != 0x950412deu)
+        return std::nullopt;
+    if (!r.u32(4, revision) || !r.u32(8, count) || !r.u32(12, originals) ||
+        !r.u32(16, translations))
         return std::nullopt;
     if ((revision >> 16) > 1) return std::nullopt;
     // Each entry of both tables takes 8 bytes of the file, so a count the file cannot hold is a
@@ -311,7 +357,8 @@ std::optional<MoCatalogue> MoCatalogue::parse(std::string_view bytes) {
     cat.messages_.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         std::string_view original, translation;
-        if (!r.string(originals, i, original) || !r.string(translations, i, translation)) return std::nullopt;
+        if (!r.string(originals, i, original) || !r.string(translations, i, translation))
+            return std::nullopt;
         if (original.empty()) {
             cat.header_ = std::string(translation);
             continue;
@@ -320,7 +367,8 @@ std::optional<MoCatalogue> MoCatalogue::parse(std::string_view bytes) {
         std::string key(original.substr(0, original.find('\0')));
         cat.messages_[std::move(key)] = splitForms(translation);
     }
-    if (auto rule = PluralRule::parse(cat.headerField("Plural-Forms"))) cat.plural_ = std::move(*rule);
+    if (auto rule = PluralRule::parse(cat.headerField("Plural-Forms")))
+        cat.plural_ = std::move(*rule);
     return cat;
 }
 
@@ -334,7 +382,8 @@ std::string MoCatalogue::headerField(std::string_view name) const {
     while (!h.empty()) {
         const size_t eol = h.find('\n');
         std::string_view line = h.substr(0, eol);
-        if (line.size() > name.size() && line.substr(0, name.size()) == name && line[name.size()] == ':') {
+        if (line.size() > name.size() && line.substr(0, name.size()) == name &&
+            line[name.size()] == ':') {
             line.remove_prefix(name.size() + 1);
             while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
             return std::string(line);

@@ -1,6 +1,6 @@
 // The page view: HTML reading, text layout and the scrolling view that shows the result.
-#include "platform/i18n.h"
 #include "platform/page_view.h"
+#include "platform/i18n.h"
 
 #include <algorithm>
 #include <cctype>
@@ -859,7 +859,8 @@ Sequence PageView::fetch(std::string url) {
         // The player is shown where the page lives, not its query: that is where a token rides,
         // and a long query would run off the view.
         showMessage(tr("This page could not be loaded."),
-                    fill(tr("The address {address} did not answer ({reason}). Check your connection and try again later."),
+                    fill(tr("The address {address} did not answer ({reason}). Check your "
+                            "connection and try again later."),
                          {{"address", maskSecrets(url.substr(0, url.find_first_of("?#")))},
                           {"reason", maskSecrets(failure)}}));
         status_ = Status::Error;

@@ -1,6 +1,6 @@
 // The share sheet, drawn in the overlay layer.
-#include "platform/i18n.h"
 #include "platform/share_sheet.h"
+#include "platform/i18n.h"
 
 #include <SDL.h>
 
@@ -45,10 +45,12 @@ void ShareSheet::share(const std::string& file, const std::string& subject, cons
     addText(panel, "Text", shown(text), {.size = 18, .color = kCharcoal, .wrapWidth = 620, .align = kAlignCentre}, {0, 0},
             {640, 100});
     Ref<Object> self(&o);
-    auto& send = addButton(panel, "send", "send", resources().sprite("UI/button_primary"), {120, -135}, {220, 62},
-                           N_("Copy and Share"), {.size = 22, .bold = true, .color = kCharcoal}, 24);
-    auto& cancel = addButton(panel, "cancel", "cancel", resources().sprite("UI/button_secondary"), {-120, -135},
-                             {220, 62}, N_("Cancel"), {.size = 22, .bold = true, .color = kCharcoal}, 24);
+    auto& send = addButton(panel, "send", "send", resources().sprite("UI/button_primary"),
+                           {120, -135}, {220, 62}, N_("Copy and Share"),
+                           {.size = 22, .bold = true, .color = kCharcoal}, 24);
+    auto& cancel = addButton(panel, "cancel", "cancel", resources().sprite("UI/button_secondary"),
+                             {-120, -135}, {220, 62}, N_("Cancel"),
+                             {.size = 22, .bold = true, .color = kCharcoal}, 24);
     send.onClick.push_back([this, index, self, onDone] {
         std::string all = history_[index].subject + "\n" + history_[index].text;
         if (SDL_SetClipboardText(all.c_str()) != 0)

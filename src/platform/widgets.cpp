@@ -133,7 +133,8 @@ TextView::Layout TextView::layout() const {
             one.wrapWidth = 0;
             return widestWord(one, all) > s.wrapWidth;
         };
-        while ((size.x > r.w || (s.wrapWidth > 0 && size.y > r.h) || tooLong()) && s.size > minSize) {
+        while ((size.x > r.w || (s.wrapWidth > 0 && size.y > r.h) || tooLong()) &&
+               s.size > minSize) {
             --s.size;
             size = measureText(s, all);
         }
@@ -506,8 +507,11 @@ TextView& addText(Object& parent, const std::string& name, const std::string& te
     return o.addComponent<TextView>(text, style);
 }
 
-TextView& addText(Object& parent, const std::string& name, Msg text, TextStyle style, Vec2 pos, Vec2 size) {
-    return addText(parent, name, std::string(), style, pos, size).say([text] { return std::string(tr(text)); });
+TextView& addText(Object& parent, const std::string& name, Msg text, TextStyle style, Vec2 pos,
+                  Vec2 size) {
+    return addText(parent, name, std::string(), style, pos, size).say([text] {
+        return std::string(tr(text));
+    });
 }
 
 Button& addButton(Object& parent, const std::string& name, const std::string& command,
@@ -530,8 +534,8 @@ Button& addButton(Object& parent, const std::string& name, const std::string& co
 Button& addButton(Object& parent, const std::string& name, const std::string& command,
                   std::shared_ptr<Sprite> background, Vec2 pos, Vec2 size, Msg label,
                   TextStyle labelStyle, float sliceBorder) {
-    Button& b = addButton(parent, name, command, std::move(background), pos, size, std::string(), labelStyle,
-                          sliceBorder);
+    Button& b = addButton(parent, name, command, std::move(background), pos, size, std::string(),
+                          labelStyle, sliceBorder);
     if (labelStyle.align == kAlignLeft) labelStyle.align = kAlignCentre;
     addText(b.object(), "Label", label, labelStyle, {0, 0}, size).shrinkToFit = true;
     return b;

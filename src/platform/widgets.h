@@ -307,7 +307,8 @@ ImageView& addImage(Object& parent, const std::string& name, std::shared_ptr<Spr
 TextView& addText(Object& parent, const std::string& name, const std::string& text, TextStyle style,
                   Vec2 pos, Vec2 size);
 // A label of the program's own text, said in the player's language (and again when it changes).
-TextView& addText(Object& parent, const std::string& name, Msg text, TextStyle style, Vec2 pos, Vec2 size);
+TextView& addText(Object& parent, const std::string& name, Msg text, TextStyle style, Vec2 pos,
+                  Vec2 size);
 // A button with a picture background (nine-sliced by `sliceBorder`) and a centred label.
 Button& addButton(Object& parent, const std::string& name, const std::string& command,
                   std::shared_ptr<Sprite> background, Vec2 pos, Vec2 size,

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include "screens/popup_frame.h"
 
-#include "platform/i18n.h"
 #include "platform/engine.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/prefs_store.h"
 #include "platform/resources.h"
@@ -24,14 +24,13 @@ struct Slot {
     KeyRole keys;  // what Enter and Escape press
 };
 // Slot 4 is in the row but no alert shows it. Slot 1's caption is set for each alert.
-const Slot kSlots[7] = {
-    {"no", N_("OK"), true, KeyRole::DefaultAndDismiss},
-    {"no", N_("Close"), false, KeyRole::Dismiss},
-    {"leave", N_("Leave"), true, KeyRole::None},
-    {"free", N_("Free Keys"), true, KeyRole::Default},
-    {"no", N_("Close"), false, KeyRole::Dismiss},
-    {"gsign", N_("Sign In"), true, KeyRole::Default},
-    {"gcancel", N_("Not Now"), false, KeyRole::Dismiss}};
+const Slot kSlots[7] = {{"no", N_("OK"), true, KeyRole::DefaultAndDismiss},
+                        {"no", N_("Close"), false, KeyRole::Dismiss},
+                        {"leave", N_("Leave"), true, KeyRole::None},
+                        {"free", N_("Free Keys"), true, KeyRole::Default},
+                        {"no", N_("Close"), false, KeyRole::Dismiss},
+                        {"gsign", N_("Sign In"), true, KeyRole::Default},
+                        {"gcancel", N_("Not Now"), false, KeyRole::Dismiss}};
 
 const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
 
@@ -43,7 +42,8 @@ void restyle(Object& button, const char* sprite, Color text) {
 
 void setCaption(Object& button, Msg caption) {
     if (Object* label = button.findChild("Label"))
-        if (auto* t = label->getComponent<TextView>()) t->say([caption] { return std::string(tr(caption)); });
+        if (auto* t = label->getComponent<TextView>())
+            t->say([caption] { return std::string(tr(caption)); });
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 #include "screens/feed_back_script.h"
 #include "screens/popup_frame.h"
 
-#include "platform/i18n.h"
 #include "platform/engine.h"
 #include "platform/focus.h"
+#include "platform/i18n.h"
 #include "platform/json.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
@@ -20,10 +20,10 @@ constexpr float kPanelW = 760, kPanelH = 560;
 // Where the panel waits before the opening move brings it to the centre.
 constexpr float kStartY = -500;
 
-InputField& addField(Object& parent, const std::string& name, Msg label, Msg hint, float y, float height, size_t limit,
-                     bool multiline) {
-    addText(parent, name + "Label", label, {.size = 18, .bold = true, .color = kCharcoal}, {-250, y + height / 2 + 14},
-            {180, 24})
+InputField& addField(Object& parent, const std::string& name, Msg label, Msg hint, float y,
+                     float height, size_t limit, bool multiline) {
+    addText(parent, name + "Label", label, {.size = 18, .bold = true, .color = kCharcoal},
+            {-250, y + height / 2 + 14}, {180, 24})
         .shrinkToFit = true;
     Object& o = parent.createChild(name);
     o.setSize(660, height);
@@ -109,10 +109,12 @@ Object& BuildFeedBackForm(Object& parent) {
         if (ref) ref->onClosePopup();
     });
 
-    form.email = &addField(panel, "email", N_("E-mail"), N_("you@example.com"), 150, 52, 254, false);
-    form.subject = &addField(panel, "subject", N_("Subject"), N_("What is it about?"), 60, 52, 200, false);
-    form.message =
-        &addField(panel, "message", N_("Message"), N_("Tell us what you think of the game"), -105, 170, 4000, true);
+    form.email =
+        &addField(panel, "email", N_("E-mail"), N_("you@example.com"), 150, 52, 254, false);
+    form.subject =
+        &addField(panel, "subject", N_("Subject"), N_("What is it about?"), 60, 52, 200, false);
+    form.message = &addField(panel, "message", N_("Message"),
+                             N_("Tell us what you think of the game"), -105, 170, 4000, true);
     // Enter in a one-line field goes on to the next one, as Tab does.
     auto onTo = [](InputField* next) {
         return [next = Ref<InputField>(next)](const std::string&) {
@@ -124,8 +126,9 @@ Object& BuildFeedBackForm(Object& parent) {
     form.email->onSubmit.push_back(onTo(form.subject));
     form.subject->onSubmit.push_back(onTo(form.message));
 
-    auto& send = addButton(panel, "Send", "send", resources().sprite("UI/button_primary"), {0, -235}, {240, 62}, N_("Send"),
-                           {.size = 26, .bold = true, .color = kCharcoal}, 24);
+    auto& send =
+        addButton(panel, "Send", "send", resources().sprite("UI/button_primary"), {0, -235},
+                  {240, 62}, N_("Send"), {.size = 26, .bold = true, .color = kCharcoal}, 24);
     send.onClick.push_back([ref] {
         if (ref) ref->onSendMessage();
     });

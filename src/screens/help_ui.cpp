@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/i18n.h"
 #include "platform/engine.h"
+#include "platform/i18n.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
 #include "screens/close_advert.h"
@@ -190,31 +190,33 @@ struct HelpPage {
 const HelpPage kPages[] = {
     {N_("The deal and the trump"),
      N_("Everyone gets six cards from a deck of 36 (six to ace). The bottom card of the talon is "
-     "turned up: its "
-     "suit is trump and beats every other suit. The player holding the lowest trump attacks "
-     "first.")},
-    {N_("Attacking and beating"),
-     N_("The attacker leads a card; the next player defends by beating it with a higher card of the "
-     "same suit or "
-     "with any trump. The attacker may add cards of ranks already on the table. Five beaten cards "
-     "end the bout.")},
+        "turned up: its "
+        "suit is trump and beats every other suit. The player holding the lowest trump attacks "
+        "first.")},
+    {N_("Attacking and beating"), N_("The attacker leads a card; the next player defends by "
+                                     "beating it with a higher card of the "
+                                     "same suit or "
+                                     "with any trump. The attacker may add cards of ranks already "
+                                     "on the table. Five beaten cards "
+                                     "end the bout.")},
     {N_("Taking and throwing in"),
      N_("A defender who cannot or will not beat takes every table card into the hand. Before the "
-     "take, with three "
-     "or more players, the others throw in cards of the ranks on the table, up to six attack cards "
-     "in all.")},
+        "take, with three "
+        "or more players, the others throw in cards of the ranks on the table, up to six attack "
+        "cards "
+        "in all.")},
     {N_("Refilling and the end"),
      N_("After each bout the attackers, then the defender, draw back up to six cards; the trump is "
-     "drawn last. With "
-     "the talon empty, a player without cards is out. The first one out wins two keys; the last "
-     "one holding cards "
-     "loses the game.")},
+        "drawn last. With "
+        "the talon empty, a player without cards is out. The first one out wins two keys; the last "
+        "one holding cards "
+        "loses the game.")},
     {N_("Playing with the keys"),
      // TRANSLATORS: T and P are the keys that take and pass in every language; keep the letters.
-     N_("Left and Right, Home and End or the numbers 1 to 9 pick a card; Enter or Space plays it. T "
-     "takes, P passes. "
-     "Tab and the arrows move between buttons, Enter or Space presses one, Escape goes back.")}
-};
+     N_("Left and Right, Home and End or the numbers 1 to 9 pick a card; Enter or Space plays it. "
+        "T "
+        "takes, P passes. "
+        "Tab and the arrows move between buttons, Enter or Space presses one, Escape goes back.")}};
 
 }  // namespace
 
@@ -263,9 +265,10 @@ HelpUI& MakeHelpUI(Object& parent, Draws& draws) {
         pg.setAnchor({0, 0.5f});
         pg.setPivot({0, 0.5f});
         pg.setLocalPosition(float(i) * pageW, 0);
-        Object& picture = addImage(pg, "Picture", resources().sprite("Help/page_" + std::to_string(i)), {0, 70},
-                                   {800, 280})
-                              .object();
+        Object& picture =
+            addImage(pg, "Picture", resources().sprite("Help/page_" + std::to_string(i)), {0, 70},
+                     {800, 280})
+                .object();
         picture.getComponent<ImageView>()->raycastTarget = false;
         int word = 0;
         for (const PictureWord& w : kPictureWords) {
@@ -287,7 +290,8 @@ HelpUI& MakeHelpUI(Object& parent, Draws& draws) {
                  .align = kAlignCentre},
                 {0, -100}, {880, 36})
             .say([i, title = kPages[i].title] {
-                return fill(tr("{number}. {title}"), {{"number", formatInteger(i + 1)}, {"title", tr(title)}});
+                return fill(tr("{number}. {title}"),
+                            {{"number", formatInteger(i + 1)}, {"title", tr(title)}});
             })
             .shrinkToFit = true;
         addText(pg, "Text", kPages[i].text,

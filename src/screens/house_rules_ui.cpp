@@ -125,7 +125,8 @@ HouseRulesUI& MakeHouseRulesUI(Object& parent, std::function<bool()> tableOpen) 
     };
     const Row rows[] = {
         {"passingon", N_("Passing on"),
-         N_("A defender who has beaten nothing yet may add a card of the same rank: the next player "
+         N_("A defender who has beaten nothing yet may add a card of the same rank: the next "
+            "player "
             "defends all of them, if they hold enough cards."),
          &ui.PassingOnOnOff, "PassingOnOnOff"},
         {"everyoneadds", N_("Everyone adds"),

@@ -4,9 +4,9 @@
 #include "screens/leaderboard_view.h"
 #include "screens/popup_frame.h"
 
-#include "platform/i18n.h"
 #include "platform/engine.h"
 #include "platform/focus.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
@@ -32,8 +32,7 @@ bool backPressed(const Component& c, const Object* panel) {
 }
 
 // Backdrop, panel with a title bar, and a close button when a command is given.
-Object& buildFrame(Object& o, FadeGroup*& fadeOut, Object*& panelOut, Vec2 size,
-                   Msg title) {
+Object& buildFrame(Object& o, FadeGroup*& fadeOut, Object*& panelOut, Vec2 size, Msg title) {
     fadeOut = &addModalBackdrop(o);
     Object& panel = addPopupPanel(o, "Panel", size);
     panel.setLocalScale(0.6f);
@@ -92,7 +91,8 @@ Sequence LeaderboardView::Fetch(HttpClient& client, HttpRequest request) {
 
 void LeaderboardView::fill() {
     if (statusText) {
-        statusText->text = status == "failed" ? tr("The leaderboard cannot be shown now.") + std::string("\n") + error
+        statusText->text = status == "failed" ? tr("The leaderboard cannot be shown now.") +
+                                                    std::string("\n") + error
                            : data.top.empty() ? tr("No scores yet. Play a game to be the first!")
                                               : "";
         statusText->object().setActive(!statusText->text.empty());
@@ -117,7 +117,8 @@ void LeaderboardView::fill() {
             auto* rank = meRow->find("Rank")->getComponent<TextView>();
             auto* keys = meRow->find("Keys")->getComponent<TextView>();
             if (data.me) {
-                rank->text = platform::fill(tr("#{rank}"), {{"rank", formatInteger(data.me->rank)}});
+                rank->text =
+                    platform::fill(tr("#{rank}"), {{"rank", formatInteger(data.me->rank)}});
                 keys->text = keysText(data.me->score);
             } else {
                 rank->text = "-";
@@ -179,14 +180,13 @@ LeaderboardView& OpenLeaderboardView(Object& parent, const std::string& leaderBo
     head.setLocalPosition(0, 222);
     head.setSize(700, 32);
     addText(head, "Rank", N_("RANK"),
-            {.size = 16, .bold = true, .color = kMuted, .align = kAlignCentre}, {-300, 0},
-            {80, 28})
+            {.size = 16, .bold = true, .color = kMuted, .align = kAlignCentre}, {-300, 0}, {80, 28})
         .shrinkToFit = true;
     addText(head, "Name", N_("PLAYER"), {.size = 16, .bold = true, .color = kMuted}, {-50, 0},
             {380, 28})
         .shrinkToFit = true;
-    addText(head, "Keys", N_("KEYS"), {.size = 16, .bold = true, .color = kMuted, .align = kAlignRight},
-            {280, 0}, {120, 28})
+    addText(head, "Keys", N_("KEYS"),
+            {.size = 16, .bold = true, .color = kMuted, .align = kAlignRight}, {280, 0}, {120, 28})
         .shrinkToFit = true;
     for (int i = 0; i < LeaderboardView::kRows; ++i) {
         Object& row = panel.createChild("Row" + std::to_string(i));
@@ -285,7 +285,8 @@ GamesSignInPrompt& OpenGamesSignInPrompt(Object& parent, const std::string& name
     const Vec2 size{620, 360};
     Object& panel = buildFrame(o, fade, prompt.panel, size, N_("Games Service"));
     addText(panel, "Msg",
-            N_("Sign in to the Mirel games service to put your keys on the leaderboard. Your name there:"),
+            N_("Sign in to the Mirel games service to put your keys on the leaderboard. Your name "
+               "there:"),
             {.size = 20, .color = kCharcoal, .wrapWidth = 540, .align = kAlignCentre}, {0, 70},
             {560, 80})
         .shrinkToFit = true;

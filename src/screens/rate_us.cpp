@@ -98,7 +98,8 @@ RateUs& MakeRateUs(Object& parent) {
     ui.popup = &panel;
     addTitleBar(panel, N_("Enjoying Mirel?"), {.height = 72, .textSize = 34, .textWidth = 520});
     addText(panel, "Msg", N_("Tap the stars and tell others what you think of the game."),
-            {.size = 22, .color = kCharcoal, .wrapWidth = 540, .align = kAlignCentre}, {0, 70}, {560, 70});
+            {.size = 22, .color = kCharcoal, .wrapWidth = 540, .align = kAlignCentre}, {0, 70},
+            {560, 70});
     Object& row = panel.createChild("Stars");
     row.setSize(460, 90);
     row.setLocalPosition(0, -20);
@@ -110,8 +111,9 @@ RateUs& MakeRateUs(Object& parent) {
             if (ref) ref->OnStarClick(i);
         });
     }
-    auto& submit = addButton(panel, "SubmitButton", "submit", resources().sprite("UI/button_primary"), {0, -135},
-                             {240, 64}, N_("Rate Now"), {.size = 26, .bold = true, .color = kCharcoal}, 24);
+    auto& submit = addButton(panel, "SubmitButton", "submit",
+                             resources().sprite("UI/button_primary"), {0, -135}, {240, 64},
+                             N_("Rate Now"), {.size = 26, .bold = true, .color = kCharcoal}, 24);
     submit.onClick.push_back([ref] {
         if (ref) ref->OnrateUsClick("submit");
     });

@@ -6,8 +6,8 @@
 
 #include "platform/i18n.h"
 #include "platform/log.h"
-#include "platform/prefs_store.h"
 #include "platform/platform_info.h"
+#include "platform/prefs_store.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
 #include "screens/close_advert.h"
@@ -102,8 +102,9 @@ void SettingUI::OnSettingBtnClick(const std::string& str) {
         showMarkers();
         // A game keeps the robots it was dealt with; say so rather than seem to do nothing.
         if (onTable())
-            gs->ShowToastMsg(gs->robotLevel == RobotLevel::Strong ? tr("Strong robots from the next game")
-                                                                  : tr("Classic robots from the next game"),
+            gs->ShowToastMsg(gs->robotLevel == RobotLevel::Strong
+                                 ? tr("Strong robots from the next game")
+                                 : tr("Classic robots from the next game"),
                              2);
     } else if (str == "fourcolour") {
         gs->isFourColourDeck = !gs->isFourColourDeck;
@@ -123,7 +124,8 @@ void SettingUI::OnSettingBtnClick(const std::string& str) {
         if (gs->rulePrefeb)
             if (auto* web = gs->rulePrefeb(object()).getComponent<WebViewUI>())
                 web->init(str == "privacy" ? tr("Privacy Policy") : tr("Game Rules"),
-                          str == "privacy" ? gs->pageUrlInLanguage(privacyPolicyUrl) : gs->getGameRuleUrl());
+                          str == "privacy" ? gs->pageUrlInLanguage(privacyPolicyUrl)
+                                           : gs->getGameRuleUrl());
     } else if (str == "help") {
         MakeHelpUI(object(), draws_);
     } else if (str == "houserules") {
@@ -135,7 +137,9 @@ void SettingUI::OnSettingBtnClick(const std::string& str) {
     }
 }
 
-std::string SettingUI::versionText() { return fill(tr("Version {version}"), {{"version", appVersion()}}); }
+std::string SettingUI::versionText() {
+    return fill(tr("Version {version}"), {{"version", appVersion()}});
+}
 
 void SettingUI::showLanguage() {
     if (!languageName) return;
@@ -220,7 +224,8 @@ SettingUI& MakeSettingUI(Object& parent, SettingUISetup setup) {
         {"music", "UI/icon_music", N_("Music"), &ui.musicOnOff, "musicOnOff"},
         {"vibrate", "UI/icon_vibrate", N_("Vibration"), &ui.VibrateOnOff, "VibrateOnOff"},
         {"haptic", "UI/icon_haptic", N_("Haptics"), &ui.HapticOnOff, "HapticOnOff"},
-        {"fourcolour", "UI/icon_deck", N_("Four-colour deck"), &ui.FourColourOnOff, "FourColourOnOff"},
+        {"fourcolour", "UI/icon_deck", N_("Four-colour deck"), &ui.FourColourOnOff,
+         "FourColourOnOff"},
         {"largecards", "UI/icon_cards", N_("Large cards"), &ui.LargeCardsOnOff, "LargeCardsOnOff"}};
     // Five rows of 74 a step of 82 apart: three of switches, the robots, the language.
     Object& rows = panel.createChild("Switches");
@@ -255,8 +260,9 @@ SettingUI& MakeSettingUI(Object& parent, SettingUISetup setup) {
     robots.setLocalPosition(0, -82);
     robots.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.9f}).sliceBorder = 20;
     addImage(robots, "Icon", resources().sprite("UI/icon_seat"), {-355, 0}, {52, 52}, kCharcoal).raycastTarget = false;
-    addText(robots, "Label", N_("Robots"), {.size = 22, .bold = true, .color = Color::white(), .outline = true},
-            {-215, 0}, {200, 40})
+    addText(robots, "Label", N_("Robots"),
+            {.size = 22, .bold = true, .color = Color::white(), .outline = true}, {-215, 0},
+            {200, 40})
         .shrinkToFit = true;
     auto& level = addButton(robots, "Switch_robots", "robots", resources().sprite("UI/nameplate"), {205, 0},
                             {340, 56}, "", {}, 20);
@@ -269,8 +275,11 @@ SettingUI& MakeSettingUI(Object& parent, SettingUISetup setup) {
         // The light caption on the track, hidden under the lit one while that choice is on.
         const float x = i == 0 ? -84.f : 84.f;
         addText(level.object(), std::string("Label_") + choices[i], captions[i],
-                {.size = 20, .bold = true, .color = Color::rgba8(0xf7, 0xf3, 0xea), .align = kAlignCentre}, {x, 0},
-                {160, 40})
+                {.size = 20,
+                 .bold = true,
+                 .color = Color::rgba8(0xf7, 0xf3, 0xea),
+                 .align = kAlignCentre},
+                {x, 0}, {160, 40})
             .shrinkToFit = true;
         auto& lit = addImage(level.object(), std::string("Robots") + choices[i], resources().sprite("UI/button_primary"),
                              {x, 0}, {164, 48});
@@ -278,7 +287,8 @@ SettingUI& MakeSettingUI(Object& parent, SettingUISetup setup) {
         lit.raycastTarget = false;
         *markers[i] = &lit.object();
         addText(lit.object(), "Label", captions[i],
-                {.size = 20, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 0}, {160, 40})
+                {.size = 20, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 0},
+                {160, 40})
             .shrinkToFit = true;
     }
 
@@ -287,27 +297,32 @@ SettingUI& MakeSettingUI(Object& parent, SettingUISetup setup) {
     Object& lang = rows.createChild("Row_language");
     lang.setSize(790, 74);
     lang.setLocalPosition(0, -164);
-    lang.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.9f}).sliceBorder = 20;
-    addImage(lang, "Icon", resources().sprite("UI/icon_language"), {-355, 0}, {52, 52}, kCharcoal).raycastTarget =
-        false;
-    addText(lang, "Label", N_("Language"), {.size = 22, .bold = true, .color = Color::white(), .outline = true},
-            {-215, 0}, {200, 40})
+    lang.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.9f})
+        .sliceBorder = 20;
+    addImage(lang, "Icon", resources().sprite("UI/icon_language"), {-355, 0}, {52, 52}, kCharcoal)
+        .raycastTarget = false;
+    addText(lang, "Label", N_("Language"),
+            {.size = 22, .bold = true, .color = Color::white(), .outline = true}, {-215, 0},
+            {200, 40})
         .shrinkToFit = true;
     Object& chooser = lang.createChild("Chooser");
     chooser.setSize(340, 56);
     chooser.setLocalPosition(205, 0);
-    chooser.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{0.17f, 0.17f, 0.17f, 0.55f}).sliceBorder =
-        20;
+    chooser
+        .addComponent<ImageView>(resources().sprite("UI/nameplate"),
+                                 Color{0.17f, 0.17f, 0.17f, 0.55f})
+        .sliceBorder = 20;
     const TextStyle arrow{.size = 24, .bold = true, .color = kCharcoal};
-    auto& prev = addButton(chooser, "Prev", "langprev", resources().sprite("UI/button_primary"), {-142, 0}, {48, 48},
-                           "◀", arrow, 22);
-    auto& next = addButton(chooser, "Next", "langnext", resources().sprite("UI/button_primary"), {142, 0}, {48, 48},
-                           "▶", arrow, 22);
+    auto& prev = addButton(chooser, "Prev", "langprev", resources().sprite("UI/button_primary"),
+                           {-142, 0}, {48, 48}, "◀", arrow, 22);
+    auto& next = addButton(chooser, "Next", "langnext", resources().sprite("UI/button_primary"),
+                           {142, 0}, {48, 48}, "▶", arrow, 22);
     bind(prev, "langprev");
     bind(next, "langnext");
-    ui.languageName = &addText(chooser, "Name", std::string(),
-                               {.size = 22, .bold = true, .color = Color::rgba8(0xf7, 0xf3, 0xea), .align = kAlignCentre},
-                               {0, 0}, {228, 40});
+    ui.languageName = &addText(
+        chooser, "Name", std::string(),
+        {.size = 22, .bold = true, .color = Color::rgba8(0xf7, 0xf3, 0xea), .align = kAlignCentre},
+        {0, 0}, {228, 40});
     ui.languageName->shrinkToFit = true;
     ui.showLanguage();
 
@@ -333,9 +348,10 @@ SettingUI& MakeSettingUI(Object& parent, SettingUISetup setup) {
         addImage(b.object(), "Icon", resources().sprite(links[i].icon), {0, 0}, {54, 54}).raycastTarget = false;
         // Six labels side by side: each keeps to its own button's width, on two lines when its
         // words need them.
-        addText(more, std::string("Label_") + links[i].word, links[i].label,
-                {.size = 18, .bold = true, .color = kCharcoal, .wrapWidth = 128, .align = kAlignCentre}, {x, -58},
-                {128, 46})
+        addText(
+            more, std::string("Label_") + links[i].word, links[i].label,
+            {.size = 18, .bold = true, .color = kCharcoal, .wrapWidth = 128, .align = kAlignCentre},
+            {x, -58}, {128, 46})
             .shrinkToFit = true;
         bind(b, links[i].word);
     }

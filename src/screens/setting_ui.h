@@ -2,8 +2,8 @@
 // state (sound effects, music, vibration, haptics) that take effect at once, and the robots'
 // level (Classic / Strong, from the next game dealt), the four-colour deck and large cards (on the
 // table at once), all saved with the rest of the settings when the app pauses or quits; the
-// language (spoken at once on every screen, and stored at once); the version; and the ways to the feedback form, the more-games list, the privacy page, the game
-// rules and the help pages.
+// language (spoken at once on every screen, and stored at once); the version; and the ways to the
+// feedback form, the more-games list, the privacy page, the game rules and the help pages.
 #pragma once
 
 #include <functional>

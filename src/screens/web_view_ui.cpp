@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <regex>
 
-#include "platform/i18n.h"
 #include "platform/engine.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/platform_info.h"
@@ -76,7 +76,8 @@ Sequence WebViewUI::ShowWeb(std::string webUrl) {
         pv.loadUrl(u);
     } else {
         logWarn("web view: not a web address: {}", webUrl);
-        pv.showMessage(tr("This page could not be loaded."), tr("No address was given for this page."));
+        pv.showMessage(tr("This page could not be loaded."),
+                       tr("No address was given for this page."));
     }
     co_return;
 }
@@ -100,7 +101,8 @@ std::filesystem::path WebViewUI::shippedCopyFor(const std::string& url) const {
         return folder / (stem + ".html");
     };
     if (std::regex_match(path, m, kRules)) return inLanguage(shippedPages / "rules", m[1].str());
-    if (path == "/home/privacy" || path == "/home/privacy/") return inLanguage(shippedPages, "privacy");
+    if (path == "/home/privacy" || path == "/home/privacy/")
+        return inLanguage(shippedPages, "privacy");
     return {};
 }
 
@@ -111,7 +113,8 @@ void WebViewUI::onPageError(const std::string& error) {
     if (copy.empty()) return;
     if (auto html = readFile(copy, 1 << 20)) {
         page_->showHtml(*html, page_->url(),
-                        tr("Offline copy: this page could not be fetched, so the copy that came with the game is shown."));
+                        tr("Offline copy: this page could not be fetched, so the copy that came "
+                           "with the game is shown."));
         logInfo("web view: showing the offline copy {}", copy.string());
     } else {
         logWarn("web view: no offline copy at {}", copy.string());
@@ -241,8 +244,9 @@ WebViewUI& MakeWebViewUI(Object& parent, const std::filesystem::path& shippedPag
     back.onClick.push_back([ref] {
         if (ref) ref->closeWebView();
     });
-    auto& browser = addButton(bar, "BrowserButton", "browser", resources().sprite("UI/button_secondary"), {-500, 0},
-                              {230, 56}, N_("Open in Browser"), {.size = 20, .bold = true, .color = kCharcoal}, 24);
+    auto& browser = addButton(
+        bar, "BrowserButton", "browser", resources().sprite("UI/button_secondary"), {-500, 0},
+        {230, 56}, N_("Open in Browser"), {.size = 20, .bold = true, .color = kCharcoal}, 24);
     browser.onClick.push_back([ref] {
         if (ref) ref->openInBrowser();
     });

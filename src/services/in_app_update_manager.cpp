@@ -4,8 +4,8 @@
 #include <cctype>
 #include <vector>
 
-#include "platform/i18n.h"
 #include "platform/games_service.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/percent_encoding.h"
 #include "platform/platform_info.h"

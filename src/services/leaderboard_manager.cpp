@@ -6,9 +6,9 @@
 #include <limits>
 #include <memory>
 
-#include "platform/i18n.h"
 #include "platform/engine.h"
 #include "platform/http_client.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"

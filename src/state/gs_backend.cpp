@@ -281,7 +281,8 @@ Sequence GS::DataFeedbackSendToServer(std::string /*action*/, Json form) {
     co_await postJson("feedback", feedbackServerURL, std::move(form), &r);
     if (!r.success()) logInfo("backend: feedback request failed: {}", failureText(r));
     // Shown whatever the outcome.
-    OnDialogInfo(platform::tr("Alert"), platform::tr("Your valuable feedback successfully submitted, Thank you"),
+    OnDialogInfo(platform::tr("Alert"),
+                 platform::tr("Your valuable feedback successfully submitted, Thank you"),
                  platform::tr("Close"), {});
 }
 
@@ -303,7 +304,8 @@ Json GS::backendStateJson() const {
 }
 
 std::string GS::getGameRuleUrl() const {
-    return pageUrlInLanguage(gameRuleUrlBase + percentEncode(game_keyword) + "?det=" + std::to_string(getDeviceDet()));
+    return pageUrlInLanguage(gameRuleUrlBase + percentEncode(game_keyword) +
+                             "?det=" + std::to_string(getDeviceDet()));
 }
 
 std::string GS::pageUrlInLanguage(const std::string& url) {

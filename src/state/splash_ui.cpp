@@ -32,7 +32,8 @@ void BuildSplashScreen(Object& root) {
     if (auto sp = resources().sprite("UI/logo"))
         addImage(logo, "Picture", sp, {0, 0}, {sp->width() / 2, sp->height() / 2}).raycastTarget = false;
     addText(root, "Tagline", N_("A trump card game of attack and defence"),
-            {.size = 22, .color = Color::white(), .align = kAlignCentre, .outline = true}, {0, -150}, {800, 40})
+            {.size = 22, .color = Color::white(), .align = kAlignCentre, .outline = true},
+            {0, -150}, {800, 40})
         .shrinkToFit = true;
     auto& ui = root.addComponent<SplashUI>();
     ui.logoObj = &fade;

@@ -25,7 +25,8 @@ std::string groupDigits(uint64_t magnitude) {
 }
 
 // num / divisor rounded to at most `decimals` places, halves away from zero, trailing zero
-// decimals and a bare point dropped; the point is the language's ("1.5K", "1,5K"). num is positive here (the suffixed rows start at 1,000).
+// decimals and a bare point dropped; the point is the language's ("1.5K", "1,5K"). num is positive
+// here (the suffixed rows start at 1,000).
 std::string scaled(int64_t num, int64_t divisor, int decimals, char suffix) {
     int64_t pow10 = 1;
     for (int i = 0; i < decimals; ++i) pow10 *= 10;

@@ -8,9 +8,9 @@
 #include "engine/distribut_ui.h"
 #include "engine/round_model.h"
 #include "engine/s_player.h"
-#include "platform/i18n.h"
 #include "platform/engine.h"
 #include "platform/focus.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/overlay.h"
 #include "platform/prefs_store.h"
@@ -270,7 +270,9 @@ void PlayUI::GameStart() {
         if (rules.isDefault())
             rulesLabel->say(nullptr);
         else
-            rulesLabel->say([rules] { return fill(tr("House rules: {rules}"), {{"rules", ::rulesLabel(rules)}}); });
+            rulesLabel->say([rules] {
+                return fill(tr("House rules: {rules}"), {{"rules", ::rulesLabel(rules)}});
+            });
         rulesLabel->object().setActive(!rules.isDefault());
     }
     dealer = rng().range(0, _totalPlayer);
@@ -369,7 +371,8 @@ void PlayUI::onPlayingScreenButtonclick(const std::string& str) {
         d->UserPass();
     } else if (str == "back") {
         if (Object* root = object().root())
-            RaiseAlert(*root, tr("Alert"), tr("You will lose the game, Are you sure want to leave?"), {1, 2});
+            RaiseAlert(*root, tr("Alert"),
+                       tr("You will lose the game, Are you sure want to leave?"), {1, 2});
     } else if (str == "setting") {
         if (GS::Inst && GS::Inst->settingPrefeb)
             if (Object* root = object().root()) GS::Inst->settingPrefeb(*root);
@@ -526,7 +529,8 @@ void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
     addImage(hukam, "Disc", resources().sprite("UI/badge"), {0, 0}, {56, 56}).raycastTarget = false;
     ui.hukamImage = &addImage(hukam, "Suit", nullptr, {0, 0}, {38, 38});
     ui.hukamImage->raycastTarget = false;
-    addText(hukam, "Label", N_("Trump"), onFelt(16, true, kGold), {0, 44}, {90, 22}).shrinkToFit = true;
+    addText(hukam, "Label", N_("Trump"), onFelt(16, true, kGold), {0, 44}, {90, 22}).shrinkToFit =
+        true;
     hukam.setActive(false);
     ui.hukamObj = &hukam;
 

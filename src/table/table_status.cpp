@@ -31,10 +31,11 @@ int handOf(const TableMoment& m, int seat) {
 
 // The line in the player's language: a whole sentence with the seats' names and the card in
 // its {placeholders}, so that each language puts them where its words go.
-bool say(std::string& out, platform::Msg sentence, std::string_view name = {}, std::string_view other = {},
-         std::string_view card = {}) {
+bool say(std::string& out, platform::Msg sentence, std::string_view name = {},
+         std::string_view other = {}, std::string_view card = {}) {
     out.clear();
-    platform::fillInto(out, platform::tr(sentence), {{"name", name}, {"defender", other}, {"card", card}});
+    platform::fillInto(out, platform::tr(sentence),
+                       {{"name", name}, {"defender", other}, {"card", card}});
     return true;
 }
 
@@ -89,7 +90,8 @@ bool TableStatusText(const TableMoment& m, std::string& out) {
         // A new bout: only its attacker has something to do. Between bouts the line keeps
         // saying how the last one ended.
         if (!turnAttacks) return false;
-        return m.turn == 0 ? say(out, N_("Your attack")) : say(out, N_("{name} attacks"), nameOf(m, m.turn));
+        return m.turn == 0 ? say(out, N_("Your attack"))
+                           : say(out, N_("{name} attacks"), nameOf(m, m.turn));
     }
 
     // The defender's cards on the table are the covers; every other card is an attack card.
@@ -109,9 +111,11 @@ bool TableStatusText(const TableMoment& m, std::string& out) {
         if (m.turn < 0)
             return defender == 0 ? say(out, N_("You take the cards"))
                                  : say(out, N_("{name} takes the cards"), nameOf(m, defender));
-        if (m.turn == 0) return say(out, N_("{name} takes: throw in more or pass"), nameOf(m, defender));
+        if (m.turn == 0)
+            return say(out, N_("{name} takes: throw in more or pass"), nameOf(m, defender));
         if (defender == 0) return say(out, N_("{name} throws in: you take"), nameOf(m, m.turn));
-        return say(out, N_("{name} throws in: {defender} takes"), nameOf(m, m.turn), nameOf(m, defender));
+        return say(out, N_("{name} throws in: {defender} takes"), nameOf(m, m.turn),
+                   nameOf(m, defender));
     }
     if (open > 0) {
         const CARD* toBeat = m.toBeat ? m.toBeat : m.table.back();
@@ -119,9 +123,13 @@ bool TableStatusText(const TableMoment& m, std::string& out) {
         size_t length = 0;
         if (toBeat) length = CardLabel(*toBeat, label);
         const std::string_view card(label, length);
-        if (defender != 0) return say(out, N_("{name} must beat the {card} or take"), nameOf(m, defender), {}, card);
-        return say(out, m.userMayPassOn ? N_("Beat the {card}, pass it on or take") : N_("Beat the {card} or take"), {},
-                   {}, card);
+        if (defender != 0)
+            return say(out, N_("{name} must beat the {card} or take"), nameOf(m, defender), {},
+                       card);
+        return say(out,
+                   m.userMayPassOn ? N_("Beat the {card}, pass it on or take")
+                                   : N_("Beat the {card} or take"),
+                   {}, {}, card);
     }
     // Everything is beaten: the bout ends by itself after five beaten cards or when the defender
     // or the attacker has run out; otherwise the attacker may add a card of a rank on the table.

@@ -6,9 +6,9 @@
 
 #include "engine/distribut_ui.h"
 #include "engine/s_player.h"
-#include "platform/i18n.h"
 #include "platform/ad_views.h"
 #include "platform/engine.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/physics2d.h"
 #include "platform/random.h"
@@ -296,13 +296,15 @@ void BuildResultContent(Object& o, WinUI& win) {
         cell.playersList.push_back(&row);
     }
     Ref<WinUI> winRef(&win);
-    auto& cont = addButton(panel, "ContinueButton", "continue", resources().sprite("UI/button_primary"), {150, -220},
-                           {240, 66}, N_("Continue"), {.size = 26, .bold = true, .color = kCharcoal}, 24);
+    auto& cont = addButton(panel, "ContinueButton", "continue",
+                           resources().sprite("UI/button_primary"), {150, -220}, {240, 66},
+                           N_("Continue"), {.size = 26, .bold = true, .color = kCharcoal}, 24);
     cont.onClick.push_back([winRef] {
         if (winRef) winRef->onContinueBtnClick();
     });
-    auto& exit = addButton(panel, "ExitButton", "exit", resources().sprite("UI/button_secondary"), {-150, -220},
-                           {240, 66}, N_("Exit"), {.size = 26, .bold = true, .color = kCharcoal}, 24);
+    auto& exit = addButton(panel, "ExitButton", "exit", resources().sprite("UI/button_secondary"),
+                           {-150, -220}, {240, 66}, N_("Exit"),
+                           {.size = 26, .bold = true, .color = kCharcoal}, 24);
     exit.onClick.push_back([winRef] {
         if (winRef) winRef->onExitBtnClick();
     });

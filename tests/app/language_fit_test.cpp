@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "../scripted_draws.h"
+#include "app/app.h"
 #include "app_fixture.h"
 #include "engine/distribut_ui.h"
 #include "engine/house_rules.h"
@@ -93,8 +93,9 @@ protected:
         const Rect r = t.object().localRect();
         const Rect s = t.object().screenRect();
         std::ostringstream what;
-        what << GetParam() << " / " << where << " / " << t.object().path() << ": \"" << t.text << "\" ("
-             << l.extent.x << "x" << l.extent.y << " at " << l.size << " px in " << r.w << "x" << r.h << ")";
+        what << GetParam() << " / " << where << " / " << t.object().path() << ": \"" << t.text
+             << "\" (" << l.extent.x << "x" << l.extent.y << " at " << l.size << " px in " << r.w
+             << "x" << r.h << ")";
         EXPECT_EQ(l.shown, t.text) << "cut: " << what.str() << " shown \"" << l.shown << "\"";
         EXPECT_LE(l.extent.x, r.w + 0.5f) << "too wide: " << what.str();
         // Wrapped lines break between words, never inside one.
@@ -107,7 +108,7 @@ protected:
         }
         EXPECT_LE(l.extent.y, r.h + 0.5f) << "too tall: " << what.str();
         EXPECT_TRUE(masked || (s.x >= -0.5f && s.y >= -0.5f && s.x + s.w <= kCanvasWidth + 0.5f &&
-                    s.y + s.h <= kCanvasHeight + 0.5f))
+                               s.y + s.h <= kCanvasHeight + 0.5f))
             << "off the canvas: " << what.str();
     }
     // The label tried with each text in turn, as if it said it.
@@ -196,12 +197,14 @@ TEST_P(LanguageFit, EveryScreenAndPopUpShowsItsTextsWhole) {
         if (auto* web = o.getComponent<WebPage>()) web->init(tr("GAME RULES"), gs.getGameRuleUrl());
         return o;
     });
-    popUp("sign-in prompt", [&]() -> Object& { return OpenGamesSignInPrompt(lobby(), kLongName).object(); });
+    popUp("sign-in prompt",
+          [&]() -> Object& { return OpenGamesSignInPrompt(lobby(), kLongName).object(); });
     popUp("leaderboard", [&]() -> Object& {
         LeaderboardView& v = OpenLeaderboardView(lobby(), "board", "me");
         v.status = "shown";
         for (int i = 0; i < LeaderboardView::kRows; ++i)
-            v.data.top.push_back({i + 1, i == 2 ? "me" : "p" + std::to_string(i), kLongName, 1234567});
+            v.data.top.push_back(
+                {i + 1, i == 2 ? "me" : "p" + std::to_string(i), kLongName, 1234567});
         v.data.me = GamesTopEntry{3, "me", kLongName, 1234567};
         v.fill();
         return v.object();
@@ -220,7 +223,9 @@ TEST_P(LanguageFit, EveryScreenAndPopUpShowsItsTextsWhole) {
         std::vector<int> slots;
     };
     const Alert alerts[] = {
-        {"Leaderboard", "Sign in to the Mirel games service to safeguard your progress of game data", {5, 6}},
+        {"Leaderboard",
+         "Sign in to the Mirel games service to safeguard your progress of game data",
+         {5, 6}},
         {"Oops!", "You have lost keys, Now get free keys by watch reward video.", {3, 1}},
         {"Alert", "You will lose the game, Are you sure want to leave?", {1, 2}},
         {"Alert", "Your valuable feedback successfully submitted, Thank you", {0}},
@@ -236,23 +241,26 @@ TEST_P(LanguageFit, EveryScreenAndPopUpShowsItsTextsWhole) {
     });
     // The platform's dialogs: the longest message, and the two-button question.
     Overlay& overlay = *Overlay::Inst;
-    overlay.showDialog(tr("Progress not saved"),
-                       tr("Your progress could not be saved. The device may be full, or the game may not be "
-                          "allowed to write its files. What you win, spend or change now will be lost when "
-                          "the game closes."),
-                       {tr("OK")}, nullptr);
+    overlay.showDialog(
+        tr("Progress not saved"),
+        tr("Your progress could not be saved. The device may be full, or the game may not be "
+           "allowed to write its files. What you win, spend or change now will be lost when "
+           "the game closes."),
+        {tr("OK")}, nullptr);
     app_->advance(0.5);
     check("dialog");
     ASSERT_TRUE(press("ok"));
-    gs.OnDialogConfirm(tr("Quit Mirel"), tr("Leave the game for now? Your keys and statistics are kept."), tr("Quit"),
+    gs.OnDialogConfirm(tr("Quit Mirel"),
+                       tr("Leave the game for now? Your keys and statistics are kept."), tr("Quit"),
                        tr("Stay"), nullptr, nullptr);
     app_->advance(0.5);
     check("question");
     ASSERT_TRUE(press("cancel"));
     // The longest toasts.
-    for (const char* toast : {"We are preparing reward based video ads for you, Please try again later.",
-                              "That file could not be used as a picture. Please choose a PNG or JPEG image.",
-                              "The games service could not confirm your player. Try again later."}) {
+    for (const char* toast :
+         {"We are preparing reward based video ads for you, Please try again later.",
+          "That file could not be used as a picture. Please choose a PNG or JPEG image.",
+          "The games service could not confirm your player. Try again later."}) {
         overlay.showToast(tr(toast));
         app_->advance(0.3);
         check("toast");
@@ -282,21 +290,30 @@ TEST_P(LanguageFit, EveryScreenAndPopUpShowsItsTextsWhole) {
     // Every sentence of the status line, with a long name and the widest card.
     TextView& status = *PlayUI::Inst->statusLine;
     std::vector<std::string> sentences;
-    const Msg kSentences[] = {
-        N_("Dealing the cards"), N_("Your attack"), N_("{name} attacks"), N_("All beaten: the cards go to the discard"),
-        N_("You take the cards"), N_("{name} takes the cards"), N_("{name} takes: throw in more or pass"),
-        N_("{name} throws in: you take"), N_("{name} throws in: {defender} takes"),
-        N_("{name} must beat the {card} or take"), N_("Beat the {card} or take"),
-        N_("Beat the {card}, pass it on or take"), N_("Add a card of a rank on the table, or pass"),
-        N_("{name} may add a card or pass")};
+    const Msg kSentences[] = {N_("Dealing the cards"),
+                              N_("Your attack"),
+                              N_("{name} attacks"),
+                              N_("All beaten: the cards go to the discard"),
+                              N_("You take the cards"),
+                              N_("{name} takes the cards"),
+                              N_("{name} takes: throw in more or pass"),
+                              N_("{name} throws in: you take"),
+                              N_("{name} throws in: {defender} takes"),
+                              N_("{name} must beat the {card} or take"),
+                              N_("Beat the {card} or take"),
+                              N_("Beat the {card}, pass it on or take"),
+                              N_("Add a card of a rank on the table, or pass"),
+                              N_("{name} may add a card or pass")};
     for (Msg m : kSentences)
-        sentences.push_back(fill(tr(m), {{"name", kLongName}, {"defender", kLongName}, {"card", "10\u2666"}}));
+        sentences.push_back(
+            fill(tr(m), {{"name", kLongName}, {"defender", kLongName}, {"card", "10\u2666"}}));
     checkSaying("status line", status, sentences);
     // The seats' role and place labels, and the house rules label with every rule.
     for (SPlayer* p : PlayUI::Inst->_players) {
         if (p->StatusText) checkSaying("role", *p->StatusText, {tr("ATTACK"), tr("DEFENCE")});
         if (p->outText)
-            checkSaying("out", *p->outText, {fill(tr("OUT \u00b7 {place}"), {{"place", tr(NC_("place", "4th"))}})});
+            checkSaying("out", *p->outText,
+                        {fill(tr("OUT \u00b7 {place}"), {{"place", tr(NC_("place", "4th"))}})});
     }
     Rules all;
     all.passingOn = all.everyoneAdds = all.handLimit = true;
@@ -304,7 +321,8 @@ TEST_P(LanguageFit, EveryScreenAndPopUpShowsItsTextsWhole) {
                 {fill(tr("House rules: {rules}"), {{"rules", rulesLabel(all)}})});
 
     // The settings and the leave alert over the table.
-    popUp("settings on the table", [&]() -> Object& { return gs.settingPrefeb(*PlayUI::Inst->object().root()); });
+    popUp("settings on the table",
+          [&]() -> Object& { return gs.settingPrefeb(*PlayUI::Inst->object().root()); });
     ASSERT_TRUE(press("continue"));
     app_->advance(3);
     ASSERT_TRUE(press("back"));

@@ -56,7 +56,8 @@ protected:
 };
 
 TEST_F(Language, HeadlessSpeaksEnglishWhateverTheDesktopAndTheStoreSay) {
-    mirel::testing::ScopedEnv lang("LANG", "ru_RU.UTF-8"), all("LC_ALL", ""), language("LANGUAGE", "de");
+    mirel::testing::ScopedEnv lang("LANG", "ru_RU.UTF-8"), all("LC_ALL", ""),
+        language("LANGUAGE", "de");
     start("");
     EXPECT_EQ(std::string(platform::language().code), "en");
     EXPECT_EQ(text("Dashboard/Commands/Label_setting"), "Settings");

@@ -78,7 +78,8 @@ TEST_F(Installed, EveryFileIsWhereTheDesktopLooksForIt) {
     // Merged from the catalogues: the menu shows the entry in the desktop's language.
     EXPECT_NE(desktop.find("Comment[de]="), std::string::npos) << desktop;
     EXPECT_NE(desktop.find("GenericName[ru]=Карточная игра\n"), std::string::npos) << desktop;
-    const std::string meta = readText((prefix() / "share/metainfo" / (id + ".metainfo.xml")).string());
+    const std::string meta =
+        readText((prefix() / "share/metainfo" / (id + ".metainfo.xml")).string());
     EXPECT_NE(meta.find("xml:lang=\"tr\""), std::string::npos);
     // The desktop's own checkers, where they are installed (scripts/install-deps.sh does).
     std::string out;
@@ -100,7 +101,8 @@ TEST_F(Installed, TheInstalledGameAndServerRunFromTheirPrefix) {
                      "--data-dir", data.string()});
         ASSERT_TRUE(game.ok("wait 5"));
         EXPECT_EQ(game.send("state")["result"].value("screen", ""), "Dashboard");
-        EXPECT_EQ(game.send("tree Dashboard/Commands/Label_setting")["result"].value("text", ""), "Settings");
+        EXPECT_EQ(game.send("tree Dashboard/Commands/Label_setting")["result"].value("text", ""),
+                  "Settings");
         EXPECT_TRUE(game.ok("screenshot " + shot.string()));
         EXPECT_TRUE(game.ok("quit"));
         EXPECT_EQ(game.finish(), 0);
@@ -110,7 +112,8 @@ TEST_F(Installed, TheInstalledGameAndServerRunFromTheirPrefix) {
         Driven game({(prefix() / "bin/mirel").string(), "--headless", "--script", "-", "--offline",
                      "--data-dir", data.string(), "--lang", "pl"});
         ASSERT_TRUE(game.ok("wait 5"));
-        EXPECT_EQ(game.send("tree Dashboard/Commands/Label_setting")["result"].value("text", ""), "Ustawienia");
+        EXPECT_EQ(game.send("tree Dashboard/Commands/Label_setting")["result"].value("text", ""),
+                  "Ustawienia");
         EXPECT_TRUE(game.ok("quit"));
         EXPECT_EQ(game.finish(), 0);
     }

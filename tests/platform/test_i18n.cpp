@@ -45,10 +45,12 @@ std::string readAll(const std::filesystem::path& p) {
 
 // A catalogue as msgfmt lays it out (header, then the two tables, then the strings), in either
 // byte order; the header entry comes first, as its empty key sorts first.
-std::string moImage(const std::vector<std::pair<std::string, std::string>>& messages, bool bigEndian) {
+std::string moImage(const std::vector<std::pair<std::string, std::string>>& messages,
+                    bool bigEndian) {
     std::string out;
     auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(char(bigEndian ? v >> (24 - 8 * i) : v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(char(bigEndian ? v >> (24 - 8 * i) : v >> (8 * i)));
     };
     const uint32_t n = uint32_t(messages.size());
     const uint32_t originals = 28, translations = originals + 8 * n;
@@ -81,9 +83,23 @@ TEST(PluralRule, TheShippedLanguagesRulesPickTheirForms) {
         const char* rule;
         std::vector<std::pair<uint64_t, int>> forms;
     };
-    const char* slavic = "nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);";
+    const char* slavic =
+        "nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || "
+        "n%100>=20) ? 1 : 2);";
     const Case cases[] = {
-        {slavic, {{0, 2}, {1, 0}, {2, 1}, {4, 1}, {5, 2}, {11, 2}, {12, 2}, {21, 0}, {22, 1}, {25, 2}, {111, 2}, {1001, 0}}},
+        {slavic,
+         {{0, 2},
+          {1, 0},
+          {2, 1},
+          {4, 1},
+          {5, 2},
+          {11, 2},
+          {12, 2},
+          {21, 0},
+          {22, 1},
+          {25, 2},
+          {111, 2},
+          {1001, 0}}},
         {"nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);",
          {{1, 0}, {2, 1}, {5, 2}, {12, 2}, {21, 2}, {22, 1}}},
         {"nplurals=2; plural=(n > 1);", {{0, 0}, {1, 0}, {2, 1}}},
@@ -102,11 +118,13 @@ TEST(PluralRule, TheShippedLanguagesRulesPickTheirForms) {
 }
 
 TEST(PluralRule, RulesThatCannotBeReadAreRefused) {
-    const std::string deep = "nplurals=2; plural=" + std::string(5000, '(') + "n" + std::string(5000, ')') + ";";
-    for (const std::string& bad : {std::string(""), std::string("nplurals=2;"), std::string("nplurals=0; plural=0;"),
-                                   std::string("nplurals=2; plural=(n;"), std::string("nplurals=2; plural=n ? 1;"),
-                                   std::string("nplurals=2; plural=n @ 1;"),
-                                   std::string("nplurals=2; plural=99999999999999999999999;"), deep})
+    const std::string deep =
+        "nplurals=2; plural=" + std::string(5000, '(') + "n" + std::string(5000, ')') + ";";
+    for (const std::string& bad :
+         {std::string(""), std::string("nplurals=2;"), std::string("nplurals=0; plural=0;"),
+          std::string("nplurals=2; plural=(n;"), std::string("nplurals=2; plural=n ? 1;"),
+          std::string("nplurals=2; plural=n @ 1;"),
+          std::string("nplurals=2; plural=99999999999999999999999;"), deep})
         EXPECT_FALSE(PluralRule::parse(bad)) << bad.substr(0, 60);
 }
 
@@ -115,7 +133,8 @@ TEST(MoCatalogue, ReadsEitherByteOrderAndRefusesEveryTruncation) {
         {"", "Language: ru\nPlural-Forms: nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : 2);\n"},
         {"Take", "Взять"},
         {std::string("robots\x04") + "Strong", "Сильные"},
-        {std::string("{n} key\0{n} keys", 16), std::string("{n} ключ\0{n} ключей\0{n} ключей", 41)}};
+        {std::string("{n} key\0{n} keys", 16),
+         std::string("{n} ключ\0{n} ключей\0{n} ключей", 41)}};
     for (bool big : {false, true}) {
         const std::string image = moImage(messages, big);
         auto cat = MoCatalogue::parse(image);
@@ -151,16 +170,16 @@ TEST(LanguageFromEnvironment, FollowsGettextsOrderAndMatchesByLanguage) {
     const Case cases[] = {
         {{"", "", "", ""}, "en"},
         {{"", "", "", "ru_RU.UTF-8"}, "ru"},
-        {{"", "", "de_AT.UTF-8", "ru_RU.UTF-8"}, "de"},               // LC_MESSAGES before LANG
-        {{"", "fr_FR.UTF-8", "de_DE.UTF-8", "ru_RU.UTF-8"}, "fr"},    // LC_ALL before both
-        {{"uk:ru", "", "", "en_US.UTF-8"}, "uk"},                     // LANGUAGE first
-        {{"eo:pl:de", "", "", "en_GB.UTF-8"}, "pl"},                  // its first shipped entry
-        {{"en:de", "", "", "de_DE.UTF-8"}, "en"},                     // English is a choice too
-        {{"ru", "", "", "C"}, "en"},                                  // LANGUAGE is ignored under C
+        {{"", "", "de_AT.UTF-8", "ru_RU.UTF-8"}, "de"},             // LC_MESSAGES before LANG
+        {{"", "fr_FR.UTF-8", "de_DE.UTF-8", "ru_RU.UTF-8"}, "fr"},  // LC_ALL before both
+        {{"uk:ru", "", "", "en_US.UTF-8"}, "uk"},                   // LANGUAGE first
+        {{"eo:pl:de", "", "", "en_GB.UTF-8"}, "pl"},                // its first shipped entry
+        {{"en:de", "", "", "de_DE.UTF-8"}, "en"},                   // English is a choice too
+        {{"ru", "", "", "C"}, "en"},                                // LANGUAGE is ignored under C
         {{"ru", "C.UTF-8", "", "de_DE"}, "en"},
         {{"", "", "", "POSIX"}, "en"},
         {{"", "", "", "pt_BR.UTF-8@euro"}, "pt_BR"},
-        {{"", "", "", "pt_PT.UTF-8"}, "pt_BR"},                       // the nearest shipped one
+        {{"", "", "", "pt_PT.UTF-8"}, "pt_BR"},  // the nearest shipped one
         {{"", "", "", "tr_TR"}, "tr"},
         {{"", "", "", "es_MX.UTF-8"}, "es"},
         {{"", "", "", "ja_JP.UTF-8"}, "en"},
@@ -186,8 +205,9 @@ TEST_F(I18n, TextsCountsAndNumbersAreSaidTheLanguagesWay) {
     EXPECT_EQ(trCount("{n} key", "{n} keys", 11), "11 ключей");
     EXPECT_EQ(trCount("{n} key", "{n} keys", 21), "21 ключ");
     EXPECT_EQ(formatInteger(-1234567), "-1\u00a0234\u00a0567");
-    EXPECT_EQ(fill(tr("{name} throws in: {defender} takes"), {{"name", "Ivo"}, {"defender", "Mila"}}),
-              "Ivo подкидывает: Mila берёт");
+    EXPECT_EQ(
+        fill(tr("{name} throws in: {defender} takes"), {{"name", "Ivo"}, {"defender", "Mila"}}),
+        "Ivo подкидывает: Mila берёт");
 
     ASSERT_TRUE(setLanguage("de"));
     EXPECT_EQ(formatInteger(1234), "1.234");
@@ -215,7 +235,8 @@ TEST_F(I18n, FillLeavesWhatItDoesNotKnow) {
 }
 
 TEST_F(I18n, AMissingOrDamagedCatalogueSpeaksEnglish) {
-    const auto dir = std::filesystem::temp_directory_path() / ("mirel-i18n-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("mirel-i18n-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "de" / "LC_MESSAGES");
     std::ofstream(dir / "de" / "LC_MESSAGES" / "mirel.mo") << "garbage";
     setCatalogueDir(dir);
@@ -263,7 +284,8 @@ TEST_F(I18n, EveryShippedCatalogueKeepsItsPlaceholdersAndFitsTheFont) {
     const std::regex placeholder("\\{[a-z]+\\}");
     auto placeholders = [&](const std::string& s) {
         std::set<std::string> out;
-        for (auto it = std::sregex_iterator(s.begin(), s.end(), placeholder); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator(s.begin(), s.end(), placeholder);
+             it != std::sregex_iterator(); ++it)
             out.insert(it->str());
         return out;
     };
@@ -282,12 +304,14 @@ TEST_F(I18n, EveryShippedCatalogueKeepsItsPlaceholdersAndFitsTheFont) {
         // The language's own name, shown in the setting, is drawn too.
         checkGlyphs(std::string(l.name));
         if (l.code == "en") continue;
-        const auto file = std::filesystem::path(MIREL_TEST_LOCALE) / std::string(l.code) / "LC_MESSAGES" / "mirel.mo";
+        const auto file = std::filesystem::path(MIREL_TEST_LOCALE) / std::string(l.code) /
+                          "LC_MESSAGES" / "mirel.mo";
         auto cat = MoCatalogue::parse(readAll(file));
         ASSERT_TRUE(cat) << file;
         EXPECT_GT(cat->size(), 150u) << l.code;
         cat->forEach([&](const std::string& key, const std::vector<std::string>& forms) {
-            const std::string id = key.substr(key.find('\x04') == std::string::npos ? 0 : key.find('\x04') + 1);
+            const std::string id =
+                key.substr(key.find('\x04') == std::string::npos ? 0 : key.find('\x04') + 1);
             for (const std::string& f : forms) {
                 EXPECT_EQ(placeholders(f), placeholders(id)) << l.code << ": " << id << " -> " << f;
                 checkGlyphs(f);

@@ -246,9 +246,9 @@ TEST_P(Catalogue, PagesComeInTheAskedLanguageWhenOneShips) {
     const Case cases[] = {
         {"/rules/mirel?det=11&lang=ru", "", "<html>правила</html>", "ru"},
         {"/rules/mirel?lang=pt_BR", "", "<html>regras</html>", "pt_BR"},
-        {"/rules/mirel?lang=de", "", "<html>rules of mirel</html>", ""},         // no German copy
-        {"/rules/mirel?lang=en", "ru", "<html>rules of mirel</html>", ""},       // English asked for
-        {"/rules/mirel", "de-DE,ru;q=0.8", "<html>правила</html>", "ru"},        // the first with a copy
+        {"/rules/mirel?lang=de", "", "<html>rules of mirel</html>", ""},    // no German copy
+        {"/rules/mirel?lang=en", "ru", "<html>rules of mirel</html>", ""},  // English asked for
+        {"/rules/mirel", "de-DE,ru;q=0.8", "<html>правила</html>", "ru"},   // the first with a copy
         {"/rules/mirel", "pt-br", "<html>regras</html>", "pt_BR"},
         {"/rules/mirel", "pt-PT, pt", "<html>rules of mirel</html>", ""},
         {"/rules/mirel?lang=secret", "", "<html>rules of mirel</html>", ""},
@@ -264,7 +264,8 @@ TEST_P(Catalogue, PagesComeInTheAskedLanguageWhenOneShips) {
         ASSERT_TRUE(r) << c.path;
         EXPECT_EQ(r->status, 200) << c.path << " " << c.acceptLanguage;
         EXPECT_EQ(r->body, c.body) << c.path << " " << c.acceptLanguage;
-        EXPECT_EQ(r->get_header_value("Content-Language"), c.language) << c.path << " " << c.acceptLanguage;
+        EXPECT_EQ(r->get_header_value("Content-Language"), c.language)
+            << c.path << " " << c.acceptLanguage;
     }
     auto missing = http().Get("/rules/nothing?lang=ru");
     ASSERT_TRUE(missing);
