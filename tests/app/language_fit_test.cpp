@@ -46,14 +46,8 @@ constexpr const char* kLongName = "Konstantina";
 class LanguageFit : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        mirel::AppOptions o;
-        o.headless = true;
-        o.script = "-";
-        o.dataDir = dir_.path;
-        o.seed = 11;
-        o.lang = GetParam();
-        app_ = std::make_unique<mirel::App>(o, mirel::testing::drawingFrom(draws_));
-        ASSERT_TRUE(app_->init());
+        app_ = mirel::testing::makeHeadlessApp(dir_.path, 11, 0, mirel::testing::drawingFrom(draws_), GetParam());
+        ASSERT_TRUE(app_);
         ASSERT_EQ(language().code, GetParam());
     }
     void TearDown() override { app_.reset(); }

@@ -32,15 +32,8 @@ protected:
     }
     void start(const std::string& lang, int table = 0) {
         app_.reset();
-        mirel::AppOptions o;
-        o.headless = true;
-        o.script = "-";
-        o.dataDir = dir_.path;
-        o.seed = 3;
-        o.table = table;
-        o.lang = lang;
-        app_ = std::make_unique<mirel::App>(o, mirel::testing::drawingFrom(draws_));
-        ASSERT_TRUE(app_->init());
+        app_ = mirel::testing::makeHeadlessApp(dir_.path, 3, table, mirel::testing::drawingFrom(draws_), lang);
+        ASSERT_TRUE(app_);
         app_->advance(4);
     }
     const std::string& text(const std::string& path) {
