@@ -46,7 +46,8 @@ constexpr const char* kLongName = "Konstantina";
 class LanguageFit : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        app_ = mirel::testing::makeHeadlessApp(dir_.path, 11, 0, mirel::testing::drawingFrom(draws_), GetParam());
+        app_ = mirel::testing::makeHeadlessApp(dir_.path, 11, 0,
+                                               mirel::testing::drawingFrom(draws_), GetParam());
         ASSERT_TRUE(app_);
         ASSERT_EQ(language().code, GetParam());
     }

@@ -32,7 +32,8 @@ protected:
     }
     void start(const std::string& lang, int table = 0) {
         app_.reset();
-        app_ = mirel::testing::makeHeadlessApp(dir_.path, 3, table, mirel::testing::drawingFrom(draws_), lang);
+        app_ = mirel::testing::makeHeadlessApp(dir_.path, 3, table,
+                                               mirel::testing::drawingFrom(draws_), lang);
         ASSERT_TRUE(app_);
         app_->advance(4);
     }
