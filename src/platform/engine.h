@@ -148,6 +148,8 @@ private:
     // Destroys at once every object under `o` that the built state does not hold.
     void destroyUnrecorded(Object& o);
     void forEachEnabled(const std::function<void(Component&)>& fn);
+    // Every label of the program's own text said again in the language spoken now.
+    void sayTextsAgain();
 
     Clock clock_;
     Scheduler scheduler_;
@@ -172,6 +174,7 @@ private:
     bool destroying_ = false;
     bool inFrame_ = false;
     uint64_t treeVersion_ = 0;
+    int languageToken_ = 0;
     uint64_t topVersion_ = 0;
     bool quitRequested_ = false;
     Event<Button&> buttonClicks_;
