@@ -11,6 +11,7 @@
 #include "platform/focus.h"
 #include "platform/log.h"
 #include "platform/overlay.h"
+#include "platform/pause_under_popups.h"
 #include "platform/prefs_store.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -242,6 +243,7 @@ void PlayUI::addStateJson(Json& round) const {
     Json out = Json::array();
     for (const SPlayer* p : _players) out.push_back(p->outPlace());
     round["outPlaces"] = out;
+    if (auto* hold = object().getComponent<PauseUnderPopups>()) round["onHold"] = hold->holding();
 }
 
 void PlayUI::GameStart() {
@@ -589,6 +591,10 @@ void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
 
     WinUI& win = BuildResultOverlay(root);
     AddPreloader(root);
+    // The game stands still while a pop-up is over the table (the leave alert, the settings, an
+    // advert), and goes on where it was when the last one has gone. The result is the game's own
+    // end, not a pause in it.
+    table.addComponent<PauseUnderPopups>().except.push_back(&win.object());
     engine.link({.host = GS::Inst,
                  .table = &ui,
                  .result = &win,

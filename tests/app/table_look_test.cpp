@@ -391,9 +391,10 @@ TEST_F(TableLook, DeckAndCardSizeSettingsApplyAtOnceAndAreRemembered) {
     EXPECT_EQ(prefs().getInt("largeCards", 0), 1);
     app_.reset();
 
-    // The next run deals with both from the start.
+    // The next run deals with both from the start (under its app-open advert, which the table
+    // waits for).
     start(2, 3);
-    for (int i = 0; i < 60 * 20 && !myTurn(); ++i) step();
+    for (int i = 0; i < 60 * 20 && !myTurn(); ++i) mirel::testing::stepClosingAdverts(*app_);
     ASSERT_TRUE(myTurn());
     EXPECT_TRUE(GS::Inst->isFourColourDeck && GS::Inst->isLargeCards);
     first = DistributUI::Inst->UserCards.front();
