@@ -24,8 +24,10 @@ void TrumpCard::start() {
 }
 
 Rect TrumpCard::FlightBounds(Vec2 start, Vec2 size, double t) {
-    const float move = evaluateEase(Ease::InOutBounce, float(std::clamp(t / kFlightSeconds, 0.0, 1.0)));
-    const float grow = evaluateEase(Ease::InOutElastic, float(std::clamp(t / kScaleSeconds, 0.0, 1.0)));
+    const float move =
+        evaluateEase(Ease::InOutBounce, float(std::clamp(t / kFlightSeconds, 0.0, 1.0)));
+    const float grow =
+        evaluateEase(Ease::InOutElastic, float(std::clamp(t / kScaleSeconds, 0.0, 1.0)));
     const float scale = kStartScale + (kEndScale - kStartScale) * grow;
     const Vec2 at{start.x * (1 - move), start.y * (1 - move)};
     const float w = size.x * scale, h = size.y * scale;
@@ -71,7 +73,8 @@ Vec2 TrumpCard::ClearStart(Vec2 wanted, Vec2 size, const std::vector<Rect>& keep
     constexpr float kStep = 10;
     std::vector<Vec2> points;
     for (float x = -kCanvasWidth / 2; x <= kCanvasWidth / 2; x += kStep)
-        for (float y = -kCanvasHeight / 2; y <= kCanvasHeight / 2; y += kStep) points.push_back({x, y});
+        for (float y = -kCanvasHeight / 2; y <= kCanvasHeight / 2; y += kStep)
+            points.push_back({x, y});
     auto distance = [&](Vec2 p) {
         const float dx = p.x - wanted.x, dy = p.y - wanted.y;
         return dx * dx + dy * dy;
