@@ -113,7 +113,7 @@ void LeaderboardView::fill() {
         if (auto* t = row->find("Rank")->getComponent<TextView>()) {
             t->text = std::to_string(e.rank);
             // The first three in bronze, on the pale rows; charcoal on the user's gold one.
-            t->color = mine ? kCharcoal : i < 3 ? kBronze : kCharcoal;
+            t->color = !mine && i < 3 ? kBronze : kCharcoal;
         }
         if (auto* t = row->find("Name")->getComponent<TextView>())
             t->text = e.name + (mine ? "  (you)" : "");
