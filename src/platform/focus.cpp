@@ -555,18 +555,21 @@ void FocusManager::moveSpatial(Vec2 dir) {
         }
     }
     // Nothing within the cone: the nearest along the way, keeping close to the line of travel.
-    for (Object* o : best ? std::vector<Object*>{} : list) {
-        if (o == f) continue;
-        const Vec2 d = centreOf(*o) - c;
-        const float along = d.x * dir.x + d.y * dir.y;
-        const float across = std::fabs(d.x * dir.y - d.y * dir.x);
-        if (along < 1) continue;
-        const float score = along + 2.5f * across;
-        if (!best || score < bestScore) {
-            best = o;
-            bestScore = score;
+    Object* nearestAlong = nullptr;
+    if (!best)
+        for (Object* o : list) {
+            if (o == f) continue;
+            const Vec2 d = centreOf(*o) - c;
+            const float along = d.x * dir.x + d.y * dir.y;
+            const float across = std::fabs(d.x * dir.y - d.y * dir.x);
+            if (along < 1) continue;
+            const float score = along + 2.5f * across;
+            if (!nearestAlong || score < bestScore) {
+                nearestAlong = o;
+                bestScore = score;
+            }
         }
-    }
+    if (!best) best = nearestAlong;
     if (best) setFocus(best);
 }
 

@@ -47,6 +47,12 @@ void ImageView::draw(DrawContext& ctx) {
         ctx.canvas.fillQuad(screenCorners(ctx.world, r), tint);
         return;
     }
+    if (fillsWindow) {
+        Sprite part = *sprite;
+        part.region = ctx.canvas.groundPart(*sprite);
+        ctx.canvas.drawImage(part, screenCorners(ctx.world, r), tint);
+        return;
+    }
     if (sliceBorder > 0 && axisAligned(ctx.world)) {
         auto c = screenCorners(ctx.world, r);
         Rect dst{c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y};

@@ -483,6 +483,7 @@ SPlayer& buildSeat(Object& parent, const SeatLayout& L, bool user) {
 void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
     auto& bg = addImage(root, "Background", resources().sprite("UI/felt"), {0, 0}, {kCanvasWidth, kCanvasHeight});
     bg.raycastTarget = false;
+    bg.fillsWindow = true;  // the felt runs on into a window's bars
     Object& table = root.createChild("Table");
     table.setSize(kCanvasWidth, kCanvasHeight);
     auto& ui = table.addComponent<PlayUI>();
