@@ -875,6 +875,13 @@ void Canvas::pushClip(Rect r) {
     applyClip();
 }
 
+bool Canvas::hidden(Rect r) const {
+    if (clipEmpty_) return true;
+    Rect in{0, 0, float(width_), float(height_)};
+    if (!clips_.empty()) in = intersect(in, clips_.back());
+    return r.x >= in.x + in.w || r.y >= in.y + in.h || r.x + r.w <= in.x || r.y + r.h <= in.y;
+}
+
 void Canvas::popClip() {
     if (!clips_.empty()) clips_.pop_back();
     if (recording_) mixWord(8);

@@ -85,6 +85,10 @@ public:
     // sprite's own region off-screen and in a window of the canvas's shape.
     Rect groundPart(const Sprite& ground) const;
 
+    // Whether nothing of the screen rectangle could show: it lies outside the canvas or the clip
+    // in force (a line of a long page scrolled out of its window).
+    bool hidden(Rect r) const;
+
     // Clips nest: each push intersects with the clip already in force.
     void pushClip(Rect r);
     void popClip();

@@ -27,7 +27,13 @@ void warn(std::string_view message) {
     logWarn("text: {}", message);
 }
 
+// The cache keeps at most this many texts and this many bytes of their pictures. Texts that
+// change (key counts, the table's status line, the log) would otherwise fill the entries with
+// long-gone pictures: 512 of them can come to a hundred megabytes, twice over in a window whose
+// textures live in memory too. The byte bound is well above what any one screen shows at once,
+// so a screen's texts are never drawn anew every frame.
 constexpr size_t kCacheEntries = 512;
+constexpr size_t kCacheBytes = size_t(24) << 20;
 
 struct Layout {
     std::vector<std::string> lines;
@@ -41,6 +47,7 @@ struct CacheEntry {
     std::optional<Vec2> size;
     std::shared_ptr<Image> image;
     bool rendered = false;
+    size_t bytes = 0;  // of the picture, once rendered
 };
 
 class TextSystem {
@@ -72,13 +79,26 @@ class TextSystem {
             lru_.splice(lru_.begin(), lru_, it->second);
             return *it->second;
         }
-        lru_.push_front(CacheEntry{key, std::nullopt, nullptr, false});
+        lru_.push_front(CacheEntry{key, std::nullopt, nullptr, false, 0});
         index_.emplace(std::move(key), lru_.begin());
-        if (lru_.size() > kCacheEntries) {
-            index_.erase(lru_.back().key);
-            lru_.pop_back();
-        }
+        trim();
         return lru_.front();
+    }
+
+    // A picture was rendered for the newest entry: counted, and the oldest ones go if the
+    // pictures are now too many bytes (never the newest, which the caller is about to use).
+    void rendered(CacheEntry& e) {
+        e.bytes = e.image ? size_t(e.image->pitch()) * size_t(e.image->height()) : 0;
+        bytes_ += e.bytes;
+        trim();
+    }
+
+    TextCacheStats stats() const {
+        TextCacheStats st;
+        st.entries = lru_.size();
+        st.bytes = bytes_;
+        for (const CacheEntry& e : lru_) st.pictures += e.image ? 1 : 0;
+        return st;
     }
 
     TTF_Font* font(bool bold, int px, int outline) {
@@ -102,9 +122,18 @@ class TextSystem {
     TextSystem() = default;
     ~TextSystem() = default;  // shutdownText() releases libraries; static teardown only frees
 
+    void trim() {
+        while (lru_.size() > 1 && (lru_.size() > kCacheEntries || bytes_ > kCacheBytes)) {
+            bytes_ -= lru_.back().bytes;
+            index_.erase(lru_.back().key);
+            lru_.pop_back();
+        }
+    }
+
     void reset() {
         index_.clear();
         lru_.clear();
+        bytes_ = 0;
         fonts_.clear();
         fileRegular_.reset();
         fileBold_.reset();
@@ -179,6 +208,7 @@ class TextSystem {
     }
 
     std::list<CacheEntry> lru_;
+    size_t bytes_ = 0;  // of the pictures in lru_
     std::unordered_map<std::string, std::list<CacheEntry>::iterator> index_;
     std::map<std::tuple<std::string, int, int>, FontPtr> fonts_;
     std::optional<std::string> fileRegular_, fileBold_;
@@ -339,7 +369,13 @@ std::shared_ptr<Image> renderText(const TextStyle& style, std::string_view utf8)
     e.size = Vec2{l->width / kTextRenderScale, l->height / kTextRenderScale};
     e.image = draw(style, *l);
     e.rendered = true;
-    return e.image;
+    std::shared_ptr<Image> image = e.image;  // the entry itself may go in the trim
+    TextSystem::get().rendered(e);
+    return image;
+}
+
+TextCacheStats textCacheStats() {
+    return TextSystem::get().stats();
 }
 
 Vec2 measureText(const TextStyle& style, std::string_view utf8) {

@@ -42,6 +42,14 @@ std::string fitLine(const TextStyle& style, std::string_view utf8, float width,
 // followed by its longest end that starts a word (a character when no word start fits).
 std::string fitTail(const TextStyle& style, std::string_view utf8, float height);
 
+// What the cache of measured and rendered texts holds now.
+struct TextCacheStats {
+    size_t entries = 0;   // texts
+    size_t pictures = 0;  // of them rendered
+    size_t bytes = 0;     // of their pictures
+};
+TextCacheStats textCacheStats();
+
 // Use these font files instead of asking fontconfig (empty = ask fontconfig). Clears caches.
 void setFontFiles(const std::string& regular, const std::string& bold);
 // Closes fonts, empties caches and releases fontconfig; call once at exit.

@@ -87,6 +87,20 @@ void ImageView::draw(DrawContext& ctx) {
 
 void TextView::draw(DrawContext& ctx) {
     if (text.empty()) return;
+    {
+        // A text that cannot show (a line of a long page scrolled away) is not even rendered:
+        // a page's lines would otherwise all be kept in the text cache while it is open.
+        const auto c = screenCorners(ctx.world, object().localRect());
+        Rect box{c[0].x, c[0].y, 0, 0};
+        for (const Vec2& p : c) {
+            const float x1 = std::max(box.x + box.w, p.x), y1 = std::max(box.y + box.h, p.y);
+            box.x = std::min(box.x, p.x);
+            box.y = std::min(box.y, p.y);
+            box.w = x1 - box.x;
+            box.h = y1 - box.y;
+        }
+        if (ctx.canvas.hidden(box)) return;
+    }
     TextStyle s = style;
     s.color = color;
     s.color.a = 1;  // alpha goes through the tint so that cached pictures are shared
