@@ -11,6 +11,7 @@
 
 #include "app_fixture.h"
 #include "lobby/earn_free_chips.h"
+#include "luminance.h"
 #include "platform/canvas.h"
 #include "platform/engine.h"
 #include "platform/image.h"
@@ -23,18 +24,8 @@ namespace {
 
 using namespace platform;
 
-double channel(uint8_t v) {
-    const double c = v / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double luminance(Rgba8 p) {
-    return 0.2126 * channel(p.r) + 0.7152 * channel(p.g) + 0.0722 * channel(p.b);
-}
-
-double ratio(double a, double b) {
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
+using mirel::testing::luminance;
+constexpr auto ratio = mirel::testing::contrastRatio;
 
 std::vector<double> lumsIn(const Image& shot, Rect r, Rect hole = {}) {
     std::vector<double> out;

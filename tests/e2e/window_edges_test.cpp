@@ -11,16 +11,12 @@
 #include <memory>
 #include <string>
 
-#include "driven.h"
 #include "platform/image.h"
-#include "x_display.h"
+#include "window_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using mirel::e2e::Driven;
-using mirel::e2e::PrivateWindowManager;
-using mirel::e2e::PrivateXServer;
 using mirel::e2e::runCommand;
 using mirel::e2e::waitFor;
 
@@ -48,54 +44,17 @@ double largestDifference(const Mean& a, const Mean& b) {
     return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
 }
 
-class WindowEdges : public ::testing::Test {
+class WindowEdges : public mirel::e2e::ProgramWindowTest {
 protected:
     void SetUp() override {
-        for (const char* tool : {"xdotool", "import"})
-            if (runCommand(std::string("command -v ") + tool).empty())
-                GTEST_SKIP() << tool << " is not installed";
-        x_ = std::make_unique<PrivateXServer>();
-        if (x_->display().empty())
-            GTEST_SKIP() << "Xvfb cannot start here; the window path is not tested";
-        wm_ = std::make_unique<PrivateWindowManager>(x_->display());
-        if (!wm_->running()) GTEST_SKIP() << "no window manager (openbox) runs here";
-        dir_ = fs::temp_directory_path() / ("mirel-window-edges-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
+        startDisplay("mirel-window-edges", {"import"});
+        if (IsSkipped()) return;
         // Nothing but the lobby: the consent is answered and the games-service invitation is
         // not due this run.
         prefs("set consent_answer accepted");
         prefs("set playgames_notify 1 --int");
     }
-    void TearDown() override {
-        if (window_) stop();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    std::string prefs(const std::string& args) {
-        return runCommand(std::string(MIREL_BINARY) + " --data-dir " + dir_.string() + " prefs " +
-                          args + " 2>/dev/null");
-    }
-    std::string xdotool(const std::string& args) {
-        return runCommand("DISPLAY=" + x_->display() + " xdotool " + args + " 2>/dev/null");
-    }
     std::string logText() { return mirel::e2e::readText((dir_ / "cache" / "mirel.log").string()); }
-    // The program in a window, in the lobby; its X window id ("" when none appeared).
-    std::string start() {
-        window_ = std::make_unique<Driven>(
-            std::vector<std::string>{MIREL_BINARY, "--offline", "--data-dir", dir_.string()},
-            std::vector<std::string>{"DISPLAY=" + x_->display(), "SDL_AUDIODRIVER=dummy",
-                                     "ASAN_OPTIONS=detect_leaks=0"});
-        std::string id;
-        waitFor(20, [&] { return !(id = xdotool("search --name '^Mirel$'")).empty(); });
-        return id.substr(0, id.find('\n'));
-    }
-    int stop() {
-        ::kill(window_->pid(), SIGTERM);
-        int rc = window_->finish();
-        window_.reset();
-        return rc;
-    }
     void size(const std::string& id, int w, int h) {
         xdotool("windowsize " + id + " " + std::to_string(w) + " " + std::to_string(h));
     }
@@ -113,15 +72,6 @@ protected:
                    " 2>/dev/null");
         return platform::Image::load(file.string());
     }
-    void key(const std::string& id, const std::string& name) {
-        xdotool("windowfocus --sync " + id);
-        xdotool("key " + name);
-    }
-
-    std::unique_ptr<PrivateXServer> x_;
-    std::unique_ptr<PrivateWindowManager> wm_;
-    std::unique_ptr<Driven> window_;
-    fs::path dir_;
 };
 
 TEST_F(WindowEdges, TheWindowShrinksNoFurtherThanItsMinimum) {
