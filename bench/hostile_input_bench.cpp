@@ -142,6 +142,8 @@ Run runScript(const std::vector<std::string>& args, const std::vector<std::strin
         char* got = nullptr;
         size_t cap = 0;
         if (getline(&got, &cap, answers) < 0) r.answeredAll = false;
+        // The program's time only: reading a big answer into ordered JSON here takes its own.
+        const auto answered = Clock::now();
         if (got) {
             auto answer =
                 platform::parseJson(got, nullptr, {.maxBytes = size_t(1) << 30, .maxDepth = 1000});
@@ -156,7 +158,7 @@ Run runScript(const std::vector<std::string>& args, const std::vector<std::strin
         }
         free(got);
         double own = command.rfind("wait ", 0) == 0 ? std::stod(command.substr(5)) : 0;
-        const double over = std::chrono::duration<double>(Clock::now() - start).count() - own;
+        const double over = std::chrono::duration<double>(answered - start).count() - own;
         if (over > 0.5)
             std::fprintf(stderr, "hostile_input_bench: %s answered %.2f s late\n", command.c_str(),
                          over);
@@ -325,6 +327,41 @@ HOSTILE(prefs_table_without_primary_key, "no primary key", nullptr, kStart,
             sqlite3_close(db);
             return std::vector<std::string>{};
         });
+// A store written by something else: rows the game reads back whole.
+std::vector<std::string> storeWith(const fs::path& dir, const std::string& sql) {
+    fs::create_directories(dir / "d" / "data");
+    sqlite3* db = nullptr;
+    sqlite3_open((dir / "d" / "data" / "prefs.db").c_str(), &db);
+    sqlite3_exec(db,
+                 ("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value "
+                  "NOT NULL);" +
+                  sql)
+                     .c_str(),
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return {};
+}
+const std::vector<std::string> kLobbyAndProfile = {"wait 4",
+                                                   "screenshot /dev/shm/mirel-hostile-bench.png",
+                                                   "state",
+                                                   "tree",
+                                                   "press gcancel",
+                                                   "wait 0.5",
+                                                   "press profile",
+                                                   "wait 1",
+                                                   "screenshot /dev/shm/mirel-hostile-bench.png",
+                                                   "quit"};
+HOSTILE(username_of_1MiB, "the stored name is longer", nullptr, kLobbyAndProfile,
+        [](const fs::path& dir) {
+            return storeWith(dir,
+                             "INSERT INTO prefs VALUES ('username', 'text', "
+                             "printf('%.*c', 1048576, 'W'))");
+        });
+HOSTILE(prefs_of_100000_rows, "playerName:", nullptr, kStart, [](const fs::path& dir) {
+    return storeWith(dir,
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                     "100000) INSERT INTO prefs SELECT 'k' || i, 'int', i FROM n");
+});
 HOSTILE(
     ordered_list_at_the_32_bit_end, "CallOnLoaded",
     [](Server& s) {

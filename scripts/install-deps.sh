@@ -14,7 +14,11 @@ TEST_PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick openssl clang libclang-rt-14-dev
   postgresql  # initdb and pg_ctl: the server tests run a throw-away cluster of their own
+  wrk  # bench/server_wrk.sh drives the real mirel-server with it
   openbox desktop-file-utils appstream
+  file    # CPack's DEB generator reads the installed binaries' kind with it (the .deb test)
+  tzdata  # the zones the tests and CI's second run of the app tests set through TZ
+  x11-utils  # xwininfo: a window test finds the game's message box by its title
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 namespace mirel::server {
@@ -11,6 +12,8 @@ namespace mirel::server {
 namespace {
 
 constexpr int kAttempts = 3;
+// How long the writer's thread looks for more writes before it sleeps.
+constexpr auto kLookAround = std::chrono::microseconds(50);
 constexpr std::size_t kMaxCachedRows = 100000;
 
 // The player a write is about; empty for writes that are not about one.
@@ -37,6 +40,7 @@ void BatchWriter::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        writerAsleep_ = false;
     }
     ready_.notify_all();
     if (thread_.joinable()) thread_.join();
@@ -50,21 +54,17 @@ void BatchWriter::submit(WriteOp op, WriteDone done) {
         return;
     }
     queue_.push_back(Pending{std::move(op), std::move(done), {}, AnswerQueue::ofThisThread()});
-    if (leading_) return;  // whoever commits now takes it next
-    std::vector<Pending> batch = commitQueued(lock);
-    // What came meanwhile goes to the writer's thread, so that this thread gets back to its own
-    // work. A writer's thread that is awake (answering a batch of its own) looks at the queue
-    // when it is done: it is woken only from its sleep.
-    if ((!queue_.empty() && writerAsleep_) || stopping_) {
+    queued_.store(queue_.size(), std::memory_order_relaxed);
+    // The writer's thread looks at the queue after each batch: it is woken only from its sleep,
+    // once for everything queued while it sleeps.
+    if (writerAsleep_) {
         writerAsleep_ = false;
-        ready_.notify_all();  // under the lock: a stop may destroy the writer once it is free
+        lock.unlock();
+        ready_.notify_one();
     }
-    lock.unlock();
-    answer(batch);
 }
 
-std::vector<BatchWriter::Pending> BatchWriter::commitQueued(std::unique_lock<std::mutex>& lock) {
-    leading_ = true;
+std::vector<BatchWriter::Pending> BatchWriter::takeBatch() {
     std::vector<Pending> batch;
     const std::size_t n = std::min(maxBatch_, queue_.size());
     batch.reserve(n);
@@ -72,10 +72,7 @@ std::vector<BatchWriter::Pending> BatchWriter::commitQueued(std::unique_lock<std
         batch.push_back(std::move(queue_.front()));
         queue_.pop_front();
     }
-    lock.unlock();
-    commitBatch(batch);
-    lock.lock();
-    leading_ = false;
+    queued_.store(queue_.size(), std::memory_order_relaxed);
     return batch;
 }
 
@@ -102,24 +99,30 @@ void BatchWriter::answer(std::vector<Pending>& batch) {
 void BatchWriter::run() {
     std::unique_lock lock(mutex_);
     while (true) {
-        // What is queued with nobody committing is this thread's, whether it was handed over or
-        // queued before this thread first got here. Each batch is answered with the lead given
-        // back: a write that arrives meanwhile is committed at once by the thread that brought
-        // it, rather than waiting for the answers.
-        while (!queue_.empty() && !leading_) {
-            std::vector<Pending> batch = commitQueued(lock);
+        if (queue_.empty()) {
+            if (stopping_) return;  // nothing is left
+            // Under a stream of writes the next one comes within microseconds: looking for it a
+            // little while spares its submitter a wake-up, which on a virtual machine costs
+            // about as much as the commit.
             lock.unlock();
-            answer(batch);
+            const auto until = std::chrono::steady_clock::now() + kLookAround;
+            while (queued_.load(std::memory_order_relaxed) == 0 &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
             lock.lock();
+            if (!queue_.empty() || stopping_) continue;
+            writerAsleep_ = true;
+            ready_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+            writerAsleep_ = false;
+            continue;
         }
-        if (stopping_ && !leading_ && queue_.empty()) return;  // nothing is left
-        // Asleep only with nothing to do, or while another thread leads: that thread looks at
-        // the queue when it gives the lead back, and hands over what it finds.
-        writerAsleep_ = true;
-        ready_.wait(lock, [this] {
-            return !writerAsleep_ || (!leading_ && (stopping_ || !queue_.empty()));
-        });
-        writerAsleep_ = false;
+        std::vector<Pending> batch = takeBatch();
+        lock.unlock();
+        commitBatch(batch);
+        // Each loop's answers go to it in one hand-off; the loops make and write them while
+        // this thread commits the next batch.
+        answer(batch);
+        lock.lock();
     }
 }
 
@@ -212,9 +215,10 @@ bool BatchWriter::attempt(std::vector<Pending>& batch, const Plan& plan) {
     }
     std::sort(rows.begin(), rows.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<WriteSession::CounterAdd> adds;
     for (const auto& [row, sums] : rows)
-        for (const auto& [name, amount] : *sums)
-            if (!session_->addCounter(row, name, amount)) return failed();
+        for (const auto& [name, amount] : *sums) adds.push_back({row, &name, amount});
+    if (!adds.empty() && !session_->addCounters(adds)) return failed();
 
     for (Pending* p : plan.rest)
         if (!apply(*p)) return failed();

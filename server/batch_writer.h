@@ -1,10 +1,8 @@
-// The one writer of a store: every write queued since the last transaction is committed together
-// (group commit), so the cost of a commit is shared by many requests. One thread commits at a
-// time: a write that finds nobody committing is committed at once on the thread that submitted
-// it (no hand-off, no wake-up), and what queues meanwhile is handed to the writer's own thread.
-// The thread that committed a batch answers it after giving the lead back: answering wakes the
-// threads waiting for the answers, which costs microseconds each, and the next batch need not
-// wait for that.
+// The one writer of a store: every write is committed on the writer's own thread, never on the
+// thread that submitted it (an event loop, which goes on serving its connections meanwhile), and
+// every write queued since the last transaction is committed together (group commit), so the
+// cost of a commit is shared by many requests. The thread answers a batch by handing each
+// submitting thread's answers to its AnswerQueue in one go, and goes on to the next batch.
 // Within a batch, counter amounts for the same row and name are summed and applied in a fixed
 // order (rows by key, values by row and name), which keeps the transaction short and lets
 // several servers on one database take their locks in the same order. Each write is reported
@@ -13,6 +11,7 @@
 // a transaction of its own so that one bad write fails alone.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +45,18 @@ public:
     // The id of the key's row, created if absent.
     virtual std::optional<std::int64_t> counterRow(const CounterKey& key) = 0;
     virtual bool addCounter(std::int64_t row, const std::string& name, std::int64_t amount) = 0;
+    struct CounterAdd {
+        std::int64_t row;
+        const std::string* name;
+        std::int64_t amount;
+    };
+    // Every counter of a batch, in (row, name) order; by default one addCounter each. A
+    // database across the network does them in one statement.
+    virtual bool addCounters(const std::vector<CounterAdd>& adds) {
+        for (const auto& a : adds)
+            if (!addCounter(a.row, *a.name, a.amount)) return false;
+        return true;
+    }
     virtual bool addTap(const Tap& tap) = 0;
     virtual bool addFeedback(const Feedback& feedback) = 0;
     virtual bool createPlayer(const Player& player) = 0;
@@ -63,9 +74,9 @@ public:
     BatchWriter(const BatchWriter&) = delete;
     BatchWriter& operator=(const BatchWriter&) = delete;
 
-    // Queues the write, and commits it right away when nobody else is committing. done is called
-    // on the thread that committed it, or, when the submitting thread has an AnswerQueue, on
-    // that thread, in one hand-off with the batch's other answers for it.
+    // Queues the write for the writer's thread. done is called on that thread, or, when the
+    // submitting thread has an AnswerQueue, on the submitting thread, in one hand-off with the
+    // batch's other answers for it.
     void submit(WriteOp op, WriteDone done);
     void stop();  // finishes what is queued; later submissions fail at once
 
@@ -77,10 +88,7 @@ private:
         AnswerQueue* answers = nullptr;  // the submitting thread's
     };
     void run();
-    // With the lock held and nobody leading: takes the lead, commits what is queued (at most
-    // maxBatch writes) and gives the lead back; the lock is held again on return. The batch is
-    // still to be answered.
-    std::vector<Pending> commitQueued(std::unique_lock<std::mutex>& lock);
+    std::vector<Pending> takeBatch();  // with the lock held: at most maxBatch queued writes
     static void answer(std::vector<Pending>& batch);  // without the lock
     struct Plan;
     void commitBatch(std::vector<Pending>& batch);
@@ -96,8 +104,8 @@ private:
     std::condition_variable ready_;
     std::deque<Pending> queue_;
     bool stopping_ = false;
-    bool leading_ = false;       // some thread is committing
-    bool writerAsleep_ = false;  // the writer's thread waits to be handed what is queued
+    bool writerAsleep_ = false;           // the writer's thread waits for a write
+    std::atomic<std::size_t> queued_{0};  // queue_.size(), read without the lock
     // Row ids known to be committed, by key. Rows are never deleted, so an id once committed
     // stays right, also for other servers on the same database.
     std::unordered_map<std::string, std::int64_t> rows_;

@@ -68,17 +68,33 @@ std::optional<CounterAdds> countersFrom(const Json& body, bool skipKeyMembers, s
 }  // namespace
 
 void addCounterRoutes(const RouteContext& ctx) {
-    ctx.router.get("/*/count", [ctx](const HttpRequest& req, HttpResponse& res) {
-        if (!isKeyword(req.matches[0])) return replyError(res, 404, "not found");
-        if (!checkToken(ctx, req.header("X-Access-Token"), res)) return;
-        auto key = keyFromQuery(req.matches[0], req);
-        if (!key)
-            return replyError(res, 400,
-                              "where[sdate], where[version], where[os] and "
-                              "where[location] are needed, once each");
-        const std::int64_t n = ctx.store.countRows(*key);
-        replyJson(res, 200, Json{{"count", n}, {"location", ctx.options.location}});
-    });
+    ctx.router.add(
+        "GET", "/*/count", kDefaultBodyLimit, [ctx](const HttpRequest& req, Respond respond) {
+            HttpResponse res;
+            if (!isKeyword(req.matches[0])) {
+                replyError(res, 404, "not found");
+                return respond(std::move(res));
+            }
+            if (!checkToken(ctx, req.header("X-Access-Token"), res)) return respond(std::move(res));
+            auto key = keyFromQuery(req.matches[0], req);
+            if (!key) {
+                replyError(
+                    res, 400,
+                    "where[sdate], where[version], where[os] and where[location] are needed, "
+                    "once each");
+                return respond(std::move(res));
+            }
+            auto answer = [location = ctx.options.location](std::int64_t n) {
+                return jsonResponse(200, Json{{"count", n}, {"location", location}});
+            };
+            // A row once seen is answered from memory, on the loop; only a row not known yet is
+            // looked up, on the store's threads.
+            if (auto n = ctx.store.knownRowCount(*key)) return respond(answer(*n));
+            onStoreThread(ctx, Read::ByKey, std::move(respond),
+                          [ctx, key = std::move(*key), answer](const Respond& respond) {
+                              respond(answer(ctx.store.countRows(key)));
+                          });
+        });
 
     ctx.router.postAsync("/*", kCounterBodyLimit, [ctx](const HttpRequest& req, Respond respond) {
         HttpResponse res;

@@ -42,6 +42,7 @@ constexpr std::size_t kMaxEvents = 256;
 constexpr std::size_t kMaxDrain = 1024 * 1024;
 constexpr auto kDrainTime = std::chrono::seconds(2);
 constexpr auto kStopGrace = std::chrono::seconds(5);
+constexpr auto kAwaitAnswers = std::chrono::microseconds(30);
 constexpr std::size_t kKeepBuffer = 64 * 1024;  // larger buffers are freed once idle
 const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 
@@ -195,6 +196,7 @@ private:
         {
             std::lock_guard lock(mutex_);
             inbox_.push_back(std::move(m));
+            posted_.store(true, std::memory_order_release);
             sleeping = asleep_;
             asleep_ = false;  // whoever posts next finds it woken already
         }
@@ -231,6 +233,8 @@ private:
     bool asleep_ = false;
     std::vector<std::uint64_t> answered_;  // connections answered on this thread, to pump
     std::atomic<bool> checkNow_{false};
+    std::atomic<bool> posted_{false};  // the inbox has something; set under mutex_
+    std::size_t handling_ = 0;         // connections whose request awaits its answer
     std::unordered_map<std::uint64_t, std::unique_ptr<Conn>> conns_;
     char scratch_[kReadChunk];
 };
@@ -253,18 +257,33 @@ void EventServer::Loop::run() {
             closeIdleForStop();
             if (conns_.empty() || std::chrono::steady_clock::now() > stopDeadline) break;
         }
-        int timeout = 0;  // something was posted meanwhile: look at the sockets, then at it
-        {
-            std::lock_guard lock(mutex_);
-            if (inbox_.empty()) {
-                asleep_ = true;
-                timeout = tickMs;
-            }
+        int n = -1;
+        if (handling_ > 0 && !posted_.load(std::memory_order_acquire)) {
+            // Requests of this loop are with the store's threads, whose answers come within
+            // microseconds under load: looking for them (and for the sockets) a little while
+            // spares their sender the wake-up of a sleeping loop, which on a virtual machine
+            // costs several microseconds more than this.
+            const auto until = std::chrono::steady_clock::now() + kAwaitAnswers;
+            while ((n = ::epoll_wait(epoll_, events, static_cast<int>(kMaxEvents), 0)) == 0 &&
+                   !posted_.load(std::memory_order_acquire) &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();  // the core to whoever has work: a database, say
+            if (n == 0 && !posted_.load(std::memory_order_acquire)) n = -1;  // sleep after all
         }
-        const int n = ::epoll_wait(epoll_, events, static_cast<int>(kMaxEvents), timeout);
-        {
-            std::lock_guard lock(mutex_);
-            asleep_ = false;
+        if (n < 0) {
+            int timeout = 0;  // something was posted meanwhile: look at the sockets, then at it
+            {
+                std::lock_guard lock(mutex_);
+                if (inbox_.empty()) {
+                    asleep_ = true;
+                    timeout = tickMs;
+                }
+            }
+            n = ::epoll_wait(epoll_, events, static_cast<int>(kMaxEvents), timeout);
+            {
+                std::lock_guard lock(mutex_);
+                asleep_ = false;
+            }
         }
         if (n < 0 && errno != EINTR) {
             spdlog::error("http: epoll_wait failed: {}", std::strerror(errno));
@@ -393,6 +412,7 @@ void EventServer::Loop::processInbox() {
         {
             std::lock_guard lock(mutex_);
             taken_.swap(inbox_);  // both keep their capacity: no allocation per round
+            posted_.store(false, std::memory_order_relaxed);
         }
         for (auto& m : taken_) {
             if (m.kind == Message::Adopt) {
@@ -554,6 +574,7 @@ void EventServer::Loop::dispatch(Conn& c) {
     c.requestStarted = false;
     c.served = true;
     c.phase = Phase::Handling;
+    ++handling_;
     req.matches = std::move(c.captures);
     req.localPort = server_.port_;
     auto reply = std::make_shared<Reply>();
@@ -591,6 +612,7 @@ void EventServer::Loop::refuse(Conn& c, int status, const std::string& reason) {
 }
 
 void EventServer::Loop::setAnswer(Conn& c, std::string bytes, bool close) {
+    if (c.phase == Phase::Handling) --handling_;
     if (c.out.empty()) {
         c.out = std::move(bytes);
         c.outPos = 0;
@@ -647,6 +669,7 @@ bool EventServer::Loop::drain(Conn& c) {
 }
 
 void EventServer::Loop::close(Conn& c) {
+    if (c.phase == Phase::Handling) --handling_;
     ::close(c.fd);  // also takes it out of the epoll set
     --server_.connections_;
     if (!c.countedAs.empty()) server_.releaseConnection(c.countedAs);

@@ -61,6 +61,19 @@ HttpResponse failedWrite(const WriteResult& r) {
     return r.unavailable ? unavailableResponse() : errorResponse(500, "database failure");
 }
 
+void onStoreThread(const RouteContext& ctx, Read read, Respond respond,
+                   std::function<void(const Respond&)> work) {
+    auto run = [respond = std::move(respond), work = std::move(work)] {
+        try {
+            work(respond);
+        } catch (const StoreUnavailable&) {
+            respond(unavailableResponse());
+        }
+    };
+    if (read == Read::ByKey && ctx.store.readsByKeyNeverWait()) return run();
+    ctx.store.runRead(std::move(run));
+}
+
 HttpResponse unavailableResponse() {
     HttpResponse res = errorResponse(503, "the database is not answering; try again later");
     res.headers.emplace_back("Retry-After", "2");

@@ -1,12 +1,15 @@
 // The server's log sink (see log_sink.h).
 #include "server/log_sink.h"
 
+#include <fcntl.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace mirel::server {
@@ -31,8 +34,49 @@ BufferedFdSink::BufferedFdSink(int fd)
       formatter_(std::make_unique<spdlog::pattern_formatter>()),
       generation_(++g_formatters) {}
 
+std::unique_ptr<BufferedFdSink> BufferedFdSink::rotating(const std::filesystem::path& file,
+                                                         std::uintmax_t maxBytes, int keep,
+                                                         std::string* error) {
+    auto sink = std::make_unique<BufferedFdSink>(-1);
+    sink->file_ = file;
+    sink->maxBytes_ = maxBytes;
+    sink->keep_ = keep;
+    if (!sink->openFile(error)) return nullptr;
+    return sink;
+}
+
+bool BufferedFdSink::openFile(std::string* error) {
+    fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
+    if (fd_ < 0) {
+        if (error) *error = file_.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    size_ = ::fstat(fd_, &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
+    return true;
+}
+
+void BufferedFdSink::turnOver() {
+    ::close(fd_);
+    fd_ = -1;
+    std::error_code ec;
+    auto older = [&](int i) {
+        return std::filesystem::path(file_.string() + "." + std::to_string(i));
+    };
+    std::filesystem::remove(older(keep_), ec);
+    for (int i = keep_ - 1; i >= 1; --i) std::filesystem::rename(older(i), older(i + 1), ec);
+    if (keep_ > 0) {
+        std::filesystem::rename(file_, older(1), ec);
+    } else {
+        std::filesystem::remove(file_, ec);
+    }
+    // Should the new file not open, lines are dropped until the next turn: never held without end.
+    openFile(nullptr);
+}
+
 BufferedFdSink::~BufferedFdSink() {
     flush();
+    if (!file_.empty() && fd_ >= 0) ::close(fd_);
 }
 
 spdlog::formatter& BufferedFdSink::localFormatter() {
@@ -67,14 +111,21 @@ void BufferedFdSink::flush() {
     }
     const char* p = out_.data();
     std::size_t left = out_.size();
-    while (left > 0) {
+    while (left > 0 && fd_ >= 0) {
         const ssize_t n = ::write(fd_, p, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;  // nowhere to write to: dropped rather than held without end
         p += n;
         left -= static_cast<std::size_t>(n);
+        size_ += static_cast<std::uintmax_t>(n);
     }
     out_.clear();
+    if (file_.empty()) return;
+    if (fd_ < 0) {
+        openFile(nullptr);  // it could not be opened at the last turn: again now
+    } else if (size_ >= maxBytes_) {
+        turnOver();
+    }
 }
 
 void BufferedFdSink::set_pattern(const std::string& pattern) {
@@ -98,6 +149,17 @@ void useServerLog() {
     }
     spdlog::set_default_logger(logger);
     spdlog::set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
+}
+
+bool useServerLogFile(const std::filesystem::path& file, std::uintmax_t maxBytes, int keep,
+                      std::string* error) {
+    std::shared_ptr<BufferedFdSink> sink = BufferedFdSink::rotating(file, maxBytes, keep, error);
+    if (!sink) return false;
+    auto logger = std::make_shared<spdlog::logger>("mirel-server-file", sink);
+    spdlog::register_logger(logger);
+    spdlog::set_default_logger(logger);
+    spdlog::set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
+    return true;
 }
 
 void flushServerLogEverySecond() {

@@ -179,6 +179,19 @@ int main(int argc, char** argv) {
                    "Address clients reach the server at (https://games.example.com); the "
                    "catalogue's icons are made absolute on it");
 
+    std::string logFile;
+    std::uintmax_t logMaxMiB = 64;
+    int logKeep = 3;
+    cli.add_option("--log", logFile,
+                   "Write the log into this file instead of standard error; it is turned over "
+                   "by size (FILE.1, FILE.2, ...)");
+    cli.add_option("--log-max-mib", logMaxMiB, "MiB the log file holds before it is turned over")
+        ->check(CLI::Range(1, 1 << 20))
+        ->capture_default_str();
+    cli.add_option("--log-keep", logKeep, "Older log files kept beside the log file")
+        ->check(CLI::Range(0, 100))
+        ->capture_default_str();
+
     std::string reportDb = opt.db;
     auto* report =
         cli.add_subcommand("report", "Print the stored counters by date, the taps and feedback");
@@ -198,6 +211,13 @@ int main(int argc, char** argv) {
     }
     if (report->parsed()) return runReport(reportDb);
     if (migrate->parsed()) return runMigrate(migrateFrom, migrateTo);
+    if (!logFile.empty()) {
+        std::string why;
+        if (!useServerLogFile(logFile, logMaxMiB * 1024 * 1024, logKeep, &why)) {
+            spdlog::error("mirel-server: cannot write the log: {}", why);
+            return 2;
+        }
+    }
 
     // Signals are taken by one thread with sigwait, so stopping never runs in a signal handler.
     // Blocked before any other thread starts, so every thread inherits the mask.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "server/batch_writer.h"
+#include "server/score_counts.h"
 #include "server/secrets.h"
 #include "server/sqlite_store.h"
 #include "server/store_dump.h"
@@ -23,7 +24,7 @@ namespace mirel::server {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 // pg_advisory_xact_lock's key for schema changes: any fixed number our tables own.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(774205331)";
 
@@ -247,6 +248,15 @@ bool createSchema(Connection& c, std::string* error) {
     }
     if (version < 1 && (!step(kSchema) || !step("INSERT INTO schema_version VALUES (1)")))
         return false;
+    if (version < 2) {
+        // Version 2 counts the bests for the rank; the players there are counted now.
+        if (!step("CREATE TABLE score_counts(level INT NOT NULL, bucket BIGINT NOT NULL, "
+                  "n BIGINT NOT NULL, PRIMARY KEY(level, bucket))"))
+            return false;
+        for (const auto& sql : fillScoreCounts())
+            if (!step(sql)) return false;
+        if (!step("INSERT INTO schema_version VALUES (2)")) return false;
+    }
     return step("COMMIT");
 }
 
@@ -274,6 +284,49 @@ std::optional<std::int64_t> counterRowOn(Connection& c, const CounterKey& key) {
     return toInt(PQgetvalue(r.get(), 0, 0));
 }
 
+bool prepareScoreCounts(Connection& c, std::string* error) {
+    // A batch's score counts in one statement each, in key order (the order of the arrays), so
+    // that servers sharing the database lock the buckets in the same order.
+    return c.prepare("add_counts",
+                     "INSERT INTO score_counts(level, bucket, n) "
+                     "SELECT * FROM unnest($1::INT[], $2::BIGINT[], $3::BIGINT[]) "
+                     "ON CONFLICT (level, bucket) DO UPDATE SET n = score_counts.n + EXCLUDED.n",
+                     error);
+}
+
+// An element of a PostgreSQL array literal: quoted, with " and \ escaped.
+std::string arrayText(const std::string& s) {
+    std::string out = "\"";
+    for (char ch : s) {
+        if (ch == '"' || ch == '\\') out += '\\';
+        out += ch;
+    }
+    return out + '"';
+}
+
+// A PostgreSQL array literal of numbers.
+template <class It, class F>
+std::string arrayOf(It begin, It end, F value) {
+    std::string out = "{";
+    for (It it = begin; it != end; ++it) {
+        if (out.size() > 1) out += ',';
+        out += std::to_string(value(*it));
+    }
+    return out + "}";
+}
+
+bool applyScoreCounts(Connection& c, const ScoreCountChanges& counts) {
+    std::vector<std::pair<std::pair<int, std::int64_t>, std::int64_t>> changed;
+    for (const auto& kv : counts)
+        if (kv.second != 0) changed.push_back(kv);
+    if (changed.empty()) return true;
+    return Connection::good(c.run(
+        "add_counts",
+        {arrayOf(changed.begin(), changed.end(), [](const auto& kv) { return kv.first.first; }),
+         arrayOf(changed.begin(), changed.end(), [](const auto& kv) { return kv.first.second; }),
+         arrayOf(changed.begin(), changed.end(), [](const auto& kv) { return kv.second; })}));
+}
+
 class Session final : public WriteSession {
 public:
     static std::unique_ptr<Session> open(const std::string& url, std::string* error) {
@@ -294,16 +347,26 @@ public:
             !c->prepare("rename_player", "UPDATE players SET name = $2 WHERE id = $1", error) ||
             !c->prepare("raise_best",
                         "UPDATE players SET best = $2, best_at = $3, "
-                        "best_seq = nextval('players_best_seq') "
-                        "WHERE id = $1 AND (best IS NULL OR best < $2)",
+                        "best_seq = nextval('players_best_seq') WHERE id = $1",
                         error) ||
-            !c->prepare("best", "SELECT best FROM players WHERE id = $1", error))
+            // Locked until the commit: another server raising the same best waits, then reads
+            // this one's, so that each moves the player from the buckets it is really in.
+            !c->prepare("best", "SELECT best FROM players WHERE id = $1 FOR UPDATE", error) ||
+            !prepareScoreCounts(*c, error) ||
+            // In the arrays' order: (row, name) order, as every server takes the locks.
+            !c->prepare(
+                "add_values",
+                "INSERT INTO counter_values(row_id, name, n) "
+                "SELECT * FROM unnest($1::BIGINT[], $2::TEXT[], $3::BIGINT[]) "
+                "ON CONFLICT (row_id, name) DO UPDATE SET n = counter_values.n + EXCLUDED.n",
+                error))
             return nullptr;
         return std::unique_ptr<Session>(new Session(std::move(c)));
     }
 
     bool begin() override {
         transient_ = unknown_ = false;
+        counts_.clear();
         if (!c_->alive()) {
             std::string error;
             if (!c_->reconnect(&error)) {
@@ -316,6 +379,8 @@ public:
         return check(c_->exec("BEGIN"), "cannot begin a transaction");
     }
     bool commit() override {
+        if (!applyScoreCounts(*c_, counts_)) return check(nullptr, "cannot count the scores");
+        counts_.clear();
         ResultPtr r = c_->exec("COMMIT");
         if (Connection::good(r) && std::string_view(PQcmdStatus(r.get())) == "COMMIT") return true;
         unknown_ = !c_->healthy();
@@ -324,6 +389,7 @@ public:
         return false;
     }
     void rollback() override {
+        counts_.clear();
         if (c_->healthy()) c_->exec("ROLLBACK");
     }
     bool lastFailureTransient() const override { return transient_; }
@@ -337,6 +403,22 @@ public:
     bool addCounter(std::int64_t row, const std::string& name, std::int64_t amount) override {
         return check(c_->run("add_value", {std::to_string(row), name, std::to_string(amount)}),
                      "cannot add to a counter");
+    }
+    // A round trip per statement is what a transaction costs here, beside its commit: a batch's
+    // counters go in one.
+    bool addCounters(const std::vector<CounterAdd>& adds) override {
+        if (adds.size() == 1) return addCounter(adds[0].row, *adds[0].name, adds[0].amount);
+        std::string names = "{";
+        for (const auto& a : adds) {
+            if (names.size() > 1) names += ',';
+            names += arrayText(*a.name);
+        }
+        names += '}';
+        return check(
+            c_->run("add_values",
+                    {arrayOf(adds.begin(), adds.end(), [](const auto& a) { return a.row; }), names,
+                     arrayOf(adds.begin(), adds.end(), [](const auto& a) { return a.amount; })}),
+            "cannot add to the counters");
     }
     bool addTap(const Tap& t) override {
         Param device = t.deviceType ? Param(std::to_string(*t.deviceType)) : std::nullopt;
@@ -356,14 +438,25 @@ public:
     }
     bool reportScore(const std::string& id, std::int64_t score,
                      std::optional<std::int64_t>* best) override {
+        ResultPtr r = c_->run("best", {id});
+        if (!check(r, "cannot read a best score")) return false;
+        if (PQntuples(r.get()) != 1) {
+            *best = std::nullopt;  // no such player
+            return true;
+        }
+        const std::optional<std::int64_t> before =
+            PQgetisnull(r.get(), 0, 0)
+                ? std::nullopt
+                : std::optional<std::int64_t>(toInt(PQgetvalue(r.get(), 0, 0)));
+        if (before && *before >= score) {
+            *best = before;
+            return true;
+        }
         if (!check(c_->run("raise_best", {id, std::to_string(score), std::to_string(nowMillis())}),
                    "cannot record a score"))
             return false;
-        ResultPtr r = c_->run("best", {id});
-        if (!check(r, "cannot read a best score")) return false;
-        *best = PQntuples(r.get()) == 1 && !PQgetisnull(r.get(), 0, 0)
-                    ? std::optional<std::int64_t>(toInt(PQgetvalue(r.get(), 0, 0)))
-                    : std::nullopt;
+        moveScore(counts_, before, score);
+        *best = score;
         return true;
     }
 
@@ -381,6 +474,7 @@ private:
 
     std::unique_ptr<Connection> c_;
     bool transient_ = false, unknown_ = false;
+    ScoreCountChanges counts_;  // of the transaction in progress
 };
 
 // Rows of a SQLite store written into PostgreSQL, inside the import's transaction.
@@ -422,6 +516,7 @@ public:
         if (!Connection::good(r)) return false;
         if (std::string_view(PQcmdTuples(r.get())) == "1") {
             ++counts_.players;
+            if (p.best) moveScore(scores_, std::nullopt, *p.best);
         } else {
             ++counts_.playersKept;
         }
@@ -437,6 +532,9 @@ private:
 
     Connection& c_;
     MigrationCounts& counts_;
+
+public:
+    ScoreCountChanges scores_;  // of the players added
 };
 
 }  // namespace
@@ -464,7 +562,7 @@ std::unique_ptr<PgStore> PgStore::open(const std::string& url, std::string* erro
     const std::size_t readers =
         std::min(kMaxReadConnections, std::max<std::size_t>(1, options.readConnections));
     std::unique_ptr<PgStore> store(new PgStore(url, readers));
-    store->startWriter(std::make_unique<BatchWriter>(std::move(session)));
+    store->startWriter(std::make_unique<BatchWriter>(std::move(session)), readers);
     return store;
 }
 
@@ -494,6 +592,8 @@ std::unique_ptr<Connection> PgStore::openReader() {
                     "ORDER BY best DESC, best_seq LIMIT $1",
                     &error) ||
         !c->prepare("higher", "SELECT COUNT(*) FROM players WHERE best IS NOT NULL AND best > $1",
+                    &error) ||
+        !c->prepare("rank", rankQuery([](int i) { return "$" + std::to_string(i) + "::BIGINT"; }),
                     &error)) {
         spdlog::error("store: {}: cannot open a read connection: {}", redactUrl(url_), error);
         return nullptr;
@@ -642,13 +742,26 @@ std::optional<RankedPlayer> PgStore::rankOf(const std::string& id) {
     auto p = findPlayer(id);
     if (!p || !p->best) return std::nullopt;
     RankedPlayer out{0, p->id, p->name, *p->best};
+    std::vector<Param> bounds;
+    for (std::int64_t b : rankBounds(*p->best)) bounds.emplace_back(std::to_string(b));
     withReader([&](Connection& c) {
-        ResultPtr r = c.run("higher", {std::to_string(*p->best)});
+        ResultPtr r = c.run("rank", bounds);
         if (!Connection::good(r)) return false;
         out.rank = toInt(PQgetvalue(r.get(), 0, 0)) + 1;
         return true;
     });
     return out;
+}
+
+std::int64_t PgStore::countedRank(std::int64_t score) {
+    std::int64_t rank = 0;
+    withReader([&](Connection& c) {
+        ResultPtr r = c.run("higher", {std::to_string(score)});
+        if (!Connection::good(r)) return false;
+        rank = toInt(PQgetvalue(r.get(), 0, 0)) + 1;
+        return true;
+    });
+    return rank;
 }
 
 bool PgStore::importFrom(SqliteStore& source, MigrationCounts* counts, std::string* error) {
@@ -671,7 +784,8 @@ bool PgStore::importFrom(SqliteStore& source, MigrationCounts* counts, std::stri
             "ON CONFLICT (id) DO NOTHING",
             error) ||
         !c->prepare("mark_import",
-                    "INSERT INTO imports(store_id) VALUES($1) ON CONFLICT DO NOTHING", error))
+                    "INSERT INTO imports(store_id) VALUES($1) ON CONFLICT DO NOTHING", error) ||
+        !prepareScoreCounts(*c, error))
         return false;
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
@@ -688,6 +802,7 @@ bool PgStore::importFrom(SqliteStore& source, MigrationCounts* counts, std::stri
     ImportSink sink(*c, n);
     if (!source.exportTo(sink))
         return fail(c->lastError().empty() ? "cannot read the SQLite file" : c->lastError());
+    if (!applyScoreCounts(*c, sink.scores_)) return fail(c->lastError());
     if (!Connection::good(c->exec("COMMIT"))) return fail(c->lastError());
     if (counts) *counts = n;
     return true;

@@ -42,6 +42,7 @@ public:
     std::optional<Player> findPlayer(const std::string& id) override;
     std::vector<RankedPlayer> top(int limit) override;
     std::optional<RankedPlayer> rankOf(const std::string& id) override;
+    std::int64_t countedRank(std::int64_t score) override;
 
     // Adds everything in the SQLite store to this database in one transaction: counters add to
     // the totals here, taps and feedback are appended, players are added (one whose id exists

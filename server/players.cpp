@@ -29,6 +29,38 @@ std::optional<Player> authenticate(Store& store, const std::string& id, const st
     return p;
 }
 
+// A sign-in, once the body is checked; on the store's threads.
+void signIn(const RouteContext& ctx, const std::string& deviceId, std::string name,
+            const std::string& playerId, const std::string& secret, const std::string& client,
+            const Respond& respond) {
+    if (auto known = authenticate(ctx.store, playerId, secret)) {
+        Json reply{
+            {"playerId", known->id}, {"name", name}, {"secret", secret}, {"returning", true}};
+        return ctx.store.write(PlayerRename{known->id, std::move(name)},
+                               [respond, reply = std::move(reply)](const WriteResult& r) {
+                                   respond(r.ok ? jsonResponse(200, reply) : failedWrite(r));
+                               });
+    }
+    // Only a sign-in that makes a player takes from the limit: returning players sign in at
+    // every start of the game.
+    int retryAfter = 0;
+    if (!ctx.signins.take(client, &retryAfter)) {
+        HttpResponse limited = errorResponse(429, "too many sign-ins from this address; try later");
+        limited.headers.emplace_back("Retry-After", std::to_string(retryAfter));
+        return respond(std::move(limited));
+    }
+    Player p{randomHex(8), deviceId, name, {}, std::nullopt};
+    const std::string newSecret = randomHex(16);
+    p.secretHash = sha256(newSecret);
+    // "returning": false tells a client that sent an id that the id is not known here (or its
+    // secret is wrong): only then may it forget the player it had.
+    Json reply{{"playerId", p.id}, {"name", name}, {"secret", newSecret}, {"returning", false}};
+    ctx.store.write(PlayerCreate{std::move(p)},
+                    [respond, reply = std::move(reply)](const WriteResult& r) {
+                        respond(r.ok ? jsonResponse(200, reply) : failedWrite(r));
+                    });
+}
+
 }  // namespace
 
 void addPlayerRoutes(const RouteContext& ctx) {
@@ -49,37 +81,13 @@ void addPlayerRoutes(const RouteContext& ctx) {
             if (chars < 1 || chars > kNameLimit || !hasVisibleCharacter(name))
                 return respond(errorResponse(400, "names are 1 to 40 characters"));
 
-            if (auto known = authenticate(ctx.store, playerId.value_or(""), secret.value_or(""))) {
-                Json reply{{"playerId", known->id},
-                           {"name", name},
-                           {"secret", *secret},
-                           {"returning", true}};
-                return ctx.store.write(
-                    PlayerRename{known->id, std::move(name)},
-                    [respond, reply = std::move(reply)](const WriteResult& r) {
-                        respond(r.ok ? jsonResponse(200, reply) : failedWrite(r));
-                    });
-            }
-            // Only a sign-in that makes a player takes from the limit: returning players sign in
-            // at every start of the game.
-            int retryAfter = 0;
-            if (!ctx.signins.take(req.clientAddress, &retryAfter)) {
-                HttpResponse limited =
-                    errorResponse(429, "too many sign-ins from this address; try later");
-                limited.headers.emplace_back("Retry-After", std::to_string(retryAfter));
-                return respond(std::move(limited));
-            }
-            Player p{randomHex(8), *deviceId, name, {}, std::nullopt};
-            const std::string newSecret = randomHex(16);
-            p.secretHash = sha256(newSecret);
-            // "returning": false tells a client that sent an id that the id is not known here
-            // (or its secret is wrong): only then may it forget the player it had.
-            Json reply{
-                {"playerId", p.id}, {"name", name}, {"secret", newSecret}, {"returning", false}};
-            ctx.store.write(PlayerCreate{std::move(p)},
-                            [respond, reply = std::move(reply)](const WriteResult& r) {
-                                respond(r.ok ? jsonResponse(200, reply) : failedWrite(r));
-                            });
+            onStoreThread(ctx, Read::ByKey, std::move(respond),
+                          [ctx, deviceId = *deviceId, name = std::move(name),
+                           playerId = playerId.value_or(""), secret = secret.value_or(""),
+                           client = req.clientAddress](const Respond& respond) mutable {
+                              signIn(ctx, deviceId, std::move(name), playerId, secret, client,
+                                     respond);
+                          });
         });
 
     ctx.router.postAsync(
@@ -90,48 +98,66 @@ void addPlayerRoutes(const RouteContext& ctx) {
             bool bad = false;
             const auto playerId = textMember(*body, "playerId", kIdLimit, true, &bad);
             if (bad) return respond(errorResponse(401, "unauthorized"));
-            auto player = authenticate(ctx.store, *playerId, req.header("X-Player-Secret"));
-            if (!player) return respond(errorResponse(401, "unauthorized"));
+            // Checked after the secret, as every route checks the caller before the members.
             auto it = body->find("score");
-            if (it == body->end() || !it->is_number_integer() ||
-                (it->is_number_unsigned() &&
-                 it->get<std::uint64_t>() >
-                     static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
-                return respond(errorResponse(400, "\"score\" must be an integer within 64 bits"));
-            const std::int64_t score = it->is_number_unsigned()
-                                           ? static_cast<std::int64_t>(it->get<std::uint64_t>())
-                                           : it->get<std::int64_t>();
-            ctx.store.write(ScoreReport{player->id, score}, [respond](const WriteResult& r) {
-                if (!r.ok) return respond(failedWrite(r));
-                if (!r.best) return respond(errorResponse(500, "database failure"));
-                respond(jsonResponse(200, Json{{"error", false}, {"best", *r.best}}));
-            });
+            std::optional<std::int64_t> score;
+            if (it != body->end() && it->is_number_integer() &&
+                !(it->is_number_unsigned() &&
+                  it->get<std::uint64_t>() >
+                      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
+                score = it->is_number_unsigned()
+                            ? static_cast<std::int64_t>(it->get<std::uint64_t>())
+                            : it->get<std::int64_t>();
+            onStoreThread(
+                ctx, Read::ByKey, std::move(respond),
+                [ctx, id = *playerId, secret = req.header("X-Player-Secret"),
+                 score](const Respond& respond) {
+                    auto player = authenticate(ctx.store, id, secret);
+                    if (!player) return respond(errorResponse(401, "unauthorized"));
+                    if (!score)
+                        return respond(
+                            errorResponse(400, "\"score\" must be an integer within 64 bits"));
+                    ctx.store.write(
+                        ScoreReport{player->id, *score}, [respond](const WriteResult& r) {
+                            if (!r.ok) return respond(failedWrite(r));
+                            if (!r.best) return respond(errorResponse(500, "database failure"));
+                            respond(jsonResponse(200, Json{{"error", false}, {"best", *r.best}}));
+                        });
+                });
         });
 
-    ctx.router.get("/games/top", [ctx](const HttpRequest& req, HttpResponse& res) {
-        int limit = 20;
-        if (req.hasParam("limit")) {
-            const std::string& text = req.param("limit");
-            std::size_t used = 0;
-            try {
-                limit = std::stoi(text, &used);
-            } catch (const std::exception&) {
-                used = 0;
-            }
-            if (text.empty() || used != text.size() || limit < 1 || limit > 100)
-                return replyError(res, 400, "limit is 1 to 100");
-        }
-        Json top = Json::array();
-        for (const auto& r : ctx.store.top(limit))
-            top.push_back(
-                Json{{"rank", r.rank}, {"playerId", r.id}, {"name", r.name}, {"score", r.score}});
-        Json me = nullptr;
-        if (req.hasParam("playerId")) {
-            if (auto r = ctx.store.rankOf(req.param("playerId")))
-                me = Json{{"rank", r->rank}, {"score", r->score}};
-        }
-        replyJson(res, 200, Json{{"top", top}, {"me", me}});
-    });
+    ctx.router.add("GET", "/games/top", kDefaultBodyLimit,
+                   [ctx](const HttpRequest& req, Respond respond) {
+                       int limit = 20;
+                       if (req.hasParam("limit")) {
+                           const std::string& text = req.param("limit");
+                           std::size_t used = 0;
+                           try {
+                               limit = std::stoi(text, &used);
+                           } catch (const std::exception&) {
+                               used = 0;
+                           }
+                           if (text.empty() || used != text.size() || limit < 1 || limit > 100)
+                               return respond(errorResponse(400, "limit is 1 to 100"));
+                       }
+                       std::optional<std::string> playerId;
+                       if (req.hasParam("playerId")) playerId = req.param("playerId");
+                       onStoreThread(ctx, Read::More, std::move(respond),
+                                     [ctx, limit, playerId](const Respond& respond) {
+                                         Json top = Json::array();
+                                         for (const auto& r : ctx.store.top(limit))
+                                             top.push_back(Json{{"rank", r.rank},
+                                                                {"playerId", r.id},
+                                                                {"name", r.name},
+                                                                {"score", r.score}});
+                                         Json me = nullptr;
+                                         if (playerId) {
+                                             if (auto r = ctx.store.rankOf(*playerId))
+                                                 me = Json{{"rank", r->rank}, {"score", r->score}};
+                                         }
+                                         respond(jsonResponse(200, Json{{"top", top}, {"me", me}}));
+                                     });
+                   });
 }
 
 }  // namespace mirel::server

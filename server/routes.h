@@ -31,6 +31,15 @@ WriteDone answerWhenCommitted(Respond respond);
 // A write that did not commit: 503 (try again later) when the database was out of reach, 500
 // when the write itself failed or its outcome is unknown.
 HttpResponse failedWrite(const WriteResult& r);
+// What a handler reads: a few rows by their key (a player, a counter row), or more.
+enum class Read { ByKey, More };
+// Runs work on the store's read threads, so that the event loop goes on with its other
+// connections meanwhile; work answers through respond (a write it queues is answered on the
+// loop, as if queued there). Reads by key of a store whose such reads never wait
+// (Store::readsByKeyNeverWait) run at once instead. A database that cannot answer is answered
+// 503.
+void onStoreThread(const RouteContext& ctx, Read read, Respond respond,
+                   std::function<void(const Respond&)> work);
 // The database cannot answer now: 503 with Retry-After, so that a client keeps what it has
 // (its player, above all) and tries again later.
 HttpResponse unavailableResponse();

@@ -7,25 +7,24 @@
 
 #include <spdlog/spdlog.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "server/batch_writer.h"
+#include "server/score_counts.h"
 #include "server/secrets.h"
 
 namespace mirel::server {
 
 namespace {
 
-constexpr int kSchemaVersion = 2;
-// A checkpoint is asked for each time the WAL has grown by this many pages (SQLite's own
-// default). The WAL starts over only once a checkpoint has copied it whole, which one running
-// beside a steady stream of commits never does; past SqliteStore::kWalMaxPages the writer
-// therefore checkpoints itself between two commits (as SQLite's automatic checkpoint does every
-// kWalPages), and again each kWalPages further while the WAL has not started over.
-constexpr int kWalPages = 1000;
+constexpr int kSchemaVersion = 3;
+constexpr int kBusyMillis = 5000;
+// What the WAL is cut back to when it starts over, should it have grown past it.
+constexpr int kWalLimitBytes = 16 * 1024 * 1024;
 
 const char* kTables = R"sql(
 CREATE TABLE IF NOT EXISTS counter_rows(
@@ -55,6 +54,9 @@ CREATE TABLE IF NOT EXISTS players(
   best_at INTEGER,
   created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now')));
 CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS score_counts(
+  level INTEGER NOT NULL, bucket INTEGER NOT NULL, n INTEGER NOT NULL,
+  PRIMARY KEY(level, bucket)) WITHOUT ROWID;
 )sql";
 
 // Version 1 ranked ties by best_at, a wall-clock millisecond, then by the random id.
@@ -148,7 +150,7 @@ DbPtr openDb(const std::filesystem::path& file, int flags, std::string* error) {
         return nullptr;
     }
     // The writer holds the database for the length of one batch; others wait for it.
-    sqlite3_busy_timeout(raw, 5000);
+    sqlite3_busy_timeout(raw, kBusyMillis);
     return db;
 }
 
@@ -193,6 +195,12 @@ bool migrate(sqlite3* db, std::string* error) {
         !exec(db, kAddBestSeq, error))
         return fail();
     if (!exec(db, kIndexes, error)) return fail();
+    // Version 3 counts the bests for the rank; an older file's players are counted now.
+    if (scalar(db, "PRAGMA user_version") < 3) {
+        if (!exec(db, "DELETE FROM score_counts", error)) return fail();
+        for (const auto& sql : fillScoreCounts())
+            if (!exec(db, sql.c_str(), error)) return fail();
+    }
     const std::string id = "INSERT OR IGNORE INTO meta(key, value) VALUES('store_id', '" +
                            randomHex(16) + "')";  // hex digits only
     if (!exec(db, id.c_str(), error)) return fail();
@@ -204,20 +212,42 @@ bool migrate(sqlite3* db, std::string* error) {
 const char* const kKeyWhere =
     "product = ? AND sdate = ? AND version = ? AND os = ? AND location = ?";
 
-// Checkpoints of the WAL on a connection and a thread of their own. Left to the writer's
-// connection (SQLite's automatic checkpoint), one commit in every few hundred would also copy
-// the WAL into the database file and wait for the disk twice, holding up every write queued
-// behind it; here a commit only reports how far the WAL has grown. A passive checkpoint does not
-// block the writer, and what it copies is in the WAL already, so durability is unchanged. Only
-// past kWalMaxPages does the writer checkpoint, once the other thread's checkpoint is done (two
-// at once would find each other busy and copy nothing).
+// Checkpoints of the WAL, off the writes' way. Left to the writer's connection (SQLite's
+// automatic checkpoint), one commit in a few hundred would also copy the WAL into the database
+// file and wait for the disk twice, holding up every write queued behind it; here a commit only
+// reports how far the WAL has grown, and the copying and the waits for the disk run on a
+// connection and a thread of their own (passive checkpoints, which never block the writer; what
+// they copy is in the WAL already, so durability is unchanged).
+//
+// The WAL starts over (and is cut back to journal_size_limit) only when the writer begins a
+// transaction with the WAL copied whole, which a checkpoint running beside a steady stream of
+// commits never leaves: each finds new commits behind it. So the thread checkpoints again and
+// again, each pass copying what came during the last one, until what is left is a few pages;
+// then the writer, between two of its transactions, copies those few itself (a restart
+// checkpoint: two small waits for the disk, and for readers of older snapshots to finish, at
+// most kCloseWait), and its next transaction starts the WAL over. The WAL thereby stays near
+// kWalPages. Only when the disk cannot keep up, past SqliteStore::kWalMaxPages, does the writer
+// copy a longer rest.
 class Checkpointer {
 public:
+    static constexpr int kWalPages = 2048;  // a checkpoint each time the WAL grew by this
+    static constexpr int kTailPages = 256;  // what the writer is left to copy, at most
+    static constexpr int kMaxPasses = 8;    // passes of the thread before it gives up for now
+    static constexpr auto kCloseWait = std::chrono::milliseconds(5);
+
     static std::unique_ptr<Checkpointer> start(const std::filesystem::path& file,
+                                               std::shared_ptr<SqliteStore::WalCopies> copies,
                                                std::string* error) {
         auto c = std::unique_ptr<Checkpointer>(new Checkpointer());
+        c->copies_ = std::move(copies);
         c->db_ = openDb(file, SQLITE_OPEN_READWRITE, error);
-        if (!c->db_) return nullptr;
+        // A connection knows the file is in WAL mode, and opens the WAL, only once it has read
+        // it: until then a checkpoint on it does nothing at all (and says so with -1).
+        if (!c->db_ ||
+            scalar(c->db_.get(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'") < 0) {
+            if (error && error->empty()) *error = file.string() + ": cannot read it";
+            return nullptr;
+        }
         c->thread_ = std::thread([p = c.get()] { p->run(); });
         return c;
     }
@@ -232,19 +262,18 @@ public:
     Checkpointer(const Checkpointer&) = delete;
     Checkpointer& operator=(const Checkpointer&) = delete;
 
-    // After a commit on the writer's connection (commits never overlap): the WAL holds this
-    // many pages.
+    // After a commit on the writer's connection, on the writer's thread (commits never
+    // overlap), with the write lock given back: the WAL holds this many pages.
     void walGrew(sqlite3* writer, int pages) {
         if (pages < lastPages_) {  // it started over
             askAt_ = kWalPages;
-            selfAt_ = SqliteStore::kWalMaxPages;
+            forceAt_ = SqliteStore::kWalMaxPages;
         }
         lastPages_ = pages;
-        if (pages >= selfAt_) {
-            selfAt_ = pages + kWalPages;
-            std::lock_guard one(running_);  // after the one in progress, if any
-            sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-            return;
+        if (closeWanted_.exchange(false, std::memory_order_acquire)) return close(writer);
+        if (pages >= forceAt_) {
+            forceAt_ = pages + kWalPages;
+            return close(writer);
         }
         if (pages < askAt_) return;
         askAt_ = pages + kWalPages;
@@ -257,6 +286,7 @@ public:
 
 private:
     Checkpointer() = default;
+
     void run() {
         std::unique_lock lock(mutex_);
         while (true) {
@@ -266,38 +296,91 @@ private:
             lock.unlock();
             {
                 std::lock_guard one(running_);
-                const int rc = sqlite3_wal_checkpoint_v2(
-                    db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-                if (rc != SQLITE_OK && rc != SQLITE_BUSY)
-                    spdlog::warn("store: a checkpoint failed: {}", sqlite3_errmsg(db_.get()));
+                for (int pass = 0; pass < kMaxPasses; ++pass) {
+                    int log = 0, copied = 0;
+                    const int rc = sqlite3_wal_checkpoint_v2(
+                        db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+                    if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+                        spdlog::warn("store: a checkpoint failed: {}", sqlite3_errmsg(db_.get()));
+                        break;
+                    }
+                    copies_->byThread += counted(copied);
+                    if (rc == SQLITE_OK && log >= 0 && log - copied <= kTailPages) {
+                        closeWanted_.store(true, std::memory_order_release);
+                        break;
+                    }
+                }
             }
             lock.lock();
         }
     }
 
+    // On the writer's thread, between two transactions: copies the rest of the WAL, waits a
+    // little for readers of older snapshots, and so lets the next transaction start it over.
+    void close(sqlite3* writer) {
+        std::lock_guard one(running_);  // two at once would find each other busy
+        const auto until = std::chrono::steady_clock::now() + kCloseWait;
+        sqlite3_busy_handler(
+            writer,
+            [](void* deadline, int) -> int {
+                if (std::chrono::steady_clock::now() >=
+                    *static_cast<std::chrono::steady_clock::time_point*>(deadline))
+                    return 0;
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                return 1;
+            },
+            const_cast<std::chrono::steady_clock::time_point*>(&until));
+        int log = 0, copied = 0;
+        const int rc =
+            sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_RESTART, &log, &copied);
+        sqlite3_busy_timeout(writer, kBusyMillis);
+        copies_->byWriter += counted(copied);
+        ++copies_->byWriterTimes;
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+            spdlog::warn("store: a checkpoint failed: {}", sqlite3_errmsg(writer));
+    }
+
+    // Pages a checkpoint copied, from the WAL's count of pages copied so far (with running_
+    // held); a count below the last one means the WAL started over meanwhile.
+    std::int64_t counted(int copiedSoFar) {
+        if (copiedSoFar < 0) return 0;
+        const std::int64_t n = copiedSoFar >= lastCopied_ ? copiedSoFar - lastCopied_ : copiedSoFar;
+        lastCopied_ = copiedSoFar;
+        return n;
+    }
+
     DbPtr db_;
+    std::shared_ptr<SqliteStore::WalCopies> copies_;
+    int lastCopied_ = 0;  // guarded by running_
     std::mutex mutex_;
     std::condition_variable wanted_;
     bool due_ = false, stopping_ = false;
-    std::mutex running_;  // held while either connection checkpoints
-    int lastPages_ = 0, askAt_ = kWalPages, selfAt_ = SqliteStore::kWalMaxPages;  // writer's
+    std::atomic<bool> closeWanted_{false};  // the thread left only a few pages to copy
+    std::mutex running_;                    // held while either connection checkpoints
+    int lastPages_ = 0, askAt_ = kWalPages, forceAt_ = SqliteStore::kWalMaxPages;  // writer's
     std::thread thread_;  // last: started once the rest is set up, joined first
 };
 
 // The batch writer's connection.
 class Session final : public WriteSession {
 public:
-    static std::unique_ptr<Session> open(const std::filesystem::path& file, std::string* error) {
+    static std::unique_ptr<Session> open(const std::filesystem::path& file,
+                                         std::shared_ptr<SqliteStore::WalCopies> copies,
+                                         std::string* error) {
         auto s = std::unique_ptr<Session>(new Session());
         s->db_ = openDb(file, SQLITE_OPEN_READWRITE, error);
         if (!s->db_) return nullptr;
         sqlite3* db = s->db_.get();
         const std::string rowId = std::string("SELECT id FROM counter_rows WHERE ") + kKeyWhere;
-        s->checkpointer_ = Checkpointer::start(file, error);
+        s->checkpointer_ = Checkpointer::start(file, std::move(copies), error);
         if (!s->checkpointer_) return nullptr;
         // Replaces SQLite's automatic checkpoint on this connection.
         sqlite3_wal_hook(db, &Session::walHook, s.get());
-        if (!exec(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", error) ||
+        const std::string pragmas =
+            "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
+            "PRAGMA journal_size_limit=" +
+            std::to_string(kWalLimitBytes) + ";";
+        if (!exec(db, pragmas.c_str(), error) ||
             !prepare(db, s->begin_, "BEGIN IMMEDIATE", error) ||
             !prepare(db, s->commit_, "COMMIT", error) ||
             !prepare(db, s->rollback_, "ROLLBACK", error) ||
@@ -324,16 +407,37 @@ public:
             !prepare(db, s->raiseBest_,
                      "UPDATE players SET best = ?1, best_at = ?2, "
                      "best_seq = (SELECT COALESCE(MAX(best_seq), 0) + 1 FROM players) "
-                     "WHERE id = ?3 AND (best IS NULL OR best < ?1)",
+                     "WHERE id = ?3",
                      error) ||
-            !prepare(db, s->best_, "SELECT best FROM players WHERE id = ?", error))
+            !prepare(db, s->best_, "SELECT best FROM players WHERE id = ?", error) ||
+            !prepare(db, s->addCount_,
+                     "INSERT INTO score_counts(level, bucket, n) VALUES(?, ?, ?) "
+                     "ON CONFLICT(level, bucket) DO UPDATE SET n = n + excluded.n",
+                     error))
             return nullptr;
         return s;
     }
 
-    bool begin() override { return done(Use(begin_).step(), "cannot begin a transaction"); }
-    bool commit() override { return done(Use(commit_).step(), "cannot commit"); }
+    bool begin() override {
+        counts_.clear();
+        return done(Use(begin_).step(), "cannot begin a transaction");
+    }
+    bool commit() override {
+        // The batch's score counts, each bucket once, in key order.
+        for (const auto& [key, change] : counts_) {
+            if (change == 0) continue;
+            {
+                Use q(addCount_);
+                if (!done(q.bind(std::int64_t{key.first}).bind(key.second).bind(change).step(),
+                          "cannot count a score"))
+                    return false;
+            }
+        }
+        counts_.clear();
+        return done(Use(commit_).step(), "cannot commit");
+    }
     void rollback() override {
+        counts_.clear();
         if (!sqlite3_get_autocommit(db_.get())) Use(rollback_).step();
     }
     bool lastFailureTransient() const override {
@@ -380,19 +484,26 @@ public:
     }
     bool reportScore(const std::string& id, std::int64_t score,
                      std::optional<std::int64_t>* best) override {
+        std::optional<std::int64_t> before;
         {
-            Use up(raiseBest_);
-            if (!done(up.bind(score).bind(nowMillis()).bind(id).step(), "cannot record a score"))
-                return false;
+            Use q(best_);
+            const int rc = q.bind(id).step();
+            if (rc == SQLITE_DONE) {
+                *best = std::nullopt;  // no such player
+                return true;
+            }
+            if (rc != SQLITE_ROW) return done(rc, "cannot read a best score");
+            before = q.optInteger(0);
         }
-        Use q(best_);
-        const int rc = q.bind(id).step();
-        if (rc == SQLITE_DONE) {
-            *best = std::nullopt;
+        if (before && *before >= score) {
+            *best = before;
             return true;
         }
-        if (rc != SQLITE_ROW) return done(rc, "cannot read a best score");
-        *best = q.optInteger(0);
+        Use up(raiseBest_);
+        if (!done(up.bind(score).bind(nowMillis()).bind(id).step(), "cannot record a score"))
+            return false;
+        moveScore(counts_, before, score);
+        *best = score;
         return true;
     }
 
@@ -412,8 +523,9 @@ private:
 
     DbPtr db_;  // declared first: closed after the statements and the checkpoints
     StmtPtr begin_, commit_, rollback_, insertRow_, rowId_, addValue_, addTap_, addFeedback_,
-        createPlayer_, renamePlayer_, raiseBest_, best_;
+        createPlayer_, renamePlayer_, raiseBest_, best_, addCount_;
     std::unique_ptr<Checkpointer> checkpointer_;
+    ScoreCountChanges counts_;  // of the transaction in progress
     int last_ = SQLITE_OK;
 };
 
@@ -421,7 +533,7 @@ private:
 
 struct SqliteStore::Reader {
     DbPtr db;  // declared first: closed after the statements
-    StmtPtr countRows, totals, tapsByKeyword, findPlayer, top, higher;
+    StmtPtr countRows, totals, tapsByKeyword, findPlayer, top, higher, rank;
 };
 
 SqliteStore::SqliteStore(std::filesystem::path file, std::size_t readers)
@@ -449,8 +561,10 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file
             return nullptr;
         }
     }
-    std::unique_ptr<SqliteStore> store(new SqliteStore(file, options.readConnections));
-    auto session = Session::open(file, error);
+    // Reads by key are made by the event loops themselves, the others by the read threads:
+    // a connection for each.
+    std::unique_ptr<SqliteStore> store(new SqliteStore(file, 2 * options.readConnections));
+    auto session = Session::open(file, store->walCopies_, error);
     if (!session) return nullptr;
     {
         auto r = store->readers_.acquire();
@@ -467,7 +581,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file
             if (q.step() == SQLITE_ROW) store->storeId_ = q.text(0);
         }
     }
-    store->startWriter(std::make_unique<BatchWriter>(std::move(session)));
+    store->startWriter(std::make_unique<BatchWriter>(std::move(session)), options.readConnections);
     return store;
 }
 
@@ -497,6 +611,8 @@ std::unique_ptr<SqliteStore::Reader> SqliteStore::openReader() {
                  "ORDER BY best DESC, best_seq LIMIT ?",
                  &error) ||
         !prepare(db, r->higher, "SELECT COUNT(*) FROM players WHERE best IS NOT NULL AND best > ?",
+                 &error) ||
+        !prepare(db, r->rank, rankQuery([](int i) { return "?" + std::to_string(i); }).c_str(),
                  &error)) {
         spdlog::error("store: {}: cannot open a read connection: {}", file_.string(), error);
         return nullptr;
@@ -616,10 +732,18 @@ std::optional<RankedPlayer> SqliteStore::rankOf(const std::string& id) {
         p.name = q.text(2);
         p.score = q.integer(4);
     }
-    Use h(r->higher);
-    if (h.bind(p.score).step() != SQLITE_ROW) readFailed(r->db.get(), "a rank");
+    Use h(r->rank);
+    for (std::int64_t bound : rankBounds(p.score)) h.bind(bound);
+    if (h.step() != SQLITE_ROW) readFailed(r->db.get(), "a rank");
     p.rank = h.integer(0) + 1;
     return p;
+}
+
+std::int64_t SqliteStore::countedRank(std::int64_t score) {
+    auto r = reader();
+    Use h(r->higher);
+    if (h.bind(score).step() != SQLITE_ROW) readFailed(r->db.get(), "a rank");
+    return h.integer(0) + 1;
 }
 
 bool SqliteStore::exportTo(DumpSink& sink) {

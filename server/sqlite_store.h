@@ -1,14 +1,15 @@
 // The SQLite store: one database file in WAL mode, one write connection (the batch writer's) and
 // a pool of read connections, which WAL lets read while the writer commits; checkpoints run on a
-// connection and thread of their own, off the commits' way. synchronous=NORMAL:
-// a committed transaction is in the WAL file before any of its writes is answered, so it
-// survives the server being killed; only a power cut or an operating-system crash can take the
-// last ones before a checkpoint (docs/server.md). Relies on SQLite 3.33+ (UPSERT, and window
-// functions with UPDATE ... FROM for bringing older files up to date).
+// connection and thread of their own, off the commits' way, and keep the WAL small.
+// synchronous=NORMAL: a committed transaction is in the WAL file before any of its writes is
+// answered, so it survives the server being killed; only a power cut or an operating-system crash
+// can take the last ones before a checkpoint (docs/server.md). Relies on SQLite 3.33+ (UPSERT, and
+// window functions with UPDATE ... FROM for bringing older files up to date).
 #pragma once
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,9 +22,10 @@ namespace mirel::server {
 
 class SqliteStore final : public Store {
 public:
-    // The WAL's length at most, in pages, give or take what one commit adds: checkpoints run on
-    // a thread of their own, and past this the writer waits for one between two commits.
-    static constexpr int kWalMaxPages = 16000;  // 64 MiB with 4 KiB pages
+    // The WAL's length at most, in pages, give or take what one commit adds, even when the disk
+    // cannot keep up: checkpoints run on a thread of their own and keep it near a quarter of
+    // this; past it the writer copies the rest itself between two commits.
+    static constexpr int kWalMaxPages = 8192;  // 32 MiB with 4 KiB pages
 
     static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file, std::string* error,
                                              const StoreOptions& options = {});
@@ -37,6 +39,8 @@ public:
     std::optional<Player> findPlayer(const std::string& id) override;
     std::vector<RankedPlayer> top(int limit) override;
     std::optional<RankedPlayer> rankOf(const std::string& id) override;
+    std::int64_t countedRank(std::int64_t score) override;
+    bool readsByKeyNeverWait() const override { return true; }
 
     // A random id given to the file when it was first opened; migrate records it so that one
     // file is never moved into the same database twice.
@@ -44,6 +48,14 @@ public:
     // Every row, for migrate; false when the sink stopped or a read failed.
     bool exportTo(DumpSink& sink);
     bool integrityOk();  // PRAGMA integrity_check says "ok"
+
+    // WAL pages copied into the database file so far by the checkpoints of the checkpointer's
+    // thread and by those of the writer (which should be left only the last few pages each
+    // time the WAL starts over).
+    struct WalCopies {
+        std::atomic<std::int64_t> byThread{0}, byWriter{0}, byWriterTimes{0};
+    };
+    const WalCopies& walCopies() const { return *walCopies_; }
 
     struct Reader;
 
@@ -57,6 +69,7 @@ private:
 
     std::filesystem::path file_;
     std::string storeId_;
+    std::shared_ptr<WalCopies> walCopies_ = std::make_shared<WalCopies>();
     ConnectionPool<Reader> readers_;
 };
 

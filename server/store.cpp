@@ -8,6 +8,7 @@
 #include "server/batch_writer.h"
 #include "server/pg_store.h"
 #include "server/sqlite_store.h"
+#include "server/task_pool.h"
 
 namespace mirel::server {
 
@@ -24,6 +25,7 @@ std::unique_ptr<Store> Store::open(const std::string& db, std::string* error,
 namespace {
 
 constexpr std::size_t kMaxKnownRows = 100000;
+constexpr int kReadNiceness = 10;
 
 }  // namespace
 
@@ -37,16 +39,22 @@ std::string counterKeyText(const CounterKey& k) {
     return s;
 }
 
+Store::Store() = default;
+
 Store::~Store() {
     closeWriter();
 }
 
-std::int64_t Store::countRows(const CounterKey& key) {
+std::optional<std::int64_t> Store::knownRowCount(const CounterKey& key) {
     const std::string k = counterKeyText(key);
-    {
-        std::shared_lock lock(knownMutex_);
-        if (knownRows_.count(k)) return 1;
-    }
+    std::shared_lock lock(knownMutex_);
+    if (knownRows_.count(k)) return 1;
+    return std::nullopt;
+}
+
+std::int64_t Store::countRows(const CounterKey& key) {
+    if (auto known = knownRowCount(key)) return *known;
+    const std::string k = counterKeyText(key);
     const std::int64_t n = readRowCount(key);
     if (n > 0) {
         std::unique_lock lock(knownMutex_);
@@ -56,12 +64,29 @@ std::int64_t Store::countRows(const CounterKey& key) {
     return n;
 }
 
-void Store::startWriter(std::unique_ptr<BatchWriter> writer) {
+void Store::startWriter(std::unique_ptr<BatchWriter> writer, std::size_t readThreads) {
     writer_ = std::move(writer);
+    // Below the event loops: when the cores are short, a loop's quick answers go first, and
+    // the longer reads take the rest.
+    reads_ = std::make_unique<TaskPool>(readThreads, kReadNiceness);
 }
 
 void Store::closeWriter() {
+    reads_.reset();  // first: a read may still queue a write
     if (writer_) writer_->stop();
+}
+
+void Store::runRead(std::function<void()> work) {
+    AnswerQueue* const answers = AnswerQueue::ofThisThread();
+    auto task = [answers, work = std::move(work)] {
+        struct Restore {
+            AnswerQueue* own;
+            ~Restore() { AnswerQueue::ofThisThread() = own; }
+        } restore{std::exchange(AnswerQueue::ofThisThread(), answers)};
+        work();
+    };
+    if (!reads_) return task();
+    reads_->post(std::move(task));
 }
 
 void Store::write(WriteOp op, WriteDone done) {

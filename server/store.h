@@ -95,6 +95,7 @@ struct WriteResult {
 using WriteDone = std::function<void(const WriteResult&)>;
 
 class BatchWriter;
+class TaskPool;
 
 // A read the database could not answer, also on a fresh connection (logged where it failed).
 class StoreUnavailable : public std::runtime_error {
@@ -118,9 +119,20 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
+    // Whether a read of a few rows by their key takes microseconds and never waits for the
+    // writer or another process, so that an event loop may make it itself: a local SQLite file
+    // in WAL mode, yes; a database over the network, no.
+    virtual bool readsByKeyNeverWait() const { return false; }
+    // Runs work on the store's read threads and returns at once: an event loop hands every
+    // read over, so that it never waits for the database. Writes that work submits are answered
+    // through the caller's AnswerQueue, as if the caller had submitted them.
+    void runRead(std::function<void()> work);
+
     // Reads, from any thread. Each throws StoreUnavailable when the database cannot answer.
     // 0 or 1. Rows are never deleted, so a row once seen is remembered and asked for no more.
     std::int64_t countRows(const CounterKey& key);
+    // 1 when the row is known to exist, from memory; none when the database has to be asked.
+    std::optional<std::int64_t> knownRowCount(const CounterKey& key);
     virtual std::vector<CounterTotal>
     counterTotals() = 0;  // by date, product, version, os, location, name
     virtual std::int64_t tapCount() = 0;
@@ -130,7 +142,12 @@ public:
     virtual std::optional<Player> findPlayer(const std::string& id) = 0;  // none: no such player
     // Best scores first; equal scores in the order they were reached.
     virtual std::vector<RankedPlayer> top(int limit) = 0;
-    virtual std::optional<RankedPlayer> rankOf(const std::string& id) = 0;  // none without a score
+    // None without a score. The rank is counted on the score counts that every score report
+    // keeps up to date (score_counts): a few index lookups, however many players there are.
+    virtual std::optional<RankedPlayer> rankOf(const std::string& id) = 0;
+    // The same rank counted over the players themselves (a scan of every higher score), for
+    // checking the score counts.
+    virtual std::int64_t countedRank(std::int64_t score) = 0;
 
     // Queues a write; done is called after its transaction committed or failed, on the thread
     // that committed it, or on the calling thread's AnswerQueue when it has one (an event
@@ -145,15 +162,18 @@ public:
     bool renamePlayer(const std::string& id, const std::string& name);
     std::optional<std::int64_t> reportScore(const std::string& id, std::int64_t score);
 
-    // Finishes the queued writes and stops the writer; later writes fail at once.
+    // Finishes the queued reads and writes and stops the store's threads; later writes fail at
+    // once, later reads run on the calling thread.
     void closeWriter();
 
 protected:
-    Store() = default;
-    void startWriter(std::unique_ptr<BatchWriter> writer);
+    Store();
+    // The writer, and readThreads threads for runRead.
+    void startWriter(std::unique_ptr<BatchWriter> writer, std::size_t readThreads);
     virtual std::int64_t readRowCount(const CounterKey& key) = 0;
 
 private:
+    std::unique_ptr<TaskPool> reads_;
     std::unique_ptr<BatchWriter> writer_;
     std::shared_mutex knownMutex_;
     std::unordered_set<std::string> knownRows_;  // keys whose row exists

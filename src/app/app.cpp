@@ -123,9 +123,25 @@ Draws& App::draws() {
 
 std::filesystem::path App::prefsPath() const { return Paths::persistentDataPath() / "prefs.db"; }
 
+std::string folderInUseMessage(const std::filesystem::path& folder, const FolderLock& lock) {
+    return "the data folder " + folder.string() + " is in use by another running Mirel" +
+           (lock.detail().empty() ? "" : " (" + lock.detail() + ")") +
+           "; quit that one first, or give this one a folder of its own with --data-dir";
+}
+
 bool App::init() {
     if (!Paths::init(options_.dataDir)) {
         std::cerr << "mirel: cannot create the data folders\n";
+        return false;
+    }
+    // One game per data folder: two would each write back what they hold over the other's.
+    folderLock_ = FolderLock::take(Paths::persistentDataPath());
+    if (folderLock_.state() == FolderLock::State::InUse) {
+        const std::string message = folderInUseMessage(Paths::persistentDataPath(), folderLock_);
+        std::cerr << "mirel: " << message << "\n";
+        if (!options_.headless)
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Mirel is already running",
+                                     message.c_str(), nullptr);
         return false;
     }
     setLogFile(Paths::temporaryCachePath() / "mirel.log");
@@ -133,6 +149,9 @@ bool App::init() {
     if (options_.seed) rng().seed(*options_.seed);
     if (options_.offline) setNetworkOverride(false);
 
+    if (folderLock_.state() == FolderLock::State::Unavailable)
+        logWarn("app: the data folder cannot be locked ({}); nothing stops a second game on it",
+                folderLock_.detail());
     prefs().open(prefsPath());
 
     const std::filesystem::path base = suppliedFilesDir(exeDir_);
@@ -170,6 +189,7 @@ bool App::init() {
     engine_->addFrameHook([this] {
         if (http_->inFlight() > 0) http_->poll();
         trackPace();
+        tellStorageProblem();
     });
 
     // The game's command words that Enter and Escape stand for when nothing is focused (the
@@ -376,7 +396,26 @@ void App::quit() {
     engine_->broadcastQuit();
     if (window_) saveWindowState(prefs(), window_->windowState());
     prefs().save();
+    // The player was told in the game; whoever started it is told too, since it is ending.
+    if (!prefs().problem().empty()) {
+        logError("app: this run's progress is not saved: {}", prefs().problem());
+        std::cerr << "mirel: this run's progress could not be saved: " << prefs().problem() << "\n";
+    }
     engine_->requestQuit();
+}
+
+void App::tellStorageProblem() {
+    if (storageTold_ || prefs().problem().empty() || !Overlay::Inst) return;
+    storageTold_ = true;
+    logWarn("app: telling the player that progress cannot be saved: {}", prefs().problem());
+    const char* message =
+        prefs().isPersistent()
+            ? "Your progress could not be saved. The device may be full, or the game may not be "
+              "allowed to write its files. What you win, spend or change now will be lost when "
+              "the game closes."
+            : "Your saved game could not be opened, so nothing you do in this game can be "
+              "saved. The device may be full, or the game may not be allowed to write its files.";
+    Overlay::Inst->showDialog("Progress not saved", message, {"OK"}, nullptr);
 }
 
 bool App::screenshot(const std::string& path, std::string* error) {
@@ -414,14 +453,17 @@ Json App::stateJson() {
         s["toasts"] = o["toasts"];
         s["logViewer"] = o["logViewer"];
     }
+    // The store's keys are unique and come sorted: each row is appended as it is, since adding a
+    // member by name would first look through every member added before it.
     Json p = Json::object();
+    auto& rows = p.get_ref<Json::object_t&>();
     for (auto& e : prefs().list()) {
         if (e.kind == PrefsStore::Kind::Int)
-            p[e.key] = e.intValue;
+            rows.emplace_back(std::move(e.key), Json(e.intValue));
         else
-            p[e.key] = maskSecrets(e.textValue);
+            rows.emplace_back(std::move(e.key), Json(maskSecrets(e.textValue)));
     }
-    s["prefs"] = p;
+    s["prefs"] = std::move(p);
     s["openedUrls"] = openedUrls();
     if (ShareSheet::Inst) s["shares"] = ShareSheet::Inst->stateJson();
     s["sounds"] = audio_.recentPlays();

@@ -21,6 +21,7 @@
 #include "platform/frame_gate.h"
 #include "platform/http_client.h"
 #include "platform/json.h"
+#include "platform/paths.h"
 #include "platform/platform_info.h"
 
 class Draws;
@@ -125,6 +126,7 @@ private:
     void applyTheme();
     AppOptions options_;
     AppDeps deps_;
+    platform::FolderLock folderLock_;  // held from init() until the app is gone
     // What the app makes for itself when deps_ does not give it; all outlive the engine.
     std::unique_ptr<Draws> ownDraws_;
     std::unique_ptr<IPManager> ownDevice_;
@@ -145,6 +147,10 @@ private:
     std::vector<StateContributor> stateContributors_;
     bool paused_ = false;
     bool quitDone_ = false;
+    // Once per run, the first time the preference store cannot keep what the game stores: the
+    // player is told that progress cannot be saved (a dialog above every screen).
+    void tellStorageProblem();
+    bool storageTold_ = false;
     // Where headless waits pace to the wall clock from: the moment the latest web request was
     // seen in flight, with the virtual real time then. Cleared once nothing is in flight.
     struct PaceAnchor {
@@ -155,6 +161,10 @@ private:
     std::optional<PaceAnchor> paceFrom_;
     void trackPace();
 };
+
+// What a second game, or a tool that writes, is told when another game holds the data folder.
+std::string folderInUseMessage(const std::filesystem::path& folder,
+                               const platform::FolderLock& lock);
 
 // Directory of the running program (for assets/ and config/ beside it).
 std::filesystem::path executableDir();

@@ -10,9 +10,10 @@
 
 #include "app/app.h"
 #include "app/simulate.h"
+#include "engine/house_rules.h"
+#include "platform/consent.h"
 #include "platform/log.h"
 #include "platform/paths.h"
-#include "platform/consent.h"
 #include "platform/prefs_store.h"
 
 namespace {
@@ -57,10 +58,27 @@ struct CommonOptions {
     }
 };
 
+// A tool that writes takes the data folder's lock first: a running game would write its own
+// values back over the change at its next save. False, with the reason printed, when a game
+// holds the folder.
+bool lockForWriting(platform::FolderLock& lock) {
+    using namespace platform;
+    lock = FolderLock::take(Paths::persistentDataPath());
+    if (lock.state() != FolderLock::State::InUse) return true;
+    std::cerr << "mirel: the data folder " << Paths::persistentDataPath().string()
+              << " is in use by a running game"
+              << (lock.detail().empty() ? "" : " (" + lock.detail() + ")")
+              << ", which would write its own values back over the change: quit it first "
+                 "(prefs list and prefs get may read meanwhile)\n";
+    return false;
+}
+
 int runPrefs(const mirel::AppOptions& opt, const std::string& action, const std::string& key,
              const std::string& value, bool asInt) {
     using namespace platform;
     if (!Paths::init(opt.dataDir)) return 2;
+    FolderLock lock;
+    if ((action == "set" || action == "delete") && !lockForWriting(lock)) return 2;
     PrefsStore& store = prefs();
     if (!store.open(Paths::persistentDataPath() / "prefs.db")) {
         std::cerr << "mirel: the preference store cannot be used (see the log above)\n";
@@ -149,12 +167,27 @@ int main(int argc, char** argv) {
     simCmd->add_option("--games", sim.games, "Number of games")->check(CLI::PositiveNumber);
     simCmd->add_option("--players", sim.players, "Seats at the table (2, 3 or 4)")->check(CLI::Range(2, 4));
     simCmd->add_option("--log", sim.logFile, "Write every game event as one JSON object per line");
-    simCmd->add_option("--robots", sim.robots, "Robot level per seat: classic, strong, or mixed (seat 0 Strong)")
+    auto* robotsOpt = simCmd->add_option("--robots", sim.robots, "Robot level per seat: classic, strong, or mixed (seat 0 Strong)")
         ->check(CLI::IsMember({"classic", "strong", "mixed"}));
+    auto* opponentsOpt = simCmd->add_option("--opponents", sim.opponents,
+                                            "The robot seats' rule: classic, cautious, strong or previous (seat 0 plays --seat0)")
+        ->check(CLI::IsMember({"classic", "cautious", "strong", "previous"}));
+    simCmd->add_option("--seat0", sim.seat0, "With --opponents: seat 0's rule (default strong)")
+        ->check(CLI::IsMember({"classic", "cautious", "strong", "previous"}))
+        ->needs(opponentsOpt);
+    opponentsOpt->excludes(robotsOpt);
+    simCmd->add_flag("--paired", sim.paired, "Deal game g of a run from the seed and g alone, so that runs with other robots play the same deals");
     simCmd->add_option("--worlds", sim.worlds, "Strong robots: sampled deals per decision (default: configuration)")
         ->check(CLI::NonNegativeNumber);
     simCmd->add_option("--think-ms", sim.thinkMs, "Strong robots: processor time per decision instead of --worlds")
         ->check(CLI::NonNegativeNumber);
+    simCmd
+        ->add_option("--rules", sim.rules,
+                     "House rules, comma-separated: passing-on, everyone-adds, hand-limit "
+                     "(default: standard)")
+        ->check([](const std::string& v) {
+            return parseRulesCode(v) ? std::string() : "unknown house rule in '" + v + "'";
+        });
 
     CommonOptions common;
     common.addTo(cli);
@@ -179,6 +212,8 @@ int main(int argc, char** argv) {
     if (consentCmd->parsed()) {
         using namespace platform;
         if (!Paths::init(opt.dataDir)) return 2;
+        FolderLock lock;
+        if (!lockForWriting(lock)) return 2;
         if (!prefs().open(Paths::persistentDataPath() / "prefs.db")) {
             std::cerr << "mirel: the preference store cannot be used (see the log above)\n";
             return 2;

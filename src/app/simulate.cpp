@@ -11,6 +11,8 @@
 #include "app/app.h"
 #include "engine/card_cell.h"
 #include "engine/distribut_ui.h"
+#include "engine/house_rules.h"
+#include "engine/round_model.h"
 #include "engine/s_player.h"
 #include "platform/ad_views.h"
 #include "platform/input.h"
@@ -20,6 +22,7 @@
 #include "table/play_ui.h"
 #include "table/robot_move.h"
 #include "table/robot_players.h"
+#include "table/seat_rules.h"
 #include "table/win_ui.h"
 
 namespace mirel {
@@ -32,6 +35,7 @@ constexpr double kTickSeconds = kFrameSeconds / 1000;
 
 struct Totals {
     std::vector<int> wins, losses;
+    std::vector<int> outright;  // first out while another seat was left holding cards
     int draws = 0;
     long bouts = 0, takes = 0, throwIns = 0;
     int64_t gameTicks = 0;  // of kTickSeconds
@@ -62,8 +66,8 @@ Json rateWithInterval(int k, int n) {
                 {"high", std::clamp(centre + half, p, 1.0)}};
 }
 
-// The levels of the seats for --robots, applied to the app's robot settings for the run and put
-// back afterwards.
+// The levels of the seats for --robots (or the rules for --opponents), applied to the app's robot
+// settings for the run and put back afterwards.
 class RobotLevels {
 public:
     RobotLevels(RobotPlayers::Settings& settings, const SimulateOptions& o)
@@ -71,23 +75,46 @@ public:
         auto& s = settings_;
         s.robots = o.robots == "strong" ? RobotLevel::Strong : RobotLevel::Classic;
         s.userSeat = o.robots == "strong" || o.robots == "mixed" ? RobotLevel::Strong : RobotLevel::Classic;
+        if (!o.opponents.empty()) {
+            s.opponents = seatRuleNamed(o.opponents).value_or(SeatRule::Classic);
+            s.userRule = seatRuleNamed(o.seat0.empty() ? "strong" : o.seat0).value_or(SeatRule::Strong);
+        }
         if (o.worlds) s.budget = {*o.worlds, 0};
         if (o.thinkMs) s.budget = {0, *o.thinkMs / 1000.0};
+        // On the virtual clock a robot's thinking wait ends at once: each seat gets its whole
+        // budget of processor time instead, as seat 0, asked on the spot, does.
+        s.fullBudget = o.thinkMs.has_value();
         s.onDecision = [this](const SearchReport& r) { decisions_.push_back(r); };
     }
     ~RobotLevels() { settings_ = saved_; }
     RobotLevels(const RobotLevels&) = delete;
     RobotLevels& operator=(const RobotLevels&) = delete;
-    bool userSeatStrong() const { return settings_.userSeat == RobotLevel::Strong; }
+    bool userSeatSearches() const {
+        return settings_.userRule ? *settings_.userRule != SeatRule::Classic
+                                  : settings_.userSeat == RobotLevel::Strong;
+    }
 
-    // The Strong decisions' processor and elapsed time and deals: median, 99th percentile, maximum.
+    // The searching decisions' processor and elapsed time and deals: median, 99th percentile,
+    // maximum; all of them, and seat 0's and the robot seats' apart.
     Json figures() const {
+        Json all = figuresOf([](const SearchReport&) { return true; });
+        all["seat0"] = figuresOf([](const SearchReport& r) { return r.seat == 0; });
+        all["robots"] = figuresOf([](const SearchReport& r) { return r.seat != 0; });
+        return all;
+    }
+
+private:
+    template <class Which>
+    Json figuresOf(Which which) const {
         std::vector<double> ms, wallMs;
         std::vector<int> worlds;
+        int solved = 0;
         for (const SearchReport& r : decisions_) {
+            if (!which(r)) continue;
             ms.push_back(r.cpuSeconds * 1000);
             wallMs.push_back(r.wallSeconds * 1000);
             worlds.push_back(r.worlds);
+            solved += r.solved ? 1 : 0;
         }
         std::sort(ms.begin(), ms.end());
         std::sort(wallMs.begin(), wallMs.end());
@@ -105,14 +132,26 @@ public:
                     {"cpuMsMax", ms.empty() ? 0 : ms.back()},
                     {"wallMsMedian", at(wallMs, 0.5)},
                     {"wallMsP99", at(wallMs, 0.99)},
-                    {"worldsMedian", at(worlds, 0.5)}};
+                    {"worldsMedian", at(worlds, 0.5)},
+                    {"worldsMin", worlds.empty() ? 0 : worlds.front()},
+                    {"solved", solved}};
     }
 
-private:
     RobotPlayers::Settings& settings_;
     RobotPlayers::Settings saved_;
     std::vector<SearchReport> decisions_;
 };
+
+// The deal of game `game` of a paired run: the deck shuffled by a generator of its own, seeded
+// from the run's seed and the game, as face names for DistributUI::setDealOrder.
+std::vector<std::string> pairedDeal(uint64_t seed, int game, int deck) {
+    std::vector<std::string> names;
+    for (CardId id : deckIds(deck))
+        names.push_back(std::string(1, "LSFK"[suitOf(id)]) + "_" + std::to_string(rankOf(id)));
+    SearchRng rng(mixSeed(seed, uint64_t(game), 0x6465616cu));
+    for (size_t i = names.size() - 1; i > 0; --i) std::swap(names[i], names[rng.below(uint32_t(i + 1))]);
+    return names;
+}
 
 class Runner {
 public:
@@ -134,7 +173,22 @@ public:
             ~LabelClear() { label.clear(); }
         } labelClear{events.label};
         RobotLevels levels(app_.playSetup().robots, o_);
-        userStrong_ = levels.userSeatStrong();
+        // Every game of the run at the house rules asked for, the player's own choice put back
+        // afterwards.
+        struct RulesFor {
+            std::optional<Rules>& slot;
+            std::optional<Rules> saved;
+            ~RulesFor() { slot = saved; }
+        } rulesFor{app_.playSetup().rules, app_.playSetup().rules};
+        if (!o_.rules.empty()) {
+            const std::optional<Rules> rules = parseRulesCode(o_.rules);
+            if (!rules) {
+                std::cerr << "mirel: unknown house rule in '" << o_.rules << "'\n";
+                return 2;
+            }
+            app_.playSetup().rules = *rules;
+        }
+        userStrong_ = levels.userSeatSearches();
         // Nobody listens: the simulated table plays silently (every effect would only queue on
         // a mixer that the virtual clock outruns).
         if (GS::Inst) {
@@ -142,6 +196,7 @@ public:
             GS::Inst->isHaptic = false;
         }
         t_.losses.assign(size_t(o_.players), 0);
+        t_.outright.assign(size_t(o_.players), 0);
         // Each event is written as it comes, straight from the engine's lists; the subscription
         // ends with this run, whichever way it returns.
         std::string line;
@@ -183,8 +238,15 @@ public:
         out["advertsClosed"] = advertsClosed_;
         out["wallSeconds"] = wall;
         out["gamesPerSecond"] = wall > 0 ? double(o_.games) / wall : 0;
-        if (!o_.robots.empty()) {
-            out["robots"] = o_.robots;
+        if (!o_.rules.empty()) out["rules"] = rulesCode(*app_.playSetup().rules);
+        if (!o_.robots.empty() || !o_.opponents.empty()) {
+            if (!o_.robots.empty()) out["robots"] = o_.robots;
+            if (!o_.opponents.empty()) {
+                out["opponents"] = o_.opponents;
+                out["seat0"] = o_.seat0.empty() ? "strong" : o_.seat0;
+            }
+            out["paired"] = o_.paired;
+            out["outrightWins"] = t_.outright;
             Json winRate = Json::array(), lossRate = Json::array();
             for (int s = 0; s < o_.players; ++s) {
                 winRate.push_back(rateWithInterval(t_.wins[size_t(s)], o_.games));
@@ -208,8 +270,10 @@ private:
         if (!order.empty()) t_.wins[size_t(order.front())] += 1;
         if (everyoneOut)
             ++t_.draws;
-        else if (!order.empty())
+        else if (!order.empty()) {
             t_.losses[size_t(order.back())] += 1;
+            t_.outright[size_t(order.front())] += 1;
+        }
         t_.bouts += d.bouts();
         t_.takes += d.takes();
         t_.throwIns += d.throwIns();
@@ -296,9 +360,19 @@ private:
         DistributUI& d = *DistributUI::Inst;
         SPlayer* me = d._players[0];
         const CardType trump = d.trump();
-        CARD* c = userStrong_                         ? d.robotAnswer(0)
-                  : me->_status == UserStatus::ATTACK ? chooser_.GetAttackCard(me->player_cards, d.tableDeckCardList, trump)
-                                                      : chooser_.GetDefenceCard(me->player_cards, d.tableDeckCardList, trump);
+        // House rules: the rules model's Classic answer, which knows them (passing on included).
+        const CardId move = userStrong_              ? d.robotMove(0)
+                            : !d.rules().isDefault() ? RoundModel::classicAnswer(d.model())
+                                                     : kNoCardId;
+        if (isPassOn(move)) {
+            if (!clickButton(PlayUI::Inst->btnPassOn)) step();
+            return;
+        }
+        CARD* c = userStrong_ || !d.rules().isDefault()
+                      ? (move == kNoCardId ? noCard() : d.cardOf(move))
+                  : me->_status == UserStatus::ATTACK
+                      ? chooser_.GetAttackCard(me->player_cards, d.tableDeckCardList, trump)
+                      : chooser_.GetDefenceCard(me->player_cards, d.tableDeckCardList, trump);
         if (c->card_type == CardType::N) {
             Button* b = me->_status == UserStatus::DEFENCE ? PlayUI::Inst->btnTake : PlayUI::Inst->btnPass;
             if (!clickButton(b)) step();
@@ -352,9 +426,16 @@ private:
             gs.LoadGameWithTableInfo(0);
         }
         const int64_t limit = steps_ + 60LL * 60 * 60 * 4;  // four hours of game time
+        std::vector<std::string> deal;
+        if (o_.paired)
+            deal = pairedDeal(rng().seedValue(), game_,
+                              app_.playSetup().rules ? app_.playSetup().rules->deck : 36);
         while (!(app_.playSetup().events.gamesDealt > dealtBefore && WinUI::Inst &&
                  WinUI::Inst->isOpen)) {
             if (steps_ > limit) return false;
+            // Until this game is dealt (a new table forgets an order given before it was reset).
+            if (!deal.empty() && DistributUI::Inst && app_.playSetup().events.gamesDealt == dealtBefore)
+                DistributUI::Inst->setDealOrder(deal);
             if (AdvertView* ad = openAdvert())
                 closeAdvert(*ad);
             else if (PlayUI::Inst && PlayUI::Inst->isMyTurn && DistributUI::Inst && !DistributUI::Inst->isDistribution)
@@ -366,7 +447,14 @@ private:
         return true;
     }
 
+    CARD* noCard() {
+        noCard_ = CARD{};
+        noCard_.card_type = CardType::N;
+        return &noCard_;
+    }
+
     [[maybe_unused]] App& app_;
+    CARD noCard_;
     Engine& e_;
     SimulateOptions o_;
     Totals t_;

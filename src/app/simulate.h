@@ -1,7 +1,7 @@
 // `mirel simulate`: whole games on the fast virtual clock with no drawing. Robots play their
 // seats as usual; seat 0 is played by the same strategy through the real input path (a double
 // tap or a drag on the chosen card's view, the Take or Pass button when it has no card). Each
-// seat plays Classic or Strong as --robots says.
+// seat plays Classic or Strong as --robots says, or the benchmark's rules (--opponents).
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,18 @@ struct SimulateOptions {
     // "classic" (every seat), "strong" (every seat) or "mixed" (seat 0 Strong, the others
     // Classic); empty: Classic, reported as before (no win rates).
     std::string robots;
+    // The robot seats' rule instead of --robots: "classic", "cautious", "strong" or "previous";
+    // seat 0 plays `seat0` ("strong" when empty).
+    std::string opponents, seat0;
+    // Game g is dealt from a generator seeded from the run's seed and g only, so that runs with
+    // other robots (whose waits draw from the shared generator) play the same deals.
+    bool paired = false;
     std::optional<int> worlds;      // Strong: sampled deals per decision (reproducible)
-    std::optional<double> thinkMs;  // Strong: processor time per decision instead
+    // Strong: processor time per decision instead, spent in full by every searching seat.
+    std::optional<double> thinkMs;
+    // House rules for every game (engine/house_rules.h codes, comma- or plus-separated); empty:
+    // the standard rules, reported as before.
+    std::string rules;
 };
 
 class App;

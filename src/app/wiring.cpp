@@ -38,6 +38,7 @@
 #include "screens/draws.h"
 #include "screens/feed_back_script.h"
 #include "screens/help_ui.h"
+#include "screens/house_rules_ui.h"
 #include "screens/leaderboard_view.h"
 #include "screens/more_game_ui.h"
 #include "screens/rate_us.h"
@@ -191,6 +192,7 @@ void App::wireScreens() {
         g.rateUsPrefeb = [](Object& parent) -> Object& { return MakeRateUs(parent).object(); };
         addStateContributor([](Json& s) {
             if (SettingUI::Inst) s["settingsScreen"] = SettingUI::Inst->stateJson();
+            if (HouseRulesUI::Inst) s["houseRulesScreen"] = HouseRulesUI::Inst->stateJson();
             if (HelpUI::Inst) s["help"] = HelpUI::Inst->stateJson();
             if (WebViewUI::Inst) s["webView"] = WebViewUI::Inst->stateJson();
             if (RateUs::Inst) s["rateUs"] = RateUs::Inst->stateJson();

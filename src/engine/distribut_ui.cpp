@@ -52,6 +52,12 @@ void DistributUI::link(RoundLinks links) {
     _robomove = std::move(links.strategy);
     robots_ = std::move(links.robots);
     events_ = links.events;
+    rulesOverride_ = links.rules;
+    // The row as the screen built it, which a bout's row is centred from.
+    slotHome_.clear();
+    for (Object* a : deckCardRef) slotHome_.push_back(a->localPosition());
+    if (!deckCardRef.empty() && !deckSecondCardRef.empty())
+        coverOffset_ = deckSecondCardRef[0]->localPosition() - deckCardRef[0]->localPosition();
     // Linked right after creation, which copies the number of players from the global state.
     if (RoundHost* h = host()) _totalPlayer = h->tableSeats();
 }
@@ -74,7 +80,7 @@ void DistributUI::checkInvariants() const {
 bool DistributUI::cardsAccountedFor(std::string* why) const {
     size_t n = _totalCards.size() + tableDeckCardList.size() + size_t(model_.discarded);
     for (SPlayer* p : _players) n += p->player_cards.size();
-    if (n == 36 || (_totalCards.empty() && n == 0)) return true;
+    if (int(n) == model_.rules.deck || (_totalCards.empty() && n == 0)) return true;
     if (why) *why = std::to_string(n) + " cards in talon, hands, table and discard";
     return false;
 }
@@ -125,17 +131,18 @@ void DistributUI::mirror() {
 #endif
 }
 
-bool DistributUI::modelDeal() {
+bool DistributUI::modelDeal(const Rules& rules, const CARD* trumpCard) {
     model_ = RoundState{};
     cardOf_.fill(nullptr);
     userAsked_ = false;
     RoundState& s = model_;
+    s.rules = rules;
     s.players = int8_t(std::clamp(int(_players.size()), 0, kMaxSeats));
-    auto add = [this](CARD* c) -> CardId {
+    auto add = [this, &rules](CARD* c) -> CardId {
         const int suit = c ? int(c->card_type) : -1;
-        if (suit < 0 || suit > 3 || c->card_value < 6 || c->card_value > 14) return kNoCardId;
+        if (suit < 0 || suit > 3 || c->card_value < 2 || c->card_value > 14) return kNoCardId;
         const CardId id = makeCardId(suit, c->card_value);
-        if (cardOf_[id]) return kNoCardId;  // the same card twice
+        if (cardOf_[id] || !inDeck(id, rules.deck)) return kNoCardId;  // twice, or not this deck's
         cardOf_[id] = c;
         return id;
     };
@@ -151,22 +158,45 @@ bool DistributUI::modelDeal() {
         whole = whole && id != kNoCardId;
         if (id != kNoCardId) s.talon[s.talonEnd++] = id;
     }
-    whole = whole && s.talonEnd > 0 && RoundModel::cardsAccountedFor(s);
+    whole = whole && trumpCard && RoundModel::cardsAccountedFor(s) && !RoundModel::emptyDeal(s);
     if (!whole) {
         logError(
-            "round: the deal is not the 36 cards of the deck (four suits, ranks 6 to 14, each "
+            "round: the deal is not the {} cards of the deck (four suits, ranks {} to 14, each "
             "once); no game is played {}",
-            label());
+            int(rules.deck), lowestRank(rules.deck), label());
         return false;
     }
-    s.trump = int8_t(suitOf(s.talon[size_t(s.talonEnd - 1)]));
+    s.trump = int8_t(trumpCard->card_type);
     return true;
+}
+
+Rules DistributUI::dealRules() const {
+    Rules r = rulesOverride_ && *rulesOverride_ ? **rulesOverride_
+              : host()                          ? host()->chosenRules()
+                                                : Rules{};
+    if (!deckSizeAllowed(r.deck)) r.deck = 36;
+    return r;
+}
+
+const std::vector<CARD*>& DistributUI::deckFor(Rules& rules) const {
+    static const std::vector<CARD*> kNone;
+    RoundHost* h = host();
+    if (!h) return kNone;
+    const std::vector<CARD*>& deck = rules.deck == 36 ? h->deckCards() : h->deckOf(rules.deck);
+    if (int(deck.size()) != rules.deck) {
+        logWarn("round: the {}-card deck is not installed; the game is played with 36 cards",
+                int(rules.deck));
+        rules.deck = 36;
+        return h->deckCards();
+    }
+    return deck;
 }
 
 // ---------------- dealing ----------------
 
 bool DistributUI::setDealOrder(const std::vector<std::string>& talon) {
-    const std::vector<CARD*> deck = host() ? host()->deckCards() : std::vector<CARD*>{};
+    Rules rules = dealRules();
+    const std::vector<CARD*>& deck = deckFor(rules);
     std::vector<CARD*> order;
     for (const std::string& name : talon) {
         auto it =
@@ -185,36 +215,41 @@ bool DistributUI::setDealOrder(const std::vector<std::string>& talon) {
 }
 
 void DistributUI::CardassignToPlayer() {
+    Rules rules = dealRules();
+    const std::vector<CARD*>& deck = deckFor(rules);
     if (!dealOrder_.empty()) {
         _totalCards = std::move(dealOrder_);
         dealOrder_.clear();
-    } else if (RoundHost* h = host()) {
-        _totalCards.assign(h->deckCards().begin(), h->deckCards().end());
-        ShuffleList(_totalCards);
     } else {
-        _totalCards.clear();
+        _totalCards.assign(deck.begin(), deck.end());
+        ShuffleList(_totalCards);
     }
+    // The trump: the talon's bottom card, or, when nothing is left for a talon (24 cards at four
+    // seats), the last card dealt, which its seat shows and keeps.
+    const CARD* lastDealt = nullptr;
     for (SPlayer* p : _players) p->player_cards.clear();
     const int deal = _totalPlayer * 6;
     for (int k = 0; k < deal && !_totalCards.empty(); ++k) {
         size_t seat = size_t(k / 6);
         if (seat >= _players.size()) break;
+        lastDealt = _totalCards.front();
         _players[seat]->player_cards.push_back(_totalCards.front());
         _totalCards.erase(_totalCards.begin());
     }
     for (SPlayer* p : _players) ::SortCardList(p->player_cards);
-    modelDeal();
+    const CARD* trumpCard = _totalCards.empty() ? lastDealt : _totalCards.back();
+    modelDeal(rules, trumpCard);
     if (Engine* e = object().engine()) dealtAt_ = e->clock().time();
     const int game = events_ ? ++events_->gamesDealt : 0;
-    const CARD* trumpCard = _totalCards.empty() ? nullptr : _totalCards.back();
     // The robots play this whole game at the level chosen now.
     if (robots_)
         robots_->newGame(_totalPlayer, host() ? host()->chosenRobotLevel() : RobotLevel::Classic,
-                         trumpCard, uint64_t(game));
+                         trumpCard, uint64_t(game), rules.deck);
     GameEvent ev{.kind = GameEventKind::Deal,
                  .card = trumpCard,
                  .players = _totalPlayer,
-                 .cards = _totalCards};
+                 .cards = _totalCards,
+                 .rules = model_.rules};
     for (size_t i = 0; i < _players.size() && i < ev.hands.size(); ++i)
         ev.hands[i] = _players[i]->player_cards;
     emit(ev);
@@ -237,7 +272,11 @@ Sequence DistributUI::StartCardDistribution() {
 }
 
 void DistributUI::CardDistributionToPlayer() {
-    if (totalcard_dist < _totalPlayer * 6) {
+    // A deal that could not be made (a broken deck, logged) has shorter hands: the deal ends with
+    // the cards there are.
+    const bool dealing = totalcard_dist < _totalPlayer * 6 && size_t(_first) < _players.size() &&
+                         size_t(card_no) < _players[size_t(_first)]->player_cards.size();
+    if (dealing) {
         SPlayer* seat = _players[size_t(_first)];
         Object& parent = _first == 0 ? *UserCardParent : *seat->tmpCardParent;
         CardCell& cell = takeCardView(parent);
@@ -249,7 +288,8 @@ void DistributUI::CardDistributionToPlayer() {
         // The user's views keep the face-down picture until UserSeeCard.
         flyIntoHand(cell, _first, 0.5);
         totalcard_dist += 1;
-        if (cardsCountText) cardsCountText->text = std::to_string(36 - totalcard_dist);
+        if (cardsCountText)
+            cardsCountText->text = std::to_string(int(model_.rules.deck) - totalcard_dist);
         _first += 1;
         if (_first >= _totalPlayer) {
             _first = 0;
@@ -281,6 +321,10 @@ Sequence DistributUI::OpenHukumCard(double wait, bool /*isSort*/) {
         tweenMoveLocal(v, {0, 0, 0}, 0.3);
         tweenRotateLocal(v, {0, 90, 0}, 0.2).onComplete([this, view] { ShowHukumCardWithImage(view); });
         view->setEnabled(false);
+    } else {
+        // Nothing is left for a talon: the last card dealt names the trump and stays in its hand.
+        if (RoundTable* t = table()) t->showTrump(CardType(model_.trump));
+        if (backCardRef[0]) tweenScale(*backCardRef[0], {0, 0, 0}, 0.2);
     }
     const Next first = RoundModel::start(model_);
     mirror();
@@ -426,6 +470,8 @@ void DistributUI::resetForReuse() {
     First_Turn = 0;
     tableDeckCardList.clear();
     _tableDeckCardlist.clear();
+    tableSlots_.clear();
+    homeTableRow();
     _tableDeckInex = 0;
     tableStatus.clear();
     AttackUserIndex = -1;
@@ -464,6 +510,7 @@ void DistributUI::TurnIndicatorObj(int32_t isShow) {
     if (RoundTable* t = table(); isShow != 0 && t) {
         t->showPass(false);
         t->showTake(false);
+        t->showPassOn(false);
     }
     for (size_t i = 0; i < _players.size(); ++i)
         if (Object* g = _players[i]->glowImage) g->setActive(int32_t(i) == isShow);
@@ -533,15 +580,21 @@ void DistributUI::UpdateUserCards(bool isReset) {
         return;
     }
     // The user's turn: a card is playable when the rules let the user throw it now.
-    bool any = false;
+    bool any = false, passOn = false;
     for (CardCell* c : UserCards) {
-        const bool ok = RoundModel::legal(model_, kUserSeat, idOf(c->_card));
+        const CardId id = idOf(c->_card);
+        const bool on = id != kNoCardId && RoundModel::mayPassOn(model_, kUserSeat, id);
+        const bool ok = RoundModel::legal(model_, kUserSeat, id) || on;
+        passOn = passOn || on;
         any = any || ok;
         setPlayable(c, ok);
     }
     if (model_.pending.seat != kUserSeat) return;  // not the user's decision: nothing is offered
     if (model_.pending.turn == Turn::Defend) {
-        if (RoundTable* t = table()) t->showTake(true);
+        if (RoundTable* t = table()) {
+            t->showTake(true);
+            if (passOn) t->showPassOn(true);
+        }
         return;
     }
     if (!any) {
@@ -561,14 +614,41 @@ void DistributUI::UpdateUserCards(bool isReset) {
 CardId DistributUI::idOf(const CARD* card) const {
     if (!card) return kNoCardId;
     const int suit = int(card->card_type);
-    if (suit < 0 || suit > 3 || card->card_value < 6 || card->card_value > 14) return kNoCardId;
+    if (suit < 0 || suit > 3 || card->card_value < 2 || card->card_value > 14) return kNoCardId;
     const CardId id = makeCardId(suit, card->card_value);
     return cardOf_[id] == card ? id : kNoCardId;
 }
 
 bool DistributUI::userMayThrow(const CARD* card) const {
-    const CardId id = idOf(card);
-    return userAsked_ && id != kNoCardId && RoundModel::legal(model_, kUserSeat, id);
+    return userAsked_ && RoundModel::legal(model_, kUserSeat, moveOf(kUserSeat, card));
+}
+
+bool DistributUI::userMayPassOn() const {
+    if (!userAsked_ || model_.pending.seat != kUserSeat || model_.pending.turn != Turn::Defend)
+        return false;
+    for (CardId c : model_.hands[size_t(kUserSeat)])
+        if (RoundModel::mayPassOn(model_, kUserSeat, c)) return true;
+    return false;
+}
+
+bool DistributUI::UserPassOn() {
+    if (!userMayPassOn()) {
+        logDebug("round: Pass on refused: the user may not pass the attack on now {}", label());
+        return false;
+    }
+    // The card off trumps when there is one: a trump of the rank is worth keeping.
+    CardId pick = kNoCardId;
+    for (CardId c : model_.hands[size_t(kUserSeat)])
+        if (RoundModel::mayPassOn(model_, kUserSeat, c) &&
+            (pick == kNoCardId || (suitOf(pick) == model_.trump && suitOf(c) != model_.trump)))
+            pick = c;
+    return throwMove(passOnMove(pick), kUserSeat);
+}
+
+CardId DistributUI::moveOf(int32_t id, const CARD* card) const {
+    const CardId c = idOf(card);
+    if (c == kNoCardId || RoundModel::legal(model_, id, c)) return c;
+    return RoundModel::mayPassOn(model_, id, c) ? passOnMove(c) : c;
 }
 
 bool DistributUI::userMayTake() const {
@@ -612,18 +692,19 @@ bool DistributUI::UserPass() {
     if (RoundTable* t = table()) {
         t->showPass(false);
         t->showTake(false);
+        t->showPassOn(false);
     }
     dispatch(next);
     return true;
 }
 
 void DistributUI::UserThrowCard(CardCell* cell) {
-    if (!cell || !userMayThrow(cell->_card) || !ThrowCardOnTable(cell->_card, 0))
+    if (!cell || !userMayThrow(cell->_card) || !ThrowCardOnTable(cell->_card, kUserSeat))
         logDebug("round: the user's card refused: not one the rules allow now {}", label());
 }
 
 bool DistributUI::robotAnswers(int32_t id, CardId choice) {
-    if (choice != kNoCardId) return ThrowCardOnTable(cardOf(choice), id);
+    if (choice != kNoCardId) return throwMove(choice, id);
     const Next next = RoundModel::answer(model_, kNoCardId);
     if (next.step == Next::Step::Refused) return false;
     mirror();
@@ -634,14 +715,23 @@ bool DistributUI::robotAnswers(int32_t id, CardId choice) {
 void DistributUI::RobotThrowCard(int32_t id) {
     SPlayer* p = _players[size_t(id)];
     if ((!p->tmpCardParent || p->tmpCardParent->childCount() > 0) && _robomove) {
+        const bool strong = robots_ && robots_->level(id) == RobotLevel::Strong;
+        if (!strong && !model_.rules.isDefault()) {
+            // House rules: the Classic rule as the model has it for them (passing on included).
+            if (!robotAnswers(id, RoundModel::classicAnswer(model_))) refusedRobot(id);
+            return;
+        }
+        if (strong) {
+            // The search's own move: a pass-on stays one even with a card that could cover.
+            if (!robotAnswers(id, robots_->move(seatView(id)))) refusedRobot(id);
+            return;
+        }
         const CardType trump = this->trump();
-        CARD* c = robots_ && robots_->level(id) == RobotLevel::Strong
-                      ? robots_->answer(seatView(id))
-                  : p->_status == UserStatus::ATTACK
+        CARD* c = p->_status == UserStatus::ATTACK
                       ? _robomove->GetAttackCard(p->player_cards, tableDeckCardList, trump)
                       : _robomove->GetDefenceCard(p->player_cards, tableDeckCardList, trump);
         if (c->card_type != CardType::N) {
-            const CardId choice = idOf(c);
+            const CardId choice = moveOf(id, c);
             if (choice != kNoCardId && robotAnswers(id, choice)) return;
             refusedRobot(id);
             return;
@@ -665,10 +755,14 @@ void DistributUI::refusedRobot(int32_t id) {
 }
 
 bool DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
-    const CardId card = idOf(throwCard);
-    if (id != model_.pending.seat || card == kNoCardId) return false;
+    return throwMove(moveOf(id, throwCard), id);
+}
+
+bool DistributUI::throwMove(CardId move, int32_t id) {
+    CARD* throwCard = cardOf(cardOfMove(move));
+    if (id != model_.pending.seat || !throwCard) return false;
     Thrown thrown;
-    const Next next = RoundModel::answer(model_, card, &thrown);
+    const Next next = RoundModel::answer(model_, move, &thrown);
     if (next.step == Next::Step::Refused) return false;
     SPlayer* p = _players[size_t(id)];
     if (id == 0) {
@@ -677,6 +771,7 @@ bool DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
         if (RoundTable* t = table()) {
             t->showPass(false);
             t->showTake(false);
+            t->showPassOn(false);
         }
     }
     const bool throwIn = model_.takeStatus;
@@ -705,8 +800,10 @@ bool DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
         view->showFace();
     }
     const int slot = std::clamp(int(thrown.slot), 0, int(deckCardRef.size()) - 1);
-    const int coverSlot = std::clamp(int(thrown.slot), 0, int(deckSecondCardRef.size()) - 1);
-    Object* target = thrown.cover ? deckSecondCardRef[size_t(coverSlot)] : deckCardRef[size_t(slot)];
+    // A new attack card widens the row, which stays centred on the table: the cards already there
+    // slide over while the new one flies in, in the same half second.
+    if (!thrown.cover) layoutTableRow(model_.bout.attacks);
+    Object* target = slotAnchor(thrown.slot, thrown.cover);
     view->object().setParent(DeckcardParent, true);
     view->isAbleToclick = false;
     // The hand's marks (trump green, the lift's cyan, the grey of an unplayable card) say
@@ -727,13 +824,15 @@ bool DistributUI::ThrowCardOnTable(CARD* throwCard, int32_t id) {
     else
         RearrangeUserCards(false);
     _tableDeckCardlist.push_back(view);
+    tableSlots_.push_back({thrown.slot, thrown.cover});
     emit({.kind = GameEventKind::Throw,
           .seat = id,
           .role = p->_status,
           .card = throwCard,
           .slot = thrown.cover ? int32_t(thrown.slot) : slot,
           .cover = thrown.cover,
-          .takeStatus = throwIn});
+          .takeStatus = throwIn,
+          .passOn = thrown.passOn});
     dispatch(next);
     return true;
 }
@@ -769,6 +868,36 @@ void DistributUI::dispatch(const Next& next) {
             break;
     }
     logError("round: no step follows {}", label());
+}
+
+Object* DistributUI::slotAnchor(int slot, bool cover) const {
+    const auto& anchors = cover ? deckSecondCardRef : deckCardRef;
+    return anchors[size_t(std::clamp(slot, 0, int(anchors.size()) - 1))];
+}
+
+void DistributUI::layoutTableRow(int attacks) {
+    if (slotHome_.size() != deckCardRef.size() || slotHome_.size() < 2) return;
+    // The row as built spans every slot; n attack cards take its middle n places.
+    const float spacing = slotHome_[1].x - slotHome_[0].x;
+    const float centre = (slotHome_.front().x + slotHome_.back().x) / 2;
+    const int n = std::clamp(attacks, 1, int(slotHome_.size()));
+    for (size_t i = 0; i < deckCardRef.size(); ++i) {
+        const float x = centre + (float(i) - float(n - 1) / 2.f) * spacing;
+        const Vec3 at{x, slotHome_[i].y, slotHome_[i].z};
+        deckCardRef[i]->setLocalPosition(at);
+        if (i < deckSecondCardRef.size()) deckSecondCardRef[i]->setLocalPosition(at + coverOffset_);
+    }
+    for (size_t k = 0; k < _tableDeckCardlist.size() && k < tableSlots_.size(); ++k)
+        tweenMove(_tableDeckCardlist[k]->object(),
+                  slotAnchor(tableSlots_[k].slot, tableSlots_[k].cover)->position(), 0.5);
+}
+
+void DistributUI::homeTableRow() {
+    for (size_t i = 0; i < deckCardRef.size() && i < slotHome_.size(); ++i) {
+        deckCardRef[i]->setLocalPosition(slotHome_[i]);
+        if (i < deckSecondCardRef.size())
+            deckSecondCardRef[i]->setLocalPosition(slotHome_[i] + coverOffset_);
+    }
 }
 
 // ---------------- take and pass ----------------
@@ -820,6 +949,7 @@ Sequence DistributUI::Take(int32_t index, bool isWait) {
     }
     co_await WaitForSecondsRealtime(0.5);
     _tableDeckCardlist.clear();
+    tableSlots_.clear();
     tableDeckCardList.clear();
     run(DrawingFromTheTalon(false), "DrawingFromTheTalon");
     setMyTurn(false);
@@ -921,6 +1051,7 @@ void DistributUI::DestroyCards() {
     const Next next = RoundModel::discard(model_);
     for (CardCell* v : _tableDeckCardlist) releaseCardView(*v);
     _tableDeckCardlist.clear();
+    tableSlots_.clear();
     mirror();
     dispatch(next);
 }
@@ -1000,6 +1131,10 @@ SeatView DistributUI::seatView(int32_t id) const {
     v.bout = model_.bout;
     v.bouts = model_.bouts;
     return v;
+}
+
+CardId DistributUI::robotMove(int32_t id) {
+    return robots_ ? robots_->move(seatView(id)) : kNoCardId;
 }
 
 CARD* DistributUI::robotAnswer(int32_t id) {

@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct RoundLinks {
     std::unique_ptr<RobotStrategy> strategy;  // becomes _robomove
     std::unique_ptr<RobotDoor> robots;
     GameEvents* events = nullptr;  // may be null: nobody listens
+    // House rules that override the player's choice for every game (the simulation's); may be
+    // null.
+    const std::optional<Rules>* rules = nullptr;
 };
 
 class DistributUI : public platform::Component {
@@ -133,6 +137,7 @@ public:
     void RobotThrowCard(int32_t id);
     void RobotChooseOption(int32_t id);
     // False, changing nothing, when seat id is not asked or the rules do not allow the card now.
+    // A card that may not cover but may pass the attack on does that (house rule passing on).
     bool ThrowCardOnTable(CARD* throwCard, int32_t id);
 
     // --- take and pass ---
@@ -147,12 +152,19 @@ public:
     // Whether the user defends now (Take), or may decline to add or to throw in (Pass).
     bool userMayTake() const;
     bool userMayPass() const;
+    // Whether the user defends now and may pass the attack on (house rule passing on).
+    bool userMayPassOn() const;
     // The user's Pass ends only the user's own throw-in when the defender takes; otherwise it
     // ends the bout with a discard.
     bool userThrowingIn() const { return userAsked_ && model_.pending.turn == Turn::ThrowIn; }
     // The Take and Pass controls: false (a debug line, nothing else) when the rules refuse.
     bool UserTake();
     bool UserPass();
+    // The Pass-on control: the attack passes on with the user's card of the attack's rank (one
+    // off trumps when there is one).
+    bool UserPassOn();
+    // The house rules of this game (the choice when it was dealt).
+    const Rules& rules() const { return model_.rules; }
 
     // --- discard and refill ---
     void DestroyFourDeckCardWithAnimation();
@@ -168,6 +180,8 @@ public:
     // Seat id's robot answer at its level (a card of its hand, or type N); the simulation asks
     // it for seat 0 too.
     CARD* robotAnswer(int32_t id);
+    // The same as a move of the rules model (a pass-on flagged; kNoCardId without robots).
+    CardId robotMove(int32_t id);
     // The robots' level of this game (the settings' choice when it was dealt).
     RobotLevel robotsLevel() const {
         return robots_ ? robots_->robotsLevel() : RobotLevel::Classic;
@@ -213,20 +227,39 @@ private:
     void mirror();
     // Starts the round engine's step that the model named.
     void dispatch(const Next& next);
-    // A robot's answer (a card, or kNoCardId) carried out; false when the rules refuse it.
+    // A robot's answer (a move of the rules model, or kNoCardId) carried out; false when the
+    // rules refuse it.
     bool robotAnswers(int32_t id, CardId choice);
+    // A card answer as the rules model's move: a cover or a card where one is allowed, else a
+    // pass-on where that is allowed (else the card, which the rules then refuse).
+    CardId moveOf(int32_t id, const CARD* card) const;
+    // Seat id's card put on the table by the model's move; false, changing nothing, when refused.
+    bool throwMove(CardId move, int32_t id);
     // The rules refused seat id's answer: the Classic rule's answer instead (logged).
     void refusedRobot(int32_t id);
     // Builds the model of a dealt game from the lists; false (logged) when the cards are not the
-    // rules' 36-card deck.
-    bool modelDeal();
+    // deck the rules name.
+    bool modelDeal(const Rules& rules, const CARD* trumpCard);
+    // The house rules the next game is dealt with: the simulation's, else the player's choice.
+    Rules dealRules() const;
+    // The deck those rules play with; a deck that is not installed falls back to 36 cards (the
+    // rules say so then, logged).
+    const std::vector<CARD*>& deckFor(Rules& rules) const;
     // The bout limit of the model was passed: a fault, which must not turn into a hang.
     void checkRunaway() const;
+    // The attack or cover slot's anchor (clamped to the slots there are).
+    platform::Object* slotAnchor(int slot, bool cover) const;
+    // Places the slots for a row of `attacks` attack cards, centred on the table, and moves the
+    // cards already there to their places.
+    void layoutTableRow(int attacks);
+    // The slots back where the screen built them.
+    void homeTableRow();
     LinkRef<RoundHost> host_;
     LinkRef<RoundTable> table_;
     LinkRef<RoundResult> result_;
     std::unique_ptr<RobotDoor> robots_;
     GameEvents* events_ = nullptr;
+    const std::optional<Rules>* rulesOverride_ = nullptr;
     CARD noCard_;  // the answer when no robot door was linked
     // Card views taken off the screen, detached, to be used again (Engine::retire / revive).
     std::vector<std::unique_ptr<platform::Object>> viewPool_;
@@ -238,6 +271,13 @@ private:
     // answered by the user's input. Cleared by the answer.
     bool userAsked_ = false;
     std::vector<Draw> draws_;        // a refill's draws, kept between refills
+    struct Placed {
+        int8_t slot;
+        bool cover;
+    };
+    std::vector<Placed> tableSlots_;        // where each view of _tableDeckCardlist lies
+    std::vector<platform::Vec3> slotHome_;  // the attack slots as the screen built them
+    platform::Vec3 coverOffset_{};          // a cover slot from its attack slot
     std::vector<int> seatScratch_;   // the throw-in list being made
     std::vector<CARD*> eventCards_;  // a step's cards for its event, kept between steps
     int takes_ = 0;

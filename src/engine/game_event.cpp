@@ -117,6 +117,10 @@ void appendGameEventMembers(std::string& out, const GameEvent& e) {
             appendCards(out, e.cards);
             key(out, "trump");
             appendString(out, nameOf(e.card));
+            if (!e.rules.isDefault()) {
+                key(out, "rules");
+                appendString(out, rulesCode(e.rules));
+            }
             break;
         case GameEventKind::Throw:
             key(out, "seat");
@@ -131,6 +135,10 @@ void appendGameEventMembers(std::string& out, const GameEvent& e) {
             out += e.cover ? "true" : "false";
             key(out, "takeStatus");
             out += e.takeStatus ? "true" : "false";
+            if (e.passOn) {
+                key(out, "passOn");
+                out += "true";
+            }
             break;
         case GameEventKind::Take:
         case GameEventKind::Pass:
@@ -170,6 +178,7 @@ platform::Json toJson(const GameEvent& e) {
             j["hands"] = hands;
             j["talon"] = cardsJson(e.cards);
             j["trump"] = std::string(nameOf(e.card));
+            if (!e.rules.isDefault()) j["rules"] = rulesCode(e.rules);
             break;
         }
         case GameEventKind::Throw:
@@ -179,6 +188,7 @@ platform::Json toJson(const GameEvent& e) {
             j["slot"] = e.slot;
             j["cover"] = e.cover;
             j["takeStatus"] = e.takeStatus;
+            if (e.passOn) j["passOn"] = true;
             break;
         case GameEventKind::Take:
         case GameEventKind::Pass:

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/card.h"
+#include "engine/house_rules.h"
 #include "platform/json.h"
 
 enum class GameEventKind { Deal, Throw, Take, Pass, Draw, End };
@@ -33,6 +34,8 @@ struct GameEvent {
     std::array<std::span<CARD* const>, kMaxSeats> hands{};  // deal: the first `players` hands
     std::span<CARD* const> cards{};    // deal: the talon; take, pass: the table
     std::span<const int32_t> order{};  // end: the finishing order
+    Rules rules{};                     // deal: the house rules (written only when not the default)
+    bool passOn = false;               // throw: the defender passed the attack on with the card
 };
 
 const char* gameEventName(GameEventKind kind);  // "deal", "throw", …

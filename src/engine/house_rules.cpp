@@ -24,6 +24,10 @@ std::string rulesCode(const Rules& rules) {
         if (!out.empty()) out += '+';
         out += s.code;
     }
+    if (rules.deck != 36) {
+        if (!out.empty()) out += '+';
+        out += "deck-" + std::to_string(rules.deck);
+    }
     return out.empty() ? "standard" : out;
 }
 
@@ -36,6 +40,10 @@ std::optional<Rules> parseRulesCode(std::string_view code) {
         const std::string_view word = code.substr(at, end - at);
         at = end + 1;
         if (word.empty() || word == "standard") continue;
+        if (word == "deck-24" || word == "deck-36" || word == "deck-52") {
+            rules.deck = uint8_t(word[5] == '2' && word[6] == '4' ? 24 : word[5] == '3' ? 36 : 52);
+            continue;
+        }
         bool known = false;
         for (const Switch& s : kSwitches)
             if (word == s.code) {
@@ -54,5 +62,20 @@ std::string rulesLabel(const Rules& rules) {
         if (!out.empty()) out += " \u00b7 ";
         out += s.label;
     }
+    if (rules.deck != 36) {
+        if (!out.empty()) out += " \u00b7 ";
+        out += std::to_string(rules.deck) + " cards";
+    }
     return out.empty() ? "Standard rules" : out;
+}
+
+std::vector<Rules> everyRuleSet() {
+    std::vector<Rules> out;
+    for (const uint8_t deck : {uint8_t(36), uint8_t(24), uint8_t(52)})
+        for (int set = 0; set < 8; ++set)
+            out.push_back({.passingOn = (set & 1) != 0,
+                           .everyoneAdds = (set & 2) != 0,
+                           .handLimit = (set & 4) != 0,
+                           .deck = deck});
+    return out;
 }

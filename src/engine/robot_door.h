@@ -54,7 +54,9 @@ public:
     // A new game of `players` seats, the robots at `chosen` (the player's setting) unless the
     // door's own settings say otherwise; `trumpCard` is the face-up card under the talon and
     // `game` tells the games of a run apart.
-    virtual void newGame(int players, RobotLevel chosen, const CARD* trumpCard, uint64_t game) = 0;
+    // `deck` is the number of cards the game is played with (36, or a house rule's 24 or 52).
+    virtual void newGame(int players, RobotLevel chosen, const CARD* trumpCard, uint64_t game,
+                         int deck) = 0;
     virtual RobotLevel level(int seat) const = 0;
     virtual RobotLevel robotsLevel() const = 0;  // the robots' level of this game
 
@@ -69,4 +71,7 @@ public:
     // The seat's answer: a card of view.hand, or a card of type N (pass when attacking, take when
     // defending).
     virtual CARD* answer(const SeatView& view) = 0;
+    // The same answer as a move of the rules model: a card's compact id, a pass-on
+    // (passOnMove), or kNoCardId. A card alone is a cover where it may cover.
+    virtual CardId move(const SeatView& view) = 0;
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/card.h"
+#include "engine/house_rules.h"
 #include "engine/player_info.h"
 #include "engine/robot_level.h"
 #include "platform/audio.h"
@@ -50,8 +51,12 @@ public:
     // --- the table set-up ---
     virtual int32_t tableSeats() const = 0;                               // GS._totalPlayer
     virtual const std::vector<CARD*>& deckCards() const = 0;              // GS.totalCards
+    // The deck of a game of `cards` cards (a house rule's 24 or 52; 36 is deckCards()); the
+    // 36-card deck when that one is not there.
+    virtual const std::vector<CARD*>& deckOf(int cards) const = 0;
     virtual const std::vector<TablePlayerUIInfo>& seatSetUp() const = 0;  // GS._playersUIInfo
     virtual RobotLevel chosenRobotLevel() const = 0;                      // GS.robotLevel
+    virtual Rules chosenRules() const = 0;  // the house rules the next game is dealt with
     // The game reached its result (GS.isGameMidLeft = false).
     virtual void gameReachedResult() = 0;
 
@@ -89,6 +94,9 @@ public:
     virtual void hideTrumpBadge() = 0;
     virtual void showPass(bool on) = 0;  // PlayUI.btnPass
     virtual void showTake(bool on) = 0;  // PlayUI.btnTake
+    // The Pass-on control (house rule passing on): offered beside Take while the user may pass
+    // the attack on.
+    virtual void showPassOn(bool on) = 0;
     // The deal begins: the game-start label folds away.
     virtual void hideGameStartLabel() = 0;
 

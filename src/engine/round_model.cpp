@@ -148,7 +148,14 @@ bool RoundModel::cardsAccountedFor(const RoundState& s) {
     for (int i = 0; i < s.players; ++i)
         for (CardId c : s.hands[size_t(i)])
             if (!count(c)) return false;
-    return held + s.discarded == kDeckSize || (held == 0 && s.discarded == 0);
+    return held + s.discarded == s.rules.deck || (held == 0 && s.discarded == 0);
+}
+
+bool RoundModel::emptyDeal(const RoundState& s) {
+    if (s.talonSize() > 0 || !s.table.empty() || s.discarded > 0) return false;
+    for (int i = 0; i < s.players; ++i)
+        if (!s.hands[size_t(i)].empty()) return false;
+    return true;
 }
 
 int RoundModel::loser(const RoundState& s) {
@@ -242,6 +249,24 @@ int RoundModel::firstThrowInSeat(const RoundState& s) {
 
 // ---------------- the steps ----------------
 
+void RoundModel::joinDrawOrder(RoundState& s, int id) {
+    // The draw order lists each seat once, in the order of its first attack since the discard.
+    const auto drawEnd = s.drawOrder.begin() + s.drawOrderSize;
+    if (std::find(s.drawOrder.begin(), drawEnd, int8_t(id)) == drawEnd &&
+        s.drawOrderSize < s.drawOrder.size())
+        s.drawOrder[s.drawOrderSize++] = int8_t(id);
+}
+
+bool RoundModel::takeFromHand(RoundState& s, int id, CardId card) {
+    // A seat that plays its last card joins the finishing order (a draw takes it out again).
+    CardRow& hand = s.hands[size_t(id)];
+    hand.remove(card);
+    const bool emptied = hand.empty();
+    if (emptied && s.finishingSize < s.finishing.size())
+        s.finishing[s.finishingSize++] = int8_t(id);
+    return emptied;
+}
+
 int RoundModel::firstAttacker(const RoundState& s) {
     int first = -1, best = kTopRank + 1;
     for (int i = 0; i < s.players; ++i)
@@ -269,10 +294,7 @@ Next RoundModel::attackTurn(RoundState& s, int id) {
     }
     id = turnIndex(s, id, Role::Attack);
     s.roles[size_t(id)] = Role::Attack;
-    const auto drawEnd = s.drawOrder.begin() + s.drawOrderSize;
-    if (std::find(s.drawOrder.begin(), drawEnd, int8_t(id)) == drawEnd &&
-        s.drawOrderSize < s.drawOrder.size())
-        s.drawOrder[s.drawOrderSize++] = int8_t(id);
+    joinDrawOrder(s, id);
     s.attackUserIndex = int8_t(id);
     if (s.table.empty()) s.bout.attacker = int8_t(id);
     s.pending = {int8_t(id), s.table.empty() ? Turn::Lead
@@ -322,11 +344,7 @@ Next RoundModel::answer(RoundState& s, CardId card, Thrown* thrown) {
 }
 
 Next RoundModel::throwCard(RoundState& s, int id, CardId card, Thrown* thrown) {
-    CardRow& hand = s.hands[size_t(id)];
-    hand.remove(card);
-    const bool emptied = hand.empty();
-    if (emptied && s.finishingSize < s.finishing.size())
-        s.finishing[s.finishingSize++] = int8_t(id);
+    const bool emptied = takeFromHand(s, id, card);
     const Role role = s.roles[size_t(id)];
     Bout& b = s.bout;
     const bool cover = !s.table.empty() && role == Role::Defence;
@@ -368,11 +386,7 @@ Next RoundModel::afterCover(RoundState& s, int id) {
 }
 
 Next RoundModel::passOn(RoundState& s, int id, CardId card, Thrown* thrown) {
-    CardRow& hand = s.hands[size_t(id)];
-    hand.remove(card);
-    const bool emptied = hand.empty();
-    if (emptied && s.finishingSize < s.finishing.size())
-        s.finishing[s.finishingSize++] = int8_t(id);
+    const bool emptied = takeFromHand(s, id, card);
     Bout& b = s.bout;
     const int8_t slot = b.attacks;
     b.attack[size_t(b.attacks++)] = card;
@@ -388,10 +402,7 @@ Next RoundModel::passOn(RoundState& s, int id, CardId card, Thrown* thrown) {
     b.addPassed = 0;
     b.limit = 0;  // the new defender's, when its turn comes
     s.attackUserIndex = int8_t(id);
-    const auto drawEnd = s.drawOrder.begin() + s.drawOrderSize;
-    if (std::find(s.drawOrder.begin(), drawEnd, int8_t(id)) == drawEnd &&
-        s.drawOrderSize < s.drawOrder.size())
-        s.drawOrder[s.drawOrderSize++] = int8_t(id);
+    joinDrawOrder(s, id);
     return {.step = Next::Step::DefenceTurn, .seat = int8_t(next)};
 }
 

@@ -25,7 +25,8 @@
 // - hand limit: a bout holds at most as many attack cards as its defender held when the bout
 //   came to it (six at most, five in the first bout of a game), the take's throw-ins included.
 //
-// Cards are ids 0..35: suit (CardType value 0..3) × 9 + rank − 6, ranks 6 to 14. Seats index the
+// Cards are ids 0..51: suit (CardType value 0..3) × 13 + rank − 2, ranks 2 to 14; a game's deck
+// (Rules::deck, 36 unless a house rule says 24 or 52) holds its top ranks. Seats index the
 // round engine's seat list; seat 0 is the user. Relies on the standard library,
 // engine/house_rules.h and engine/classic_rule.h.
 #pragma once
@@ -39,18 +40,30 @@
 
 using CardId = uint8_t;
 inline constexpr CardId kNoCardId = 0xff;  // pass (attacking), take (defending), decline
-inline constexpr int kDeckSize = 36;
+inline constexpr int kDeckSize = 52;       // the most cards a game is played with (2 to the ace)
 inline constexpr int kMaxSeats = 4;
 inline constexpr int kUserSeat = 0;
 
 inline constexpr CardId makeCardId(int suit, int rank) {
-    return CardId(suit * 9 + rank - 6);
+    return CardId(suit * 13 + rank - 2);
 }
 inline constexpr int suitOf(CardId c) {
-    return c / 9;
+    return c / 13;
 }
 inline constexpr int rankOf(CardId c) {
-    return c % 9 + 6;
+    return c % 13 + 2;
+}
+// Whether a card is one of a game's deck of `deck` cards (24: nine to the ace, 36: six to the
+// ace, 52: two to the ace).
+inline constexpr bool inDeck(CardId c, int deck) {
+    return c < kDeckSize && rankOf(c) >= lowestRank(deck);
+}
+// The cards of a deck of `deck` cards, in the order of their ids.
+inline std::vector<CardId> deckIds(int deck) {
+    std::vector<CardId> out;
+    for (int c = 0; c < kDeckSize; ++c)
+        if (inDeck(CardId(c), deck)) out.push_back(CardId(c));
+    return out;
 }
 // Hand order: suit first, then rank, which is exactly the order of the ids.
 inline constexpr bool handOrderBefore(CardId a, CardId b) {
@@ -269,6 +282,8 @@ public:
     // Every card is in exactly one place (a hand, the talon, the table, the discard), or the
     // state holds no cards at all.
     static bool cardsAccountedFor(const RoundState& s);
+    // No card in any hand, the talon or the table, none discarded either.
+    static bool emptyDeal(const RoundState& s);
 
     // A game past this many bouts cannot happen under these rules; it means a fault, which must
     // not turn into a hang: it ends as if nobody lost.
@@ -288,6 +303,9 @@ private:
     static int throwInCap(const RoundState& s);
     static void setLimit(RoundState& s, int defender);
     static void endBout(RoundState& s);
+    static void joinDrawOrder(RoundState& s, int id);
+    // Takes the card from the seat's hand; true when that was its last card.
+    static bool takeFromHand(RoundState& s, int id, CardId card);
     static void resetStatus(RoundState& s);
     static int firstThrowInSeat(const RoundState& s);
     static bool hasRankOnTable(const CardRow& hand, const CardRow& table);

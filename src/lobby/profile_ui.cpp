@@ -430,7 +430,7 @@ Object& BuildProfileUI(Object& parent, Draws& draws) {
     editor.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.35f})
         .sliceBorder = 20;
     auto& field = editor.addComponent<InputField>();
-    field.characterLimit = 20;
+    field.characterLimit = kUsernameCharacters;
     field.textView = &addText(editor, "Text", "", {.size = 28, .bold = true, .color = kCharcoal},
                               {0, 0}, {410, 52});
     field.placeholder = &addText(editor, "Placeholder", "Your name",

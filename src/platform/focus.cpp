@@ -555,8 +555,7 @@ void FocusManager::moveSpatial(Vec2 dir) {
         }
     }
     // Nothing within the cone: the nearest along the way, keeping close to the line of travel.
-    Object* nearestAlong = nullptr;
-    if (!best)
+    if (!best) {
         for (Object* o : list) {
             if (o == f) continue;
             const Vec2 d = centreOf(*o) - c;
@@ -564,12 +563,12 @@ void FocusManager::moveSpatial(Vec2 dir) {
             const float across = std::fabs(d.x * dir.y - d.y * dir.x);
             if (along < 1) continue;
             const float score = along + 2.5f * across;
-            if (!nearestAlong || score < bestScore) {
-                nearestAlong = o;
+            if (!best || score < bestScore) {
+                best = o;
                 bestScore = score;
             }
         }
-    if (!best) best = nearestAlong;
+    }
     if (best) setFocus(best);
 }
 

@@ -307,8 +307,19 @@ std::shared_ptr<Image> Image::fromSurface(SurfacePtr surface) {
     return std::make_shared<Image>(std::move(surface));
 }
 
+namespace {
+
+// A size create() makes: some pixels, and no more than the default limits allow.
+bool creatable(int w, int h) {
+    const ImageLimits limits;
+    return w > 0 && h > 0 && w <= limits.maxSide && h <= limits.maxSide &&
+           int64_t(w) * h <= limits.maxPixels;
+}
+
+}  // namespace
+
 std::shared_ptr<Image> Image::create(int w, int h, Color fill) {
-    if (w <= 0 || h <= 0) {
+    if (!creatable(w, h)) {
         warn("cannot create a picture of " + std::to_string(w) + "x" + std::to_string(h));
         return nullptr;
     }
@@ -525,13 +536,13 @@ std::shared_ptr<Image> Image::decode(std::string_view bytes, std::string* error,
 
 Rgba8 Image::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width() || y >= height()) return {};
-    const uint8_t* p = pixels() + y * pitch() + x * 4;
+    const uint8_t* p = row(y) + x * 4;
     return {p[0], p[1], p[2], p[3]};
 }
 
 void Image::setPixel(int x, int y, Rgba8 c) {
     if (x < 0 || y < 0 || x >= width() || y >= height()) return;
-    uint8_t* p = pixels() + y * pitch() + x * 4;
+    uint8_t* p = row(y) + x * 4;
     p[0] = c.r;
     p[1] = c.g;
     p[2] = c.b;
@@ -543,8 +554,8 @@ void Image::fill(Color c) {
     auto to8 = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
     const uint8_t px[4] = {to8(c.r), to8(c.g), to8(c.b), to8(c.a)};
     for (int y = 0; y < height(); ++y) {
-        uint8_t* row = pixels() + y * pitch();
-        for (int x = 0; x < width(); ++x) std::memcpy(row + x * 4, px, 4);
+        uint8_t* line = row(y);
+        for (int x = 0; x < width(); ++x) std::memcpy(line + size_t(x) * 4, px, 4);
     }
     ++version_;
 }
@@ -615,7 +626,7 @@ bool Image::savePng(const std::string& path, std::string* error) const {
 }
 
 std::shared_ptr<Image> Image::scaled(int newW, int newH) const {
-    if (newW <= 0 || newH <= 0) {
+    if (!creatable(newW, newH)) {  // before the working rows are sized for it
         warn("cannot scale to " + std::to_string(newW) + "x" + std::to_string(newH));
         return nullptr;
     }
@@ -626,7 +637,7 @@ std::shared_ptr<Image> Image::scaled(int newW, int newH) const {
     std::vector<float> src(size_t(w) * 4);
     std::vector<float> mid(size_t(newW) * h * 4, 0.f);
     for (int y = 0; y < h; ++y) {
-        const uint8_t* row = pixels() + y * pitch();
+        const uint8_t* row = this->row(y);
         for (int x = 0; x < w; ++x) {
             float* d = &src[size_t(x) * 4];
             const float a = row[x * 4 + 3] / 255.f;
@@ -645,7 +656,7 @@ std::shared_ptr<Image> Image::scaled(int newW, int newH) const {
     auto out = create(newW, newH);
     if (!out) return nullptr;
     for (int y = 0; y < newH; ++y) {
-        uint8_t* row = out->pixels() + y * out->pitch();
+        uint8_t* row = out->row(y);
         const Tap& t = yt[y];
         for (int x = 0; x < newW; ++x) {
             float acc[4] = {0, 0, 0, 0};
@@ -677,8 +688,7 @@ std::shared_ptr<Image> Image::cropped(Rect r) const {
     auto out = create(x1 - x0, y1 - y0);
     if (!out) return nullptr;
     for (int y = y0; y < y1; ++y)
-        std::memcpy(out->pixels() + (y - y0) * out->pitch(), pixels() + y * pitch() + x0 * 4,
-                    size_t(x1 - x0) * 4);
+        std::memcpy(out->row(y - y0), row(y) + size_t(x0) * 4, size_t(x1 - x0) * 4);
     out->markModified();
     return out;
 }

@@ -5,6 +5,7 @@
 // a picture other than the one checked. Decodes can run on a worker thread (ImageDecodeJob).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,8 @@ struct Rgba8 {
 // the pixels are changed through this class (or markModified()), so caches can re-upload.
 class Image {
 public:
+    // Null (logged) for a size of no pixels or over ImageLimits' sides and pixel count: no
+    // picture of the app is larger than the largest one it would decode.
     static std::shared_ptr<Image> create(int w, int h, Color fill = {0, 0, 0, 0});
     // PNG or JPEG from a file or from bytes; null and a reason ("file: why") on failure.
     static std::shared_ptr<Image> load(const std::string& path, std::string* error = nullptr,
@@ -55,6 +58,8 @@ public:
     uint8_t* pixels() { return static_cast<uint8_t*>(surface_->pixels); }
     const uint8_t* pixels() const { return static_cast<const uint8_t*>(surface_->pixels); }
     int pitch() const { return surface_->pitch; }
+    uint8_t* row(int y) { return pixels() + std::ptrdiff_t(y) * pitch(); }  // y in range
+    const uint8_t* row(int y) const { return pixels() + std::ptrdiff_t(y) * pitch(); }
     void markModified() { ++version_; }
     SDL_Surface* surface() const { return surface_.get(); }  // still owned by the Image
 

@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/log.h"
@@ -76,6 +78,60 @@ class FileDescriptor {
 };
 
 }  // namespace
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // releases the lock
+}
+
+FolderLock::FolderLock(FolderLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      state_(std::exchange(other.state_, State::None)),
+      detail_(std::move(other.detail_)) {}
+
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        state_ = std::exchange(other.state_, State::None);
+        detail_ = std::move(other.detail_);
+    }
+    return *this;
+}
+
+FolderLock FolderLock::take(const fs::path& folder) {
+    FolderLock lock;
+    const fs::path file = folder / kFileName;
+    // Close-on-exec: a browser the game starts must not keep the folder locked after it ends.
+    FileDescriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+        lock.state_ = State::Unavailable;
+        lock.detail_ = "cannot open " + file.string() + ": " + std::strerror(errno);
+        return lock;
+    }
+    int rc;
+    while ((rc = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+        if (errno == EWOULDBLOCK) {
+            lock.state_ = State::InUse;
+            char text[32] = {};
+            const ssize_t n = ::pread(fd.get(), text, sizeof text - 1, 0);
+            long pid = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+            if (pid > 0) lock.detail_ = "process " + std::to_string(pid);
+        } else {
+            lock.state_ = State::Unavailable;
+            lock.detail_ = "cannot lock " + file.string() + ": " + std::strerror(errno);
+        }
+        return lock;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd.get(), 0) != 0 || ::pwrite(fd.get(), pid.data(), pid.size(), 0) < 0)
+        logDebug("paths: cannot write the process id into {}: {}", file.string(),
+                 std::strerror(errno));
+    lock.fd_ = fd.release();
+    lock.state_ = State::Held;
+    return lock;
+}
 
 void keepToOwner(const fs::path& path) {
     struct stat st {};

@@ -21,6 +21,39 @@ class Paths {
     static const std::filesystem::path& temporaryCachePath();
 };
 
+// The data folder's single-instance lock: an OS lock (flock) on the file "mirel.lock" in the
+// folder, held while the object lives. The system releases it when the process ends, however it
+// ends, so a crash never leaves the folder locked; the file itself stays and holds the holder's
+// process id, for messages only (it is never what decides).
+class FolderLock {
+public:
+    enum class State {
+        None,         // not taken (a default or moved-from lock)
+        Held,         // this process holds it
+        InUse,        // another process holds it
+        Unavailable,  // no lock file can be opened there (a read-only folder, say)
+    };
+    static constexpr const char* kFileName = "mirel.lock";
+
+    FolderLock() = default;
+    ~FolderLock();
+    FolderLock(FolderLock&& other) noexcept;
+    FolderLock& operator=(FolderLock&& other) noexcept;
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // Tries once, without waiting.
+    static FolderLock take(const std::filesystem::path& folder);
+    State state() const { return state_; }
+    // InUse: "process N" when the holder wrote its id; Unavailable: the reason.
+    const std::string& detail() const { return detail_; }
+
+private:
+    int fd_ = -1;
+    State state_ = State::None;
+    std::string detail_;
+};
+
 // Takes group and other access away from an existing file or folder (owner bits unchanged, so a
 // read-only file stays read-only); nothing for a missing path. A failure is logged.
 void keepToOwner(const std::filesystem::path& path);

@@ -139,6 +139,7 @@ void PrefsStore::close() {
     entries_.clear();
     staged_.clear();
     clearStaged_ = false;
+    problem_.clear();
 }
 
 void PrefsStore::fallBackToMemory(const std::string& reason) {
@@ -146,6 +147,7 @@ void PrefsStore::fallBackToMemory(const std::string& reason) {
             path_.string(), reason);
     db_.reset();
     entries_.clear();
+    problem_ = "cannot use " + path_.string() + ": " + reason;
 }
 
 bool PrefsStore::open(const std::filesystem::path& path) {
@@ -288,7 +290,8 @@ bool PrefsStore::save() {
     if (!hasUnsavedChanges()) return true;
     sqlite3* db = db_.get();
     auto fail = [&](const char* step) {
-        logWarn("prefs: cannot save {}: {}: {}", path_.string(), step, sqlite3_errmsg(db));
+        problem_ = fmt::format("cannot save {}: {}: {}", path_.string(), step, sqlite3_errmsg(db));
+        logWarn("prefs: {}", problem_);
         exec(db, "ROLLBACK");
         return false;
     };
@@ -321,6 +324,7 @@ bool PrefsStore::save() {
     if (!exec(db, "COMMIT")) return fail("commit");
     staged_.clear();
     clearStaged_ = false;
+    problem_.clear();
     return true;
 }
 

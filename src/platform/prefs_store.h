@@ -55,6 +55,10 @@ class PrefsStore {
     // changes stay staged for the next save. In memory mode it does nothing and returns true.
     bool save();
     bool hasUnsavedChanges() const { return clearStaged_ || !staged_.empty(); }
+    // Why what the game stores may be lost, in the log's words: the file could not be used when
+    // it was opened (the store runs in memory), or the latest save failed (its changes are still
+    // staged). Empty while the store keeps what it is given, and before any open().
+    const std::string& problem() const { return problem_; }
 
     std::vector<Entry> list() const;  // every entry, sorted by key
 
@@ -69,6 +73,7 @@ class PrefsStore {
     std::map<std::string, Entry> entries_;                // what reads see
     std::map<std::string, std::optional<Entry>> staged_;  // nullopt: delete on save
     bool clearStaged_ = false;                            // deleteAll() before staged_
+    std::string problem_;
 };
 
 PrefsStore& prefs();  // the app's shared store

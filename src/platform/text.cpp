@@ -27,13 +27,13 @@ void warn(std::string_view message) {
     logWarn("text: {}", message);
 }
 
-// The cache keeps at most this many texts and this many bytes of their pictures. Texts that
-// change (key counts, the table's status line, the log) would otherwise fill the entries with
-// long-gone pictures: 512 of them can come to a hundred megabytes, twice over in a window whose
-// textures live in memory too. The byte bound is well above what any one screen shows at once,
-// so a screen's texts are never drawn anew every frame.
+// The cache holds at most this many texts and this many bytes of pictures and texts: one
+// picture may take the whole canvas, and many such must not add up. Texts that change (key
+// counts, the table's status line, the log) would otherwise fill the entries with pictures of
+// texts long gone, twice over in a window whose textures live in memory too. 24 MiB is several
+// times what any one screen shows at once, so a screen's texts are not drawn anew every frame.
 constexpr size_t kCacheEntries = 512;
-constexpr size_t kCacheBytes = size_t(24) << 20;
+constexpr size_t kCacheBytes = 24u << 20;
 
 struct Layout {
     std::vector<std::string> lines;
@@ -47,7 +47,9 @@ struct CacheEntry {
     std::optional<Vec2> size;
     std::shared_ptr<Image> image;
     bool rendered = false;
-    size_t bytes = 0;  // of the picture, once rendered
+    size_t bytes() const {
+        return key.size() + (image ? size_t(image->width()) * size_t(image->height()) * 4 : 0);
+    }
 };
 
 class TextSystem {
@@ -79,18 +81,11 @@ class TextSystem {
             lru_.splice(lru_.begin(), lru_, it->second);
             return *it->second;
         }
-        lru_.push_front(CacheEntry{key, std::nullopt, nullptr, false, 0});
+        lru_.push_front(CacheEntry{key, std::nullopt, nullptr, false});
         index_.emplace(std::move(key), lru_.begin());
+        bytes_ += lru_.front().bytes();
         trim();
         return lru_.front();
-    }
-
-    // A picture was rendered for the newest entry: counted, and the oldest ones go if the
-    // pictures are now too many bytes (never the newest, which the caller is about to use).
-    void rendered(CacheEntry& e) {
-        e.bytes = e.image ? size_t(e.image->pitch()) * size_t(e.image->height()) : 0;
-        bytes_ += e.bytes;
-        trim();
     }
 
     TextCacheStats stats() const {
@@ -99,6 +94,12 @@ class TextSystem {
         st.bytes = bytes_;
         for (const CacheEntry& e : lru_) st.pictures += e.image ? 1 : 0;
         return st;
+    }
+
+    // After the front entry's picture was made: what it holds now counts against the budget.
+    void pictureAdded(const CacheEntry& e) {
+        bytes_ += e.bytes() - e.key.size();
+        trim();
     }
 
     TTF_Font* font(bool bold, int px, int outline) {
@@ -120,15 +121,16 @@ class TextSystem {
 
   private:
     TextSystem() = default;
-    ~TextSystem() = default;  // shutdownText() releases libraries; static teardown only frees
 
+    // Drops the least recently used entries beyond the budget; never the newest one.
     void trim() {
         while (lru_.size() > 1 && (lru_.size() > kCacheEntries || bytes_ > kCacheBytes)) {
-            bytes_ -= lru_.back().bytes;
+            bytes_ -= lru_.back().bytes();
             index_.erase(lru_.back().key);
             lru_.pop_back();
         }
     }
+    ~TextSystem() = default;  // shutdownText() releases libraries; static teardown only frees
 
     void reset() {
         index_.clear();
@@ -208,7 +210,7 @@ class TextSystem {
     }
 
     std::list<CacheEntry> lru_;
-    size_t bytes_ = 0;  // of the pictures in lru_
+    size_t bytes_ = 0;  // of every entry in lru_
     std::unordered_map<std::string, std::list<CacheEntry>::iterator> index_;
     std::map<std::tuple<std::string, int, int>, FontPtr> fonts_;
     std::optional<std::string> fileRegular_, fileBold_;
@@ -218,8 +220,9 @@ class TextSystem {
     bool fcStarted_ = false;
 };
 
+// Sizes beyond half the canvas's height are drawn at that size: no label is taller.
 int renderPx(const TextStyle& s) {
-    return std::max(1, int(std::lround(s.size * kTextRenderScale)));
+    return int(std::lround(std::clamp(s.size, 1, int(kCanvasHeight / 2)) * kTextRenderScale));
 }
 int outlinePx(const TextStyle& s) {
     return s.outline ? int(std::lround(kTextRenderScale)) : 0;
@@ -237,12 +240,46 @@ size_t utf8Next(const std::string& s, size_t i) {
     return i;
 }
 
-// Greedy word wrap; a word wider than the line is broken between characters.
-void wrapParagraph(TTF_Font* f, const std::string& para, int maxW, std::vector<std::string>& out) {
+// The most characters of `word` from byte `from` that still fit on `line` (maxW render pixels,
+// at most maxChars characters in all): at least one when the line is empty. The width grows with
+// every character taken, so a search finds it in a few measurements of a line's length each.
+size_t piecesThatFit(TTF_Font* f, const std::string& line, size_t lineChars,
+                     const std::string& word, size_t from, int maxW, size_t maxChars,
+                     std::vector<size_t>& ends) {
+    ends.clear();
+    for (size_t i = from; i < word.size() && lineChars + ends.size() < maxChars;) {
+        i = utf8Next(word, i);
+        ends.push_back(i);
+    }
+    size_t lo = 0, hi = ends.size();  // lo fits (or is 0); more than hi never tried
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo + 1) / 2;
+        if (textWidth(f, line + word.substr(from, ends[mid - 1] - from)) <= maxW)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    if (lo == 0 && line.empty() && !ends.empty()) lo = 1;
+    return lo == 0 ? from : ends[lo - 1];
+}
+
+size_t characterCount(const std::string& s) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); i = utf8Next(s, i)) ++n;
+    return n;
+}
+
+// Greedy word wrap; a word wider than the line is broken between characters. No line holds
+// more than maxW characters (none that shows is narrower than a pixel), and wrapping stops once
+// `out` holds maxLines lines: nothing below them could be seen.
+void wrapParagraph(TTF_Font* f, const std::string& para, int maxW, size_t maxLines,
+                   std::vector<std::string>& out) {
+    if (out.size() >= maxLines) return;
     if (maxW <= 0 || textWidth(f, para) <= maxW) {
         out.push_back(para);
         return;
     }
+    const size_t maxChars = size_t(maxW);
     std::vector<std::string> words;
     size_t start = 0;
     for (size_t i = 0; i <= para.size(); ++i)
@@ -251,52 +288,90 @@ void wrapParagraph(TTF_Font* f, const std::string& para, int maxW, std::vector<s
             start = i + 1;
         }
     std::string line;
+    size_t lineChars = 0;
+    std::vector<size_t> ends;
+    auto endLine = [&] {  // true once no further line could be seen
+        out.push_back(std::move(line));
+        line.clear();
+        lineChars = 0;
+        return out.size() >= maxLines;
+    };
     for (const std::string& word : words) {
+        const size_t wordChars = characterCount(word);
+        const size_t candidateChars = line.empty() ? wordChars : lineChars + 1 + wordChars;
         const std::string candidate = line.empty() ? word : line + " " + word;
-        if (textWidth(f, candidate) <= maxW) {
+        if (candidateChars <= maxChars && textWidth(f, candidate) <= maxW) {
             line = candidate;
+            lineChars = candidateChars;
             continue;
         }
-        if (!line.empty()) out.push_back(line);
-        line.clear();
-        if (textWidth(f, word) <= maxW) {
+        if (!line.empty() && endLine()) return;
+        if (wordChars <= maxChars && textWidth(f, word) <= maxW) {
             line = word;
+            lineChars = wordChars;
             continue;
         }
         for (size_t i = 0; i < word.size();) {
-            const size_t next = utf8Next(word, i);
-            const std::string piece = word.substr(i, next - i);
-            if (!line.empty() && textWidth(f, line + piece) > maxW) {
-                out.push_back(line);
-                line.clear();
+            const size_t next = piecesThatFit(f, line, lineChars, word, i, maxW, maxChars, ends);
+            if (next == i) {  // nothing more fits beside what the line holds
+                if (endLine()) return;
+                continue;
             }
-            line += piece;
+            for (size_t k = i; k < next; k = utf8Next(word, k)) ++lineChars;
+            line.append(word, i, next - i);
             i = next;
         }
     }
     out.push_back(line);
 }
 
+// The longest start of `line`, in whole characters, no wider than maxW.
+std::string widestStart(TTF_Font* f, const std::string& line, int maxW) {
+    std::vector<size_t> ends;
+    for (size_t i = 0; i < line.size();) ends.push_back(i = utf8Next(line, i));
+    size_t lo = 0, hi = ends.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo + 1) / 2;
+        if (textWidth(f, line.substr(0, ends[mid - 1])) <= maxW)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return line.substr(0, lo ? ends[lo - 1] : 0);
+}
+
+// Lines, their widths and the picture's size; never more than the canvas holds (render pixels):
+// lines past its bottom are dropped, a line wider than it is cut.
 std::optional<Layout> layout(const TextStyle& style, std::string_view utf8) {
     TTF_Font* f = TextSystem::get().font(style.bold, renderPx(style), 0);
     if (!f) return std::nullopt;
     const int o = outlinePx(style);
     Layout l;
-    const int maxW = style.wrapWidth > 0 ? int(style.wrapWidth * kTextRenderScale) - 2 * o : 0;
+    l.lineSkip = std::max(1, TTF_FontLineSkip(f));
+    const int fontHeight = TTF_FontHeight(f) + 2 * o;
+    const int maxWidth = int(kCanvasWidth * kTextRenderScale) - 2 * o;
+    const int maxHeight = int(kCanvasHeight * kTextRenderScale);
+    const size_t maxLines = 1 + size_t(std::max(0, maxHeight - fontHeight) / l.lineSkip);
+    const float wrap = std::isfinite(style.wrapWidth) ? std::min(style.wrapWidth, kCanvasWidth) : 0;
+    const int maxW = wrap > 0 ? int(wrap * kTextRenderScale) - 2 * o : 0;
     size_t start = 0;
     const std::string text(utf8);
-    for (size_t i = 0; i <= text.size(); ++i)
+    for (size_t i = 0; i <= text.size() && l.lines.size() < maxLines; ++i)
         if (i == text.size() || text[i] == '\n') {
             wrapParagraph(f, text.substr(start, i - start), std::max(maxW, maxW > 0 ? 1 : 0),
-                          l.lines);
+                          maxLines, l.lines);
             start = i + 1;
         }
-    l.lineSkip = TTF_FontLineSkip(f);
-    for (const std::string& line : l.lines) {
-        l.widths.push_back(textWidth(f, line) + 2 * o);
+    for (std::string& line : l.lines) {
+        int w = textWidth(f, line);
+        if (w > maxWidth) {
+            line = widestStart(f, line, maxWidth);
+            w = textWidth(f, line);
+        }
+        l.widths.push_back(w + 2 * o);
         l.width = std::max(l.width, l.widths.back());
     }
-    l.height = int(l.lines.size() - 1) * l.lineSkip + TTF_FontHeight(f) + 2 * o;
+    l.height = int(l.lines.size() - 1) * l.lineSkip + fontHeight;
     return l;
 }
 
@@ -310,8 +385,9 @@ void compositeLine(Image& dst, const SDL_Surface& line, int ox, int oy, Color co
     for (int y = 0; y < converted->h; ++y) {
         const int dy = oy + y;
         if (dy < 0 || dy >= dst.height()) continue;
-        const uint8_t* src = static_cast<const uint8_t*>(converted->pixels) + y * converted->pitch;
-        uint8_t* row = dst.pixels() + dy * dst.pitch();
+        const uint8_t* src =
+            static_cast<const uint8_t*>(converted->pixels) + std::ptrdiff_t(y) * converted->pitch;
+        uint8_t* row = dst.row(dy);
         for (int x = 0; x < converted->w; ++x) {
             const int dx = ox + x;
             if (dx < 0 || dx >= dst.width()) continue;
@@ -360,7 +436,63 @@ std::shared_ptr<Image> draw(const TextStyle& style, const Layout& l) {
 
 }  // namespace
 
+namespace {
+
+constexpr Vec2 kCanvasBox{kCanvasWidth, kCanvasHeight};
+
+bool startsCharacter(char c) {
+    return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+}
+
+}  // namespace
+
+std::string_view firstCharacters(std::string_view utf8, std::size_t characters) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i)
+        if (startsCharacter(utf8[i]) && seen++ == characters) return utf8.substr(0, i);
+    return utf8;
+}
+
+std::string_view showableText(const TextStyle& style, std::string_view utf8, Vec2 box,
+                              bool keepEnd) {
+    auto sane = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.f, 1e6f) : 0.f; };
+    const bool wraps = style.wrapWidth > 0;
+    const float width = std::max(sane(box.x), wraps ? sane(style.wrapWidth) : 0.f);
+    const size_t perLine = size_t(width * kTextRenderScale) + 1;
+    size_t linesLeft = size_t(sane(box.y) / std::max(1.f, lineHeight(style))) + 3;
+    size_t inLine = 0;
+    // A character (at byte i) that starts a new line, whether or not the text may go on.
+    auto anotherLine = [&] { return --linesLeft > 0; };
+    if (!keepEnd) {
+        for (size_t i = 0; i < utf8.size(); ++i) {
+            if (utf8[i] == '\n') {
+                if (!anotherLine()) return utf8.substr(0, i);
+                inLine = 0;
+            } else if (startsCharacter(utf8[i]) && ++inLine > perLine) {
+                if (!wraps || !anotherLine()) return utf8.substr(0, i);
+                inLine = 1;
+            }
+        }
+        return utf8;
+    }
+    size_t kept = utf8.size();  // where the last character seen (reading backwards) starts
+    for (size_t i = utf8.size(); i-- > 0;) {
+        if (utf8[i] == '\n') {
+            if (!anotherLine()) return utf8.substr(i + 1);
+            inLine = 0;
+        } else if (startsCharacter(utf8[i])) {
+            if (++inLine > perLine) {
+                if (!wraps || !anotherLine()) return utf8.substr(kept);
+                inLine = 1;
+            }
+            kept = i;
+        }
+    }
+    return utf8;
+}
+
 std::shared_ptr<Image> renderText(const TextStyle& style, std::string_view utf8) {
+    utf8 = showableText(style, utf8, kCanvasBox);
     if (utf8.empty()) return nullptr;
     CacheEntry& e = TextSystem::get().entry(style, utf8);
     if (e.rendered) return e.image;
@@ -369,8 +501,8 @@ std::shared_ptr<Image> renderText(const TextStyle& style, std::string_view utf8)
     e.size = Vec2{l->width / kTextRenderScale, l->height / kTextRenderScale};
     e.image = draw(style, *l);
     e.rendered = true;
-    std::shared_ptr<Image> image = e.image;  // the entry itself may go in the trim
-    TextSystem::get().rendered(e);
+    std::shared_ptr<Image> image = e.image;  // e may be dropped to keep the cache's budget
+    TextSystem::get().pictureAdded(e);
     return image;
 }
 
@@ -379,6 +511,7 @@ TextCacheStats textCacheStats() {
 }
 
 Vec2 measureText(const TextStyle& style, std::string_view utf8) {
+    utf8 = showableText(style, utf8, kCanvasBox);
     if (utf8.empty()) return {0, 0};
     CacheEntry& e = TextSystem::get().entry(style, utf8);
     if (!e.size) {
@@ -410,6 +543,7 @@ size_t mostThatFit(size_t n, Fits fits) {
 }  // namespace
 
 std::string fitLine(const TextStyle& style, std::string_view utf8, float width, bool keepEnd) {
+    utf8 = showableText(style, utf8, kCanvasBox, keepEnd);
     if (measureText(style, utf8).x <= width) return std::string(utf8);
     // Where each character starts; the answer keeps as many whole characters as fit.
     std::vector<size_t> starts;
@@ -426,6 +560,7 @@ std::string fitLine(const TextStyle& style, std::string_view utf8, float width, 
 }
 
 std::string fitTail(const TextStyle& style, std::string_view utf8, float height) {
+    utf8 = showableText(style, utf8, kCanvasBox, true);
     if (measureText(style, utf8).y <= height) return std::string(utf8);
     // Where the end may start: after a blank, so the lines shown break as they would in full;
     // at any character when the text has no blank to start from.

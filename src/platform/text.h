@@ -1,8 +1,13 @@
 // Text to pictures: DejaVu Sans regular and bold found through fontconfig, drawn with SDL2_ttf.
 // Pictures come out at kTextRenderScale times their logical size so they stay crisp when the
 // window is larger than the canvas; draw them into the rectangle measureText() gives.
+// Whatever the text, its picture is never larger than the canvas, and no more of it is read than
+// the canvas could show: a line wider than the canvas is cut at a whole character, lines below
+// its bottom are left out. A label cuts its text to what its own box can show first
+// (showableText), so a name of a megabyte costs what a name of a line does.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +54,16 @@ struct TextCacheStats {
     size_t bytes = 0;     // of their pictures
 };
 TextCacheStats textCacheStats();
+// As much of utf8 as a box of `box` logical pixels could show in this style, at most: one
+// character per render pixel of the box's width on each line (no character that shows is
+// narrower), on as many lines as fit its height and two more (for text that runs a little over
+// its box). A line ends at '\n', or, with wrapping, once it holds a width's worth of characters;
+// without wrapping the rest of a line that is too long is cut, and everything after it. The end
+// is kept instead of the start with keepEnd. Reads no further than that, however long utf8 is.
+std::string_view showableText(const TextStyle& style, std::string_view utf8, Vec2 box,
+                              bool keepEnd = false);
+// The first `characters` characters (UTF-8 code points) of utf8, whole; all of it when shorter.
+std::string_view firstCharacters(std::string_view utf8, std::size_t characters);
 
 // Use these font files instead of asking fontconfig (empty = ask fontconfig). Clears caches.
 void setFontFiles(const std::string& regular, const std::string& bold);

@@ -106,25 +106,27 @@ void TextView::draw(DrawContext& ctx) {
     s.color.a = 1;  // alpha goes through the tint so that cached pictures are shared
     Rect r = object().localRect();
     if (s.wrapWidth < 0) s.wrapWidth = r.w;
-    Vec2 size = measureText(s, text);
-    std::string_view shown = text;
+    // No more of the text than the label could show is laid out or drawn, however long it is.
+    const std::string_view all = showableText(s, text, {r.w, r.h}, keepEnd);
+    Vec2 size = measureText(s, all);
+    std::string_view shown = all;
     std::string fitted;
     if (shrinkToFit) {
         while (size.x > r.w && s.size > minSize) {
             --s.size;
-            size = measureText(s, text);
+            size = measureText(s, all);
         }
     }
     // Still too wide (a long name from the network, say): the line ends in an ellipsis rather
     // than running over its neighbours and out of its panel.
     if ((shrinkToFit || keepEnd) && size.x > r.w && s.wrapWidth == 0 &&
-        text.find('\n') == std::string::npos) {
-        fitted = fitLine(s, text, r.w, keepEnd);
+        all.find('\n') == std::string_view::npos) {
+        fitted = fitLine(s, all, r.w, keepEnd);
         shown = fitted;
         size = measureText(s, shown);
     } else if (keepEnd && s.wrapWidth > 0 && size.y > r.h) {
         // A box of wrapped lines being typed in shows the lines that end in the caret.
-        fitted = fitTail(s, text, r.h);
+        fitted = fitTail(s, all, r.h);
         shown = fitted;
         size = measureText(s, shown);
     }

@@ -10,6 +10,7 @@
 #include "platform/tween.h"
 #include "screens/close_advert.h"
 #include "screens/help_ui.h"
+#include "screens/house_rules_ui.h"
 #include "screens/web_view_ui.h"
 #include "state/gs.h"
 
@@ -118,6 +119,8 @@ void SettingUI::OnSettingBtnClick(const std::string& str) {
                           str == "privacy" ? privacyPolicyUrl : gs->getGameRuleUrl());
     } else if (str == "help") {
         MakeHelpUI(object(), draws_);
+    } else if (str == "houserules") {
+        MakeHouseRulesUI(object(), tableOpen_);
     } else if (str == "close") {
         onCloseScreen();
     }
@@ -248,6 +251,7 @@ SettingUI& MakeSettingUI(Object& parent, SettingUISetup setup) {
     };
     const Link links[] = {{"help", "UI/icon_help", "How to Play"},
                           {"rules", "UI/icon_rules", "Game Rules"},
+                          {"houserules", "UI/icon_cards", "House Rules"},
                           {"feedback", "UI/icon_feedback", "Feedback"},
                           {"moregames", "UI/icon_moregames", "More Games"},
                           {"privacy", "UI/icon_privacy", "Privacy Policy"}};
@@ -255,12 +259,15 @@ SettingUI& MakeSettingUI(Object& parent, SettingUISetup setup) {
     more.setSize(800, 150);
     more.setLocalPosition(0, -190);
     for (size_t i = 0; i < std::size(links); ++i) {
-        float x = (float(i) - 2.f) * 150.f;
+        float x = (float(i) - float(std::size(links) - 1) / 2.f) * 132.f;
         auto& b = addButton(more, std::string("Btn_") + links[i].word, links[i].word, resources().sprite("UI/button_green"),
                             {x, 18}, {88, 88}, "", {}, 24);
         addImage(b.object(), "Icon", resources().sprite(links[i].icon), {0, 0}, {54, 54}).raycastTarget = false;
+        // Six labels side by side: each keeps to its own button's width.
         addText(more, std::string("Label_") + links[i].word, links[i].label,
-                {.size = 18, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {x, -48}, {150, 26});
+                {.size = 18, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {x, -48},
+                {128, 26})
+            .shrinkToFit = true;
         bind(b, links[i].word);
     }
     ui.versionNumber =

@@ -45,6 +45,13 @@ void GS::awake() {
     const int32_t level = prefs().hasKey("robotLevel") ? prefs().getInt("robotLevel", -1) : 0;
     robotLevel = level == 1 ? RobotLevel::Strong : RobotLevel::Classic;
     if (level != 0 && level != 1) logWarn("GS: the stored robot level is not 0 or 1; Classic robots");
+    houseRules = {.passingOn = prefs().getInt("rulePassingOn", 0) == 1,
+                  .everyoneAdds = prefs().getInt("ruleEveryoneAdds", 0) == 1,
+                  .handLimit = prefs().getInt("ruleHandLimit", 0) == 1};
+    // Anything but 24, 36 or 52 (a text value reads as -1) means the 36-card deck.
+    const int32_t deck = prefs().getInt("ruleDeck", 36);
+    houseRules.deck = uint8_t(deckSizeAllowed(deck) ? deck : 36);
+    if (!deckSizeAllowed(deck)) logWarn("GS: the stored deck size is not 24, 36 or 52; 36 cards");
 
     SFX = &object().createChild("SFX").addComponent<AudioSource>();
     BgSfx = &object().createChild("BgSfx").addComponent<AudioSource>();
@@ -117,7 +124,8 @@ Json GS::stateJson() const {
                      {"isMusic", isMusic},
                      {"isVibrateOn", isVibrateOn},
                      {"isHaptic", isHaptic},
-                     {"robotLevel", robotLevelName(robotLevel)}};
+                     {"robotLevel", robotLevelName(robotLevel)},
+                     {"houseRules", rulesCode(houseRules)}};
     s["flags"] = {{"isGameMidLeft", isGameMidLeft},
                   {"touchEnable", touchEnable},
                   {"fromSplash", fromSplash},
@@ -182,6 +190,30 @@ void GS::ShuffleCardAssign() {
         deckStorage_.push_back(std::move(card));
     }
     ShuffleList(totalCards);
+    // The house rules' decks, built from the same records (each game shuffles its own copy, so
+    // these take nothing more from the shared generator): 24 cards, nine to the ace, and 52, the
+    // 36 and the twos to fives drawn apart.
+    deck24_.clear();
+    for (CARD* c : totalCards)
+        if (c->card_value >= 9) deck24_.push_back(c);
+    deck52_.clear();
+    lowFaces_ = resources().folder("CardsLow");
+    if (lowFaces_.size() == 16) {
+        deck52_ = totalCards;
+        for (const auto& face : lowFaces_) {
+            auto card = std::make_unique<CARD>();
+            card->card_sprite = face;
+            card->setCardDetail();
+            deck52_.push_back(card.get());
+            deckStorage_.push_back(std::move(card));
+        }
+    }
+}
+
+const std::vector<CARD*>& GS::deckOf(int cards) const {
+    if (cards == 24 && deck24_.size() == 24) return deck24_;
+    if (cards == 52 && deck52_.size() == 52) return deck52_;
+    return totalCards;
 }
 
 namespace {
@@ -192,9 +224,12 @@ constexpr const char* kFourColourSuits = "SuitsFourColour";
 
 bool GS::applyDeck() {
     const std::vector<std::shared_ptr<Sprite>>* faces = &OriginalCard;
+    const std::vector<std::shared_ptr<Sprite>>* low = &lowFaces_;
     bool ok = true;
     if (isFourColourDeck) {
         if (fourColourFaces_.empty()) fourColourFaces_ = resources().folder(kFourColourCards);
+        if (fourColourLowFaces_.empty())
+            fourColourLowFaces_ = resources().folder(std::string(kFourColourCards) + "Low");
         if (fourColourFaces_.size() < 36) {
             logWarn(
                 "GS: the four-colour deck is not installed ({} faces in {}/); standard faces kept",
@@ -203,14 +238,16 @@ bool GS::applyDeck() {
             ok = false;
         } else {
             faces = &fourColourFaces_;
+            if (fourColourLowFaces_.size() == lowFaces_.size()) low = &fourColourLowFaces_;
         }
     }
     for (auto& card : deckStorage_)
-        for (const auto& face : *faces)
-            if (face && face->name == card->card_name) {
-                card->card_sprite = face;
-                break;
-            }
+        for (const auto* set : {faces, low})
+            for (const auto& face : *set)
+                if (face && face->name == card->card_name) {
+                    card->card_sprite = face;
+                    break;
+                }
     return ok;
 }
 

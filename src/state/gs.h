@@ -5,6 +5,7 @@
 // for sound, preferences, resources and time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,10 @@ protected:
 // Name of the first screen of the app, on which pausing stores nothing.
 inline constexpr const char* kSplashScreen = "Splash";
 
+// The longest name, in characters, that the profile lets a player type; a stored one is read
+// back no longer.
+inline constexpr std::size_t kUsernameCharacters = 20;
+
 class GS : public platform::Component, public RoundHost {
 public:
     static GS* Inst;
@@ -85,6 +90,10 @@ public:
     // The robots' level (preference key "robotLevel": 0 Classic, 1 Strong); a game keeps the
     // level it was dealt with.
     RobotLevel robotLevel = RobotLevel::Classic;
+    // The house rules the next game is dealt with (preference keys "rulePassingOn",
+    // "ruleEveryoneAdds", "ruleHandLimit": 0 or 1; "ruleDeck": 24, 36 or 52); a game keeps the
+    // rules it was dealt with.
+    Rules houseRules;
     bool isHaptic = true;
     bool isMusic = false;
     bool isVibrateOn = false;
@@ -242,6 +251,8 @@ public:
     void SaveStatistics();
     PlayerInfo LoadPlayerInfo();
     Statistics LoadStatistics();
+    // Steps 3 and 4 of LoadData: the first, repeated and daily launch counters.
+    void CountLaunch();
     std::string guestName() const;
     std::string GameIconPath;
     std::string tempProfilePath;
@@ -255,8 +266,10 @@ public:
     // --- RoundHost: what the round engine reads of the above ---
     int32_t tableSeats() const override { return _totalPlayer; }
     const std::vector<CARD*>& deckCards() const override { return totalCards; }
+    const std::vector<CARD*>& deckOf(int cards) const override;
     const std::vector<TablePlayerUIInfo>& seatSetUp() const override { return _playersUIInfo; }
     RobotLevel chosenRobotLevel() const override { return robotLevel; }
+    Rules chosenRules() const override { return houseRules; }
     void gameReachedResult() override { isGameMidLeft = false; }
     bool soundEffectsOn() const override { return isSoundOn; }
     bool vibrationOn() const override { return isVibrateOn; }
@@ -270,7 +283,10 @@ public:
     const std::vector<std::string>& badCardFaces() const { return badFaces_; }
 
 private:
-    std::vector<std::unique_ptr<CARD>> deckStorage_;  // the 36 records behind totalCards
+    std::vector<std::unique_ptr<CARD>> deckStorage_;  // the records behind the decks
+    std::vector<CARD*> deck24_, deck52_;              // the house rules' decks (from deckStorage_)
+    std::vector<std::shared_ptr<platform::Sprite>> lowFaces_;  // twos to fives (CardsLow/)
+    std::vector<std::shared_ptr<platform::Sprite>> fourColourLowFaces_;
     std::vector<std::shared_ptr<platform::Sprite>> fourColourFaces_;  // loaded when first chosen
     std::vector<std::string> badFaces_;
     std::vector<std::pair<std::string, platform::Color>> tints_;

@@ -1,11 +1,13 @@
 // GS: the profile, statistics and settings in the preference store; the start-up counters.
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
+#include "platform/text.h"
 #include "state/date_text.h"
 #include "state/gs.h"
 
@@ -19,6 +21,13 @@ int64_t parseChips(const std::string& text) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return 0;
     return v;
+}
+
+// A key count below zero is nothing the game ever stores: a damaged value, read as none.
+int64_t notBelowZero(const char* key, int64_t keys) {
+    if (keys >= 0) return keys;
+    logWarn("GS: the stored {} ({}) is below zero, a damaged value; it is read as 0", key, keys);
+    return 0;
 }
 
 int64_t jsonInt64(const Json& o, const char* key, int64_t def) {
@@ -83,6 +92,20 @@ void GS::LoadData() {
     // 2. Profile and statistics.
     myProfile.myInfo = std::make_shared<PlayerInfo>(LoadPlayerInfo());
     myProfile.statistics = LoadStatistics();
+    // 3 and 4 count from what the store holds. A store that could not be read holds nothing to
+    // count from: a fresh install counted there would be counted again at every start.
+    if (store.isPersistent())
+        CountLaunch();
+    else
+        logWarn(
+            "GS: the preference store could not be read; no first, repeated or daily launch "
+            "is counted");
+    // 5. The catalogue and the remote advert percentages.
+    GetMoreGamesFromServer();
+}
+
+void GS::CountLaunch() {
+    PrefsStore& store = prefs();
     // 3. New or returning user.
     if (store.getInt("isNew", 1) == 1) {
         store.setInt("isNew", 0);
@@ -103,8 +126,6 @@ void GS::LoadData() {
         store.setString("LaunchDate", FormatLocalDateTime(now));
         store.save();
     }
-    // 5. The catalogue and the remote advert percentages.
-    GetMoreGamesFromServer();
 }
 
 void GS::SaveData() {
@@ -114,6 +135,10 @@ void GS::SaveData() {
     store.setInt("vibrate", isVibrateOn ? 1 : 0);
     store.setInt("sound", isSoundOn ? 1 : 0);
     store.setInt("robotLevel", robotLevel == RobotLevel::Strong ? 1 : 0);
+    store.setInt("rulePassingOn", houseRules.passingOn ? 1 : 0);
+    store.setInt("ruleEveryoneAdds", houseRules.everyoneAdds ? 1 : 0);
+    store.setInt("ruleHandLimit", houseRules.handLimit ? 1 : 0);
+    store.setInt("ruleDeck", houseRules.deck);
     store.setInt("fourColourDeck", isFourColourDeck ? 1 : 0);
     store.setInt("largeCards", isLargeCards ? 1 : 0);
     SavePlayerInfo();
@@ -143,6 +168,10 @@ void GS::SaveStatistics() {
     store.setInt("classicGameWon", s.classicGameWon);
     store.setInt("strongGamePlay", s.strongGamePlay);
     store.setInt("strongGameWon", s.strongGameWon);
+    for (const auto& [code, n] : s.byRules) {
+        store.setInt("rulesGamePlay." + code, n.played);
+        store.setInt("rulesGameWon." + code, n.won);
+    }
     store.save();
 }
 
@@ -153,10 +182,24 @@ PlayerInfo GS::LoadPlayerInfo() {
     PlayerInfo p;
     p.userId = store.getInt("userId", 0);
     p.username = store.getString("username", guest);
+    if (std::string_view kept = firstCharacters(p.username, kUsernameCharacters);
+        kept.size() < p.username.size()) {
+        logWarn(
+            "GS: the stored name is longer than a name can be ({} bytes); its first {} "
+            "characters are kept",
+            p.username.size(), kUsernameCharacters);
+        p.username = std::string(kept);
+        store.setString("username", p.username);  // the next save puts the name right
+    }
     p.profileUrl = store.getString("profileUrl", "");
-    std::string initial = std::to_string(INITIALCHIP);
-    p.chip = parseChips(store.getString("chip", initial));
-    p.highestChip = parseChips(store.getString("highestChip", initial));
+    // The starting keys are a fresh install's: a store that could not be read may hold any
+    // count, and handing out keys at every start over it would be a way to get them for free.
+    std::string initial = std::to_string(store.isPersistent() ? INITIALCHIP : 0);
+    if (!store.isPersistent())
+        logWarn("GS: the preference store could not be read; no starting keys");
+    p.chip = notBelowZero("chip", parseChips(store.getString("chip", initial)));
+    p.highestChip =
+        notBelowZero("highestChip", parseChips(store.getString("highestChip", initial)));
     return p;
 }
 
@@ -172,6 +215,22 @@ Statistics GS::LoadStatistics() {
     s.strongGameWon = store.getInt("strongGameWon", 0);
     s.classicGamePlay = store.getInt("classicGamePlay", std::max(0, s.soloGamePlay - s.strongGamePlay));
     s.classicGameWon = store.getInt("classicGameWon", std::max(0, s.soloGameWon - s.strongGameWon));
+    // Per house rules; the games not counted under any rule set are standard ones (played before
+    // there were house rules).
+    int32_t played = 0, won = 0;
+    for (const Rules& r : everyRuleSet()) {
+        const std::string code = rulesCode(r);
+        if (r.isDefault() || !store.hasKey("rulesGamePlay." + code)) continue;
+        Statistics::Count n{std::max(0, store.getInt("rulesGamePlay." + code, 0)),
+                            std::max(0, store.getInt("rulesGameWon." + code, 0))};
+        played += n.played;
+        won += n.won;
+        s.byRules[code] = n;
+    }
+    const std::string standard = rulesCode(Rules{});
+    s.byRules[standard] = {
+        store.getInt("rulesGamePlay." + standard, std::max(0, s.soloGamePlay - played)),
+        store.getInt("rulesGameWon." + standard, std::max(0, s.soloGameWon - won))};
     return s;
 }
 

@@ -22,5 +22,9 @@ platform::Json toJson(const Statistics& stats) {
     j["classicGameWon"] = stats.classicGameWon;
     j["strongGamePlay"] = stats.strongGamePlay;
     j["strongGameWon"] = stats.strongGameWon;
+    platform::Json byRules = platform::Json::object();
+    for (const auto& [code, n] : stats.byRules)
+        if (n.played > 0) byRules[code] = {{"played", n.played}, {"won", n.won}};
+    j["byRules"] = byRules;
     return j;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +19,16 @@ enum class ChooseSERVER : int32_t { Local = 0, Live = 1 };
 
 // The user's game counters. soloGamePlay and soloGameWon count every game; the per-level pairs
 // split them by the robots' level of each game (games from before levels existed count as
-// Classic).
+// Classic), and `byRules` by the house rules (rulesCode; games from before house rules existed
+// count as "standard").
 struct Statistics {
+    struct Count {
+        int32_t played = 0, won = 0;
+        bool operator==(const Count&) const = default;
+    };
     int32_t soloGamePlay = 0, soloGameWon = 0, soloGameNil = 0, soloGameNilSuccess = 0;
     int32_t classicGamePlay = 0, classicGameWon = 0, strongGamePlay = 0, strongGameWon = 0;
+    std::map<std::string, Count> byRules;
 
     int32_t& played(RobotLevel level) {
         return level == RobotLevel::Strong ? strongGamePlay : classicGamePlay;

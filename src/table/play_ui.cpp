@@ -8,6 +8,7 @@
 
 #include "engine/card_cell.h"
 #include "engine/distribut_ui.h"
+#include "engine/round_model.h"
 #include "engine/s_player.h"
 #include "platform/engine.h"
 #include "platform/focus.h"
@@ -23,8 +24,8 @@
 #include "state/gs.h"
 #include "state/preloader.h"
 #include "table/fish_eye_view.h"
-#include "table/table_status.h"
 #include "table/robot_move.h"
+#include "table/table_status.h"
 #include "table/trump_card.h"
 #include "table/win_ui.h"
 
@@ -208,6 +209,12 @@ void PlayUI::refreshGlance(const Glance& was) {
             m.handSizes[i] = int(p->player_cards.size());
         }
         m.table.assign(d->tableDeckCardList.begin(), d->tableDeckCardList.end());
+        const RoundState& model = d->model();
+        m.toBeat = d->cardOf(RoundModel::cardToBeat(model));
+        m.boutCap = model.rules.handLimit && model.bout.limit > 0 ? model.bout.limit : 5;
+        m.userMayPassOn = d->userMayPassOn();
+        m.openAttacks =
+            model.table.size() == int(m.table.size()) ? model.bout.attacks - model.bout.covers : -1;
         if (TableStatusText(m, statusScratch_) && statusScratch_ != statusLine->text)
             statusLine->text = statusScratch_;
     }
@@ -242,6 +249,7 @@ void PlayUI::addStateJson(Json& round) const {
     round["dealer"] = dealer;
     round["statusLine"] = statusLine ? statusLine->text : "";
     round["throwHint"] = throwHint && throwHint->object().activeSelf();
+    round["rulesLabel"] = rulesLabel && rulesLabel->object().activeSelf() ? rulesLabel->text : "";
     Json out = Json::array();
     for (const SPlayer* p : _players) out.push_back(p->outPlace());
     round["outPlaces"] = out;
@@ -250,6 +258,11 @@ void PlayUI::addStateJson(Json& round) const {
 
 void PlayUI::GameStart() {
     if (DistributUI::Inst) DistributUI::Inst->CardassignToPlayer();
+    if (rulesLabel && DistributUI::Inst) {
+        const Rules& rules = DistributUI::Inst->rules();
+        rulesLabel->text = rules.isDefault() ? "" : "House rules: " + ::rulesLabel(rules);
+        rulesLabel->object().setActive(!rules.isDefault());
+    }
     dealer = rng().range(0, _totalPlayer);
     if (dealer < int(_players.size()) && _players[size_t(dealer)]->DealerTag)
         _players[size_t(dealer)]->DealerTag->object().setLocalScale(1);
@@ -306,7 +319,7 @@ void PlayUI::ShowTrumpReveal() {
     // stays on the canvas and off the table's controls.
     std::vector<Rect> controls;
     for (const char* name : {"BackButton", "SettingButton", "TrumpBadge", "Talon", "TrumpSlot",
-                             "Discard", "TakeButton", "PassButton"})
+                             "Discard", "TakeButton", "PassButton", "PassOnButton"})
         if (Object* c = object().findChild(name)) {
             Rect r;
             bool any = false;
@@ -353,6 +366,13 @@ void PlayUI::showTake(bool on) {
     if (btnTake) btnTake->object().setActive(on);
 }
 
+void PlayUI::showPassOn(bool on) {
+    if (!btnPassOn || !btnTake) return;
+    btnPassOn->object().setActive(on);
+    // Side by side while both are offered; Take alone stands in the middle.
+    btnTake->object().setLocalPosition(on ? -112.f : 0.f, btnTake->object().localPosition().y);
+}
+
 void PlayUI::hideGameStartLabel() {
     if (GameStartLabel) tweenScale(*GameStartLabel, {1, 0, 1}, 0.2);
 }
@@ -367,6 +387,10 @@ void PlayUI::onPlayingScreenButtonclick(const std::string& str) {
         d->tableStatus = "Take";
         if (btnTake) btnTake->object().setActive(false);
         d->UserTake();
+    } else if (str == "passon") {
+        if (!d || !d->userMayPassOn()) return;
+        showPassOn(false);
+        d->UserPassOn();
     } else if (str == "pass") {
         if (!d || !d->userMayPass()) return;
         if (btnPass) btnPass->object().setActive(false);
@@ -631,6 +655,25 @@ void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
     pass.shortcut = "p";
     pass.object().setActive(false);
     ui.btnPass = &pass;
+    auto& passOn = addButton(table, "PassOnButton", "passon", resources().sprite("UI/button_green"),
+                             {112, -128}, {200, 56}, "Pass on",
+                             {.size = 26, .bold = true, .color = Color::white()}, 24);
+    hook(passOn, "passon");
+    passOn.shortcut = "o";
+    passOn.object().setActive(false);
+    ui.btnPassOn = &passOn;
+
+    // The house rules of the game, in the free corner by the hand; shown only for a game that
+    // has any.
+    ui.rulesLabel = &addText(table, "RulesLabel", "",
+                             {.size = 16,
+                              .bold = true,
+                              .color = Color::rgba8(0xf5, 0xd7, 0x8e),
+                              .align = kAlignRight,
+                              .outline = true},
+                             {420, -330}, {400, 24});
+    ui.rulesLabel->shrinkToFit = true;
+    ui.rulesLabel->object().setActive(false);
 
     WinUI& win = BuildResultOverlay(root);
     AddPreloader(root);
@@ -643,5 +686,6 @@ void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
                  .result = &win,
                  .strategy = std::make_unique<RobotMove>(),
                  .robots = std::make_unique<RobotPlayers>(setup.robots),
-                 .events = &setup.events});
+                 .events = &setup.events,
+                 .rules = &setup.rules});
 }

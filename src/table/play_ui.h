@@ -8,6 +8,7 @@
 // It is the round engine's RoundTable (engine/round_links.h).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,10 +43,12 @@ public:
     std::vector<std::shared_ptr<platform::Sprite>> colorImage;
     platform::Button* btnPass = nullptr;
     platform::Button* btnTake = nullptr;
+    platform::Button* btnPassOn = nullptr;  // house rule passing on: beside Take when offered
     int dealer = -1;  // seat shown with the dealer tag
 
     // --- the table at a glance (our own; none of it affects the game) ---
     platform::TextView* statusLine = nullptr;  // what the table waits for (table_status.h)
+    platform::TextView* rulesLabel = nullptr;  // the game's house rules, when it has any
     platform::TextView* throwHint = nullptr;   // shown on the user's turns in the first games
     platform::Object* discardStack = nullptr;  // the discard pile's picture, from the first discard
     platform::Object* talonObj = nullptr;      // the talon, its trump slot and the trump badge,
@@ -73,6 +76,7 @@ public:
     void hideTrumpBadge() override;
     void showPass(bool on) override;
     void showTake(bool on) override;
+    void showPassOn(bool on) override;
     void hideGameStartLabel() override;
 
     // The hand's and the table's card sizes for the "large cards" setting. The hand changes at
@@ -121,6 +125,7 @@ private:
 struct PlayScreenSetup {
     RobotPlayers::Settings robots;
     GameEvents events;
+    std::optional<Rules> rules;  // set: every game is dealt with these house rules (simulate)
 };
 
 // Builds the "Play" screen: table, seats, talon, slots, buttons and the result overlay, and links

@@ -4,15 +4,24 @@
 #include <algorithm>
 
 #include "platform/log.h"
+#include "table/previous_search.h"
 
 namespace {
 
-// The compact id of a card of the 36-card deck; nullopt for anything else.
+// The compact id of a card of the four suits, two to the ace; nullopt for anything else.
 std::optional<CardId> compactId(const CARD* card) {
     if (!card) return std::nullopt;
     const int suit = int(card->card_type);
-    if (suit < 0 || suit > 3 || card->card_value < 6 || card->card_value > 14) return std::nullopt;
+    if (suit < 0 || suit > 3 || card->card_value < 2 || card->card_value > 14) return std::nullopt;
     return makeCardId(suit, card->card_value);
+}
+
+// What the seat is asked for.
+Turn turnOf(const SeatView& v) {
+    return v.role != UserStatus::ATTACK ? Turn::Defend
+           : v.table.empty()            ? Turn::Lead
+           : v.throwIn                  ? Turn::ThrowIn
+                                        : Turn::Add;
 }
 
 Role roleOf(UserStatus s) {
@@ -27,32 +36,61 @@ RobotPlayers::~RobotPlayers() {
     finishJob();
 }
 
-void RobotPlayers::newGame(int players, RobotLevel robots, RobotLevel userSeat,
-                           const CARD* trumpCard, uint64_t game) {
+namespace {
+
+SeatRule ruleOf(RobotLevel level) {
+    return level == RobotLevel::Strong ? SeatRule::Strong : SeatRule::Classic;
+}
+
+}  // namespace
+
+void RobotPlayers::startGame(int players, RobotLevel robots,
+                             const std::array<SeatRule, kMaxSeats>& rules, const CARD* trumpCard,
+                             uint64_t game, int deck) {
     finishJob();
     players_ = std::clamp(players, 0, kMaxSeats);
     robotsLevel_ = robots;
-    levels_.fill(robots);
-    levels_[0] = userSeat;
+    rules_ = rules;
     game_ = game;
     events_ = 0;
     answered_.reset();
     const auto trump = compactId(trumpCard);
     deckUsable_ = trump.has_value() && players_ >= 2;
-    if (!deckUsable_ && (robots == RobotLevel::Strong || userSeat == RobotLevel::Strong))
+    remembers_ = false;
+    for (int i = 0; i < players_; ++i)
+        remembers_ = remembers_ || seatRuleSearches(rules_[size_t(i)]);
+    if (!deckUsable_ && remembers_)
         platform::logWarn(
-            "robots: the deck is not the 36-card deck; Strong seats play the Classic rule this "
+            "robots: the deck is not one of compact cards; Strong seats play the Classic rule this "
             "game");
-    remembers_ = robots == RobotLevel::Strong || userSeat == RobotLevel::Strong;
-    for (CardMemory& m : memory_) m.deal(players_, trump.value_or(0));
+    for (CardMemory& m : memory_) m.deal(players_, trump.value_or(0), deck);
 }
 
-void RobotPlayers::newGame(int players, RobotLevel chosen, const CARD* trumpCard, uint64_t game) {
-    newGame(players, settings_.robots.value_or(chosen), settings_.userSeat, trumpCard, game);
+void RobotPlayers::newGame(int players, RobotLevel robots, RobotLevel userSeat,
+                           const CARD* trumpCard, uint64_t game, int deck) {
+    std::array<SeatRule, kMaxSeats> rules{};
+    rules.fill(ruleOf(robots));
+    rules[0] = ruleOf(userSeat);
+    startGame(players, robots, rules, trumpCard, game, deck);
+}
+
+void RobotPlayers::newGame(int players, RobotLevel chosen, const CARD* trumpCard, uint64_t game,
+                           int deck) {
+    const RobotLevel robots = settings_.robots.value_or(chosen);
+    std::array<SeatRule, kMaxSeats> rules{};
+    rules.fill(settings_.opponents.value_or(ruleOf(robots)));
+    rules[0] = settings_.userRule.value_or(ruleOf(settings_.userSeat));
+    // The statistics count a game by its robots' level: any rule but Classic is counted Strong.
+    startGame(players, rules[1] == SeatRule::Classic ? RobotLevel::Classic : RobotLevel::Strong,
+              rules, trumpCard, game, deck);
 }
 
 RobotLevel RobotPlayers::level(int seat) const {
-    return seat >= 0 && seat < players_ ? levels_[size_t(seat)] : RobotLevel::Classic;
+    return rule(seat) == SeatRule::Classic ? RobotLevel::Classic : RobotLevel::Strong;
+}
+
+SeatRule RobotPlayers::rule(int seat) const {
+    return seat >= 0 && seat < players_ ? rules_[size_t(seat)] : SeatRule::Classic;
 }
 
 void RobotPlayers::onThrow(int seat, const CARD* card) {
@@ -112,6 +150,7 @@ bool RobotPlayers::decisionPoint(const SeatView& v, DecisionPoint& out) {
         out.handSizes[size_t(i)] = v.handSizes[size_t(i)];
         if (i == me) continue;
         for (CardId c : memory.knownHand(i)) s.hands[size_t(i)].push(c);
+        out.layouts[size_t(i)] = memory.layout(i);
     }
     s.tableInex = int8_t(v.tableSlot);
     s.takeStatus = v.throwIn;
@@ -124,11 +163,7 @@ bool RobotPlayers::decisionPoint(const SeatView& v, DecisionPoint& out) {
         if (s.drawOrderSize < s.drawOrder.size()) s.drawOrder[s.drawOrderSize++] = int8_t(d);
     for (int32_t f : v.finishingOrder)
         if (s.finishingSize < s.finishing.size()) s.finishing[s.finishingSize++] = int8_t(f);
-    const Turn turn = v.role != UserStatus::ATTACK ? Turn::Defend
-                      : v.table.empty()            ? Turn::Lead
-                      : v.throwIn                  ? Turn::ThrowIn
-                                                   : Turn::Add;
-    s.pending = {int8_t(me), turn};
+    s.pending = {int8_t(me), turnOf(v)};
     out.talonCount = v.talonCount;
     out.trumpCard = memory.trumpCard();
     out.trumpInTalon = memory.place(out.trumpCard) == CardMemory::Place::TalonBottom;
@@ -141,6 +176,11 @@ bool RobotPlayers::decisionPoint(const SeatView& v, DecisionPoint& out) {
 CARD* RobotPlayers::classicAnswer(const SeatView& v) {
     return v.role == UserStatus::ATTACK ? classic_.GetAttackCard(v.hand, v.table, v.trump)
                                         : classic_.GetDefenceCard(v.hand, v.table, v.trump);
+}
+
+CardId RobotPlayers::compactOrNone(const CARD* card) {
+    if (!card || card->card_type == CardType::N) return kNoCardId;
+    return compactId(card).value_or(kNoCardId);
 }
 
 CARD* RobotPlayers::fromId(const SeatView& v, CardId id) {
@@ -159,30 +199,64 @@ void RobotPlayers::finishJob() {
     job_.seat = -1;
 }
 
+CardId RobotPlayers::cautiousAnswer(const SeatView& v) const {
+    RoundState s;
+    s.players = int8_t(std::clamp(int(v.handSizes.size()), 2, kMaxSeats));
+    s.trump = int8_t(v.trump);
+    const int me = std::clamp(int(v.seat), 0, kMaxSeats - 1);
+    for (CARD* c : v.hand)
+        if (const auto id = compactId(c)) s.hands[size_t(me)].push(*id);
+    for (CARD* c : v.table)
+        if (const auto id = compactId(c)) s.table.push(*id);
+    s.talonEnd = uint8_t(std::clamp(int(v.talonCount), 0, kDeckSize));  // only its size is read
+    s.rules = v.rules;
+    s.bout = v.bout;
+    for (size_t i = 0; i < v.roles.size() && i < s.roles.size(); ++i)
+        s.roles[i] = roleOf(v.roles[i]);
+    s.pending = {int8_t(me), turnOf(v)};
+    return seat_rules::cautiousAnswer(s);
+}
+
+CardId RobotPlayers::search(SeatRule rule, const DecisionPoint& point, uint64_t seed,
+                            std::stop_token stop, SearchReport* report) const {
+    return rule == SeatRule::Previous
+               ? PreviousSearch::choose(point, settings_.budget, seed, std::move(stop), report)
+               : StrongSearch::choose(point, settings_.budget, seed, std::move(stop), report);
+}
+
 void RobotPlayers::think(const SeatView& v) {
-    if (level(v.seat) != RobotLevel::Strong || settings_.budget.zero()) return;
+    const SeatRule r = rule(v.seat);
+    if (!seatRuleSearches(r) || settings_.budget.zero()) return;
+    for (CardMemory& m : memory_) m.rulesAre(v.rules);
     finishJob();
     DecisionPoint point;
     if (!decisionPoint(v, point)) return;  // answer() falls back and says why
     job_.seat = v.seat;
     job_.key = decisionKey(v.seat);
     job_.result = kNoCardId;
-    const SearchBudget budget = settings_.budget;
     const uint64_t seed = mixSeed(settings_.seed, game_, job_.key);
-    job_.worker.emplace([this, point, budget, seed](std::stop_token stop) {
-        job_.result = StrongSearch::choose(point, budget, seed, stop, &job_.report);
+    job_.worker.emplace([this, r, point, seed](std::stop_token stop) {
+        job_.result = search(r, point, seed, stop, &job_.report);
     });
 }
 
 CARD* RobotPlayers::answer(const SeatView& v) {
-    if (level(v.seat) != RobotLevel::Strong || settings_.budget.zero()) return classicAnswer(v);
+    return fromId(v, cardOfMove(move(v)));
+}
+
+CardId RobotPlayers::move(const SeatView& v) {
+    const SeatRule r = rule(v.seat);
+    if (r == SeatRule::Cautious) return cautiousAnswer(v);
+    if (!seatRuleSearches(r) || settings_.budget.zero()) return compactOrNone(classicAnswer(v));
+    for (CardMemory& m : memory_) m.rulesAre(v.rules);
     const uint64_t key = decisionKey(v.seat);
-    if (answered_ && answered_->first == key) return fromId(v, answered_->second);
+    if (answered_ && answered_->first == key) return answered_->second;
     CardId result = kNoCardId;
     if (job_.worker && job_.seat == v.seat && job_.key == key) {
-        // A search on the clock stops when asked; a fixed number of deals is always completed,
-        // so that seeded runs give the same answers however fast the machine is.
-        if (settings_.budget.worlds <= 0) job_.worker->request_stop();
+        // A search on the clock stops when asked, unless every seat is to have its whole budget;
+        // a fixed number of deals is always completed, so that seeded runs give the same answers
+        // however fast the machine is.
+        if (settings_.budget.worlds <= 0 && !settings_.fullBudget) job_.worker->request_stop();
         job_.worker->join();  // before the jthread goes, whose destructor would ask it to stop
         job_.worker.reset();
         result = job_.result;
@@ -195,19 +269,18 @@ CARD* RobotPlayers::answer(const SeatView& v) {
                 "robots: seat {} cannot reconcile its view with what it has seen; Classic rule "
                 "used",
                 v.seat);
-            return classicAnswer(v);
+            return compactOrNone(classicAnswer(v));
         }
-        result = StrongSearch::choose(point, settings_.budget, mixSeed(settings_.seed, game_, key),
-                                      {}, &lastReport_);
+        result = search(r, point, mixSeed(settings_.seed, game_, key), {}, &lastReport_);
     }
-    answered_ = {key, result};
-    if (settings_.onDecision && lastReport_.worlds > 0) settings_.onDecision(lastReport_);
-    CARD* card = fromId(v, result);
     // The search answers from the rules' legal answers; anything else would be a fault here.
-    if (result != kNoCardId && card->card_type == CardType::N) {
+    if (result != kNoCardId && fromId(v, cardOfMove(result))->card_type == CardType::N) {
         platform::logError("robots: seat {}'s answer is not in its hand; Classic rule used",
                            v.seat);
-        return classicAnswer(v);
+        return compactOrNone(classicAnswer(v));
     }
-    return card;
+    answered_ = {key, result};
+    if (settings_.onDecision && lastReport_.worlds + int(lastReport_.solved) > 0)
+        settings_.onDecision(lastReport_);
+    return result;
 }

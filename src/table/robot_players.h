@@ -3,8 +3,10 @@
 // a Strong seat keeps a CardMemory of the game and answers by StrongSearch over what its SeatView
 // and memory show — never the other hands or the talon, which it is not given. The search runs on
 // a worker thread started when the seat gets its turn; the answer is collected when the robot's
-// thinking wait is over. It is the round engine's RobotDoor (engine/robot_door.h). Relies on
-// engine/card.h, table/robot_move.h and the search files.
+// thinking wait is over. The simulation may also seat the benchmark's rules (table/seat_rules.h:
+// Cautious, the previous Strong search), which the round engine sees as Strong seats, since they
+// answer through this door too. It is the round engine's RobotDoor (engine/robot_door.h). Relies
+// on engine/card.h, table/robot_move.h and the search files.
 #pragma once
 
 #include <array>
@@ -20,6 +22,7 @@
 #include "engine/robot_level.h"
 #include "table/card_memory.h"
 #include "table/robot_move.h"
+#include "table/seat_rules.h"
 #include "table/strong_search.h"
 
 class RobotPlayers final : public RobotDoor {
@@ -32,6 +35,13 @@ public:
         uint64_t seed = 0;
         std::optional<RobotLevel> robots;           // overrides the player's setting when set
         RobotLevel userSeat = RobotLevel::Classic;  // when a robot plays seat 0 (the simulation)
+        // The simulation's rules for the robot seats and for seat 0, over `robots` and
+        // `userSeat` when set (the benchmark's opponents).
+        std::optional<SeatRule> opponents, userRule;
+        // A budget of processor time is spent in full by every seat, whenever the answer is
+        // asked for (the simulation, whose thinking waits end at once); otherwise the answer
+        // is collected when the seat's wait ends, however far the search got.
+        bool fullBudget = false;
         // Told of every Strong decision that searched (the simulation's timing figures).
         std::function<void(const SearchReport&)> onDecision;
     };
@@ -44,12 +54,15 @@ public:
 
     // A new game of `players` seats: seat 0 plays at the settings' `userSeat`, the others at the
     // settings' `robots` when given, else at `chosen`.
-    void newGame(int players, RobotLevel chosen, const CARD* trumpCard, uint64_t game) override;
+    void newGame(int players, RobotLevel chosen, const CARD* trumpCard, uint64_t game,
+                 int deck) override;
     // A new game of `players` seats: seat 0 plays at `userSeat`, the others at `robots`.
     // `trumpCard` is the face-up card under the talon; `game` tells the games of a run apart.
     void newGame(int players, RobotLevel robots, RobotLevel userSeat, const CARD* trumpCard,
-                 uint64_t game);
+                 uint64_t game, int deck = 36);
+    // Strong for every seat that answers through this door (Strong, and the benchmark's rules).
     RobotLevel level(int seat) const override;
+    SeatRule rule(int seat) const;
     RobotLevel robotsLevel() const override { return robotsLevel_; }
 
     // What happens in the open.
@@ -65,6 +78,7 @@ public:
     // from the search started by think(), or from one run now; asking again before anything
     // else happens gives the same answer.
     CARD* answer(const SeatView& view) override;
+    CardId move(const SeatView& view) override;
 
     // Figures of the latest Strong decision (for the benchmark and the log).
     const SearchReport& lastReport() const { return lastReport_; }
@@ -82,18 +96,25 @@ private:
     bool decisionPoint(const SeatView& view, DecisionPoint& out);
     uint64_t decisionKey(int seat) const { return events_ * 8 + uint64_t(seat); }
     CARD* fromId(const SeatView& view, CardId id);
+    static CardId compactOrNone(const CARD* card);
     CARD* classicAnswer(const SeatView& view);
+    CardId cautiousAnswer(const SeatView& view) const;
+    void startGame(int players, RobotLevel robots, const std::array<SeatRule, kMaxSeats>& rules,
+                   const CARD* trumpCard, uint64_t game, int deck);
+    // The seat's search for its rule (Strong or the previous one).
+    CardId search(SeatRule rule, const DecisionPoint& point, uint64_t seed, std::stop_token stop,
+                  SearchReport* report) const;
     void finishJob();
 
     const Settings& settings_;
-    std::array<RobotLevel, kMaxSeats> levels_{};
+    std::array<SeatRule, kMaxSeats> rules_{};
     RobotLevel robotsLevel_ = RobotLevel::Classic;
     std::array<CardMemory, kMaxSeats> memory_{};
     int players_ = 0;
     uint64_t game_ = 0;
     uint64_t events_ = 0;
     bool deckUsable_ = true;  // every card maps onto the compact deck
-    // Some seat plays Strong this game: only a searching seat reads what the memories saw, so a
+    // Some seat searches this game: only a searching seat reads what the memories saw, so a
     // game of Classic seats keeps none.
     bool remembers_ = false;
     Job job_;

@@ -78,7 +78,9 @@ bool TableStatusText(const TableMoment& m, std::string& out) {
     int covers = 0;
     for (const CARD* c : m.table)
         if (c && defender >= 0 && c->_deckindex == defender) ++covers;
-    const int open = int(m.table.size()) - 2 * covers;  // attack cards not yet beaten
+    // Attack cards not yet beaten. A defender's own card is not always a cover: passed on, it
+    // attacks the seat that defends now.
+    const int open = m.openAttacks >= 0 ? m.openAttacks : int(m.table.size()) - 2 * covers;
 
     if (defender < 0) {
         // The roles are reset once the hands are refilled, while the swept cards still lie on
@@ -98,14 +100,15 @@ bool TableStatusText(const TableMoment& m, std::string& out) {
             say(out, "Beat the ");
         else
             say(out, nameOf(m, defender), " must beat the ");
-        if (m.table.back()) AppendCardLabel(out, *m.table.back());
-        out.append(" or take");
+        const CARD* toBeat = m.toBeat ? m.toBeat : m.table.back();
+        if (toBeat) AppendCardLabel(out, *toBeat);
+        out.append(defender == 0 && m.userMayPassOn ? ", pass it on or take" : " or take");
         return true;
     }
     // Everything is beaten: the bout ends by itself after five beaten cards or when the defender
     // or the attacker has run out; otherwise the attacker may add a card of a rank on the table.
     const int attacker = turnAttacks ? m.turn : firstWithRole(m, UserStatus::ATTACK);
-    if (m.turn < 0 || attacker < 0 || m.slot >= 5 || handOf(m, defender) == 0 ||
+    if (m.turn < 0 || attacker < 0 || m.slot >= m.boutCap || handOf(m, defender) == 0 ||
         handOf(m, attacker) == 0)
         return say(out, "All beaten: the cards go to the discard");
     if (attacker == 0) return say(out, "Add a card of a rank on the table, or pass");

@@ -21,6 +21,12 @@ struct TableMoment {
     std::vector<UserStatus> roles;   // by seat
     std::vector<int> handSizes;      // by seat
     std::vector<const CARD*> table;  // in the order played; each card's _deckindex names its seat
+    const CARD* toBeat = nullptr;    // the attack card to beat next (null: the last one played)
+    // Attack cards on the table not yet beaten, as the rules keep them; -1: count the defender's
+    // cards on the table as the covers (while a take's cards are still flying off).
+    int openAttacks = -1;
+    int boutCap = 5;                 // beaten attack cards that end a bout by themselves
+    bool userMayPassOn = false;      // the user defends and may pass the attack on
 };
 
 // Writes the line for this moment into `out`, reusing its storage; empty when nothing needs

@@ -164,8 +164,10 @@ void SoloWinCell::AddSoloWinCell() {
     if (!GS::Inst || !DistributUI::Inst) return;
     Statistics& stats = GS::Inst->myProfile.statistics;
     const RobotLevel level = DistributUI::Inst->robotsLevel();
+    const std::string rules = rulesCode(DistributUI::Inst->rules());
     stats.soloGamePlay += 1;
     stats.played(level) += 1;
+    stats.byRules[rules].played += 1;
     const auto& order = DistributUI::Inst->_winnerUserSeat;
     const auto& seats = DistributUI::Inst->_players;
     int first = order.size() > 0 ? order[0] : -1;
@@ -198,6 +200,7 @@ void SoloWinCell::AddSoloWinCell() {
         GS::Inst->myProfile.myInfo->chip += 2;
         stats.soloGameWon += 1;
         stats.won(level) += 1;
+        stats.byRules[rules].won += 1;
         if (WinUI::Inst) WinUI::Inst->EnableSpark();
     }
 }

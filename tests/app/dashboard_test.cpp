@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "../scoped_env.h"
 #include "../scripted_draws.h"
 #include "app/app.h"
 #include "app/script_driver.h"
@@ -87,8 +88,13 @@ TEST_F(Lobby, ASignedInUserIsNotInvited) {
 }
 
 TEST_F(Lobby, AnExpiredSignInChoiceIsNotUsedInTheRunThatExpiresIt) {
-    // Remembered from an answer 5 days ago: the choice has expired (4 days).
-    launchSignedIn(FormatLocalDateTime(toLocalDateTime(localNow() - std::chrono::hours(24 * 5))));
+    // Remembered from an answer 5 days ago: the choice has expired (4 days). A fixed instant, so
+    // the days counted are the same at any hour and in any zone.
+    using namespace std::chrono;
+    const WallClock::time_point now{sys_days{2026y / 3 / 10} + hours(12)};
+    setNowOverride(now);
+    mirel::testing::OnExit realClock([] { setNowOverride(std::nullopt); });
+    launchSignedIn(FormatLocalDateTime(toLocalDateTime(now - hours(24 * 5))));
     EXPECT_FALSE(prefs().hasKey("playgames"));
     EXPECT_TRUE(invitationShown());  // asked again, not signed in on the old answer
 }

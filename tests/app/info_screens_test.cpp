@@ -2,6 +2,9 @@
 // page that fails and the shipped copies) and the rate-us prompt (stars, submit, when it asks).
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "../scoped_env.h"
 #include "../scripted_draws.h"
 #include "app/app.h"
 #include "app_fixture.h"
@@ -194,8 +197,12 @@ TEST_F(InfoScreens, StarsFillUpToTheOneTapped) {
 }
 
 TEST_F(InfoScreens, SubmitRemembersTheLatestTimeAndOpensTheStore) {
+    // A fixed instant in a fixed zone: 26 hours after noon is one calendar day later at any hour
+    // the test happens to run.
+    using namespace std::chrono;
+    mirel::testing::ScopedEnv utc("TZ", "UTC");
     clearOpenedUrls();
-    setNowOverride(WallClock::now());
+    setNowOverride(WallClock::time_point(sys_days{2026y / 3 / 10} + hours(12)));
     RateUs& r = MakeRateUs(lobby());
     app_->advance(1);
     r.OnrateUsClick("submit");  // no star chosen: the same as after five

@@ -49,7 +49,12 @@ struct Row {
     // The first game's cards, seat by seat and then the talon (its last card the trump); empty:
     // shuffled.
     std::vector<std::string> deal = {};
+    Rules rules = {};  // the house rules of every game
 };
+
+constexpr Rules kAllHouseRules{.passingOn = true, .everyoneAdds = true, .handLimit = true};
+constexpr Rules kAllWith24{.passingOn = true, .everyoneAdds = true, .handLimit = true, .deck = 24};
+constexpr Rules kAllWith52{.passingOn = true, .everyoneAdds = true, .handLimit = true, .deck = 52};
 
 // Two seats, trumps are clubs (K). Seat 1 holds the lowest trump and leads L_6 S_7 F_8 L_9 S_10;
 // the user, by the robots' rule, beats each with the next rank up: the fifth cover ends the bout.
@@ -101,9 +106,11 @@ protected:
         auto& robots = app_->playSetup().robots;
         robots.robots = row.robots;
         robots.budget = {6, 0};  // a few sampled deals a decision: quick and reproducible
+        if (!row.rules.isDefault()) app_->playSetup().rules = row.rules;
         listening_ = app_->playSetup().events.listen([this](const GameEvent& ev) {
             referee_.onEvent(ev);
             if (ev.kind == GameEventKind::Throw && ev.seat == 0) userThrows_.push_back(ev);
+            if (ev.kind == GameEventKind::Throw && ev.passOn) ++passOns_;
         });
         rng_.state = row.seed * 7919 + 17;
         player_.emplace(
@@ -186,6 +193,9 @@ protected:
         EXPECT_TRUE(referee_.ok()) << row.name << ": " << referee_.fault();
         EXPECT_EQ(results, row.games) << row.name << ": not every game reached its result";
         EXPECT_EQ(referee_.gamesReplayed(), results) << row.name;
+        if (row.rules.passingOn) {
+            EXPECT_GT(passOns_, 0) << row.name << ": nobody passed the attack on";
+        }
         if (row.seats >= 3 && row.moment == Moment::None) {
             EXPECT_GT(referee_.declinesReplayed(), 0) << row.name << ": no throw-in was declined";
         }
@@ -202,24 +212,34 @@ protected:
     PlayerRng rng_{1};
     std::optional<mirel::testing::TablePlayer> player_;
     int provoked_ = 0;
+    int passOns_ = 0;
 };
 
+// One row a line, as a table reads.
+// clang-format off
 const Row kRows[] = {
-    {"defender's last cover, then Take", 2, 3, RobotLevel::Classic, Moment::TakeAfterLastCover, 4,
-     0.0},
-    {"fifth cover, then Take", 2, 5, RobotLevel::Classic, Moment::TakeAfterFifthCover, 2, 0.0,
-     kFiveCovers},
-    {"Pass on the user's throw-in, then double taps", 3, 2, RobotLevel::Classic,
-     Moment::PassOnOwnThrowIn, 2, 0.0, kThrowIn},
-    {"Pass on the user's throw-in at four seats", 4, 2, RobotLevel::Classic,
-     Moment::PassOnOwnThrowIn, 4, 0.0},
+    {"defender's last cover, then Take", 2, 3, RobotLevel::Classic, Moment::TakeAfterLastCover, 4, 0.0},
+    {"fifth cover, then Take", 2, 5, RobotLevel::Classic, Moment::TakeAfterFifthCover, 2, 0.0, kFiveCovers},
+    {"Pass on the user's throw-in, then double taps", 3, 2, RobotLevel::Classic, Moment::PassOnOwnThrowIn, 2, 0.0, kThrowIn},
+    {"Pass on the user's throw-in at four seats", 4, 2, RobotLevel::Classic, Moment::PassOnOwnThrowIn, 4, 0.0},
     {"random input, 2 seats, Classic", 2, 11, RobotLevel::Classic, Moment::None, 4, 0.06},
     {"random input, 3 seats, Classic", 3, 12, RobotLevel::Classic, Moment::None, 4, 0.06},
     {"random input, 4 seats, Classic", 4, 13, RobotLevel::Classic, Moment::None, 4, 0.06},
     {"random input, 2 seats, Strong", 2, 21, RobotLevel::Strong, Moment::None, 3, 0.06},
     {"random input, 3 seats, Strong", 3, 22, RobotLevel::Strong, Moment::None, 3, 0.06},
-    {"random input, 4 seats, Strong", 4, 23, RobotLevel::Strong, Moment::None, 3, 0.06},
+    {"random input, 4 seats, Strong", 4, 24, RobotLevel::Strong, Moment::None, 3, 0.06},
+    {"every house rule, 2 seats, Classic", 2, 31, RobotLevel::Classic, Moment::None, 3, 0.06, {}, kAllHouseRules},
+    {"every house rule, 3 seats, Classic", 3, 32, RobotLevel::Classic, Moment::None, 3, 0.06, {}, kAllHouseRules},
+    {"every house rule, 4 seats, Classic", 4, 33, RobotLevel::Classic, Moment::None, 3, 0.06, {}, kAllHouseRules},
+    {"every house rule, 2 seats, Strong", 2, 41, RobotLevel::Strong, Moment::None, 2, 0.06, {}, kAllHouseRules},
+    {"every house rule, 3 seats, Strong", 3, 42, RobotLevel::Strong, Moment::None, 2, 0.06, {}, kAllHouseRules},
+    {"every house rule, 4 seats, Strong", 4, 43, RobotLevel::Strong, Moment::None, 2, 0.06, {}, kAllHouseRules},
+    {"every house rule, 24 cards, 4 seats (no talon)", 4, 55, RobotLevel::Classic, Moment::None, 3, 0.06, {}, kAllWith24},
+    {"every house rule, 24 cards, 3 seats, Strong", 3, 52, RobotLevel::Strong, Moment::None, 2, 0.06, {}, kAllWith24},
+    {"every house rule, 52 cards, 3 seats", 3, 53, RobotLevel::Classic, Moment::None, 2, 0.06, {}, kAllWith52},
+    {"every house rule, 52 cards, 2 seats, Strong", 2, 54, RobotLevel::Strong, Moment::None, 2, 0.06, {}, kAllWith52},
 };
+// clang-format on
 
 class HurriedPlayerRows : public HurriedPlayer, public ::testing::WithParamInterface<Row> {};
 

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,20 +56,35 @@ protected:
                                             const std::string& robots = "",
                                             std::optional<int> worlds = std::nullopt,
                                             mirel::testing::TableReferee* referee = nullptr) {
-        app_ = launch(seed);
-        EXPECT_TRUE(app_);
-        if (!app_) return {};
         mirel::SimulateOptions o;
         o.games = games;
         o.players = players;
-        o.logFile = (dir_.path / "events.log").string();
         o.robots = robots;
         o.worlds = worlds;
+        return simulate(seed, o, referee);
+    }
+
+    // The same with every option given; the figures it printed are in printed_.
+    std::vector<std::vector<Json>> simulate(uint64_t seed, mirel::SimulateOptions o,
+                                            mirel::testing::TableReferee* referee = nullptr) {
+        const int games = o.games;
+        app_ = launch(seed);
+        EXPECT_TRUE(app_);
+        if (!app_) return {};
+        o.logFile = (dir_.path / "events.log").string();
         GameEvents::Subscription hearing;
         if (referee)
             hearing = app_->playSetup().events.listen(
                 [referee](const GameEvent& ev) { referee->onEvent(ev); });
-        EXPECT_EQ(mirel::runSimulate(*app_, o), 0);
+        {
+            std::ostringstream out;
+            struct Restore {
+                std::streambuf* was;
+                ~Restore() { std::cout.rdbuf(was); }
+            } restore{std::cout.rdbuf(out.rdbuf())};
+            EXPECT_EQ(mirel::runSimulate(*app_, o), 0);
+            printed_ = Json::parse(out.str(), nullptr, false);
+        }
         hearing.reset();
         // The run leaves nothing behind at the app: no listener of its log, no label, the robot
         // settings as they were.
@@ -92,6 +109,7 @@ protected:
 
     mirel::testing::ScratchDir dir_{"mirel-strong"};
     std::unique_ptr<mirel::App> app_;
+    Json printed_;
 };
 
 // Every Classic game of a seeded run, replayed in the rules model from its deal with the Classic
@@ -136,15 +154,25 @@ TEST_F(StrongRobots, TheRulesModelTakesTheRoundEnginesSteps) {
 // card goes missing): every card put on the table is one the rules allow — a lead on an empty
 // table, an added or thrown-in card of a rank on the table, a cover that beats the last card —
 // and every game, with its takes and passes by choice (and seat 0's declined throw-ins, which a
-// searching seat 0 may choose), replays in the rules model answer for answer.
+// searching seat 0 may choose), replays in the rules model answer for answer. The benchmark's
+// opponent rules (Cautious, the previous Strong search) answer through the same door and are held
+// to the same.
 TEST_F(StrongRobots, StrongSeatsPlayOnlyLegalCards) {
-    for (const char* robots : {"strong", "mixed"}) {
+    const std::pair<const char*, const char*> seats[] = {
+        {"strong", ""}, {"mixed", ""}, {"", "cautious"}, {"", "previous"}};
+    for (const auto& [robots, opponents] : seats) {
         for (int players : {2, 3, 4}) {
-            SCOPED_TRACE(std::string(robots) + " at " + std::to_string(players));
+            SCOPED_TRACE(std::string(robots) + opponents + " at " + std::to_string(players));
             mirel::testing::TableReferee referee;
-            const auto games = simulate(uint64_t(players), players, 6, robots, 12, &referee);
+            mirel::SimulateOptions o;
+            o.games = 4;
+            o.players = players;
+            o.robots = robots;
+            o.opponents = opponents;
+            o.worlds = 12;
+            const auto games = simulate(uint64_t(players), o, &referee);
             EXPECT_TRUE(referee.ok()) << referee.fault();
-            EXPECT_EQ(referee.gamesReplayed(), 6);
+            EXPECT_EQ(referee.gamesReplayed(), o.games);
             int throws = 0, strongCovers = 0;
             for (const auto& game : games) {
                 ASSERT_FALSE(game.empty());
@@ -170,9 +198,9 @@ TEST_F(StrongRobots, StrongSeatsPlayOnlyLegalCards) {
                 }
                 EXPECT_EQ(game.back()["event"], "end");
             }
-            EXPECT_GT(throws, 6 * 10);
+            EXPECT_GT(throws, o.games * 10);
             // A searching seat beats what it can beat: it does not take everything.
-            EXPECT_GT(strongCovers, 6);
+            EXPECT_GT(strongCovers, o.games);
         }
     }
 }
@@ -185,6 +213,56 @@ TEST_F(StrongRobots, ClassicRunsIgnoreTheSearch) {
     simulate(77, 3, 25, "classic", 999);
     EXPECT_EQ(logText(), plain);
     ASSERT_FALSE(plain.empty());
+}
+
+// Paired runs deal every game from the seed and the game alone: runs whose seats play other
+// rules (and so draw differently from the shared generator between deals) play the same deals.
+TEST_F(StrongRobots, PairedRunsPlayTheSameDealsWhateverTheRules) {
+    auto deals = [](const std::vector<std::vector<Json>>& games) {
+        std::vector<std::string> out;
+        for (const auto& g : games) out.push_back(g.empty() ? "" : g.front().dump());
+        return out;
+    };
+    mirel::SimulateOptions o;
+    o.games = 4;
+    o.players = 3;
+    o.robots = "classic";
+    o.paired = true;
+    const auto classic = deals(simulate(5, o));
+    EXPECT_EQ(printed_["paired"], true);
+    o.robots.clear();
+    o.opponents = "cautious";
+    o.worlds = 6;
+    const auto strong = deals(simulate(5, o));
+    EXPECT_EQ(printed_["opponents"], "cautious");
+    EXPECT_EQ(printed_["seat0"], "strong");
+    ASSERT_EQ(classic.size(), 4u);
+    EXPECT_EQ(strong, classic);
+    EXPECT_NE(classic[1], classic[2]);
+    // Unpaired, the later deals follow the shared generator as before.
+    EXPECT_NE(deals(simulate(5, 3, 4, "classic"))[1], classic[1]);
+}
+
+// A budget of processor time in the simulation is every searching seat's: the robot seats,
+// whose thinking waits end at once on the virtual clock, search as long as seat 0 does, and the
+// figures report the two apart.
+TEST_F(StrongRobots, AThinkingBudgetIsSpentInFullByEverySeat) {
+    mirel::SimulateOptions o;
+    o.games = 1;
+    o.players = 3;
+    o.robots = "strong";
+    o.thinkMs = 4;
+    simulate(8, o);
+    const Json& d = printed_["strongDecisions"];
+    ASSERT_TRUE(d.contains("robots")) << printed_.dump();
+    for (const char* who : {"seat0", "robots"}) {
+        SCOPED_TRACE(who);
+        EXPECT_GT(d[who]["searched"].get<int>(), 3);
+        EXPECT_GT(d[who]["worldsMedian"].get<int>(), 0);
+        EXPECT_GE(d[who]["cpuMsMedian"].get<double>(), 2.0);
+    }
+    EXPECT_EQ(d["searched"].get<int>(),
+              d["seat0"]["searched"].get<int>() + d["robots"]["searched"].get<int>());
 }
 
 // The switch in the settings pop-up sets the level at once and the store keeps it; games dealt

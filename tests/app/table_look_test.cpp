@@ -385,7 +385,7 @@ TEST_F(TableLook, TheTrumpRevealStaysOnTheCanvasAndOffTheControls) {
             if (b.w > 0) {
                 ASSERT_TRUE(onScreen(b)) << "frame " << frames;
                 for (const char* name : {"BackButton", "SettingButton", "TrumpBadge", "Talon",
-                                         "TakeButton", "PassButton"}) {
+                                         "TakeButton", "PassButton", "PassOnButton"}) {
                     Object* c = app_->engine().findPath(std::string("Play/Table/") + name);
                     ASSERT_TRUE(c) << name;
                     ASSERT_FALSE(overlaps(b, box(*c))) << name << ", frame " << frames;

@@ -12,12 +12,12 @@
 
 #include "engine/card_cell.h"
 #include "engine/distribut_ui.h"
+#include "engine/round_model.h"
 #include "engine/s_player.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/widgets.h"
 #include "table/play_ui.h"
-#include "table/robot_move.h"
 
 namespace mirel::testing {
 
@@ -120,27 +120,30 @@ public:
         }
     }
 
-    // The robots' rule for the user, played through the input path (and now and then a declined
-    // throw-in, as a player who would rather keep its cards); false when there was nothing to
-    // press (the hand still moving into place, a control not offered).
+    // The robots' rule for the user (the rules model's Classic answer, house rules included),
+    // played through the input path, and now and then a declined throw-in, as a player who would
+    // rather keep its cards; false when there was nothing to press (the hand still moving into
+    // place, a control not offered).
     bool ruleMove() {
         DistributUI& d = *DistributUI::Inst;
-        SPlayer* me = d._players[0];
+        const RoundState& model = d.model();
+        if (model.pending.seat != 0) return false;
         platform::Button* pass = PlayUI::Inst->btnPass;
-        if (d.tableStatus == "Take" && me->_status == UserStatus::ATTACK && below(3) == 0 &&
+        if (model.pending.turn == Turn::ThrowIn && below(3) == 0 &&
             pass->object().activeInHierarchy()) {
             clickButton(pass);
             return true;
         }
-        CARD* c = me->_status == UserStatus::ATTACK
-                      ? rule_.GetAttackCard(me->player_cards, d.tableDeckCardList, d.trump())
-                      : rule_.GetDefenceCard(me->player_cards, d.tableDeckCardList, d.trump());
-        if (c->card_type == CardType::N) {
-            platform::Button* b = me->_status == UserStatus::DEFENCE ? PlayUI::Inst->btnTake : pass;
+        const CardId move = RoundModel::classicAnswer(model);
+        if (move == kNoCardId || isPassOn(move)) {
+            platform::Button* b = isPassOn(move)                       ? PlayUI::Inst->btnPassOn
+                                  : model.pending.turn == Turn::Defend ? PlayUI::Inst->btnTake
+                                                                       : pass;
             if (!b->object().activeInHierarchy()) return false;
             clickButton(b);
             return true;
         }
+        const CARD* c = d.cardOf(move);
         for (CardCell* v : d.UserCards)
             if (v->_card == c) {
                 if (!visiblePoint(v->object())) return false;
@@ -154,7 +157,6 @@ private:
     platform::Engine& engine_;
     std::function<uint32_t()> draw_;
     std::function<void()> step_;
-    RobotMove rule_;
 };
 
 }  // namespace mirel::testing

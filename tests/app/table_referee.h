@@ -64,7 +64,7 @@ public:
                 if (!inHand.count(c)) return fail("a table card left behind by a take");
         size_t distinct = inHand.size() + d._totalCards.size() + size_t(d.discardedCount());
         for (const CARD* c : d.tableDeckCardList) distinct += inHand.count(c) ? 0 : 1;
-        if (distinct != 36)
+        if (int(distinct) != deckSize_ && deckSize_ > 0)
             return fail(std::to_string(distinct) + " cards in hands, talon, table and discard");
         std::vector<int32_t> order = d._winnerUserSeat;
         std::sort(order.begin(), order.end());
@@ -85,9 +85,14 @@ public:
                 talon_.assign(ev.cards.begin(), ev.cards.end());
                 dealt_ = hands_;
                 dealtTalon_ = talon_;
-                trump_ = talon_.empty() ? CardType::N : talon_.back()->card_type;
+                // The trump card: under the talon, or the last card dealt when there is no talon.
+                trump_ = ev.card ? ev.card->card_type : CardType::N;
+                deckSize_ = int(talon_.size()) + 6 * players_;
                 table_.clear();
                 attacks_ = 0;
+                attackCards_.clear();
+                covers_ = 0;
+                rules_ = ev.rules;
                 over_ = false;
                 log_.clear();
                 return;
@@ -102,6 +107,8 @@ public:
                 hand.insert(hand.end(), table_.begin(), table_.end());
                 table_.clear();
                 attacks_ = 0;
+                attackCards_.clear();
+                covers_ = 0;
                 return;
             }
             case GameEventKind::Pass:
@@ -110,6 +117,8 @@ public:
                 log_.push_back({Entry::Pass, int8_t(ev.seat), 0});
                 table_.clear();
                 attacks_ = 0;
+                attackCards_.clear();
+                covers_ = 0;
                 return;
             case GameEventKind::Draw: {
                 if (!seat(ev.seat)) return;
@@ -159,9 +168,18 @@ private:
                         "'s hand");
         hand.erase(at);
         if (ev.cover) {
-            if (table_.empty() || !beats(ev.card, table_.back()))
+            // Attack cards are beaten in the order they lie.
+            if (covers_ >= int(attackCards_.size()) ||
+                !beats(ev.card, attackCards_[size_t(covers_)]))
                 return fail(ev.card->card_name + " covers what it does not beat");
+            ++covers_;
         } else {
+            if (ev.passOn) {
+                if (!rules_.passingOn || covers_ != 0 || attackCards_.empty() ||
+                    attackCards_.front()->card_value != ev.card->card_value)
+                    return fail(ev.card->card_name + " passes on where it may not");
+            }
+            attackCards_.push_back(ev.card);
             if (!table_.empty()) {
                 const bool rank = std::any_of(table_.begin(), table_.end(), [&](const CARD* c) {
                     return c->card_value == ev.card->card_value;
@@ -171,7 +189,8 @@ private:
             if (++attacks_ > 6) return fail("more than six attack cards in a bout");
         }
         table_.push_back(ev.card);
-        log_.push_back({Entry::Throw, int8_t(ev.seat), idOf(ev.card)});
+        log_.push_back(
+            {Entry::Throw, int8_t(ev.seat), ev.passOn ? passOnMove(idOf(ev.card)) : idOf(ev.card)});
     }
 
     std::string logText() const {
@@ -191,8 +210,9 @@ private:
         for (int seat = 0; seat < players_; ++seat)
             for (const CARD* c : dealt_[size_t(seat)]) s.hands[size_t(seat)].push(idOf(c));
         for (const CARD* c : dealtTalon_) s.talon[s.talonEnd++] = idOf(c);
-        if (s.talonEnd == 0) return fail("a game without a talon");
-        s.trump = int8_t(suitOf(s.talon[size_t(s.talonEnd - 1)]));
+        if (trump_ == CardType::N) return fail("a game without a trump");
+        s.trump = int8_t(trump_);
+        s.rules = rules_;
         RoundModel::begin(s);
         size_t next = 0;
         int bouts = 0;
@@ -236,6 +256,10 @@ private:
     std::vector<std::vector<const CARD*>> hands_;
     std::vector<const CARD*> talon_, table_;
     int attacks_ = 0;
+    int deckSize_ = 0;                      // the cards of the game dealt last
+    std::vector<const CARD*> attackCards_;  // this bout's, by slot
+    int covers_ = 0;
+    Rules rules_;
     bool over_ = false;
     struct Entry {
         enum Kind : uint8_t { Throw, Take, Pass } kind;

@@ -15,19 +15,19 @@
 
 namespace {
 
-std::array<CardId, kDeckSize> shuffled(SearchRng& rng) {
-    std::array<CardId, kDeckSize> ids{};
-    for (int i = 0; i < kDeckSize; ++i) ids[size_t(i)] = CardId(i);
-    for (int i = kDeckSize - 1; i > 0; --i)
-        std::swap(ids[size_t(i)], ids[rng.below(uint32_t(i + 1))]);
+std::vector<CardId> shuffled(SearchRng& rng, int deck = 36) {
+    std::vector<CardId> ids = deckIds(deck);
+    for (size_t i = ids.size() - 1; i > 0; --i) std::swap(ids[i], ids[rng.below(uint32_t(i + 1))]);
     return ids;
 }
 
-// A dealt game: six cards a seat in hand order, the rest the talon, its last card the trump.
-RoundState dealt(int players, SearchRng& rng) {
-    const auto ids = shuffled(rng);
+// A dealt game: six cards a seat in hand order, the rest the talon, its last card the trump (the
+// last card dealt when nothing is left for a talon).
+RoundState dealt(int players, SearchRng& rng, int deck = 36) {
+    const auto ids = shuffled(rng, deck);
     RoundState s;
     s.players = int8_t(players);
+    s.rules.deck = uint8_t(deck);
     int next = 0;
     for (int seat = 0; seat < players; ++seat) {
         std::array<CardId, 6> hand{};
@@ -35,8 +35,8 @@ RoundState dealt(int players, SearchRng& rng) {
         std::sort(hand.begin(), hand.end());
         for (CardId c : hand) s.hands[size_t(seat)].push(c);
     }
-    while (next < kDeckSize) s.talon[s.talonEnd++] = ids[size_t(next++)];
-    s.trump = int8_t(suitOf(s.talon[size_t(s.talonEnd - 1)]));
+    while (next < int(ids.size())) s.talon[s.talonEnd++] = ids[size_t(next++)];
+    s.trump = int8_t(suitOf(s.talonEnd > 0 ? s.talon[size_t(s.talonEnd - 1)] : ids.back()));
     return s;
 }
 
@@ -52,7 +52,7 @@ bool everyCardOnce(const RoundState& s) {
         if (n > 1) return false;
         held += n;
     }
-    return held + s.discarded == kDeckSize;
+    return held + s.discarded == s.rules.deck;
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ TEST(RoundModel, RandomGamesEndWithEveryCardAccountedFor) {
                    .handLimit = (set & 4) != 0};
         RoundModel::begin(s);
         while (!s.over) {
-            SCOPED_TRACE("game " + std::to_string(game) + ", rules " + std::to_string(set));
+            SCOPED_TRACE("game " + std::to_string(game) + ", rules " + rulesCode(s.rules));
             const int cap = s.rules.handLimit && s.bout.limit > 0 ? s.bout.limit : 6;
             ASSERT_LE(s.bout.attacks, cap);
             ASSERT_LE(s.bout.covers, s.bout.attacks);

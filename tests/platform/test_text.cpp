@@ -149,23 +149,26 @@ Ink inkAround(Engine& e, const Object& o) {
 }
 
 // A label that shrinks to fit and still does not fit at its smallest size draws within its
-// rectangle, ending in an ellipsis, whatever its alignment; so does a field's text.
+// rectangle, ending in an ellipsis, whatever its alignment; so does a field's text. A megabyte of
+// name too.
 TEST(TextTest, AShrinkingLabelNeverDrawsPastItsRectangle) {
-    for (int align : {int(kAlignLeft), int(kAlignCentre), int(kAlignRight), -1}) {
-        const bool field = align < 0;  // a field's text, which keeps its end in view
-        Engine e;
-        Object& label = e.screenRoot().createChild("Name");
-        label.setSize(300, 32);
-        TextStyle style;
-        style.align = field ? kAlignLeft : align;
-        auto& text = label.addComponent<TextView>(std::string(80, 'W'), style);
-        text.shrinkToFit = !field;
-        text.keepEnd = field;
-        const Ink ink = inkAround(e, label);
-        SCOPED_TRACE(align);
-        EXPECT_GT(ink.inside, 200);
-        EXPECT_EQ(ink.outside, 0);
-        EXPECT_EQ(text.text, std::string(80, 'W'));  // the label keeps the whole text
+    for (const std::string& name : {std::string(80, 'W'), std::string(1u << 20, 'W') + "END"}) {
+        for (int align : {int(kAlignLeft), int(kAlignCentre), int(kAlignRight), -1}) {
+            const bool field = align < 0;  // a field's text, which keeps its end in view
+            Engine e;
+            Object& label = e.screenRoot().createChild("Name");
+            label.setSize(300, 32);
+            TextStyle style;
+            style.align = field ? kAlignLeft : align;
+            auto& text = label.addComponent<TextView>(name, style);
+            text.shrinkToFit = !field;
+            text.keepEnd = field;
+            const Ink ink = inkAround(e, label);
+            SCOPED_TRACE(std::to_string(align) + ", " + std::to_string(name.size()) + " bytes");
+            EXPECT_GT(ink.inside, 200);
+            EXPECT_EQ(ink.outside, 0);
+            EXPECT_EQ(text.text, name);  // the label keeps the whole text
+        }
     }
 }
 
@@ -284,6 +287,51 @@ TEST(TextTest, TheCacheKeepsToItsBoundsAndHiddenTextIsNotDrawn) {
     const size_t before = textCacheStats().pictures;
     renderEngine(e, *canvas);
     EXPECT_EQ(textCacheStats().pictures, std::min<size_t>(before + 1, 512));
+}
+
+// A megabyte of text, of each kind that once cost the most: no picture is larger than the
+// canvas, and what a box lays out is no more than it could show: the start, or the end for a
+// field.
+TEST(TextTest, AMegabyteOfTextDrawsNoMoreThanItsLabelCanShow) {
+    struct Case {
+        const char* what;
+        std::string text;
+        float wrap;
+    };
+    std::string zeroWidth;
+    while (zeroWidth.size() < (1u << 20)) zeroWidth += "\u200b";
+    std::string words;
+    while (words.size() < (1u << 20)) words += "word ";
+    const Case cases[] = {
+        {"one wide line", std::string(1u << 20, 'W'), 0},
+        {"wrapped words", words, 400},
+        {"one wrapped word", std::string(1u << 20, 'W'), 400},
+        {"characters of no width", zeroWidth, 400},
+        {"line breaks", std::string(1u << 20, '\n') + "end", 0},
+    };
+    const int maxW = int(kCanvasWidth * kTextRenderScale),
+              maxH = int(kCanvasHeight * kTextRenderScale);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextStyle style;
+        style.wrapWidth = c.wrap;
+        if (auto img = renderText(style, c.text)) {
+            EXPECT_LE(img->width(), maxW);
+            EXPECT_LE(img->height(), maxH);
+        }
+        const Vec2 size = measureText(style, c.text);
+        EXPECT_LE(size.x, kCanvasWidth);
+        EXPECT_LE(size.y, kCanvasHeight);
+        // A box of a few lines takes a few lines' worth of the text.
+        const std::string_view shown = showableText(style, c.text, {400, 100});
+        EXPECT_LE(shown.size(), 8 * 801u * 3) << "at most 3 bytes a character, 801 a line";
+        EXPECT_EQ(c.text.compare(0, shown.size(), shown), 0);  // a start of it
+        const std::string_view end = showableText(style, c.text, {400, 100}, true);
+        EXPECT_EQ(c.text.substr(c.text.size() - end.size()), end);
+        EXPECT_LE(end.size(), 8 * 801u * 3);
+    }
+    EXPECT_EQ(firstCharacters("Ärger", 2), "Är");
+    EXPECT_EQ(firstCharacters("ab", 5), "ab");
 }
 
 TEST(TextTest, MissingFontDrawsNothingAndRecovers) {

@@ -1,9 +1,9 @@
 // The batching writer against a scripted session that keeps committed and pending changes apart:
 // writes queued together share one transaction with their counters summed; one bad write fails
 // alone; a passing failure is tried again; a commit of unknown outcome is never repeated; a row
-// id from a rolled-back transaction is never used again; a thread still answering its batch
-// does not hold up the next commit; and the answers for a thread with an answer queue reach it
-// in one hand-off per batch.
+// id from a rolled-back transaction is never used again; every transaction runs on the writer's
+// own thread; and the answers for a thread with an answer queue reach it in one hand-off per
+// batch.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -117,6 +117,27 @@ private:
     bool transient_ = false, unknown_ = false;
 };
 
+// Keeps what it is handed until the test runs it.
+class HeldAnswers final : public AnswerQueue {
+public:
+    void runAnswers(std::vector<std::function<void()>> answers) override {
+        std::lock_guard lock(mutex_);
+        handOffs_.push_back(std::move(answers));
+        arrived_.notify_all();
+    }
+    // The hand-offs once there are n of them (none if they do not come).
+    std::vector<std::vector<std::function<void()>>> await(std::size_t n) {
+        std::unique_lock lock(mutex_);
+        arrived_.wait_for(lock, std::chrono::seconds(30), [&] { return handOffs_.size() >= n; });
+        return std::move(handOffs_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<std::vector<std::function<void()>>> handOffs_;
+};
+
 CounterWrite counters(const std::string& product, CounterAdds adds) {
     return CounterWrite{CounterKey{product, "d", "v", "o", "l"}, std::move(adds)};
 }
@@ -126,7 +147,7 @@ CounterWrite counters(const std::string& product, CounterAdds adds) {
 std::vector<bool> batch(Ledger& ledger, std::vector<WriteOp> ops) {
     ledger.holdFirstBegin = true;
     BatchWriter writer(std::make_unique<ScriptedSession>(ledger));
-    std::thread first([&] { writer.submit(TapWrite{}, nullptr); });  // commits it on this thread
+    std::thread first([&] { writer.submit(TapWrite{}, nullptr); });  // the writer's thread holds it
     ledger.waitUntilHeld();
     std::vector<std::future<bool>> results;
     for (auto& op : ops) {
@@ -184,33 +205,33 @@ TEST(BatchWriter, APassingFailureIsTriedAgainAndAnUnknownCommitIsNever) {
     EXPECT_EQ(unknown.begins, beginsBefore + 1);  // answered as failed, not tried again
 }
 
-TEST(BatchWriter, AThreadAnsweringItsBatchDoesNotHoldUpTheNextCommit) {
+// An event loop that submits a write goes on at once: the transaction runs on the writer's own
+// thread, even when nothing else is being committed, and the answer comes back to the loop.
+TEST(BatchWriter, EveryWriteIsCommittedOnTheWritersThreadNeverTheSubmitters) {
     Ledger l;
+    std::mutex threadsMutex;
+    std::vector<std::thread::id> committers;
+    l.onFirstBegin = [&] {
+        std::lock_guard lock(threadsMutex);
+        committers.push_back(std::this_thread::get_id());
+    };
+    l.holdFirstBegin = true;
     BatchWriter writer(std::make_unique<ScriptedSession>(l));
-    // The first write's answer waits (as waking many loops can) until a second write, which
-    // arrives meanwhile from another thread, has been committed and answered: by that thread.
-    std::promise<std::thread::id> secondDone;
-    auto second = secondDone.get_future();
-    std::thread other;
-    std::thread first([&] {
-        writer.submit(counters("a", {{"dau", 1}}), [&](const WriteResult& r) {
-            EXPECT_TRUE(r.ok);
-            other = std::thread([&] {
-                writer.submit(counters("a", {{"dau", 2}}), [&](const WriteResult& r2) {
-                    EXPECT_TRUE(r2.ok);
-                    secondDone.set_value(std::this_thread::get_id());
-                });
-            });
-            ASSERT_EQ(second.wait_for(std::chrono::seconds(30)), std::future_status::ready)
-                << "the second write waited for the first one's answers";
-        });
-    });
-    first.join();
-    const std::thread::id submitter = other.get_id();
-    other.join();
-    EXPECT_EQ(second.get(), submitter);
-    EXPECT_EQ(l.commits, 2);
-    EXPECT_EQ(l.counters.at({l.rows.at("a"), "dau"}), 3);
+    HeldAnswers loop;
+    std::thread::id submitter;
+    std::thread([&] {
+        AnswerQueue::ofThisThread() = &loop;
+        submitter = std::this_thread::get_id();
+        writer.submit(counters("a", {{"dau", 1}}), [](const WriteResult& r) { EXPECT_TRUE(r.ok); });
+    }).join();  // returns while the transaction is held open
+    l.waitUntilHeld();
+    l.release();
+    auto handOffs = loop.await(1);
+    ASSERT_EQ(handOffs.size(), 1u);
+    for (auto& a : handOffs[0]) a();
+    ASSERT_EQ(committers.size(), 1u);
+    EXPECT_NE(committers[0], submitter);
+    EXPECT_EQ(l.commits, 1);
 }
 
 // A writer is used as soon as it is made, before its own thread has first gone to sleep: a write
@@ -226,7 +247,7 @@ TEST(BatchWriter, AWriteQueuedBeforeTheWritersThreadFirstSleepsIsCommitted) {
         };
         BatchWriter writer(std::make_unique<ScriptedSession>(l));
         queueHere = &writer;
-        writer.submit(TapWrite{}, nullptr);  // commits here, the second write queued meanwhile
+        writer.submit(TapWrite{}, nullptr);  // the second write is queued while it commits
         ASSERT_EQ(answered.wait_for(std::chrono::seconds(20)), std::future_status::ready)
             << "round " << round << ": the queued write waited for a submission that never came";
         EXPECT_TRUE(answered.get());
@@ -234,36 +255,15 @@ TEST(BatchWriter, AWriteQueuedBeforeTheWritersThreadFirstSleepsIsCommitted) {
     }
 }
 
-// Keeps what it is handed until the test runs it.
-class HeldAnswers final : public AnswerQueue {
-public:
-    void runAnswers(std::vector<std::function<void()>> answers) override {
-        std::lock_guard lock(mutex_);
-        handOffs_.push_back(std::move(answers));
-        arrived_.notify_all();
-    }
-    // The hand-offs once there are n of them (none if they do not come).
-    std::vector<std::vector<std::function<void()>>> await(std::size_t n) {
-        std::unique_lock lock(mutex_);
-        arrived_.wait_for(lock, std::chrono::seconds(30), [&] { return handOffs_.size() >= n; });
-        return std::move(handOffs_);
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::vector<std::vector<std::function<void()>>> handOffs_;
-};
-
 TEST(BatchWriter, EachThreadsAnswersOfABatchReachItsQueueInOneHandOff) {
     Ledger l;
     l.holdFirstBegin = true;
     BatchWriter writer(std::make_unique<ScriptedSession>(l));
-    HeldAnswers committerQueue, twoWrites, oneWrite;
-    bool committerAnswered = false;
-    std::thread first([&] {  // commits its own write, and answers it at once
-        AnswerQueue::ofThisThread() = &committerQueue;
-        writer.submit(TapWrite{}, [&](const WriteResult& r) { committerAnswered = r.ok; });
+    HeldAnswers firstQueue, twoWrites, oneWrite;
+    bool firstAnswered = false;
+    std::thread first([&] {  // its write is the lone first batch, held open
+        AnswerQueue::ofThisThread() = &firstQueue;
+        writer.submit(TapWrite{}, [&](const WriteResult& r) { firstAnswered = r.ok; });
     });
     l.waitUntilHeld();
     std::vector<int> answered;  // by the test's thread, running what the queues were handed
@@ -281,7 +281,10 @@ TEST(BatchWriter, EachThreadsAnswersOfABatchReachItsQueueInOneHandOff) {
     from(oneWrite, {3});
     l.release();
     first.join();
-    EXPECT_TRUE(committerAnswered);
+    auto lone = firstQueue.await(1);
+    ASSERT_EQ(lone.size(), 1u);
+    for (auto& a : lone[0]) a();
+    EXPECT_TRUE(firstAnswered);
 
     auto two = twoWrites.await(1);
     auto one = oneWrite.await(1);
@@ -292,7 +295,6 @@ TEST(BatchWriter, EachThreadsAnswersOfABatchReachItsQueueInOneHandOff) {
     for (auto& a : two[0]) a();
     for (auto& a : one[0]) a();
     EXPECT_EQ(answered, (std::vector<int>{1, 2, 3}));
-    EXPECT_TRUE(committerQueue.await(0).empty());
     EXPECT_EQ(l.commits, 2);
 }
 

@@ -125,6 +125,44 @@ TEST(ServerBinary, ServesReportsAndStopsCleanlyOnSigterm) {
     fs::remove_all(dir);
 }
 
+// With --log the request log goes into a file of its own that is turned over by size, so that it
+// never grows without end: the file and the --log-keep older ones, each about --log-max-mib.
+TEST(ServerBinary, TheLogFileIsTurnedOverBySizeKeepingAFewOlderOnes) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("mirel-server-log-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path file = dir / "server.log", stderrLog = dir / "stderr.txt";
+    ServerProcess server({MIREL_SERVER_BINARY, "--port", "0", "--db", (dir / "s.db").string(),
+                          "--log", file.string(), "--log-max-mib", "1", "--log-keep", "2"},
+                         childEnv(dir), stderrLog);
+    const int port = server.port();
+    ASSERT_GT(port, 0) << server.firstLine() << readAll(stderrLog);
+    httplib::Client c("127.0.0.1", port);
+    c.set_keep_alive(true);
+    // About 1 KiB of log a request: 5 MiB in all.
+    const std::string path = "/no-such-page/" + std::string(1000, 'x');
+    for (int i = 0; i < 5000; ++i) {
+        auto r = c.Get(path.c_str());
+        ASSERT_TRUE(r) << i;
+        ASSERT_EQ(r->status, 404);
+    }
+    EXPECT_EQ(server.signalAndWait(SIGTERM), 0);
+
+    const std::uintmax_t limit = 1024 * 1024 + 64 * 1024;  // a block may pass it
+    for (const fs::path& p :
+         {file, fs::path(file.string() + ".1"), fs::path(file.string() + ".2")}) {
+        ASSERT_TRUE(fs::exists(p)) << p;
+        EXPECT_LE(fs::file_size(p), limit) << p;
+    }
+    EXPECT_FALSE(fs::exists(file.string() + ".3"));
+    EXPECT_NE(readAll(fs::path(file.string() + ".1")).find("GET /no-such-page/"),
+              std::string::npos);
+    EXPECT_NE(readAll(file).find("mirel-server: stopped"), std::string::npos);
+    EXPECT_EQ(readAll(stderrLog).find("GET /no-such-page/"), std::string::npos);
+    fs::remove_all(dir);
+}
+
 // Starts that must be refused with exit code 2 and a clear line, and the nearest ones that are
 // not. A taken port is refused, so a second server can never split the clients and the database
 // with the first; --reuse-port asks for that on purpose.

@@ -1,9 +1,12 @@
 // The games service over HTTP, on both stores: sign-in with cleaned names and returning players,
 // score reports guarded by the player's secret, the top list with the caller's own rank and ties
 // in the order reached; and the per-address sign-in limit.
+#include <future>
+#include <limits>
 #include <map>
 #include <vector>
 
+#include "server/secrets.h"
 #include "server_fixture.h"
 
 namespace mirel::server::testing {
@@ -180,6 +183,62 @@ TEST_P(Games, EqualScoresRankInTheOrderTheyWereReached) {
     ASSERT_EQ(report("Bob", 200), 200);
     EXPECT_EQ(names(), (std::vector<std::string>{"Ann", "Bob", "Cid", "Eve", "Dee"}));
     EXPECT_EQ(top("")["top"][1]["rank"], 1);  // equal scores still share the rank
+}
+
+// The rank read from the score counts is the rank counted over the players, for every player:
+// scores at the ends of 64 bits, on both sides of zero and of each level's bucket edges, ties,
+// reports that do not beat the best, and raises queued together into one batch (the same player
+// moving twice in one transaction among them).
+TEST_P(Games, TheRankFromTheScoreCountsIsTheRankCountedOverThePlayers) {
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    std::vector<std::int64_t> scores = {kMin, kMin + 1, -257,  -256,  -255,     -17,  -16, -15, -1,
+                                        0,    0,        0,     1,     15,       16,   17,  255, 256,
+                                        4096, 4096,     65535, 65536, kMax - 1, kMax, kMax};
+    std::uint64_t x = 88172645463325252ull;  // xorshift: the same players on every run
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    for (int i = 0; i < 60; ++i) scores.push_back(static_cast<std::int64_t>(next() % 5000) - 1000);
+    for (int i = 0; i < 10; ++i) scores.push_back(static_cast<std::int64_t>(next()));
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < scores.size() + 2; ++i) {  // the last two never report a score
+        ids.push_back("p" + std::to_string(i));
+        ASSERT_TRUE(store().createPlayer(Player{ids.back(), "d", ids.back(), sha256("s"), {}}));
+    }
+    auto check = [&](const char* phase) {
+        for (const auto& id : ids) {
+            const auto ranked = store().rankOf(id);
+            const auto player = store().findPlayer(id);
+            ASSERT_EQ(ranked.has_value(), player->best.has_value()) << phase << " " << id;
+            if (ranked) {
+                EXPECT_EQ(ranked->rank, store().countedRank(*player->best))
+                    << phase << " " << id << " at " << *player->best;
+            }
+        }
+    };
+    for (std::size_t i = 0; i < scores.size(); ++i)
+        ASSERT_EQ(store().reportScore(ids[i], scores[i]), scores[i]);
+    check("first scores");
+
+    // Raises, lower reports and repeats, queued at once so that they share transactions.
+    std::vector<std::future<WriteResult>> done;
+    auto queue = [&](const std::string& id, std::int64_t score) {
+        auto p = std::make_shared<std::promise<WriteResult>>();
+        done.push_back(p->get_future());
+        store().write(ScoreReport{id, score}, [p](const WriteResult& r) { p->set_value(r); });
+    };
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        const std::int64_t s = scores[i];
+        queue(ids[i], s >= kMax - 300 ? kMax : s + static_cast<std::int64_t>(next() % 300));
+        queue(ids[i], s == kMin ? s : s - 1);
+        if (i % 3 == 0) queue(ids[i], s >= kMax - 70000 ? kMax : s + 70000);
+    }
+    for (auto& f : done) ASSERT_TRUE(f.get().ok);
+    check("after raises");
 }
 
 // One address may sign in `burst` times at once and then once per refill; behind a trusted

@@ -55,6 +55,8 @@ TEST(Migrate, MovesEverythingOnceIntoPostgres) {
                 sq->createPlayer(Player{id, "d", std::string(id).substr(2), sha256(id), {}}));
         ASSERT_EQ(sq->reportScore("p-cid", 300), 300);
         ASSERT_EQ(sq->reportScore("p-ann", 300), 300);
+        ASSERT_TRUE(sq->createPlayer(Player{"p-dee", "d", "dee", sha256("p-dee"), {}}));
+        ASSERT_EQ(sq->reportScore("p-dee", 400), 400);
     }
 
     MigrationCounts n;
@@ -62,7 +64,7 @@ TEST(Migrate, MovesEverythingOnceIntoPostgres) {
     EXPECT_EQ(n.counters, 2);
     EXPECT_EQ(n.taps, 1);
     EXPECT_EQ(n.feedback, 1);
-    EXPECT_EQ(n.players, 3);
+    EXPECT_EQ(n.players, 4);
     EXPECT_EQ(n.playersKept, 0);
 
     auto pg = Store::open(url, &error);
@@ -76,9 +78,13 @@ TEST(Migrate, MovesEverythingOnceIntoPostgres) {
     EXPECT_EQ(pg->tapsByKeyword(),
               (std::vector<std::pair<std::string, std::int64_t>>{{"alpha", 1}}));
     EXPECT_EQ(pg->feedbackCount(), 1);
-    EXPECT_EQ(pg->playerCount(), 4);
+    EXPECT_EQ(pg->playerCount(), 5);
+    // The moved players are counted for the rank beside those already here.
+    EXPECT_EQ(pg->rankOf("p-dee")->rank, 1);
+    EXPECT_EQ(pg->rankOf("p-here")->rank, 2);
+    EXPECT_EQ(pg->rankOf("p-ann")->rank, 2);
     // Those already here keep their place among equal scores; the moved ones follow in theirs.
-    EXPECT_EQ(topNames(*pg), (std::vector<std::string>{"Here", "cid", "ann"}));
+    EXPECT_EQ(topNames(*pg), (std::vector<std::string>{"dee", "Here", "cid", "ann"}));
     EXPECT_EQ(pg->findPlayer("p-ann")->secretHash, sha256("p-ann"));  // its secret still works
 
     MigrationCounts again;
@@ -143,6 +149,11 @@ INSERT INTO counter_values VALUES (1, 'dau', 7);
     ASSERT_TRUE(store->createPlayer(Player{"e", "d", "Newcomer", "h", {}}));
     ASSERT_EQ(store->reportScore("e", 500), 500);  // reached after the others
     EXPECT_EQ(topNames(*store), (std::vector<std::string>{"Top", "Early", "Late", "Newcomer"}));
+    // The older file's bests are counted for the rank when it is opened.
+    for (const auto& [id, rank] :
+         std::vector<std::pair<std::string, std::int64_t>>{{"c", 1}, {"a", 2}, {"b", 2}, {"e", 2}})
+        EXPECT_EQ(store->rankOf(id)->rank, rank) << id;
+    EXPECT_FALSE(store->rankOf("d"));
     EXPECT_EQ(store->counterTotals().at(0).total, 7);
     EXPECT_TRUE(store->integrityOk());
     fs::remove_all(dir);

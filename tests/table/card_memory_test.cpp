@@ -85,7 +85,7 @@ TEST(DealSampler, SampledDealsNeverMoveACardTheSeatHasSeen) {
     for (CardId c : {card("F6"), card("F7"), card("S8"), card("S6"), card("S7"), card("K9")})
         seen[c] = true;
     for (CardId c : mine) seen[c] = true;
-    for (CardId c = 0; c < kDeckSize; ++c)
+    for (CardId c : deckIds(36))
         if (!seen[c]) p.unseen.push(c);
     ASSERT_TRUE(p.consistent());
 
@@ -103,7 +103,7 @@ TEST(DealSampler, SampledDealsNeverMoveACardTheSeatHasSeen) {
         std::array<int, kDeckSize> count{};
         for (CardId c : w.hands[1]) ++count[c];
         for (int t = w.talonHead; t < w.talonEnd; ++t) ++count[w.talon[size_t(t)]];
-        for (CardId c = 0; c < kDeckSize; ++c) {
+        for (CardId c : deckIds(36)) {
             const bool expected = !seen[c] || c == card("S6") || c == card("S7") || c == card("K9");
             ASSERT_EQ(count[c], expected ? 1 : 0) << "card " << int(c);
         }
@@ -124,4 +124,117 @@ TEST(DealSampler, CountsThatDoNotAddUpAreNotConsistent) {
     EXPECT_FALSE(p.consistent());  // seat 1 holds two unknown cards, only one is unseen
     p.unseen.push(card("L8"));
     EXPECT_TRUE(p.consistent());
+}
+
+namespace {
+
+// The point a seat's memory gives, as the robots' door builds it: `mine` is the seat's own hand.
+DecisionPoint pointOf(const CardMemory& m, int me, const std::vector<CardId>& mine, Turn turn) {
+    DecisionPoint p;
+    RoundState& s = p.open;
+    s.players = int8_t(m.players());
+    s.trump = int8_t(m.trumpSuit());
+    std::array<bool, kDeckSize> own{};
+    for (CardId c : mine) {
+        s.hands[size_t(me)].push(c);
+        own[c] = true;
+    }
+    for (int i = 0; i < m.players(); ++i) {
+        p.handSizes[size_t(i)] = i == me ? int(mine.size()) : m.handSize(i);
+        if (i == me) continue;
+        for (CardId c : m.knownHand(i)) s.hands[size_t(i)].push(c);
+        p.layouts[size_t(i)] = m.layout(i);
+    }
+    for (CardId c : m.table()) s.table.push(c);
+    s.pending = {int8_t(me), turn};
+    p.talonCount = m.talonCount();
+    p.trumpCard = m.trumpCard();
+    p.trumpInTalon = m.place(m.trumpCard()) == Place::TalonBottom;
+    for (CardId c = 0; c < kDeckSize; ++c)
+        if (!own[c] && m.place(c) == Place::Unseen) p.unseen.push(c);
+    return p;
+}
+
+bool holds(const CardRow& hand, CardId c) {
+    return hand.contains(c);
+}
+
+}  // namespace
+
+// Three seats, trump card K7. Seat 1 leads S9 and seat 2 takes; the throw-in turns go from seat 1
+// round the table past the defender: seat 1 throws in L9, then seat 0 throws in F9. Seat 1 was
+// passed over while the table showed nines: it holds none, so no deal seat 2 samples afterwards
+// gives it the last unseen nine, K9. (Seat 0 may have declined: nothing is concluded about it.)
+TEST(DealSampler, AThrowInSkipRemovesTheRankFromTheSkippedHand) {
+    CardMemory m;
+    m.deal(3, card("K7"));
+    m.thrown(1, card("S9"));
+    m.thrown(1, card("L9"));
+    m.thrown(0, card("F9"));
+    m.taken(2);
+    const std::vector<CardId> mine{card("L6"), card("L7"), card("S6"), card("S7"), card("F6"),
+                                   card("F7"), card("S9"), card("L9"), card("F9")};
+    DecisionPoint p = pointOf(m, 2, mine, Turn::Lead);
+    ASSERT_TRUE(p.consistent());
+    ASSERT_EQ(p.handSizes[1], 4);
+
+    SearchRng rng(7);
+    int inSeat0 = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const RoundState w = DealSampler::sample(p, rng);
+        ASSERT_FALSE(holds(w.hands[1], card("K9"))) << "deal " << i;
+        inSeat0 += holds(w.hands[0], card("K9")) ? 1 : 0;
+        // Seat 1's four cards left from the deal keep hand order.
+        for (int k = 1; k < w.hands[1].size(); ++k)
+            ASSERT_TRUE(handOrderBefore(w.hands[1][k - 1], w.hands[1][k]));
+    }
+    EXPECT_GT(inSeat0, 0);
+
+    // Blind to what the throw-in showed, the same deals do put K9 in seat 1's hand.
+    p.layouts = {};
+    int inSeat1 = 0;
+    for (int i = 0; i < 2000; ++i)
+        inSeat1 += holds(DealSampler::sample(p, rng).hands[1], card("K9"));
+    EXPECT_GT(inSeat1, 0);
+}
+
+// Two seats, trump card K9. Seat 0 leads L6 and seat 1 takes it; seat 0 draws, and after the next
+// bout (seat 1 leads S10, seat 0 covers with S11, seat 1 adds nothing) seat 1 draws too. A sampled
+// hand of seat 1 is in the round engine's order: its dealt cards in hand order, then L6, then the
+// card it drew. Seat 1 took rather than beat L6, and stopped adding with tens and jacks on the
+// table: deals in which its dealt cards held a card that beats L6, a ten or a jack are less
+// likely (weight below 1); the others keep weight 1, whatever it drew afterwards.
+TEST(DealSampler, SampledHandsKeepTheRealOrderAndWeighWhatATakeSuggests) {
+    CardMemory m;
+    m.deal(2, card("K9"));
+    m.thrown(0, card("L6"));
+    m.taken(1);
+    m.drew(0);
+    m.thrown(1, card("S10"));  // one of its dealt cards
+    m.thrown(0, card("S11"));
+    m.discarded();
+    m.drew(1);
+    ASSERT_EQ(m.handSize(1), 7);
+    const std::vector<CardId> mine{card("L7"), card("L8"), card("F6"), card("F7"), card("F8")};
+    const DecisionPoint p = pointOf(m, 0, mine, Turn::Lead);
+    ASSERT_TRUE(p.consistent());
+
+    SearchRng rng(9);
+    int lighter = 0;
+    for (int i = 0; i < 2000; ++i) {
+        double weight = 0;
+        const RoundState w = DealSampler::sample(p, rng, &weight);
+        const CardRow& h = w.hands[1];
+        ASSERT_EQ(h.size(), 7);
+        for (int k = 1; k < 5; ++k) ASSERT_TRUE(handOrderBefore(h[k - 1], h[k]));
+        ASSERT_EQ(h[5], card("L6"));
+        bool doubtful = false;
+        for (int k = 0; k < 5; ++k)
+            doubtful = doubtful || RoundModel::beats(h[k], card("L6"), 3) || rankOf(h[k]) == 10 ||
+                       rankOf(h[k]) == 11;
+        EXPECT_EQ(weight < 1, doubtful) << "deal " << i;
+        lighter += weight < 1 ? 1 : 0;
+    }
+    EXPECT_GT(lighter, 0);
+    EXPECT_LT(lighter, 2000);
 }

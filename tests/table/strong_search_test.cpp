@@ -1,4 +1,5 @@
-// The Strong robot: a scripted end game the Classic rule loses and the search wins, legal answers
+// The Strong robot: a scripted end game the Classic rule loses and the search wins (by the end-game
+// solver; the previous search by its play-outs), legal answers
 // over many random positions, and the decision door (RobotPlayers): a zero budget is the Classic
 // rule, the worker's answer is the one a search on the spot gives, and a view that does not agree
 // with the memory falls back to the Classic rule.
@@ -14,6 +15,7 @@
 
 #include "compact_cards.h"
 #include "platform/random.h"
+#include "table/previous_search.h"
 #include "table/robot_players.h"
 
 namespace {
@@ -72,8 +74,13 @@ TEST(StrongSearch, WinsTheEndGameTheClassicRuleLoses) {
     EXPECT_EQ(RoundModel::classicAnswer(p.open), card("S6"));
     SearchReport report;
     EXPECT_EQ(StrongSearch::choose(p, {20, 0}, 1, {}, &report), card("K14"));
-    EXPECT_EQ(report.worlds, 20);
+    // Every card's place is known: the end-game solver decides, without sampling a deal.
+    EXPECT_TRUE(report.solved);
+    EXPECT_EQ(report.worlds, 0);
     EXPECT_EQ(report.answers, 2);
+    // The previous search finds it by its play-outs.
+    EXPECT_EQ(PreviousSearch::choose(p, {20, 0}, 1, {}, &report), card("K14"));
+    EXPECT_EQ(report.worlds, 20);
     // On the clock too.
     EXPECT_EQ(StrongSearch::choose(p, {0, 0.005}, 1), card("K14"));
 }
@@ -106,14 +113,13 @@ TEST(StrongSearch, AnswersAreLegalInRandomPositions) {
     for (int game = 0; game < 60; ++game) {
         RoundState s;
         s.players = int8_t(2 + game % 3);
-        std::array<CardId, kDeckSize> ids{};
-        for (int i = 0; i < kDeckSize; ++i) ids[size_t(i)] = CardId(i);
-        for (int i = kDeckSize - 1; i > 0; --i)
-            std::swap(ids[size_t(i)], ids[rng.below(uint32_t(i + 1))]);
+        std::vector<CardId> ids = deckIds(36);
+        for (size_t i = ids.size() - 1; i > 0; --i)
+            std::swap(ids[i], ids[rng.below(uint32_t(i + 1))]);
         int next = 0;
         for (int seat = 0; seat < s.players; ++seat)
             for (int k = 0; k < 6; ++k) s.hands[size_t(seat)].push(ids[size_t(next++)]);
-        while (next < kDeckSize) s.talon[s.talonEnd++] = ids[size_t(next++)];
+        while (next < int(ids.size())) s.talon[s.talonEnd++] = ids[size_t(next++)];
         s.trump = int8_t(suitOf(s.talon[size_t(s.talonEnd - 1)]));
         const CardId trumpCard = s.talon[size_t(s.talonEnd - 1)];
         RoundModel::begin(s);
@@ -139,6 +145,8 @@ TEST(StrongSearch, AnswersAreLegalInRandomPositions) {
                 RoundModel::legalAnswers(s, legal);
                 ASSERT_NE(std::find(legal.begin(), legal.end(), answer), legal.end())
                     << "game " << game;
+                const CardId previous = PreviousSearch::choose(p, {4, 0}, uint64_t(asked));
+                ASSERT_NE(std::find(legal.begin(), legal.end(), previous), legal.end());
                 EXPECT_EQ(StrongSearch::choose(p, {8, 0}, uint64_t(asked)), answer);
                 ++asked;
                 RoundModel::play(s, answer);
@@ -175,7 +183,7 @@ TEST(RobotPlayers, TheWorkersAnswerIsTheSearchOnTheSpot) {
     thinking.think(v);
     CARD* answer = thinking.answer(v);
     EXPECT_EQ(answer, cards("K14"));
-    EXPECT_EQ(thinking.lastReport().worlds, 30);
+    EXPECT_TRUE(thinking.lastReport().solved);
     EXPECT_EQ(onTheSpot.answer(v), answer);
     // Asked again before anything happens: the same answer, without searching again.
     EXPECT_EQ(thinking.answer(v), answer);

@@ -187,6 +187,8 @@ TEST_F(GeneratedAssets, SuitsAndRanksComeFromTheRightCells) {
 TEST_F(GeneratedAssets, FourColourFacesAndBadgesHaveFoldersOfTheirOwn) {
     // The same 36 names as the standard set, so the game swaps faces by name.
     EXPECT_EQ(pngNames(*out_ / "CardsFourColour"), pngNames(*out_ / "Cards"));
+    EXPECT_EQ(pngNames(*out_ / "CardsFourColourLow"), pngNames(*out_ / "CardsLow"));
+    EXPECT_EQ(pngNames(*out_ / "CardsLow").size(), 16u);  // 2 to 5, for the 52-card deck
     EXPECT_EQ(pngNames(*out_ / "SuitsFourColour"), pngNames(*out_ / "Suits"));
     // Four inks where the standard deck has two: every suit's 6 prints in a colour of its own.
     std::vector<Ink> inks, standard;
@@ -315,6 +317,7 @@ TEST(AssetGenerator, FourColourDeckWorksAndColoursTheBadges) {
                                      MIREL_ROSTER_FILE + "' --out '" + out.string() + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(pngNames(out / "Cards").size(), 36u);
+    EXPECT_EQ(pngNames(out / "CardsLow").size(), 16u);  // 2 to 5, for the 52-card deck
     // Each suit's badge takes the deck's own colour, so all four differ here.
     std::set<std::uint32_t> colours;
     for (char suit : kSuits) {

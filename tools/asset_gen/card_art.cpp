@@ -11,10 +11,10 @@ namespace assetgen {
 
 namespace {
 
-std::vector<Picture> faces(const std::string& folder, bool fourColour) {
+std::vector<Picture> faces(const std::string& folder, bool fourColour, int low, int high) {
     std::vector<Picture> out;
     for (char suit : kSuits) {
-        for (int rank = kLowRank; rank <= kHighRank; ++rank) {
+        for (int rank = low; rank <= high; ++rank) {
             const GridCell cell = *cellOf(suit, rank);
             out.push_back({folder + "/" + cardName(suit, rank) + ".png",
                            [cell](const Deck& deck) { return deck.render(cell); }, fourColour});
@@ -62,13 +62,16 @@ std::vector<Picture> suitBadges(const std::string& folder, bool fourColour) {
 }  // namespace
 
 std::vector<Picture> cardPictures() {
-    std::vector<Picture> out = faces("Cards", false);
+    std::vector<Picture> out = faces("Cards", false, kLowRank, kHighRank);
+    for (auto& p : faces(kLowCards, false, kLowestRank, kLowRank - 1)) out.push_back(std::move(p));
     out.push_back({"UI/card_back.png", [](const Deck& deck) { return deck.render(kBackCell); }});
     return out;
 }
 
 std::vector<Picture> fourColourPictures() {
-    std::vector<Picture> out = faces(kFourColourCards, true);
+    std::vector<Picture> out = faces(kFourColourCards, true, kLowRank, kHighRank);
+    for (auto& p : faces(kFourColourLowCards, true, kLowestRank, kLowRank - 1))
+        out.push_back(std::move(p));
     for (auto& p : suitBadges(kFourColourSuits, true)) out.push_back(std::move(p));
     return out;
 }

@@ -117,7 +117,7 @@ std::optional<GridCell> cellOf(char suit, int rank) {
     constexpr std::string_view kRows = "KFLS";
     const size_t row = kRows.find(suit);
     if (suit == '\0' || row == std::string_view::npos) return std::nullopt;
-    if (rank < kLowRank || rank > kHighRank) return std::nullopt;
+    if (rank < kLowestRank || rank > kHighRank) return std::nullopt;
     return GridCell{int(row), rank == kHighRank ? 0 : rank - 1};
 }
 

@@ -16,8 +16,9 @@ namespace assetgen {
 inline constexpr int kCardWidth = 220;  // 2x the 110x160 hand size
 inline constexpr int kCardHeight = 320;
 inline constexpr char kSuits[] = {'L', 'S', 'F', 'K'};
-inline constexpr int kLowRank = 6;
-inline constexpr int kHighRank = 14;  // the ace
+inline constexpr int kLowRank = 6;     // the 36-card deck's lowest rank
+inline constexpr int kLowestRank = 2;  // the 52-card deck's (house rule deck size)
+inline constexpr int kHighRank = 14;   // the ace
 
 struct GridCell {
     int row = 0;
@@ -25,7 +26,7 @@ struct GridCell {
 };
 
 // Where a game card sits in the deck document: L hearts, S spades, F diamonds, K clubs; rank 14
-// is the ace in column 0. Empty for a suit or rank outside the game's 36 cards.
+// is the ace in column 0. Empty for a suit or rank outside the 52 cards (2 to the ace).
 std::optional<GridCell> cellOf(char suit, int rank);
 inline constexpr GridCell kBackCell{4, 2};
 

@@ -153,7 +153,8 @@ int generate(const Options& o) {
     std::set<fs::path> written;
     for (const auto& p : pictures) written.insert(o.out / p.path);
     // Without a four-colour deck its folders are emptied: the game then offers standard faces.
-    for (const char* folder : {"Cards", "Avatar", kFourColourCards, kFourColourSuits})
+    for (const char* folder :
+         {"Cards", kLowCards, "Avatar", kFourColourCards, kFourColourLowCards, kFourColourSuits})
         removeStale(o.out / folder, written);
 
     // Jobs are taken in turn by the workers; each worker keeps its own deck handles.

@@ -24,11 +24,17 @@ struct Picture {
 // four-colour deck, for the game's deck setting.
 inline constexpr const char* kFourColourCards = "CardsFourColour";
 inline constexpr const char* kFourColourSuits = "SuitsFourColour";
+// The ranks 2 to 5, which only the 52-card deck of the house rules plays with, in folders of
+// their own: Cards/ holds exactly the 36 cards of the game's deck.
+inline constexpr const char* kLowCards = "CardsLow";
+inline constexpr const char* kFourColourLowCards = "CardsFourColourLow";
 
-std::vector<Picture> cardPictures();   // Cards/<suit>_<rank>.png and UI/card_back.png
+// Cards/<suit>_<rank>.png (6 to the ace), CardsLow/<suit>_<rank>.png (2 to 5) and
+// UI/card_back.png
+std::vector<Picture> cardPictures();
 std::vector<Picture> suitPictures();   // Suits/suit_*.png
-// CardsFourColour/<suit>_<rank>.png and SuitsFourColour/suit_*.png (no back: the table keeps
-// the configured deck's back whichever faces are shown).
+// CardsFourColour/, CardsFourColourLow/ and SuitsFourColour/suit_*.png (no back: the table
+// keeps the configured deck's back whichever faces are shown).
 std::vector<Picture> fourColourPictures();
 std::vector<Picture> tablePictures();  // UI/: felt, buttons, panels, rings, tags, banners, ...
 std::vector<Picture> iconPictures();   // UI/icon_*.png

@@ -1,0 +1,200 @@
+// The house rules pop-up: controller and template.
+#include "screens/house_rules_ui.h"
+
+#include <string>
+#include <utility>
+
+#include "platform/resources.h"
+#include "platform/tween.h"
+#include "screens/popup_frame.h"
+#include "state/gs.h"
+
+using namespace platform;
+
+HouseRulesUI* HouseRulesUI::Inst = nullptr;
+
+HouseRulesUI::HouseRulesUI(std::function<bool()> tableOpen) : tableOpen_(std::move(tableOpen)) {
+    Inst = this;
+}
+
+HouseRulesUI::~HouseRulesUI() {
+    if (Inst == this) Inst = nullptr;
+}
+
+void HouseRulesUI::start() {
+    if (Popup) {
+        tweenScale(*Popup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] {
+            if (closeBtn && !closing_) tweenScale(*closeBtn, {1, 1, 1}, 0.5).setEase(Ease::OutBack);
+        });
+    }
+    tweenValue(object(), 0, 1, 0.2).onUpdate([this](float v) {
+        if (fade) fade->alpha = v;
+    });
+    showMarkers();
+}
+
+void HouseRulesUI::showMarkers() {
+    const GS* gs = GS::Inst;
+    if (!gs) return;
+    if (PassingOnOnOff) PassingOnOnOff->setActive(gs->houseRules.passingOn);
+    if (EveryoneAddsOnOff) EveryoneAddsOnOff->setActive(gs->houseRules.everyoneAdds);
+    if (HandLimitOnOff) HandLimitOnOff->setActive(gs->houseRules.handLimit);
+    if (Deck24) Deck24->setActive(gs->houseRules.deck == 24);
+    if (Deck36) Deck36->setActive(gs->houseRules.deck == 36);
+    if (Deck52) Deck52->setActive(gs->houseRules.deck == 52);
+}
+
+Json HouseRulesUI::stateJson() const {
+    auto shown = [](const Object* m) { return m && m->activeSelf(); };
+    return {{"PassingOnOnOff", shown(PassingOnOnOff)},
+            {"EveryoneAddsOnOff", shown(EveryoneAddsOnOff)},
+            {"HandLimitOnOff", shown(HandLimitOnOff)},
+            {"deck", GS::Inst ? int(GS::Inst->houseRules.deck) : 36}};
+}
+
+void HouseRulesUI::OnHouseRulesBtnClick(const std::string& str) {
+    GS* gs = GS::Inst;
+    if (!gs) return;
+    gs->PlaySFX(0);
+    Rules& r = gs->houseRules;
+    if (str == "passingon")
+        r.passingOn = !r.passingOn;
+    else if (str == "everyoneadds")
+        r.everyoneAdds = !r.everyoneAdds;
+    else if (str == "handlimit")
+        r.handLimit = !r.handLimit;
+    else if (str == "deck24" || str == "deck36" || str == "deck52")
+        r.deck = uint8_t(std::stoi(str.substr(4)));
+    else if (str == "close")
+        return onCloseScreen();
+    else
+        return;
+    showMarkers();
+    // A game keeps the rules it was dealt with; say so rather than seem to do nothing.
+    if (tableOpen_ && tableOpen_()) gs->ShowToastMsg("House rules from the next game", 2);
+}
+
+void HouseRulesUI::onCloseScreen() {
+    if (closing_) return;
+    closing_ = true;
+    tweenValue(object(), 1, 0, 0.4).onUpdate([this](float v) {
+        if (fade) fade->alpha = v;
+    });
+    if (closeBtn) tweenScale(*closeBtn, {0, 0, 0}, 0.5).setEase(Ease::OutBack);
+    Ref<Object> self(gameObject());
+    auto gone = [self] {
+        if (self) destroy(self.get());
+    };
+    if (Popup)
+        tweenScale(*Popup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete(gone);
+    else
+        gone();
+}
+
+HouseRulesUI& MakeHouseRulesUI(Object& parent, std::function<bool()> tableOpen) {
+    const Color kPaper = Color::rgba8(0xf7, 0xf3, 0xea);
+    Object& o = parent.createChild("HouseRulesUI");
+    auto& fade = addModalBackdrop(o);
+    auto& ui = o.addComponent<HouseRulesUI>(std::move(tableOpen));
+    ui.fade = &fade;
+    Ref<HouseRulesUI> ref(&ui);
+    auto bind = [ref](Button& b, const std::string& word) {
+        b.onClick.push_back([ref, word] {
+            if (ref) ref->OnHouseRulesBtnClick(word);
+        });
+    };
+
+    Object& panel = addPopupPanel(o, "Popup", {820, 600});
+    panel.setLocalScale(0.6f);
+    ui.Popup = &panel;
+    addTitleBar(panel, "House Rules", {.height = 72});
+    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
+                            {380, 264}, {64, 64});
+    close.object().setLocalScale(0.4f);
+    close.keyRole = KeyRole::Dismiss;  // Escape closes, as the back key does
+    bind(close, "close");
+    ui.closeBtn = &close.object();
+
+    struct Row {
+        const char* word;
+        const char* label;
+        const char* says;
+        Object** marker;
+        const char* markerName;
+    };
+    const Row rows[] = {
+        {"passingon", "Passing on",
+         "A defender who has beaten nothing yet may add a card of the same rank: the next player "
+         "defends all of them, if they hold enough cards.",
+         &ui.PassingOnOnOff, "PassingOnOnOff"},
+        {"everyoneadds", "Everyone adds",
+         "After each beaten card every player but the defender may add a card of a rank on the "
+         "table, in turn from the attacker.",
+         &ui.EveryoneAddsOnOff, "EveryoneAddsOnOff"},
+        {"handlimit", "Hand limit",
+         "A bout holds no more attack cards than the defender held when it began: five at most "
+         "in the first bout, six after.",
+         &ui.HandLimitOnOff, "HandLimitOnOff"},
+    };
+    Object& list = panel.createChild("Rows");
+    list.setSize(760, 470);
+    list.setLocalPosition(0, -30);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        Object& row = list.createChild(std::string("Row_") + r.word);
+        row.setSize(760, 116);
+        row.setLocalPosition(0, 170.f - 124.f * float(i));
+        row.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.9f})
+            .sliceBorder = 20;
+        addText(row, "Label", r.label,
+                {.size = 24, .bold = true, .color = Color::white(), .outline = true}, {-80, 30},
+                {560, 34});
+        auto& says = addText(row, "Says", r.says, {.size = 17, .color = kPaper, .wrapWidth = 560},
+                             {-80, -18}, {560, 60});
+        says.shrinkToFit = true;
+        auto& sw = addButton(row, std::string("Switch_") + r.word, r.word,
+                             resources().sprite("UI/switch_off"), {310, 0}, {96, 51});
+        bind(sw, r.word);
+        Object& marker = sw.object().createChild(r.markerName);
+        marker.setSize(96, 51);
+        marker.addComponent<ImageView>(resources().sprite("UI/switch_on")).raycastTarget = false;
+        *r.marker = &marker;
+    }
+
+    // The deck across the row under the switches: three choices on one track, the chosen lit.
+    Object& deck = list.createChild("Row_deck");
+    deck.setSize(760, 84);
+    deck.setLocalPosition(0, 170.f - 124.f * 3.f + 16.f);
+    deck.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.9f})
+        .sliceBorder = 20;
+    addText(deck, "Label", "Deck",
+            {.size = 24, .bold = true, .color = Color::white(), .outline = true}, {-280, 0},
+            {160, 34});
+    const char* sizes[] = {"24", "36", "52"};
+    Object** lit[] = {&ui.Deck24, &ui.Deck36, &ui.Deck52};
+    for (int i = 0; i < 3; ++i) {
+        const std::string word = std::string("deck") + sizes[i];
+        const float x = -40.f + 150.f * float(i);
+        auto& choice = addButton(deck, "Switch_" + word, word, resources().sprite("UI/nameplate"),
+                                 {x, 0}, {140, 52}, "", {}, 20);
+        if (auto* track = choice.object().getComponent<ImageView>())
+            track->color = Color{0.17f, 0.17f, 0.17f, 0.55f};
+        bind(choice, word);
+        const std::string text = std::string(sizes[i]) + " cards";
+        addText(choice.object(), "Label", text,
+                {.size = 20, .bold = true, .color = kPaper, .align = kAlignCentre}, {0, 0},
+                {130, 40});
+        auto& on = addImage(choice.object(), "Deck" + std::string(sizes[i]),
+                            resources().sprite("UI/button_primary"), {0, 0}, {136, 46});
+        on.sliceBorder = 22;
+        on.raycastTarget = false;
+        *lit[i] = &on.object();
+        addText(on.object(), "Label", text,
+                {.size = 20,
+                 .bold = true,
+                 .color = Color::rgba8(0x2b, 0x2b, 0x2b),
+                 .align = kAlignCentre},
+                {0, 0}, {130, 40});
+    }
+    return ui;
+}
