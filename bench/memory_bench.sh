@@ -31,14 +31,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 3> >(cat > "$TMP/display")
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$TMP/display" ] && break; sleep 0.1; done
-[ -s "$TMP/display" ] || { echo "memory_bench: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$TMP/display")"
-export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
+source "$(dirname "$0")/private_display.sh"
 
 DATA="$TMP/data"
 LOG="$TMP/mirel.err"  # the diagnostic lines as they are written
