@@ -676,11 +676,12 @@ void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
     ui.rulesLabel->object().setActive(false);
 
     WinUI& win = BuildResultOverlay(root);
-    AddPreloader(root);
+    Preloader& loading = AddPreloader(root);
     // The game stands still while a pop-up is over the table (the leave alert, the settings, an
     // advert), and goes on where it was when the last one has gone. The result is the game's own
-    // end, not a pause in it.
-    table.addComponent<PauseUnderPopups>().except.push_back(&win.object());
+    // end and the loading overlay its way out, not pauses in it.
+    auto& hold = table.addComponent<PauseUnderPopups>();
+    hold.except = {&win.object(), &loading.object()};
     engine.link({.host = GS::Inst,
                  .table = &ui,
                  .result = &win,
