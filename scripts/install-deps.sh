@@ -9,13 +9,15 @@ BUILD_PKGS=(
   nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev libcli11-dev libspdlog-dev
   zlib1g-dev libfontconfig-dev fonts-dejavu-core librsvg2-dev gnome-cards-data
   libcpp-httplib-dev libssl-dev libpq-dev dpkg-dev
+  gettext  # msgfmt compiles the catalogues and merges them into the desktop files; xgettext, msgmerge
+  appstream  # the rules (ITS) by which msgfmt and xgettext find the texts of the AppStream metadata
 )
 TEST_PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick openssl clang libclang-rt-14-dev
   postgresql  # initdb and pg_ctl: the server tests run a throw-away cluster of their own
   wrk  # bench/server_wrk.sh drives the real mirel-server with it
-  openbox desktop-file-utils appstream
+  openbox desktop-file-utils
   file    # CPack's DEB generator reads the installed binaries' kind with it (the .deb test)
   tzdata  # the zones the tests and CI's second run of the app tests set through TZ
   x11-utils  # xwininfo: a window test finds the game's message box by its title

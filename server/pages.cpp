@@ -1,9 +1,12 @@
 // The catalogue (POST /MoreGames), catalogue taps (POST /TrackMGOG), feedback (POST
 // /gamefeedback), the more-games page (GET /PreMoreGames) and the files served from the pages
-// and icons folders. File names come only from keywords that pass isKeyword, so no request can
-// reach a file outside those folders.
+// and icons folders, the rules and privacy pages in the language a request asks for when a copy
+// in it ships. File names come only from keywords that pass isKeyword and language codes that
+// pass isLanguageCode, so no request can reach a file outside those folders.
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -65,6 +68,69 @@ void serveFile(HttpResponse& res, const fs::path& file, const char* type) {
     res.body = bytes.str();
     res.contentType = type;
     res.headers.emplace_back("Accept-Ranges", "none");
+}
+
+// A language code as the game and the pages' file names write it: "ru", "pt_BR".
+bool isLanguageCode(std::string_view code) {
+    auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    if (code.size() != 2 && code.size() != 5) return false;
+    if (!lower(code[0]) || !lower(code[1])) return false;
+    return code.size() == 2 || (code[2] == '_' && upper(code[3]) && upper(code[4]));
+}
+
+// The languages a request asks for, first choice first: its "lang" parameter (the game's), then
+// the tags of Accept-Language (a browser's) as codes ("pt-BR" -> "pt_BR", then "pt"). Only codes
+// that pass isLanguageCode, so none can name a file outside the folder.
+std::vector<std::string> askedLanguages(const HttpRequest& req) {
+    std::vector<std::string> out;
+    auto add = [&](std::string code) {
+        if (isLanguageCode(code) && std::find(out.begin(), out.end(), code) == out.end())
+            out.push_back(code);
+    };
+    add(req.param("lang"));
+    const std::string all = req.headerList("Accept-Language");
+    std::string_view list = all;
+    for (int tags = 0; !list.empty() && tags < 8; ++tags) {
+        const size_t comma = list.find(',');
+        std::string_view tag = list.substr(0, comma);
+        tag = tag.substr(0, tag.find(';'));
+        while (!tag.empty() && tag.front() == ' ') tag.remove_prefix(1);
+        while (!tag.empty() && tag.back() == ' ') tag.remove_suffix(1);
+        std::string code(tag);
+        for (char& c : code) c = c == '-' ? '_' : c;
+        if (code.size() == 5) {
+            code[0] = char(std::tolower(static_cast<unsigned char>(code[0])));
+            code[1] = char(std::tolower(static_cast<unsigned char>(code[1])));
+            code[3] = char(std::toupper(static_cast<unsigned char>(code[3])));
+            code[4] = char(std::toupper(static_cast<unsigned char>(code[4])));
+            add(code);
+            code.resize(2);
+        }
+        for (char& c : code) c = char(std::tolower(static_cast<unsigned char>(c)));
+        add(code);
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return out;
+}
+
+// `stem`.<lang>.html in `folder` for the first language asked for that has one, else the
+// English `stem`.html; the language served goes in Content-Language.
+void servePage(HttpResponse& res, const HttpRequest& req, const fs::path& folder,
+               const std::string& stem) {
+    std::error_code ec;
+    for (const std::string& code : askedLanguages(req)) {
+        if (code == "en") break;  // the pages' own language, asked for before any other
+        const fs::path own = folder / (stem + "." + code + ".html");
+        if (!fs::is_regular_file(own, ec)) continue;
+        serveFile(res, own, "text/html; charset=utf-8");
+        res.headers.emplace_back("Content-Language", code);
+        res.headers.emplace_back("Vary", "Accept-Language");
+        return;
+    }
+    serveFile(res, folder / (stem + ".html"), "text/html; charset=utf-8");
+    res.headers.emplace_back("Vary", "Accept-Language");
 }
 
 const char* kPageStyle = R"css(
@@ -180,12 +246,11 @@ void addCatalogueRoutes(const RouteContext& ctx) {
     ctx.router.get("/rules/*", [ctx](const HttpRequest& req, HttpResponse& res) {
         const std::string& keyword = req.matches[0];
         if (!isKeyword(keyword)) return replyError(res, 404, "not found");
-        serveFile(res, ctx.options.pages / "rules" / (keyword + ".html"),
-                  "text/html; charset=utf-8");
+        servePage(res, req, ctx.options.pages / "rules", keyword);
     });
 
-    ctx.router.get("/home/privacy", [ctx](const HttpRequest&, HttpResponse& res) {
-        serveFile(res, ctx.options.pages / "privacy.html", "text/html; charset=utf-8");
+    ctx.router.get("/home/privacy", [ctx](const HttpRequest& req, HttpResponse& res) {
+        servePage(res, req, ctx.options.pages, "privacy");
     });
 
     ctx.router.get("/icons/*", [ctx](const HttpRequest& req, HttpResponse& res) {

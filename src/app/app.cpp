@@ -24,6 +24,7 @@
 #include "platform/consent.h"
 #include "platform/focus.h"
 #include "platform/gallery.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/overlay.h"
 #include "platform/paths.h"
@@ -129,7 +130,39 @@ std::string folderInUseMessage(const std::filesystem::path& folder, const Folder
            "; quit that one first, or give this one a folder of its own with --data-dir";
 }
 
+std::filesystem::path catalogueDirFor(const std::filesystem::path& supplied) {
+    // The build tree keeps locale/ beside assets/; an install keeps share/locale/ beside
+    // share/mirel/, where gettext's tools put catalogues.
+    std::error_code ec;
+    if (std::filesystem::is_directory(supplied / "locale", ec)) return supplied / "locale";
+    return supplied.parent_path() / "locale";
+}
+
+void App::chooseLanguage() {
+    std::string want = options_.lang;
+    if (want.empty()) want = options_.headless ? "en" : "system";
+    if (want != "system") {
+        setLanguage(want);
+        return;
+    }
+    const std::string stored = prefs().getString(kLanguagePref);
+    if (!setLanguage(stored))
+        logWarn("app: the stored language '{}' is not shipped; the system's is spoken", stored);
+}
+
+// The same in the player's words, for the message box.
+std::string folderInUseWords(const std::filesystem::path& folder, const FolderLock& lock) {
+    return fill(tr("The game's data folder {folder} is in use by another running Mirel. Quit that "
+                   "one first."),
+                {{"folder", folder.string()}}) +
+           (lock.detail().empty() ? std::string() : " (" + lock.detail() + ")");
+}
+
 bool App::init() {
+    setCatalogueDir(catalogueDirFor(suppliedFilesDir(exeDir_)));
+    // Until the store is open (a message about the folder itself), the window speaks the
+    // desktop's language.
+    if (!options_.headless) setLanguage("");
     if (!Paths::init(options_.dataDir)) {
         std::cerr << "mirel: cannot create the data folders\n";
         return false;
@@ -140,8 +173,9 @@ bool App::init() {
         const std::string message = folderInUseMessage(Paths::persistentDataPath(), folderLock_);
         std::cerr << "mirel: " << message << "\n";
         if (!options_.headless)
-            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Mirel is already running",
-                                     message.c_str(), nullptr);
+            SDL_ShowSimpleMessageBox(
+                SDL_MESSAGEBOX_ERROR, tr("Mirel is already running"),
+                folderInUseWords(Paths::persistentDataPath(), folderLock_).c_str(), nullptr);
         return false;
     }
     setLogFile(Paths::temporaryCachePath() / "mirel.log");
@@ -153,6 +187,7 @@ bool App::init() {
         logWarn("app: the data folder cannot be locked ({}); nothing stops a second game on it",
                 folderLock_.detail());
     prefs().open(prefsPath());
+    chooseLanguage();
 
     const std::filesystem::path base = suppliedFilesDir(exeDir_);
     std::filesystem::path cfg = options_.configFile ? *options_.configFile : base / "config" / "mirel.json";
@@ -175,7 +210,7 @@ bool App::init() {
                               : std::make_unique<UrlOpener>();
     urls_->onLaunchFailed = [](const std::string&) {
         if (Overlay::Inst)
-            Overlay::Inst->showToast("No web browser could be started for this link.");
+            Overlay::Inst->showToast(tr("No web browser could be started for this link."));
     };
     if (!deps_.draws) ownDraws_ = std::make_unique<RandomDraws>();
     if (!deps_.device) ownDevice_ = std::make_unique<IPManager>();
@@ -410,12 +445,13 @@ void App::tellStorageProblem() {
     logWarn("app: telling the player that progress cannot be saved: {}", prefs().problem());
     const char* message =
         prefs().isPersistent()
-            ? "Your progress could not be saved. The device may be full, or the game may not be "
-              "allowed to write its files. What you win, spend or change now will be lost when "
-              "the game closes."
-            : "Your saved game could not be opened, so nothing you do in this game can be "
-              "saved. The device may be full, or the game may not be allowed to write its files.";
-    Overlay::Inst->showDialog("Progress not saved", message, {"OK"}, nullptr);
+            ? tr("Your progress could not be saved. The device may be full, or the game may not be "
+                 "allowed to write its files. What you win, spend or change now will be lost when "
+                 "the game closes.")
+            : tr("Your saved game could not be opened, so nothing you do in this game can be "
+                 "saved. The device may be full, or the game may not be allowed to write its "
+                 "files.");
+    Overlay::Inst->showDialog(tr("Progress not saved"), message, {tr("OK")}, nullptr);
 }
 
 bool App::screenshot(const std::string& path, std::string* error) {

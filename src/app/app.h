@@ -45,6 +45,10 @@ struct AppOptions {
     std::string backend;
     std::string firstScreen = "Splash";
     int table = 0;  // 2, 3 or 4: set up a table of that many seats right after start-up
+    // The language of this run: a code, or "system" for the stored setting and the environment.
+    // Empty: the window follows the setting; a headless run speaks English (its answers are a
+    // contract that must not change with the desktop it runs on).
+    std::string lang;
     // Continue plays the next game on the same play screen, put back as built; false builds the
     // screen anew for every game (the reference that tests compare the reuse with).
     bool reuseTable = true;
@@ -68,6 +72,9 @@ public:
     // Everything short of the first frame: folders, log, store, configuration, resources,
     // sound and the first screen. False when the app cannot run (reason printed).
     bool init();
+    // The language of the run: options_.lang, else the stored setting and the environment (a
+    // window) or English (headless).
+    void chooseLanguage();
     int runWindow();
     int runHeadless();
 

@@ -12,6 +12,7 @@
 #include "app/simulate.h"
 #include "engine/house_rules.h"
 #include "platform/consent.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/prefs_store.h"
@@ -141,6 +142,14 @@ int main(int argc, char** argv) {
     cli.add_flag("--keep-going", opt.keepGoing, "Go on after a command fails (the exit code still reports it)");
     cli.add_option("--table", opt.table, "Set up a table of 2, 3 or 4 seats right after start-up")
         ->check(CLI::Range(2, 4));
+    cli.add_option("--lang", opt.lang,
+                   "Language of this run: a code (ru, uk, pl, de, fr, es, pt_BR, tr, en), or "
+                   "system for the "
+                   "stored setting and the environment (headless runs speak English without it)")
+        ->check([](const std::string& v) {
+            return v == "system" || platform::findLanguage(v) ? std::string()
+                                                              : "no language '" + v + "'";
+        });
     cli.add_option("--screen", opt.firstScreen, "First screen to load (developer entry)")->capture_default_str();
 
     std::string action, key, value;

@@ -7,6 +7,7 @@
 #include "engine/distribut_ui.h"
 #include "platform/clock.h"
 #include "platform/engine.h"
+#include "platform/i18n.h"
 #include "platform/prefs_store.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -202,7 +203,7 @@ void CardCell::onPointerClick(const PointerEvent& e) {
             int r = rng().range(0, 10);
             if (r <= 3 && showCount <= 4 && h->singleTapCount() > 3) {
                 prefs().setInt("showCount", showCount + 1);
-                h->ShowToastMsg("Double tap or Swipe to throw card.", 2);
+                h->ShowToastMsg(tr("Double tap or Swipe to throw card."), 2);
                 prefs().save();
             }
             h->singleTapCount() += 1;

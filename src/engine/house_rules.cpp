@@ -1,5 +1,10 @@
 // The house rules' names and codes.
+#include "platform/i18n.h"
+
+using platform::N_;
 #include "engine/house_rules.h"
+
+#include "platform/i18n.h"
 
 namespace {
 
@@ -10,9 +15,9 @@ struct Switch {
 };
 
 constexpr Switch kSwitches[] = {
-    {&Rules::passingOn, "passing-on", "Passing on"},
-    {&Rules::everyoneAdds, "everyone-adds", "Everyone adds"},
-    {&Rules::handLimit, "hand-limit", "Hand limit"},
+    {&Rules::passingOn, "passing-on", N_("Passing on").id},
+    {&Rules::everyoneAdds, "everyone-adds", N_("Everyone adds").id},
+    {&Rules::handLimit, "hand-limit", N_("Hand limit").id},
 };
 
 }  // namespace
@@ -60,13 +65,13 @@ std::string rulesLabel(const Rules& rules) {
     for (const Switch& s : kSwitches) {
         if (!(rules.*s.on)) continue;
         if (!out.empty()) out += " \u00b7 ";
-        out += s.label;
+        out += platform::tr(s.label);
     }
     if (rules.deck != 36) {
         if (!out.empty()) out += " \u00b7 ";
-        out += std::to_string(rules.deck) + " cards";
+        out += platform::trCount("{n} card", "{n} cards", rules.deck);
     }
-    return out.empty() ? "Standard rules" : out;
+    return out.empty() ? platform::tr("Standard rules") : out;
 }
 
 std::vector<Rules> everyRuleSet() {

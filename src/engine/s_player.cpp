@@ -6,6 +6,7 @@
 
 #include "engine/card_cell.h"
 #include "engine/distribut_ui.h"
+#include "platform/i18n.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
 
@@ -38,9 +39,12 @@ void SPlayer::Init(const TablePlayerUIInfo& info) {
     RoundHost* host = DistributUI::Inst ? DistributUI::Inst->host() : nullptr;
     if (player_name)
         player_name->text = host ? host->FilterTxt(info.detail->username) : info.detail->username;
+    // Written the language's way, and again when it changes.
     if (player_chip)
-        player_chip->text =
-            host ? host->FormatNumber(info.detail->chip) : std::to_string(info.detail->chip);
+        player_chip->say([chip = info.detail->chip] {
+            RoundHost* h = DistributUI::Inst ? DistributUI::Inst->host() : nullptr;
+            return h ? h->FormatNumber(chip) : std::to_string(chip);
+        });
     if (player_profile) {
         player_profile->sprite = info.pp;
         player_profile->color = info.pp ? Color::white() : Color::rgba8(0x3a, 0x5a, 0x48);
@@ -50,7 +54,11 @@ void SPlayer::Init(const TablePlayerUIInfo& info) {
 void SPlayer::UpdateStatus(UserStatus status) {
     _status = status;
     if (StatusText)
-        StatusText->text = status == UserStatus::ATTACK ? "ATTACK" : status == UserStatus::DEFENCE ? "DEFENCE" : "";
+        StatusText->say([status] {
+            return std::string(status == UserStatus::ATTACK    ? tr("ATTACK")
+                               : status == UserStatus::DEFENCE ? tr("DEFENCE")
+                                                               : "");
+        });
     if (roleIcon) {
         roleIcon->object().setActive(status != UserStatus::NONE);
         if (!roleSprites_[0]) {
@@ -82,9 +90,12 @@ void SPlayer::ResetUserCards() {
 void SPlayer::ShowOut(int place) {
     if (place == outPlace_) return;
     outPlace_ = place;
-    static const char* kPlaces[] = {"1st", "2nd", "3rd", "4th"};
+    static const Msg kPlaces[] = {NC_("place", "1st"), NC_("place", "2nd"), NC_("place", "3rd"),
+                                  NC_("place", "4th")};
     if (outText && place > 0)
-        outText->text = std::string("OUT \u00b7 ") + kPlaces[std::clamp(place, 1, 4) - 1];
+        outText->say([m = kPlaces[std::clamp(place, 1, 4) - 1]] {
+            return fill(tr("OUT · {place}"), {{"place", tr(m)}});
+        });
     if (outMarker) outMarker->setActive(place > 0);
     if (player_profile) player_profile->color.a = place > 0 ? 0.45f : 1.f;
 }

@@ -5,6 +5,7 @@
 #include "lobby/lobby_rewards.h"
 #include "lobby/timer_controller.h"
 #include "platform/engine.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
@@ -28,8 +29,8 @@ using namespace platform;
 DashboardUI* DashboardUI::Inst = nullptr;
 
 namespace {
-const char* kSignInInvitation =
-    "Sign in to the Mirel games service to safeguard your progress of game data";
+const Msg kSignInInvitation =
+    N_("Sign in to the Mirel games service to safeguard your progress of game data");
 }
 
 DashboardUI::~DashboardUI() {
@@ -79,7 +80,8 @@ void DashboardUI::AskQuit() {
     if (!GS::Inst) return;
     GS::Inst->PlaySFX(0);
     GS::Inst->OnDialogConfirm(
-        "Quit Mirel", "Leave the game for now? Your keys and statistics are kept.", "Quit", "Stay",
+        tr("Quit Mirel"), tr("Leave the game for now? Your keys and statistics are kept."),
+        tr("Quit"), tr("Stay"),
         [] {
             if (Engine* engine = Engine::current()) engine->requestQuit();
         },
@@ -109,8 +111,8 @@ void DashboardUI::start() {
             } else if (ads && ads->isRewardAdAvailable()) {
                 arrival = "oops";
                 if (Object* root = object().root())
-                    RaiseAlert(*root, "Oops!",
-                               "You have lost keys, Now get free keys by watch reward video.",
+                    RaiseAlert(*root, tr("Oops!"),
+                               tr("You have lost keys, Now get free keys by watch reward video."),
                                {3, 1});
             }
         } else if (r <= 5 && !gs->isGameMidLeft) {
@@ -133,7 +135,8 @@ void DashboardUI::SetuserDetail() {
     GS* gs = GS::Inst;
     if (!gs) return;
     if (profilePic) profilePic->sprite = gs->profilePic;
-    if (userChip) userChip->text = gs->FormatNumber(gs->myProfile.myInfo->chip);
+    if (userChip)
+        userChip->say([chip = gs->myProfile.myInfo->chip] { return ::FormatNumber(chip); });
     if (userName) userName->text = gs->myProfile.myInfo->username;
     if (LeaderboardManager::Inst)
         LeaderboardManager::Inst->AuthenticateANDReport(double(gs->myProfile.myInfo->chip));
@@ -148,7 +151,7 @@ void DashboardUI::FreshInstall() {
         int d = a < 5 ? 2 : a < 10 ? 5 : 10;
         if (a % d == 0) {
             if (Object* root = object().root())
-                RaiseAlert(*root, "Leaderboard", kSignInInvitation, {5, 6});
+                RaiseAlert(*root, tr("Leaderboard"), tr(kSignInInvitation), {5, 6});
         }
     }
     if (AnalyticsManager::Inst) {
@@ -177,7 +180,7 @@ void DashboardUI::OnDashboardBtnClick(const std::string& str) {
         if (LeaderboardManager::Inst && LeaderboardManager::Inst->socialAuthenitcated()) {
             LeaderboardManager::Inst->AuthenticateANDShowLeaderboard();
         } else if (Object* root = object().root()) {
-            AlertUI& a = RaiseAlert(*root, "Leaderboard", kSignInInvitation, {5, 6});
+            AlertUI& a = RaiseAlert(*root, tr("Leaderboard"), tr(kSignInInvitation), {5, 6});
             a.ButtonObjs[0]->setActive(false);
         }
     } else if (str == "rate") {
@@ -191,13 +194,13 @@ void DashboardUI::OnDashboardBtnClick(const std::string& str) {
     } else if (str == "rules") {
         if (GS::Inst && GS::Inst->rulePrefeb)
             if (auto* web = GS::Inst->rulePrefeb(object()).getComponent<WebViewUI>())
-                web->init("GAME RULES", GS::Inst->getGameRuleUrl());
+                web->init(tr("GAME RULES"), GS::Inst->getGameRuleUrl());
     } else if (str == "moregame") {
         if (!GS::Inst) return;
         // With no list and no connection the store page is all there is to open, and offline
         // that shows nothing: say why.
         if (GS::Inst->_moreGames.size() < 2 && !GS::Inst->internetAvail())
-            GS::Inst->ShowToastMsg(kMoreGamesOffline, 2);
+            GS::Inst->ShowToastMsg(tr(kMoreGamesOffline), 2);
         GS::Inst->OpenMoreGames(object());
     }
 }
@@ -216,7 +219,7 @@ void DashboardUI::PlayGAME(Varient /*gameVarient*/) {
     if (!gs) return;
     if (gs->myProfile.myInfo->chip <= 0) {
         if (Object* root = object().root())
-            RaiseAlert(*root, "Alert", "You does not have key to join table.", {3, 1});
+            RaiseAlert(*root, tr("Alert"), tr("You does not have key to join table."), {3, 1});
         return;
     }
     if (Preloader::Inst) Preloader::Inst->PreloaderOnOff(true);
@@ -229,9 +232,7 @@ void DashboardUI::PlayGAME(Varient /*gameVarient*/) {
 void DashboardUI::ChipsAddAnimation(int64_t chips) {
     if (GS::Inst) GS::Inst->PlaySFX(2);
     if (Object* root = object().root())
-        RaiseAlert(*root, "Rewarded",
-                   "Congratulation! \n You got " + std::to_string(chips) + " keys from view ad.",
-                   {0});
+        RaiseAlert(*root, tr("Rewarded"), rewardMessage(chips), {0});
 }
 
 void DashboardUI::OnCompletedIncrease() {
@@ -250,6 +251,13 @@ void DashboardUI::nativeShareCallBack(ShareResult result, const std::string& sha
     lobby::lobbyEvents().push_back({"reward", "share", shareAmount, -1, ""});
     SetuserDetail();
     invoke("RewardAlert", 1.0, [this] { RewardAlert(); });
+}
+
+std::string DashboardUI::rewardMessage(int64_t chips) {
+    // The reward alert's words, as they always were for every amount but one.
+    return fill(trn("Congratulation! \n You got {n} key from view ad.",
+                    "Congratulation! \n You got {n} keys from view ad.", chips),
+                {{"n", formatInteger(chips)}});
 }
 
 void DashboardUI::RewardAlert() {
@@ -308,9 +316,11 @@ void BuildDashboard(Object& root, const LobbySetup& setup) {
                       resources().sprite("UI/button_primary"), {x, -60}, {250, 150}, "", {}, 24);
         // The first Tab goes to a game rather than to the header's picture.
         b.focusFirst = seats == 2;
-        addText(b.object(), "Label", std::to_string(seats) + " Players",
+        addText(b.object(), "Label", std::string(),
                 {.size = 30, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 40},
-                {240, 44});
+                {240, 44})
+            .say([seats] { return trCount("{n} Player", "{n} Players", seats); })
+            .shrinkToFit = true;
         for (int i = 0; i < seats; ++i)
             addImage(b.object(), "Seat" + std::to_string(i), resources().sprite("UI/icon_seat"),
                      {float(i) * 40.f - float(seats - 1) * 20.f, -4}, {36, 36}, kCharcoal)
@@ -318,16 +328,18 @@ void BuildDashboard(Object& root, const LobbySetup& setup) {
         // The entry price: every game costs one key, charged when the table is set up.
         Object& price = b.object().createChild("Price");
         price.setLocalPosition(0, -46);
-        price.setSize(140, 30);
-        auto& pill = addImage(price, "Pill", resources().sprite("UI/nameplate"), {0, 0}, {132, 30},
+        price.setSize(156, 30);
+        auto& pill = addImage(price, "Pill", resources().sprite("UI/nameplate"), {0, 0}, {150, 30},
                               Color{1, 1, 1, 0.8f});
         pill.sliceBorder = 14;
         pill.raycastTarget = false;
-        addImage(price, "KeyIcon", resources().sprite("UI/icon_key"), {-34, 0}, {24, 24})
+        addImage(price, "KeyIcon", resources().sprite("UI/icon_key"), {-52, 0}, {24, 24})
             .raycastTarget = false;
-        addText(price, "Text", "1 key",
-                {.size = 18, .bold = true, .color = kGold, .align = kAlignCentre}, {12, 0},
-                {80, 26});
+        addText(price, "Text", std::string(),
+                {.size = 18, .bold = true, .color = kGold, .align = kAlignCentre}, {14, 0},
+                {100, 26})
+            .say([] { return trCount("{n} key", "{n} keys", 1); })
+            .shrinkToFit = true;
         int index = seats - 2;
         b.onClick.push_back([ref, index] {
             if (ref) ref->onPlayingOptionsClick(index);
@@ -338,15 +350,15 @@ void BuildDashboard(Object& root, const LobbySetup& setup) {
     struct Cmd {
         const char* word;
         const char* icon;
-        const char* label;
+        Msg label;
     };
-    const Cmd cmds[] = {{"profile", "UI/icon_profile", "Profile"},
-                        {"setting", "UI/icon_settings", "Settings"},
-                        {"leaderboard", "UI/icon_leaderboard", "Leaders"},
-                        {"rules", "UI/icon_rules", "Rules"},
-                        {"share", "UI/icon_share", "Share"},
-                        {"rate", "UI/icon_rate", "Rate"},
-                        {"moregame", "UI/icon_moregames", "More Games"}};
+    const Cmd cmds[] = {{"profile", "UI/icon_profile", N_("Profile")},
+                        {"setting", "UI/icon_settings", N_("Settings")},
+                        {"leaderboard", "UI/icon_leaderboard", N_("Leaders")},
+                        {"rules", "UI/icon_rules", N_("Rules")},
+                        {"share", "UI/icon_share", NC_("verb", "Share")},
+                        {"rate", "UI/icon_rate", N_("Rate")},
+                        {"moregame", "UI/icon_moregames", N_("More Games")}};
     Object& bar = root.createChild("Commands");
     bar.setLocalPosition(0, -270);
     bar.setSize(1000, 110);
@@ -363,13 +375,17 @@ void BuildDashboard(Object& root, const LobbySetup& setup) {
                  .color = Color::white(),
                  .align = kAlignCentre,
                  .outline = true},
-                {x, -48}, {130, 24});
+                {x, -48}, {130, 24})
+            .shrinkToFit = true;
         b.onClick.push_back([ref, word] {
             if (ref) ref->OnDashboardBtnClick(word);
         });
     }
-    addText(root, "Version", std::string("Version ") + MIREL_VERSION,
-            {.size = 16, .color = {1, 1, 1, 0.7f}, .align = kAlignRight}, {460, -340}, {320, 30});
+    addText(root, "Version", std::string(),
+            {.size = 16, .color = {1, 1, 1, 0.7f}, .align = kAlignRight}, {460, -340}, {320, 30})
+        .say([] {
+            return fill(tr("Version {version}"), {{"version", MIREL_VERSION}});
+        });
     root.createChild("TimerController").addComponent<TimerController>();
     AddPreloader(root);
 }

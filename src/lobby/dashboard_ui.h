@@ -28,7 +28,8 @@ struct LobbySetup {
 };
 
 // What the lobby says when More Games is asked for with nothing to show offline.
-inline constexpr const char* kMoreGamesOffline = "More Games needs an internet connection";
+inline constexpr platform::Msg kMoreGamesOffline =
+    platform::N_("More Games needs an internet connection");
 
 class DashboardUI : public platform::Component, public platform::KeyHandler {
 public:
@@ -53,6 +54,8 @@ public:
     void onPlayingOptionsClick(int index);
     void PlayGAME(Varient gameVarient);
     void ChipsAddAnimation(int64_t chips);
+    // The reward alert's message for `chips` keys, in the player's language.
+    static std::string rewardMessage(int64_t chips);
     void OnCompletedIncrease();
 
     // The share sheet's outcome for shares started on the free-keys pop-up: the pop-up goes

@@ -4,6 +4,7 @@
 
 #include "lobby/dashboard_ui.h"
 #include "lobby/lobby_rewards.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/platform_info.h"
 #include "platform/resources.h"
@@ -44,13 +45,13 @@ void EarnFreeChips::OnFreeChipsBtnClick(const std::string& str) {
     if (!gs || closed_) return;
     if (str == "free") {
         if (!gs->internetAvail()) {
-            gs->ShowToastMsg("Please check your internet connection!", 2);
+            gs->ShowToastMsg(tr("Please check your internet connection!"), 2);
             return;
         }
         AdsManager* ads = AdsManager::Inst;
         if (!ads || !ads->isRewardAdAvailable()) {
             gs->ShowToastMsg(
-                "We are preparing reward based video ads for you, Please try again later.", 2);
+                tr("We are preparing reward based video ads for you, Please try again later."), 2);
             return;
         }
         ads->onRewardCompletCallback = rewardReceiver();
@@ -118,8 +119,8 @@ const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
 
 // One of the two offers: an icon, a heading, the amount line and its button.
 Button& addOffer(Object& panel, const std::string& name, float x, const std::string& icon,
-                 const std::string& heading, const std::string& amounts, const std::string& word,
-                 const std::string& caption) {
+                 Msg heading, std::function<std::string()> amounts, const std::string& word,
+                 Msg caption) {
     Object& card = panel.createChild(name);
     card.setSize(330, 290);
     card.setLocalPosition(x, -38);
@@ -134,16 +135,19 @@ Button& addOffer(Object& panel, const std::string& name, float x, const std::str
     addImage(card, "Icon", resources().sprite(icon), {0, 78}, {64, 64}).raycastTarget = false;
     addText(card, "Heading", heading,
             {.size = 24, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, -5},
-            {310, 34});
+            {310, 34})
+        .shrinkToFit = true;
     Object& row = card.createChild("Amount");
     row.setSize(310, 30);
     row.setLocalPosition(0, -42);
     addImage(row, "Key", resources().sprite("UI/icon_key"), {-92, 0}, {26, 26}).raycastTarget =
         false;
     addText(
-        row, "Text", amounts,
+        row, "Text", std::string(),
         {.size = 20, .bold = true, .color = Color::rgba8(0x6e, 0x4c, 0x0b), .align = kAlignCentre},
-        {14, 0}, {200, 30});
+        {14, 0}, {200, 30})
+        .say(std::move(amounts))
+        .shrinkToFit = true;
     return addButton(card, word == "free" ? "FreeButton" : "ShareButton", word,
                      resources().sprite("UI/button_primary"), {0, -102}, {230, 62}, caption,
                      {.size = 24, .bold = true, .color = kCharcoal}, 24);
@@ -160,9 +164,10 @@ Object& BuildEarnFreeChips(Object& parent, Draws& draws) {
     Object& panel = addPopupPanel(o, "Popup", {780, 440});
     panel.setLocalScale(0);
     ui.popup = &panel;
-    addTitleBar(panel, "Free Keys");
-    addText(panel, "Intro", "Out of keys? Earn more without paying a thing.",
-            {.size = 20, .color = kCharcoal, .align = kAlignCentre}, {0, 132}, {700, 30});
+    addTitleBar(panel, N_("Free Keys"));
+    addText(panel, "Intro", N_("Out of keys? Earn more without paying a thing."),
+            {.size = 20, .color = kCharcoal, .align = kAlignCentre}, {0, 132}, {700, 30})
+        .shrinkToFit = true;
 
     Ref<EarnFreeChips> ref(&ui);
     auto hook = [ref](const std::string& word) {
@@ -170,11 +175,18 @@ Object& BuildEarnFreeChips(Object& parent, Draws& draws) {
             if (ref) ref->OnFreeChipsBtnClick(word);
         };
     };
-    addOffer(panel, "VideoOffer", -180, "UI/icon_freekeys", "Watch a video", "1 to 9 keys", "free",
-             "Watch")
+    // The ranges of the reward tables, a count's plural form by its upper end.
+    auto range = [](int64_t low, int64_t high) {
+        return [low, high] {
+            return fill(trn("{low} to {high} key", "{low} to {high} keys", high),
+                        {{"low", formatInteger(low)}, {"high", formatInteger(high)}});
+        };
+    };
+    addOffer(panel, "VideoOffer", -180, "UI/icon_freekeys", N_("Watch a video"), range(1, 9),
+             "free", N_("Watch"))
         .onClick.push_back(hook("free"));
-    addOffer(panel, "ShareOffer", 180, "UI/icon_share", "Share the game", "50 to 400 keys", "share",
-             "Share")
+    addOffer(panel, "ShareOffer", 180, "UI/icon_share", N_("Share the game"), range(50, 400),
+             "share", NC_("verb", "Share"))
         .onClick.push_back(hook("share"));
 
     auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),

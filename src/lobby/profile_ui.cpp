@@ -11,6 +11,7 @@
 #include "platform/cropper.h"
 #include "platform/engine.h"
 #include "platform/gallery.h"
+#include "platform/i18n.h"
 #include "platform/image.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -24,11 +25,11 @@ ProfileUI* ProfileUI::Inst = nullptr;
 
 namespace {
 
-const char* kNoInternet = "Please check your internet connection!";
-const char* kNoVideo = "We are preparing reward based video ads for you, Please try again later.";
-const char* kBadPicture =
-    "That file could not be used as a picture. Please choose a PNG or JPEG image.";
-const char* kNotSaved = "The new picture could not be saved. Your old picture is kept.";
+const Msg kNoInternet = N_("Please check your internet connection!");
+const Msg kNoVideo = N_("We are preparing reward based video ads for you, Please try again later.");
+const Msg kBadPicture =
+    N_("That file could not be used as a picture. Please choose a PNG or JPEG image.");
+const Msg kNotSaved = N_("The new picture could not be saved. Your old picture is kept.");
 
 // Larger files are refused before they are read: no photo the app can use comes near this.
 constexpr uintmax_t kMaxPictureFileBytes = 32u << 20;
@@ -100,7 +101,8 @@ void ProfileUI::SetProfileData() {
     GS* gs = GS::Inst;
     if (!gs) return;
     if (txt_ProfileName) txt_ProfileName->text = gs->myProfile.myInfo->username;
-    if (txt_ProfileChips) txt_ProfileChips->text = gs->FormatNumber(gs->myProfile.myInfo->chip);
+    if (txt_ProfileChips)
+        txt_ProfileChips->say([chip = gs->myProfile.myInfo->chip] { return ::FormatNumber(chip); });
     if (ProfileImage) ProfileImage->sprite = gs->profilePic;
 }
 
@@ -111,21 +113,27 @@ void ProfileUI::setStatisticsData() {
     if (txt_ProfileGamesPlay) txt_ProfileGamesPlay->text = std::to_string(s.soloGamePlay);
     if (txt_ProfileGamesWon) txt_ProfileGamesWon->text = std::to_string(s.soloGameWon);
     if (txt_Success && txt_ProfileGamesWon && txt_ProfileGamesPlay)
-        txt_Success->text = Calculaterate(txt_ProfileGamesWon->text, txt_ProfileGamesPlay->text);
-    auto perLevel = [](const char* level, int32_t played, int32_t won) {
-        return std::string(level) + ": " + std::to_string(won) + " of " + std::to_string(played) +
-               " won";
+        txt_Success->say([won = txt_ProfileGamesWon->text, played = txt_ProfileGamesPlay->text] {
+            return Calculaterate(won, played);
+        });
+    auto perLevel = [](const char* pattern, int32_t played, int32_t won) {
+        return [pattern, played, won] {
+            return fill(tr(pattern),
+                        {{"won", formatInteger(won)}, {"played", formatInteger(played)}});
+        };
     };
     if (txt_ClassicGames)
-        txt_ClassicGames->text = perLevel("Classic robots", s.classicGamePlay, s.classicGameWon);
+        txt_ClassicGames->say(perLevel(N_("Classic robots: {won} of {played} won").id,
+                                       s.classicGamePlay, s.classicGameWon));
     if (txt_StrongGames)
-        txt_StrongGames->text = perLevel("Strong robots", s.strongGamePlay, s.strongGameWon);
+        txt_StrongGames->say(perLevel(N_("Strong robots: {won} of {played} won").id,
+                                      s.strongGamePlay, s.strongGameWon));
 }
 
 std::string ProfileUI::Calculaterate(const std::string& got, const std::string& from) {
     int64_t played = wholeNumber(from);
-    if (played == 0) return "0%";
-    return std::to_string(wholeNumber(got) * 100 / played) + "%";
+    if (played == 0) return formatPercent(0);
+    return formatPercent(wholeNumber(got) * 100 / played);
 }
 
 void ProfileUI::onUpdateUserName() {
@@ -200,7 +208,7 @@ void ProfileUI::OnProfileSelectUIClick(const std::string& str) {
     Ref<ProfileUI> self(this);
     if (str == "ad") {
         if (!gs->internetAvail()) {
-            gs->ShowToastMsg(kNoInternet, 2);
+            gs->ShowToastMsg(tr(kNoInternet), 2);
             return;
         }
         AdsManager* ads = AdsManager::Inst;
@@ -208,7 +216,7 @@ void ProfileUI::OnProfileSelectUIClick(const std::string& str) {
             ads->onRewardCompletCallback = rewardReceiver();
             ads->showRewardAd();
         } else {
-            gs->ShowToastMsg(kNoVideo, 2);
+            gs->ShowToastMsg(tr(kNoVideo), 2);
         }
     } else if (str == "camera") {
         if (Gallery::Inst)
@@ -217,7 +225,7 @@ void ProfileUI::OnProfileSelectUIClick(const std::string& str) {
         onUploadProfileClose();
     } else if (str == "gallery") {
         if (Gallery::Inst) {
-            Gallery::Inst->pickImage("Select a PNG image", "image/png",
+            Gallery::Inst->pickImage(tr("Select a PNG image"), "image/png",
                                      [self](const std::string& p) { onPhotoPicked(self, p); });
             logInfo("Permission result: {}", Gallery::Inst->permissionState());
         }
@@ -257,7 +265,7 @@ namespace {
 
 void refusePicture(const std::string& why) {
     logWarn("profile: picture refused: {}", why);
-    if (GS::Inst) GS::Inst->ShowToastMsg(kBadPicture, 2);
+    if (GS::Inst) GS::Inst->ShowToastMsg(tr(kBadPicture), 2);
 }
 
 // Waits for the decode, fit and crop on the picture worker, a few milliseconds a frame.
@@ -313,7 +321,7 @@ void ProfileUI::TextureSetProfile(std::shared_ptr<Image> _tex) {
     if (png.empty() || gs->tempProfilePath.empty() ||
         !writeFileAtomic(gs->tempProfilePath, png, &why)) {
         logError("profile: cannot save the picture: {}", why.empty() ? "no picture path" : why);
-        gs->ShowToastMsg(kNotSaved, 2);
+        gs->ShowToastMsg(tr(kNotSaved), 2);
         return;
     }
     auto sprite = Sprite::make(_tex, "profilepic");
@@ -358,7 +366,7 @@ namespace {
 const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
 const Color kKeyGold = Color::rgba8(0x9a, 0x6b, 0x12);
 
-Object& addPanel(Object& parent, const std::string& name, Vec2 size, const std::string& title) {
+Object& addPanel(Object& parent, const std::string& name, Vec2 size, Msg title) {
     Object& panel = addPopupPanel(parent, name, size);
     panel.setLocalScale(0);
     addTitleBar(panel, title, {.textWidth = size.x - 160});
@@ -366,7 +374,7 @@ Object& addPanel(Object& parent, const std::string& name, Vec2 size, const std::
 }
 
 // One statistic: a tile with the number above its label.
-TextView& addStat(Object& parent, const std::string& name, float x, const std::string& label) {
+TextView& addStat(Object& parent, const std::string& name, float x, Msg label) {
     Object& tile = parent.createChild(name);
     tile.setSize(160, 120);
     tile.setLocalPosition(x, 0);
@@ -377,7 +385,8 @@ TextView& addStat(Object& parent, const std::string& name, float x, const std::s
                               {0, 18}, {150, 50});
     addText(tile, "Label", label,
             {.size = 16, .bold = true, .color = {0.35f, 0.35f, 0.35f, 1}, .align = kAlignCentre},
-            {0, -32}, {150, 24});
+            {0, -32}, {150, 24})
+        .shrinkToFit = true;
     return value;
 }
 
@@ -395,7 +404,7 @@ Object& BuildProfileUI(Object& parent, Draws& draws) {
         };
     };
 
-    Object& panel = addPanel(o, "Popup", {900, 460}, "Profile");
+    Object& panel = addPanel(o, "Popup", {900, 460}, N_("Profile"));
     ui.Popup = &panel;
 
     // The picture, in a gold ring, with its edit button.
@@ -433,7 +442,7 @@ Object& BuildProfileUI(Object& parent, Draws& draws) {
     field.characterLimit = kUsernameCharacters;
     field.textView = &addText(editor, "Text", "", {.size = 28, .bold = true, .color = kCharcoal},
                               {0, 0}, {410, 52});
-    field.placeholder = &addText(editor, "Placeholder", "Your name",
+    field.placeholder = &addText(editor, "Placeholder", N_("Your name"),
                                  {.size = 28, .color = {0.5f, 0.5f, 0.5f, 1}}, {0, 0}, {410, 52});
     field.onValueChanged.push_back([ref](const std::string&) {
         if (ref) ref->onUsernameValueChanged();
@@ -458,14 +467,14 @@ Object& BuildProfileUI(Object& parent, Draws& draws) {
     ui.txt_ProfileChips = &addText(
         keysRow, "Keys", "", {.size = 30, .bold = true, .color = kKeyGold}, {-20, 0}, {400, 46});
 
-    addText(details, "StatsHeading", "Statistics",
+    addText(details, "StatsHeading", N_("Statistics"),
             {.size = 20, .bold = true, .color = {0.35f, 0.35f, 0.35f, 1}}, {0, 20}, {520, 30});
     Object& stats = details.createChild("Statistics");
     stats.setSize(520, 120);
     stats.setLocalPosition(0, -65);
-    ui.txt_ProfileGamesPlay = &addStat(stats, "GamesPlayed", -175, "GAMES PLAYED");
-    ui.txt_ProfileGamesWon = &addStat(stats, "GamesWon", 0, "GAMES WON");
-    ui.txt_Success = &addStat(stats, "SuccessRate", 175, "SUCCESS RATE");
+    ui.txt_ProfileGamesPlay = &addStat(stats, "GamesPlayed", -175, N_("GAMES PLAYED"));
+    ui.txt_ProfileGamesWon = &addStat(stats, "GamesWon", 0, N_("GAMES WON"));
+    ui.txt_Success = &addStat(stats, "SuccessRate", 175, N_("SUCCESS RATE"));
     const TextStyle perLevel{.size = 16, .color = {0.35f, 0.35f, 0.35f, 1}, .align = kAlignCentre};
     ui.txt_ClassicGames = &addText(details, "ClassicGames", "", perLevel, {-132, -148}, {250, 24});
     ui.txt_StrongGames = &addText(details, "StrongGames", "", perLevel, {132, -148}, {250, 24});
@@ -486,7 +495,7 @@ Object& BuildProfileUI(Object& parent, Draws& draws) {
     auto& cfade = chooser.addComponent<FadeGroup>();
     cfade.alpha = 0;
     ui.uploadProfileUI = &cfade;
-    Object& cpanel = addPanel(chooser, "Popup", {640, 340}, "Profile Picture");
+    Object& cpanel = addPanel(chooser, "Popup", {640, 340}, N_("Profile Picture"));
     ui.uploadProfilePopup = &cpanel;
     Object& lockNote = cpanel.createChild("Buttons");
     lockNote.setSize(600, 200);
@@ -501,21 +510,23 @@ Object& BuildProfileUI(Object& parent, Draws& draws) {
                           {0, -10}, {420, 72}, "", {}, 24);
     addImage(ads.object(), "Icon", resources().sprite("UI/icon_freekeys"), {-165, 0}, {44, 44})
         .raycastTarget = false;
-    addText(ads.object(), "Label", "Watch a video to unlock",
+    addText(ads.object(), "Label", N_("Watch a video to unlock"),
             {.size = 24, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {22, 0},
-            {330, 60});
-    addText(ads.object(), "Note", "Photo upload unlocks for this session after one video.",
-            {.size = 16, .color = {0.3f, 0.3f, 0.3f, 1}, .align = kAlignCentre}, {0, 70},
-            {560, 26});
+            {330, 60})
+        .shrinkToFit = true;
+    addText(ads.object(), "Note", N_("Photo upload unlocks for this session after one video."),
+            {.size = 16, .color = {0.3f, 0.3f, 0.3f, 1}, .align = kAlignCentre}, {0, 70}, {560, 26})
+        .shrinkToFit = true;
     ads.onClick.push_back(select("ad"));
     ui.btnWatchAds = &ads.object();
     auto& camera = addButton(lockNote, "Camera", "camera", resources().sprite("UI/button_primary"),
                              {-140, 0}, {240, 110}, "", label, 24);
     addImage(camera.object(), "Icon", resources().sprite("UI/icon_camera"), {0, 16}, {52, 52})
         .raycastTarget = false;
-    addText(camera.object(), "Label", "Camera",
+    addText(camera.object(), "Label", N_("Camera"),
             {.size = 22, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, -32},
-            {220, 30});
+            {220, 30})
+        .shrinkToFit = true;
     camera.onClick.push_back(select("camera"));
     ui.btnCamera = &camera.object();
     auto& gallery =
@@ -523,9 +534,10 @@ Object& BuildProfileUI(Object& parent, Draws& draws) {
                   {240, 110}, "", label, 24);
     addImage(gallery.object(), "Icon", resources().sprite("UI/icon_gallery"), {0, 16}, {52, 52})
         .raycastTarget = false;
-    addText(gallery.object(), "Label", "Gallery",
+    addText(gallery.object(), "Label", N_("Gallery"),
             {.size = 22, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, -32},
-            {220, 30});
+            {220, 30})
+        .shrinkToFit = true;
     gallery.onClick.push_back(select("gallery"));
     ui.btnGallery = &gallery.object();
     auto& uclose = addButton(cpanel, "CloseButton", "uploadclose",

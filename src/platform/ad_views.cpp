@@ -1,5 +1,6 @@
 // The advert overlays, drawn with the ordinary widgets.
 #include "platform/ad_views.h"
+#include "platform/i18n.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,16 +30,32 @@ struct Creative {
 };
 
 const char* const kAdvertiser = "Lanternfold Studio";
+// TRANSLATORS: the tag on an advert, as the advertising networks write it in your language.
+constexpr Msg kAdTag = NC_("advert", "Ad");
+
+std::string byAdvertiser() {
+    return fill(tr("by {advertiser}"), {{"advertiser", kAdvertiser}});
+}
+
+// Room for the tag's word in the language spoken, in bold letters of `size`: reckoned from its
+// characters (a bold capital is at most three quarters of the size across) rather than
+// measured, so that building an advert opens no font; the label shrinks if a word runs wider.
+float tagWidthFor(Msg word, int size) {
+    size_t chars = 0;
+    for (const char* p = tr(word); *p; ++p)
+        chars += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+    return float(chars) * 0.75f * float(size) + float(size) / 2;
+}
 
 const Creative kCreatives[] = {
-    {"Solitaire Grove", "250 calm deals under the old oaks. No timers, no rush.", "UI/card_back",
-     Color::rgba8(0x2e, 0x7d, 0x5b), "4.8", "org.lanternfold.grove"},
-    {"Harbour Mahjong", "Match tiles by the sea. A new harbour board every day.",
+    {"Solitaire Grove", N_("250 calm deals under the old oaks. No timers, no rush.").id,
+     "UI/card_back", Color::rgba8(0x2e, 0x7d, 0x5b), "4.8", "org.lanternfold.grove"},
+    {"Harbour Mahjong", N_("Match tiles by the sea. A new harbour board every day.").id,
      "UI/icon_moregames", Color::rgba8(0x1f, 0x5f, 0x8b), "4.6", "org.lanternfold.harbour"},
-    {"Word Lantern", "Light up the night sky, one word at a time.", "UI/star_full",
+    {"Word Lantern", N_("Light up the night sky, one word at a time.").id, "UI/star_full",
      Color::rgba8(0x6a, 0x3d, 0x8f), "4.7", "org.lanternfold.lantern"},
-    {"Bridge Club Evenings", "Find a partner, bid boldly and win the rubber.", "UI/icon_profile",
-     Color::rgba8(0x8b, 0x3a, 0x2e), "4.5", "org.lanternfold.bridge"},
+    {"Bridge Club Evenings", N_("Find a partner, bid boldly and win the rubber.").id,
+     "UI/icon_profile", Color::rgba8(0x8b, 0x3a, 0x2e), "4.5", "org.lanternfold.bridge"},
 };
 
 const Creative& creativeAt(int i) {
@@ -62,8 +79,9 @@ void addStars(Object& parent, Vec2 at, const char* rating) {
 
 // Opens the advertised game's store page; the advert stays open.
 void addInstall(Object& parent, const Creative& c, Vec2 pos, Vec2 size, int fontSize) {
-    auto& b = addButton(parent, "Install", "install", resources().sprite("UI/button_primary"), pos,
-                        size, "Install", {.size = fontSize, .bold = true, .color = kCharcoal}, 24);
+    auto& b =
+        addButton(parent, "Install", "install", resources().sprite("UI/button_primary"), pos, size,
+                  N_("Install"), {.size = fontSize, .bold = true, .color = kCharcoal}, 24);
     std::string url = std::string("market://details?id=") + c.storeId;
     b.onClick.push_back([url] { openUrl(url); });
 }
@@ -142,14 +160,18 @@ void AdvertView::refresh() {
     if (!countdown) return;
     if (params_.format == AdFormat::Rewarded) {
         if (!params_.paysReward)
-            countdown->text = finished_ ? "" : "Video ends in " + std::to_string(secs) + " s";
+            countdown->text = finished_ ? ""
+                                        : fill(tr("Video ends in {seconds} s"),
+                                               {{"seconds", std::to_string(secs)}});
         else
-            countdown->text = finished_ ? "Reward earned - close the video to collect it"
-                                        : "Reward in " + std::to_string(secs) + " s";
+            countdown->text =
+                finished_ ? std::string(tr("Reward earned - close the video to collect it"))
+                          : fill(tr("Reward in {seconds} s"), {{"seconds", std::to_string(secs)}});
         if (progress && params_.videoSeconds > 0)
             progress->fillAmount = float(std::clamp(1.0 - left / params_.videoSeconds, 0.0, 1.0));
     } else {
-        countdown->text = closable_ ? "" : "Close in " + std::to_string(secs);
+        countdown->text =
+            closable_ ? "" : fill(tr("Close in {seconds}"), {{"seconds", std::to_string(secs)}});
     }
 }
 
@@ -208,28 +230,38 @@ AdvertView& showFullScreenAdvert(Engine& engine, AdViewParams params) {
                           {150, 130}, {480, 60});
     title.shrinkToFit = true;
     title.minSize = 26;
-    addText(card, "Tagline", c.tagline, {.size = 22, .color = Color::white(), .wrapWidth = 460},
-            {150, 50}, {480, 90});
+    addText(card, "Tagline", Msg{c.tagline},
+            {.size = 22, .color = Color::white(), .wrapWidth = 460}, {150, 50}, {480, 90})
+        .shrinkToFit = true;
     addStars(card, {-75, -20}, c.rating);
-    addText(card, "Free", "Free  -  no account needed",
-            {.size = 18, .color = Color{1, 1, 1, 0.85f}}, {150, -70}, {480, 30});
+    addText(card, "Free", N_("Free  -  no account needed"),
+            {.size = 18, .color = Color{1, 1, 1, 0.85f}}, {150, -70}, {480, 30})
+        .shrinkToFit = true;
     addInstall(card, c, {150, -150}, {260, 70}, 28);
-    addText(card, "By", std::string("by ") + kAdvertiser,
-            {.size = 16, .color = Color{1, 1, 1, 0.8f}}, {-250, -150}, {260, 30})
-        .style.align = kAlignCentre;
+    auto& by = addText(card, "By", std::string(), {.size = 16, .color = Color{1, 1, 1, 0.8f}},
+                       {-250, -150}, {260, 30})
+                   .say(byAdvertiser);
+    by.style.align = kAlignCentre;
+    by.shrinkToFit = true;
 
     // The advert's chrome: the "Ad" tag, who pays for it, the countdown and the close button.
     Object& tag = o.createChild("AdTag");
-    tag.setSize(54, 30);
-    tag.setLocalPosition(-595, 330);
+    // As wide as the word in the language spoken, from the corner.
+    const TextStyle tagStyle{.size = 18, .bold = true, .color = kCharcoal, .align = kAlignCentre};
+    const float tagWidth = std::max(54.f, tagWidthFor(kAdTag, 18));
+    tag.setSize(tagWidth, 30);
+    tag.setLocalPosition(-622 + tagWidth / 2, 330);
     tag.addComponent<ImageView>(resources().sprite("UI/panel"), kGold).sliceBorder = 12;
-    addText(tag, "Text", "Ad",
-            {.size = 18, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 0},
-            {54, 30});
-    addText(o, "Sponsor", std::string("Sponsored - ") + kAdvertiser + "  (" + params.network + ")",
-            {.size = 16, .color = Color{1, 1, 1, 0.7f}}, {-330, 330}, {460, 30});
+    addText(tag, "Text", kAdTag, tagStyle, {0, 0}, {tagWidth, 30}).shrinkToFit = true;
+    addText(o, "Sponsor", std::string(), {.size = 16, .color = Color{1, 1, 1, 0.7f}},
+            {-330 + tagWidth - 54, 330}, {460, 30})
+        .say([network = params.network] {
+            return fill(tr("Sponsored - {advertiser}  ({network})"),
+                        {{"advertiser", kAdvertiser}, {"network", network}});
+        })
+        .shrinkToFit = true;
     if (params.testAd) {
-        addText(o, "TestAd", "Test Ad",
+        addText(o, "TestAd", N_("Test Ad"),
                 {.size = 22, .bold = true, .color = kGold, .align = kAlignCentre}, {0, 290},
                 {300, 34});
     }
@@ -276,19 +308,27 @@ Object& showBannerView(Engine& engine, BannerAnchor anchor, int creative, bool t
     o.setLocalPosition(at.x, at.y);
     o.addComponent<ImageView>(resources().sprite("UI/panel"), c.colour).sliceBorder = 12;
     addImage(o, "Icon", resources().sprite(c.icon), {-134, 0}, {38, 38}).raycastTarget = false;
-    addText(o, "Title", testAd ? std::string("Test Ad - ") + c.title : c.title,
-            {.size = 17, .bold = true, .color = Color::white()}, {-18, 9}, {190, 24})
+    addText(o, "Title", std::string(), {.size = 17, .bold = true, .color = Color::white()},
+            {-26, 9}, {170, 24})
+        .say([testAd, title = c.title] {
+            return testAd ? fill(tr("Test Ad - {title}"), {{"title", title}}) : std::string(title);
+        })
         .shrinkToFit = true;
-    addText(o, "Tagline", std::string("by ") + kAdvertiser,
-            {.size = 14, .color = Color{1, 1, 1, 0.8f}}, {-18, -11}, {190, 20});
-    addInstall(o, c, {112, 0}, {84, 34}, 16);
+    addText(o, "Tagline", std::string(), {.size = 14, .color = Color{1, 1, 1, 0.8f}}, {-26, -11},
+            {170, 20})
+        .say(byAdvertiser)
+        .shrinkToFit = true;
+    addInstall(o, c, {110, 0}, {96, 34}, 16);
     Object& tag = o.createChild("AdTag");
-    tag.setSize(24, 16);
-    tag.setLocalPosition(-148, 17);
+    // As wide as the word in the language spoken, from the corner.
+    const TextStyle tagStyle{.size = 14, .bold = true, .color = kCharcoal, .align = kAlignCentre};
+    const float tagWidth = std::max(24.f, tagWidthFor(kAdTag, 14));
+    tag.setSize(tagWidth, 16);
+    // Hung from the banner's edge towards the middle of the canvas, clear of its title in any
+    // language and inside the canvas wherever the banner is.
+    tag.setLocalPosition(-160 + tagWidth / 2, at.y > 0 ? -33 : 33);
     tag.addComponent<ImageView>(nullptr, kGold).raycastTarget = false;
-    addText(tag, "Text", "Ad",
-            {.size = 14, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 0},
-            {24, 16});
+    addText(tag, "Text", kAdTag, tagStyle, {0, 0}, {tagWidth, 16}).shrinkToFit = true;
     return o;
 }
 

@@ -47,7 +47,8 @@ void BuiltState::take(Object& top) {
                                    im->fillAmount, record});
             else if (auto* t = dynamic_cast<TextView*>(c.get()))
                 texts_.push_back({Ref<TextView>(t), t->text, t->style, t->color, t->raycastTarget,
-                                  t->shrinkToFit, t->verticalAlign, t->minSize, record});
+                                  t->shrinkToFit, t->verticalAlign, t->minSize, record, t->source,
+                                  t->said_});
             else if (auto* b = dynamic_cast<Button*>(c.get()))
                 buttons_.push_back({Ref<Button>(b), b->interactable, b->normalTint, b->pressedTint,
                                     b->disabledAlpha, record});
@@ -144,6 +145,9 @@ void BuiltState::restore() const {
     for (const TextState& s : texts_)
         if (TextView* t = s.text.get(); ours(s.record, t)) {
             if (t->text != s.value) t->text = s.value;
+            if (t->said_ != s.said) t->said_ = s.said;
+            // A controller may have given the label another source since; the built one is back.
+            if (s.source || t->source) t->source = s.source;
             t->style = s.style;
             t->color = s.color;
             t->raycastTarget = s.raycastTarget;
@@ -173,6 +177,15 @@ void BuiltState::restore() const {
         }
     for (const Ref<ParticleBurst>& b : bursts_)
         if (ParticleBurst* p = b.get(); p && under(p->gameObject())) p->clear();
+}
+
+void BuiltState::sayAgain() {
+    for (TextState& s : texts_) {
+        if (!s.source) continue;
+        const bool shown = s.value == s.said;
+        s.said = s.source();
+        if (shown) s.value = s.said;
+    }
 }
 
 }  // namespace platform

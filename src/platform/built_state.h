@@ -7,6 +7,7 @@
 // on platform/object.h and platform/widgets.h.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ public:
     // the subtree (a survivor of a screen change, one taken into a pool) is left alone. Allocates
     // nothing unless a text grew.
     void restore() const;
+    // The recorded texts that come from a source of their own said again, in the language spoken
+    // now: a screen used again after a change of language comes back in the new one.
+    void sayAgain();
 
 private:
     struct ObjectState {
@@ -68,6 +72,8 @@ private:
         bool raycastTarget = false, shrinkToFit = false;
         int verticalAlign = 1, minSize = 14;
         uint32_t record = 0;  // the owner's entry in objects_
+        std::function<std::string()> source;  // the text's source, when it is the program's own
+        std::string said;                     // what the source said for the text recorded
     };
     struct ButtonState {
         Ref<Button> button;

@@ -1,5 +1,6 @@
 // The consent service and its in-app form.
 #include "platform/consent.h"
+#include "platform/i18n.h"
 
 #include <algorithm>
 #include <limits>
@@ -128,18 +129,23 @@ void ConsentService::showForm(std::function<void(std::optional<FormError>)> onDi
     addModalBackdrop(o);
     tweenAlpha(o, 1, 0.2).setIgnoreTimeScale();
     Object& panel = addPopupPanel(o, "Panel", {780, 470});
-    addTitleBar(panel, "Your Privacy Matters", {.textSize = 32, .textWidth = 700});
-    addText(panel, "Body",
-            "Mirel is free because it shows adverts. With your consent, our advertising partners may use "
-            "an identifier of this device and the adverts you see to show you adverts that suit you "
-            "and to measure how they perform.\n\nWithout it you still see adverts, but they are not "
-            "chosen for you. Nothing about the game changes either way.",
-            {.size = 20, .color = kCharcoal, .wrapWidth = 680}, {0, 30}, {700, 260});
+    addTitleBar(panel, N_("Your Privacy Matters"), {.textSize = 32, .textWidth = 700});
+    addText(
+        panel, "Body",
+        N_("Mirel is free because it shows adverts. With your consent, our advertising partners "
+           "may use "
+           "an identifier of this device and the adverts you see to show you adverts that suit you "
+           "and to measure how they perform.\n\nWithout it you still see adverts, but they are not "
+           "chosen for you. Nothing about the game changes either way."),
+        {.size = 20, .color = kCharcoal, .wrapWidth = 680}, {0, 30}, {700, 260})
+        .shrinkToFit = true;
     std::weak_ptr<ConsentService> self = weak_from_this();
-    auto& accept = addButton(panel, "accept", "accept", resources().sprite("UI/button_primary"), {170, -170}, {300, 66},
-                             "Consent", {.size = 24, .bold = true, .color = kCharcoal}, 24);
-    auto& decline = addButton(panel, "decline", "decline", resources().sprite("UI/button_secondary"), {-170, -170},
-                              {300, 66}, "Do Not Consent", {.size = 24, .bold = true, .color = kCharcoal}, 24);
+    auto& accept =
+        addButton(panel, "accept", "accept", resources().sprite("UI/button_primary"), {170, -170},
+                  {300, 66}, N_("Consent"), {.size = 24, .bold = true, .color = kCharcoal}, 24);
+    auto& decline = addButton(
+        panel, "decline", "decline", resources().sprite("UI/button_secondary"), {-170, -170},
+        {300, 66}, N_("Do Not Consent"), {.size = 24, .bold = true, .color = kCharcoal}, 24);
     Ref<Object> form(&o);
     auto answerWith = [self, form, onDismissed](const std::string& a) {
         if (form) destroy(form.get());

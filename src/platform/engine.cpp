@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/built_state.h"
+#include "platform/i18n.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/tween.h"
@@ -30,9 +31,21 @@ Engine::Engine()
         roots_[i]->setSize(kCanvasWidth, kCanvasHeight);
         roots_[i]->adoptEngine(this);
     }
+    languageToken_ = languageChanged().subscribe([this] { sayTextsAgain(); });
+}
+
+void Engine::sayTextsAgain() {
+    // Inactive objects too: a pop-up's hidden page or a seat not shown yet comes up in the
+    // language spoken then.
+    std::vector<TextView*> texts;
+    for (auto& r : roots_)
+        if (r) r->getComponentsInChildren<TextView>(texts, true);
+    for (TextView* t : texts) t->sayAgain();
+    if (built_) built_->sayAgain();
 }
 
 Engine::~Engine() {
+    languageChanged().unsubscribe(languageToken_);
     // Destroy the tree while the scheduler and tweens still exist; hooks see a whole engine.
     for (int i = 2; i >= 0; --i) {
         if (!roots_[i]) continue;

@@ -164,6 +164,8 @@ private:
     void forEachEnabled(const std::function<void(Component&)>& fn);
     // The object's own timeline ends with it.
     void endTimeline(Object& o);
+    // Every label of the program's own text said again in the language spoken now.
+    void sayTextsAgain();
 
     Clock clock_;
     Timelines timelines_{clock_};
@@ -189,6 +191,7 @@ private:
     bool destroying_ = false;
     bool inFrame_ = false;
     uint64_t treeVersion_ = 0;
+    int languageToken_ = 0;
     uint64_t topVersion_ = 0;
     bool quitRequested_ = false;
     Event<Button&> buttonClicks_;

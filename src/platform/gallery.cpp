@@ -1,5 +1,6 @@
 // The desktop photo sources: a chooser program watched from the main loop, or the in-app prompt.
 #include "platform/gallery.h"
+#include "platform/i18n.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -93,7 +94,7 @@ std::vector<std::string> Gallery::chooserArgs(const std::string& program, const 
     std::string patterns =
         mimeType == "image/png" ? "*.png *.PNG" : "*.png *.PNG *.jpg *.jpeg *.JPG *.JPEG";
     return {"zenity", "--file-selection", "--title=" + title,
-            "--file-filter=Pictures | " + patterns};
+            "--file-filter=" + std::string(tr("Pictures")) + " | " + patterns};
 }
 
 void Gallery::pickImage(const std::string& title, const std::string& mimeType, Callback onDone) {
@@ -253,10 +254,12 @@ void Gallery::openPrompt(const std::string& title) {
     addText(
         bar, "Title", title,
         {.size = 30, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
-        {0, 0}, {720, 60});
-    addText(panel, "Hint", "Type the path of a PNG or JPEG picture on this computer.",
+        {0, 0}, {720, 60})
+        .shrinkToFit = true;
+    addText(panel, "Hint", N_("Type the path of a PNG or JPEG picture on this computer."),
             {.size = 20, .color = kCharcoal, .wrapWidth = 680, .align = kAlignCentre}, {0, 72},
-            {700, 40});
+            {700, 40})
+        .shrinkToFit = true;
 
     Object& box = panel.createChild("Path");
     box.setSize(680, 56);
@@ -272,9 +275,9 @@ void Gallery::openPrompt(const std::string& title) {
     Ref<Gallery> self(this);
     Ref<InputField> fieldRef(&field);
     auto& ok = addButton(panel, "ok", "ok", resources().sprite("UI/button_primary"), {130, -105},
-                         {220, 62}, "Open", {.size = 24, .bold = true, .color = kCharcoal}, 24);
+                         {220, 62}, N_("Open"), {.size = 24, .bold = true, .color = kCharcoal}, 24);
     auto& cancel = addButton(panel, "cancel", "cancel", resources().sprite("UI/button_secondary"),
-                             {-130, -105}, {220, 62}, "Cancel",
+                             {-130, -105}, {220, 62}, N_("Cancel"),
                              {.size = 24, .bold = true, .color = kCharcoal}, 24);
     auto open = [self, fieldRef] {
         if (!self) return;

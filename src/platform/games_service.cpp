@@ -1,5 +1,6 @@
 // Games service requests and replies, as the server's contract gives them.
 #include "platform/games_service.h"
+#include "platform/i18n.h"
 
 #include <cctype>
 
@@ -20,7 +21,7 @@ constexpr size_t kMaxMessageChars = 160;
 // client's log line, not the player's; the service's message is shown, within bounds.
 std::string failureText(const HttpResponse& r) {
     if (!r.transportOk)
-        return "The games service cannot be reached. Check your connection and try again.";
+        return tr("The games service cannot be reached. Check your connection and try again.");
     if (auto j = parseJson(r.body);
         j && j->is_object() && j->contains("message") && (*j)["message"].is_string()) {
         std::string m = (*j)["message"].get<std::string>();
@@ -31,7 +32,8 @@ std::string failureText(const HttpResponse& r) {
         if (i < m.size()) m = m.substr(0, i) + "\u2026";
         if (!m.empty()) return m;
     }
-    return "The games service answered with status " + std::to_string(r.status) + ".";
+    return fill(tr("The games service answered with status {status}."),
+                {{"status", std::to_string(r.status)}});
 }
 
 std::optional<Json> successBody(const HttpResponse& r, std::string* error) {
@@ -41,7 +43,7 @@ std::optional<Json> successBody(const HttpResponse& r, std::string* error) {
     }
     auto j = parseJson(r.body);
     if (!j || !j->is_object()) {
-        if (error) *error = "The games service sent a reply that cannot be read.";
+        if (error) *error = tr("The games service sent a reply that cannot be read.");
         return std::nullopt;
     }
     return j;
@@ -104,7 +106,7 @@ std::optional<GamesPlayer> GamesService::parseSignIn(const HttpResponse& r, std:
     if (!j) return std::nullopt;
     if (!isString(*j, "playerId") || !isString(*j, "secret") ||
         (*j)["playerId"].get<std::string>().empty() || (*j)["secret"].get<std::string>().empty()) {
-        if (error) *error = "The games service did not issue a player.";
+        if (error) *error = tr("The games service did not issue a player.");
         return std::nullopt;
     }
     GamesPlayer p;
@@ -121,7 +123,7 @@ std::optional<int64_t> GamesService::parseScore(const HttpResponse& r, std::stri
     auto j = successBody(r, error);
     if (!j) return std::nullopt;
     if (!isInteger(*j, "best")) {
-        if (error) *error = "The games service did not confirm the score.";
+        if (error) *error = tr("The games service did not confirm the score.");
         return std::nullopt;
     }
     return (*j)["best"].get<int64_t>();
@@ -131,7 +133,7 @@ std::optional<GamesTop> GamesService::parseTop(const HttpResponse& r, std::strin
     auto j = successBody(r, error);
     if (!j) return std::nullopt;
     if (!j->contains("top") || !(*j)["top"].is_array()) {
-        if (error) *error = "The games service sent no leaderboard.";
+        if (error) *error = tr("The games service sent no leaderboard.");
         return std::nullopt;
     }
     GamesTop out;

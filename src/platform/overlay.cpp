@@ -1,5 +1,6 @@
 // Dialogs, toasts and the log viewer, drawn by the app in the overlay layer.
 #include "platform/overlay.h"
+#include "platform/i18n.h"
 
 #include "platform/engine.h"
 #include "platform/focus.h"
@@ -61,7 +62,8 @@ void Overlay::showDialog(const std::string& title, const std::string& message,
         .shrinkToFit = true;
     addText(panel, "Message", message,
             {.size = 22, .color = kCharcoal, .wrapWidth = 540, .align = kAlignCentre}, {0, 20},
-            {540, 150});
+            {540, 150})
+        .shrinkToFit = true;
 
     Object& buttons = panel.createChild("Buttons");
     buttons.setSize(600, 70);
@@ -179,8 +181,8 @@ void Overlay::toggleLogViewer() {
     v.setSize(1200, 640);
     auto& bg = v.addComponent<ImageView>(nullptr, Color{0.05f, 0.07f, 0.06f, 0.92f});
     bg.raycastTarget = true;
-    addText(v, "Heading", "Diagnostic Log (F12 closes)", {.size = 20, .bold = true, .color = kGold},
-            {0, 295}, {1160, 36});
+    addText(v, "Heading", N_("Diagnostic Log (F12 closes)"),
+            {.size = 20, .bold = true, .color = kGold}, {0, 295}, {1160, 36});
     addText(v, "Lines", "", {.size = 14, .color = Color::white(), .wrapWidth = 1160}, {0, -20},
             {1160, 580})
         .verticalAlign = 0;

@@ -1,5 +1,6 @@
 // The page view: HTML reading, text layout and the scrolling view that shows the result.
 #include "platform/page_view.h"
+#include "platform/i18n.h"
 
 #include <algorithm>
 #include <cctype>
@@ -857,10 +858,11 @@ Sequence PageView::fetch(std::string url) {
         error_ = maskSecrets(failure + " " + url);
         // The player is shown where the page lives, not its query: that is where a token rides,
         // and a long query would run off the view.
-        showMessage("This page could not be loaded.",
-                    "The address " + maskSecrets(url.substr(0, url.find_first_of("?#"))) +
-                        " did not answer (" + maskSecrets(failure) +
-                        "). Check your connection and try again later.");
+        showMessage(tr("This page could not be loaded."),
+                    fill(tr("The address {address} did not answer ({reason}). Check your "
+                            "connection and try again later."),
+                         {{"address", maskSecrets(url.substr(0, url.find_first_of("?#")))},
+                          {"reason", maskSecrets(failure)}}));
         status_ = Status::Error;
         if (onError) onError(error_);
         co_return;

@@ -38,4 +38,8 @@ TextView& addTitleBar(Object& panel, const std::string& title, TitleBarStyle sty
     return text;
 }
 
+TextView& addTitleBar(Object& panel, Msg title, TitleBarStyle style) {
+    return addTitleBar(panel, std::string(), style).say([title] { return std::string(tr(title)); });
+}
+
 }  // namespace platform

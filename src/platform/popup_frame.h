@@ -28,5 +28,6 @@ struct TitleBarStyle {
 // The panel's title bar ("TitleBar") along its top edge, with its text ("Title"); long titles
 // shrink to fit the bar.
 TextView& addTitleBar(Object& panel, const std::string& title, TitleBarStyle style = {});
+TextView& addTitleBar(Object& panel, Msg title, TitleBarStyle style = {});
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // The share sheet, drawn in the overlay layer.
 #include "platform/share_sheet.h"
+#include "platform/i18n.h"
 
 #include <SDL.h>
 
@@ -32,7 +33,7 @@ void ShareSheet::share(const std::string& file, const std::string& subject, cons
     tweenAlpha(o, 1, 0.2).setIgnoreTimeScale();
     Object& panel = addPopupPanel(o, "Panel", {700, 380});
     panel.setLocalPosition(0, -120);
-    addTitleBar(panel, "Share", {.height = 66, .textSize = 30});
+    addTitleBar(panel, NC_("verb", "Share"), {.height = 66, .textSize = 30});
     // Tabs separate the parts of what is shared; the preview shows them as spaces.
     auto shown = [](std::string t) {
         for (auto& ch : t)
@@ -44,16 +45,18 @@ void ShareSheet::share(const std::string& file, const std::string& subject, cons
     addText(panel, "Text", shown(text), {.size = 18, .color = kCharcoal, .wrapWidth = 620, .align = kAlignCentre}, {0, 0},
             {640, 100});
     Ref<Object> self(&o);
-    auto& send = addButton(panel, "send", "send", resources().sprite("UI/button_primary"), {120, -135}, {220, 62},
-                           "Copy and Share", {.size = 22, .bold = true, .color = kCharcoal}, 24);
-    auto& cancel = addButton(panel, "cancel", "cancel", resources().sprite("UI/button_secondary"), {-120, -135},
-                             {220, 62}, "Cancel", {.size = 22, .bold = true, .color = kCharcoal}, 24);
+    auto& send = addButton(panel, "send", "send", resources().sprite("UI/button_primary"),
+                           {120, -135}, {220, 62}, N_("Copy and Share"),
+                           {.size = 22, .bold = true, .color = kCharcoal}, 24);
+    auto& cancel = addButton(panel, "cancel", "cancel", resources().sprite("UI/button_secondary"),
+                             {-120, -135}, {220, 62}, N_("Cancel"),
+                             {.size = 22, .bold = true, .color = kCharcoal}, 24);
     send.onClick.push_back([this, index, self, onDone] {
         std::string all = history_[index].subject + "\n" + history_[index].text;
         if (SDL_SetClipboardText(all.c_str()) != 0)
             logInfo("share: no clipboard here ({})", SDL_GetError());
         else if (Overlay::Inst)
-            Overlay::Inst->showToast("Copied to the clipboard");  // where it went, to paste it
+            Overlay::Inst->showToast(tr("Copied to the clipboard"));  // where it went, to paste it
         finish(index, self.get(), ShareResult::Shared, onDone);
     });
     cancel.onClick.push_back([this, index, self, onDone] { finish(index, self.get(), ShareResult::NotShared, onDone); });

@@ -578,6 +578,11 @@ std::string fitTail(const TextStyle& style, std::string_view utf8, float height)
         mostThatFit(n, [&](size_t k) { return measureText(style, keeping(k)).y <= height; }));
 }
 
+bool fontHasGlyph(char32_t c, bool bold) {
+    TTF_Font* f = TextSystem::get().font(bold, 20, 0);
+    return f && TTF_GlyphIsProvided32(f, Uint32(c)) != 0;
+}
+
 float lineHeight(const TextStyle& style) {
     TTF_Font* f = TextSystem::get().font(style.bold, renderPx(style), 0);
     return f ? TTF_FontLineSkip(f) / kTextRenderScale : float(style.size);

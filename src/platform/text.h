@@ -38,6 +38,8 @@ std::shared_ptr<Image> renderText(const TextStyle& style, std::string_view utf8)
 // Size in logical pixels of what renderText draws (line breaks and wrapping included).
 Vec2 measureText(const TextStyle& style, std::string_view utf8);
 float lineHeight(const TextStyle& style);  // logical pixels from one line to the next
+// Whether the font (regular or bold) draws the character itself rather than a box.
+bool fontHasGlyph(char32_t c, bool bold);
 // The line as it fits `width`: itself when it does, else its longest start (whole characters)
 // followed by an ellipsis, or with keepEnd an ellipsis followed by its longest end; just the
 // ellipsis when not even one character fits beside it.

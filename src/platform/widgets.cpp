@@ -85,12 +85,91 @@ void ImageView::draw(DrawContext& ctx) {
 
 // ---------------- TextView ----------------
 
+TextView& TextView::say(std::function<std::string()> from) {
+    source = std::move(from);
+    said_ = source ? source() : std::string();
+    text = said_;
+    return *this;
+}
+
+void TextView::sayAgain() {
+    if (!source || text != said_) return;
+    said_ = source();
+    text = said_;
+}
+
+namespace {
+
+// The style a label draws in: its colour opaque (alpha goes through the tint so that cached
+// pictures are shared) and its wrapping resolved against its rectangle.
+TextStyle drawnStyle(const TextView& t, Rect r) {
+    TextStyle s = t.style;
+    s.color = t.color;
+    s.color.a = 1;
+    if (s.wrapWidth < 0) s.wrapWidth = r.w;
+    return s;
+}
+
+}  // namespace
+
+float widestWord(const TextStyle& style, std::string_view utf8) {
+    float widest = 0;
+    size_t at = 0;
+    while (at < utf8.size()) {
+        const size_t end = std::min(utf8.find_first_of(" \n", at), utf8.size());
+        if (end > at) widest = std::max(widest, measureText(style, utf8.substr(at, end - at)).x);
+        at = end + 1;
+    }
+    return widest;
+}
+
+TextView::Layout TextView::layout() const {
+    const Rect r = object().localRect();
+    TextStyle s = drawnStyle(*this, r);
+    Layout out;
+    // No more of the text than the label could show is laid out or drawn, however long it is.
+    const std::string_view all = showableText(s, text, {r.w, r.h}, keepEnd);
+    Vec2 size = measureText(s, all);
+    if (shrinkToFit) {
+        // Wrapped lines shrink until they are few enough for the rectangle's height too, and
+        // until their longest word fits a line: a word is never broken across two.
+        auto tooLong = [&] {
+            if (s.wrapWidth <= 0) return false;
+            TextStyle one = s;
+            one.wrapWidth = 0;
+            return widestWord(one, all) > s.wrapWidth;
+        };
+        while ((size.x > r.w || (s.wrapWidth > 0 && size.y > r.h) || tooLong()) &&
+               s.size > minSize) {
+            --s.size;
+            size = measureText(s, all);
+        }
+    }
+    out.size = s.size;
+    // Still too wide (a long name from the network, say): the line ends in an ellipsis rather
+    // than running over its neighbours and out of its panel.
+    if ((shrinkToFit || keepEnd) && size.x > r.w && s.wrapWidth == 0 &&
+        all.find('\n') == std::string_view::npos) {
+        out.shown = fitLine(s, all, r.w, keepEnd);
+        out.extent = measureText(s, out.shown);
+    } else if (keepEnd && s.wrapWidth > 0 && size.y > r.h) {
+        // A box of wrapped lines being typed in shows the lines that end in the caret.
+        out.shown = fitTail(s, all, r.h);
+        out.extent = measureText(s, out.shown);
+    } else {
+        out.shown = std::string(all);
+        out.extent = size;
+    }
+    return out;
+}
+
 void TextView::draw(DrawContext& ctx) {
     if (text.empty()) return;
+    const Rect r = object().localRect();
     {
         // A text that cannot show (a line of a long page scrolled away) is not even rendered:
         // a page's lines would otherwise all be kept in the text cache while it is open.
-        const auto c = screenCorners(ctx.world, object().localRect());
+        const auto c = screenCorners(ctx.world, r);
         Rect box{c[0].x, c[0].y, 0, 0};
         for (const Vec2& p : c) {
             const float x1 = std::max(box.x + box.w, p.x), y1 = std::max(box.y + box.h, p.y);
@@ -101,37 +180,12 @@ void TextView::draw(DrawContext& ctx) {
         }
         if (ctx.canvas.hidden(box)) return;
     }
-    TextStyle s = style;
-    s.color = color;
-    s.color.a = 1;  // alpha goes through the tint so that cached pictures are shared
-    Rect r = object().localRect();
-    if (s.wrapWidth < 0) s.wrapWidth = r.w;
-    // No more of the text than the label could show is laid out or drawn, however long it is.
-    const std::string_view all = showableText(s, text, {r.w, r.h}, keepEnd);
-    Vec2 size = measureText(s, all);
-    std::string_view shown = all;
-    std::string fitted;
-    if (shrinkToFit) {
-        while (size.x > r.w && s.size > minSize) {
-            --s.size;
-            size = measureText(s, all);
-        }
-    }
-    // Still too wide (a long name from the network, say): the line ends in an ellipsis rather
-    // than running over its neighbours and out of its panel.
-    if ((shrinkToFit || keepEnd) && size.x > r.w && s.wrapWidth == 0 &&
-        all.find('\n') == std::string_view::npos) {
-        fitted = fitLine(s, all, r.w, keepEnd);
-        shown = fitted;
-        size = measureText(s, shown);
-    } else if (keepEnd && s.wrapWidth > 0 && size.y > r.h) {
-        // A box of wrapped lines being typed in shows the lines that end in the caret.
-        fitted = fitTail(s, all, r.h);
-        shown = fitted;
-        size = measureText(s, shown);
-    }
-    auto img = renderText(s, shown);
+    const Layout l = layout();
+    TextStyle s = drawnStyle(*this, r);
+    s.size = l.size;
+    auto img = renderText(s, l.shown);
     if (!img) return;
+    const Vec2 size = l.extent;
     float x = r.x;
     if (s.align == kAlignCentre) x = r.x + (r.w - size.x) / 2;
     if (s.align == kAlignRight) x = r.x + r.w - size.x;
@@ -473,6 +527,13 @@ TextView& addText(Object& parent, const std::string& name, const std::string& te
     return o.addComponent<TextView>(text, style);
 }
 
+TextView& addText(Object& parent, const std::string& name, Msg text, TextStyle style, Vec2 pos,
+                  Vec2 size) {
+    return addText(parent, name, std::string(), style, pos, size).say([text] {
+        return std::string(tr(text));
+    });
+}
+
 Button& addButton(Object& parent, const std::string& name, const std::string& command,
                   std::shared_ptr<Sprite> background, Vec2 pos, Vec2 size, const std::string& label,
                   TextStyle labelStyle, float sliceBorder) {
@@ -484,8 +545,19 @@ Button& addButton(Object& parent, const std::string& name, const std::string& co
     auto& b = o.addComponent<Button>(command);
     if (!label.empty()) {
         if (labelStyle.align == kAlignLeft) labelStyle.align = kAlignCentre;
-        addText(o, "Label", label, labelStyle, {0, 0}, size);
+        // A caption never runs past its button, in whatever language it is said.
+        addText(o, "Label", label, labelStyle, {0, 0}, size).shrinkToFit = true;
     }
+    return b;
+}
+
+Button& addButton(Object& parent, const std::string& name, const std::string& command,
+                  std::shared_ptr<Sprite> background, Vec2 pos, Vec2 size, Msg label,
+                  TextStyle labelStyle, float sliceBorder) {
+    Button& b = addButton(parent, name, command, std::move(background), pos, size, std::string(),
+                          labelStyle, sliceBorder);
+    if (labelStyle.align == kAlignLeft) labelStyle.align = kAlignCentre;
+    addText(b.object(), "Label", label, labelStyle, {0, 0}, size).shrinkToFit = true;
     return b;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/i18n.h"
 #include "platform/image.h"
 #include "platform/input.h"
 #include "platform/math.h"
@@ -72,21 +73,40 @@ public:
     TextStyle style;
     // Vertical placement inside the rectangle: 0 top, 1 middle, 2 bottom.
     int verticalAlign = 1;
-    // Shrinks the font (down to minSize) until the text fits the rectangle's width; a line that
-    // still does not fit ends in an ellipsis.
+    // Shrinks the font (down to minSize) until the text fits the rectangle's width (and wrapped
+    // lines its height); a line that still does not fit ends in an ellipsis.
     bool shrinkToFit = false;
     // A line too wide for the rectangle, or wrapped lines too many for it, show their end after
     // an ellipsis (the text of a field being typed in, whose caret must stay in view).
     bool keepEnd = false;
     int minSize = 14;
+    // Where a text of the program's own comes from: set (with say()), the label is said again
+    // from it whenever the player's language changes, unless its text was replaced since.
+    std::function<std::string()> source;
 
     TextView() { raycastTarget = false; }
     TextView(std::string t, TextStyle s) : text(std::move(t)), style(s) {
         raycastTarget = false;
         color = s.color;
     }
+    // Sets the text from `from`, now and at each change of language.
+    TextView& say(std::function<std::string()> from);
+    // Said again from its source, when it has one and still shows what the source said.
+    void sayAgain();
+    // How the label draws its text: the font size (after any shrinking), the text as shown (the
+    // whole text, or a part with an ellipsis), and the size it takes.
+    struct Layout {
+        int size = 0;
+        std::string shown;
+        Vec2 extent;
+    };
+    Layout layout() const;
     void draw(DrawContext& ctx) override;
     std::string_view typeName() const override { return "Text"; }
+
+private:
+    friend class BuiltState;
+    std::string said_;  // what the source said last
 };
 
 // Alpha applied to every graphic below it; a group that does not block raycasts, or whose
@@ -282,14 +302,23 @@ private:
     int channel_ = -1;
 };
 
+// The width of the widest word (between spaces and line breaks) of utf8, on one line.
+float widestWord(const TextStyle& style, std::string_view utf8);
+
 // Builders used by screen templates: an object with one widget, already sized.
 ImageView& addImage(Object& parent, const std::string& name, std::shared_ptr<Sprite> sprite,
                     Vec2 pos, Vec2 size, Color tint = Color::white());
 TextView& addText(Object& parent, const std::string& name, const std::string& text, TextStyle style,
                   Vec2 pos, Vec2 size);
+// A label of the program's own text, said in the player's language (and again when it changes).
+TextView& addText(Object& parent, const std::string& name, Msg text, TextStyle style, Vec2 pos,
+                  Vec2 size);
 // A button with a picture background (nine-sliced by `sliceBorder`) and a centred label.
 Button& addButton(Object& parent, const std::string& name, const std::string& command,
                   std::shared_ptr<Sprite> background, Vec2 pos, Vec2 size,
                   const std::string& label = {}, TextStyle labelStyle = {}, float sliceBorder = 0);
+Button& addButton(Object& parent, const std::string& name, const std::string& command,
+                  std::shared_ptr<Sprite> background, Vec2 pos, Vec2 size, Msg label,
+                  TextStyle labelStyle = {}, float sliceBorder = 0);
 
 }  // namespace platform

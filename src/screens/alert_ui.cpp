@@ -5,6 +5,7 @@
 #include "screens/popup_frame.h"
 
 #include "platform/engine.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/prefs_store.h"
 #include "platform/resources.h"
@@ -18,16 +19,18 @@ namespace {
 
 struct Slot {
     const char* command;
-    const char* caption;
+    Msg caption;
     bool primary;
     KeyRole keys;  // what Enter and Escape press
 };
 // Slot 4 is in the row but no alert shows it. Slot 1's caption is set for each alert.
-const Slot kSlots[7] = {
-    {"no", "OK", true, KeyRole::DefaultAndDismiss}, {"no", "Close", false, KeyRole::Dismiss},
-    {"leave", "Leave", true, KeyRole::None},        {"free", "Free Keys", true, KeyRole::Default},
-    {"no", "Close", false, KeyRole::Dismiss},       {"gsign", "Sign In", true, KeyRole::Default},
-    {"gcancel", "Not Now", false, KeyRole::Dismiss}};
+const Slot kSlots[7] = {{"no", N_("OK"), true, KeyRole::DefaultAndDismiss},
+                        {"no", N_("Close"), false, KeyRole::Dismiss},
+                        {"leave", N_("Leave"), true, KeyRole::None},
+                        {"free", N_("Free Keys"), true, KeyRole::Default},
+                        {"no", N_("Close"), false, KeyRole::Dismiss},
+                        {"gsign", N_("Sign In"), true, KeyRole::Default},
+                        {"gcancel", N_("Not Now"), false, KeyRole::Dismiss}};
 
 const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
 
@@ -37,9 +40,10 @@ void restyle(Object& button, const char* sprite, Color text) {
         if (auto* t = label->getComponent<TextView>()) t->color = t->style.color = text;
 }
 
-void setCaption(Object& button, const char* caption) {
+void setCaption(Object& button, Msg caption) {
     if (Object* label = button.findChild("Label"))
-        if (auto* t = label->getComponent<TextView>()) t->text = caption;
+        if (auto* t = label->getComponent<TextView>())
+            t->say([caption] { return std::string(tr(caption)); });
 }
 
 }  // namespace
@@ -62,7 +66,7 @@ void AlertUI::arrangeButtons() {
     // is the primary choice (Enter), and Leave is drawn in the warning red.
     if (isShown(1)) {
         const bool leave = isShown(2);
-        setCaption(*ButtonObjs[1], leave ? "Stay" : isShown(3) ? "Not Now" : "Close");
+        setCaption(*ButtonObjs[1], leave ? N_("Stay") : isShown(3) ? N_("Not Now") : N_("Close"));
         if (leave) {
             restyle(*ButtonObjs[1], "UI/button_primary", kCharcoal);
             restyle(*ButtonObjs[2], "UI/button_danger", Color::white());
@@ -110,7 +114,7 @@ void AlertUI::OnAlertBtnClick(const std::string& str) {
         if (GS::Inst) GS::Inst->OnFreeChipsAsked.invoke();
     } else if (str == "gsign") {
         if (GS::Inst && !GS::Inst->internetAvail())
-            GS::Inst->ShowToastMsg("Please check your internet connection!", 2);
+            GS::Inst->ShowToastMsg(tr("Please check your internet connection!"), 2);
         else if (GS::Inst)
             GS::Inst->AuthenticateLeaderboardUser();
         onCloseScreen();
@@ -163,6 +167,7 @@ AlertUI& MakeAlert(Object& parent) {
     alert.Msg = &addText(panel, "Msg", "",
                          {.size = 22, .color = kCharcoal, .wrapWidth = 560, .align = kAlignCentre},
                          {0, 20}, {560, 160});
+    alert.Msg->shrinkToFit = true;
     Object& row = panel.createChild("Buttons");
     row.setSize(640, 70);
     row.setLocalPosition(0, -115);

@@ -4,6 +4,7 @@
 
 #include "platform/engine.h"
 #include "platform/focus.h"
+#include "platform/i18n.h"
 #include "platform/json.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
@@ -19,10 +20,11 @@ constexpr float kPanelW = 760, kPanelH = 560;
 // Where the panel waits before the opening move brings it to the centre.
 constexpr float kStartY = -500;
 
-InputField& addField(Object& parent, const std::string& name, const std::string& label, const std::string& hint,
-                     float y, float height, size_t limit, bool multiline) {
-    addText(parent, name + "Label", label, {.size = 18, .bold = true, .color = kCharcoal}, {-250, y + height / 2 + 14},
-            {180, 24});
+InputField& addField(Object& parent, const std::string& name, Msg label, Msg hint, float y,
+                     float height, size_t limit, bool multiline) {
+    addText(parent, name + "Label", label, {.size = 18, .bold = true, .color = kCharcoal},
+            {-250, y + height / 2 + 14}, {180, 24})
+        .shrinkToFit = true;
     Object& o = parent.createChild(name);
     o.setSize(660, height);
     o.setLocalPosition(0, y);
@@ -59,7 +61,7 @@ void FeedBackScript::start() {
 void FeedBackScript::onSendMessage() {
     if (!email || !subject || !message || !GS::Inst) return;
     if (email->text().empty() || subject->text().empty() || message->text().empty()) {
-        GS::Inst->ShowToastMsg("Please fill all required fields!", 2);
+        GS::Inst->ShowToastMsg(tr("Please fill all required fields!"), 2);
         return;
     }
     // Exactly as typed: no trimming and no check of the address form.
@@ -100,16 +102,19 @@ Object& BuildFeedBackForm(Object& parent) {
     panel.setLocalPosition(0, kStartY);
     form.popup = &panel;
 
-    Object& bar = *addTitleBar(panel, "Feedback", {.textWidth = 500}).object().parent();
+    Object& bar = *addTitleBar(panel, N_("Feedback"), {.textWidth = 500}).object().parent();
     Ref<FeedBackScript> ref(&form);
     auto& close = addButton(bar, "Close", "close", resources().sprite("UI/icon_close"), {kPanelW / 2 - 44, 0}, {52, 52});
     close.onClick.push_back([ref] {
         if (ref) ref->onClosePopup();
     });
 
-    form.email = &addField(panel, "email", "E-mail", "you@example.com", 150, 52, 254, false);
-    form.subject = &addField(panel, "subject", "Subject", "What is it about?", 60, 52, 200, false);
-    form.message = &addField(panel, "message", "Message", "Tell us what you think of the game", -105, 170, 4000, true);
+    form.email =
+        &addField(panel, "email", N_("E-mail"), N_("you@example.com"), 150, 52, 254, false);
+    form.subject =
+        &addField(panel, "subject", N_("Subject"), N_("What is it about?"), 60, 52, 200, false);
+    form.message = &addField(panel, "message", N_("Message"),
+                             N_("Tell us what you think of the game"), -105, 170, 4000, true);
     // Enter in a one-line field goes on to the next one, as Tab does.
     auto onTo = [](InputField* next) {
         return [next = Ref<InputField>(next)](const std::string&) {
@@ -121,8 +126,9 @@ Object& BuildFeedBackForm(Object& parent) {
     form.email->onSubmit.push_back(onTo(form.subject));
     form.subject->onSubmit.push_back(onTo(form.message));
 
-    auto& send = addButton(panel, "Send", "send", resources().sprite("UI/button_primary"), {0, -235}, {240, 62}, "Send",
-                           {.size = 26, .bold = true, .color = kCharcoal}, 24);
+    auto& send =
+        addButton(panel, "Send", "send", resources().sprite("UI/button_primary"), {0, -235},
+                  {240, 62}, N_("Send"), {.size = 26, .bold = true, .color = kCharcoal}, 24);
     send.onClick.push_back([ref] {
         if (ref) ref->onSendMessage();
     });

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/engine.h"
+#include "platform/i18n.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
 #include "screens/close_advert.h"
@@ -143,38 +144,79 @@ Json HelpUI::stateJson() const {
 
 namespace {
 
+// The words on each page's picture, in the picture's pixels (1600x560, drawn at half size):
+// the centre, the room across, the letters' size and colour. They are laid over the picture so
+// that they are said in the player's language, on two lines where a language's words need them.
+struct PictureWord {
+    int page;
+    Msg text;
+    float cx, cy, width, size;
+    Color colour;
+};
+const Color kWordGold = Color::rgba8(0xe8, 0xb6, 0x4c);
+const Color kWordWhite = Color::white();
+const Color kWordRed = Color::rgba8(0xf0, 0xa3, 0x9d);
+const PictureWord kPictureWords[] = {
+    {0, N_("TRUMP"), 250, 470, 300, 38, kWordGold},
+    {0, N_("6 CARDS EACH"), 1040, 230, 560, 40, kWordWhite},
+    {0, N_("LOWEST TRUMP LEADS"), 1040, 530, 620, 34, kWordGold},
+    {1, N_("HIGHER, SAME SUIT"), 330, 500, 460, 34, kWordWhite},
+    {1, N_("ANY TRUMP"), 820, 500, 400, 34, kWordGold},
+    {1, N_("ADD SAME RANK"), 1300, 500, 480, 34, kWordWhite},
+    {1, N_("ATTACK"), 180, 60, 270, 34, kWordWhite},
+    {1, N_("DEFEND"), 470, 60, 270, 34, kWordWhite},
+    {2, N_("+ THROW IN"), 780, 440, 400, 38, kWordGold},
+    {2, N_("TAKE ALL"), 1320, 470, 420, 42, kWordWhite},
+    {2, N_("UP TO 6 ATTACK CARDS"), 560, 70, 700, 34, kWordWhite},
+    {3, N_("REFILL TO 6"), 640, 280, 420, 38, kWordWhite},
+    {3, N_("FIRST OUT WINS"), 1110, 370, 440, 40, kWordGold},
+    {3, N_("LAST LOSES"), 1440, 370, 300, 36, kWordRed},
+    {3, N_("TALON EMPTY + NO CARDS = OUT"), 1000, 500, 900, 32, kWordWhite},
+    {4, N_("PICK"), 480, 360, 160, 34, kWordWhite},
+    {4, N_("PLAY"), 445, 460, 220, 34, kWordGold},
+    {4, N_("TAKE"), 870, 150, 240, 36, kWordWhite},
+    {4, N_("PASS"), 870, 260, 240, 36, kWordWhite},
+    {4, N_("NEXT BUTTON"), 1340, 150, 320, 34, kWordWhite},
+    {4, N_("BACK"), 1280, 260, 220, 36, kWordGold},
+    {4, N_("FULL SCREEN"), 1340, 370, 320, 34, kWordWhite},
+    {4, N_("ENTER OR SPACE PRESSES IT"), 1200, 480, 760, 32, kWordWhite},
+};
+
 struct HelpPage {
-    const char* title;
-    const char* text;
+    Msg title;
+    Msg text;
 };
 
 const HelpPage kPages[] = {
-    {"The deal and the trump",
-     "Everyone gets six cards from a deck of 36 (six to ace). The bottom card of the talon is "
-     "turned up: its "
-     "suit is trump and beats every other suit. The player holding the lowest trump attacks "
-     "first."},
-    {"Attacking and beating",
-     "The attacker leads a card; the next player defends by beating it with a higher card of the "
-     "same suit or "
-     "with any trump. The attacker may add cards of ranks already on the table. Five beaten cards "
-     "end the bout."},
-    {"Taking and throwing in",
-     "A defender who cannot or will not beat takes every table card into the hand. Before the "
-     "take, with three "
-     "or more players, the others throw in cards of the ranks on the table, up to six attack cards "
-     "in all."},
-    {"Refilling and the end",
-     "After each bout the attackers, then the defender, draw back up to six cards; the trump is "
-     "drawn last. With "
-     "the talon empty, a player without cards is out. The first one out wins two keys; the last "
-     "one holding cards "
-     "loses the game."},
-    {"Playing with the keys",
-     "Left and Right, Home and End or the numbers 1 to 9 pick a card; Enter or Space plays it. T "
-     "takes, P passes. "
-     "Tab and the arrows move between buttons, Enter or Space presses one, Escape goes back."},
-};
+    {N_("The deal and the trump"),
+     N_("Everyone gets six cards from a deck of 36 (six to ace). The bottom card of the talon is "
+        "turned up: its "
+        "suit is trump and beats every other suit. The player holding the lowest trump attacks "
+        "first.")},
+    {N_("Attacking and beating"), N_("The attacker leads a card; the next player defends by "
+                                     "beating it with a higher card of the "
+                                     "same suit or "
+                                     "with any trump. The attacker may add cards of ranks already "
+                                     "on the table. Five beaten cards "
+                                     "end the bout.")},
+    {N_("Taking and throwing in"),
+     N_("A defender who cannot or will not beat takes every table card into the hand. Before the "
+        "take, with three "
+        "or more players, the others throw in cards of the ranks on the table, up to six attack "
+        "cards "
+        "in all.")},
+    {N_("Refilling and the end"),
+     N_("After each bout the attackers, then the defender, draw back up to six cards; the trump is "
+        "drawn last. With "
+        "the talon empty, a player without cards is out. The first one out wins two keys; the last "
+        "one holding cards "
+        "loses the game.")},
+    {N_("Playing with the keys"),
+     // TRANSLATORS: T and P are the keys that take and pass in every language; keep the letters.
+     N_("Left and Right, Home and End or the numbers 1 to 9 pick a card; Enter or Space plays it. "
+        "T "
+        "takes, P passes. "
+        "Tab and the arrows move between buttons, Enter or Space presses one, Escape goes back.")}};
 
 }  // namespace
 
@@ -196,7 +238,7 @@ HelpUI& MakeHelpUI(Object& parent, Draws& draws) {
     auto& fade = panel.addComponent<FadeGroup>();
     fade.alpha = 0;
     help.helpOBJ = &fade;
-    addTitleBar(panel, "How to Play", {.height = 72});
+    addTitleBar(panel, N_("How to Play"), {.height = 72});
     auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
                             {470, 290}, {64, 64});
     close.onClick.push_back([ref] {
@@ -223,18 +265,39 @@ HelpUI& MakeHelpUI(Object& parent, Draws& draws) {
         pg.setAnchor({0, 0.5f});
         pg.setPivot({0, 0.5f});
         pg.setLocalPosition(float(i) * pageW, 0);
-        addImage(pg, "Picture", resources().sprite("Help/page_" + std::to_string(i)), {0, 70},
-                 {800, 280})
-            .raycastTarget = false;
-        addText(pg, "Heading", std::to_string(i + 1) + ". " + kPages[i].title,
+        Object& picture =
+            addImage(pg, "Picture", resources().sprite("Help/page_" + std::to_string(i)), {0, 70},
+                     {800, 280})
+                .object();
+        picture.getComponent<ImageView>()->raycastTarget = false;
+        int word = 0;
+        for (const PictureWord& w : kPictureWords) {
+            if (w.page != i) continue;
+            addText(picture, "Word" + std::to_string(word++), w.text,
+                    {.size = int(w.size / 2),
+                     .bold = true,
+                     .color = w.colour,
+                     .wrapWidth = w.width / 2,
+                     .align = kAlignCentre,
+                     .outline = true},
+                    {w.cx / 2 - 400, 140 - w.cy / 2}, {w.width / 2, w.size + 6})
+                .shrinkToFit = true;
+        }
+        addText(pg, "Heading", std::string(),
                 {.size = 26,
                  .bold = true,
                  .color = Color::rgba8(0x14, 0x4d, 0x30),
                  .align = kAlignCentre},
-                {0, -100}, {880, 36});
+                {0, -100}, {880, 36})
+            .say([i, title = kPages[i].title] {
+                return fill(tr("{number}. {title}"),
+                            {{"number", formatInteger(i + 1)}, {"title", tr(title)}});
+            })
+            .shrinkToFit = true;
         addText(pg, "Text", kPages[i].text,
                 {.size = 20, .color = kCharcoal, .wrapWidth = 860, .align = kAlignCentre},
-                {0, -165}, {880, 84});
+                {0, -165}, {880, 84})
+            .shrinkToFit = true;
     }
     Object& sb = panel.createChild("ScrollBar");
     sb.setSize(pageW, 6);
@@ -284,7 +347,7 @@ HelpUI& MakeHelpUI(Object& parent, Draws& draws) {
     }
     auto& play = addButton(panel, "PlayNowButton", "playnow",
                            resources().sprite("UI/button_primary"), {0, -268}, {260, 66},
-                           "Play Now", {.size = 26, .bold = true, .color = kCharcoal}, 24);
+                           N_("Play Now"), {.size = 26, .bold = true, .color = kCharcoal}, 24);
     play.onClick.push_back([ref] {
         if (ref) ref->OnPlaynowBtnClick();
     });

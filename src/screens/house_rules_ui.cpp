@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/i18n.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
 #include "screens/popup_frame.h"
@@ -71,7 +72,7 @@ void HouseRulesUI::OnHouseRulesBtnClick(const std::string& str) {
         return;
     showMarkers();
     // A game keeps the rules it was dealt with; say so rather than seem to do nothing.
-    if (tableOpen_ && tableOpen_()) gs->ShowToastMsg("House rules from the next game", 2);
+    if (tableOpen_ && tableOpen_()) gs->ShowToastMsg(tr("House rules from the next game"), 2);
 }
 
 void HouseRulesUI::onCloseScreen() {
@@ -107,7 +108,7 @@ HouseRulesUI& MakeHouseRulesUI(Object& parent, std::function<bool()> tableOpen) 
     Object& panel = addPopupPanel(o, "Popup", {820, 600});
     panel.setLocalScale(0.6f);
     ui.Popup = &panel;
-    addTitleBar(panel, "House Rules", {.height = 72});
+    addTitleBar(panel, N_("House Rules"), {.height = 72});
     auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
                             {380, 264}, {64, 64});
     close.object().setLocalScale(0.4f);
@@ -117,23 +118,24 @@ HouseRulesUI& MakeHouseRulesUI(Object& parent, std::function<bool()> tableOpen) 
 
     struct Row {
         const char* word;
-        const char* label;
-        const char* says;
+        Msg label;
+        Msg says;
         Object** marker;
         const char* markerName;
     };
     const Row rows[] = {
-        {"passingon", "Passing on",
-         "A defender who has beaten nothing yet may add a card of the same rank: the next player "
-         "defends all of them, if they hold enough cards.",
+        {"passingon", N_("Passing on"),
+         N_("A defender who has beaten nothing yet may add a card of the same rank: the next "
+            "player "
+            "defends all of them, if they hold enough cards."),
          &ui.PassingOnOnOff, "PassingOnOnOff"},
-        {"everyoneadds", "Everyone adds",
-         "After each beaten card every player but the defender may add a card of a rank on the "
-         "table, in turn from the attacker.",
+        {"everyoneadds", N_("Everyone adds"),
+         N_("After each beaten card every player but the defender may add a card of a rank on the "
+            "table, in turn from the attacker."),
          &ui.EveryoneAddsOnOff, "EveryoneAddsOnOff"},
-        {"handlimit", "Hand limit",
-         "A bout holds no more attack cards than the defender held when it began: five at most "
-         "in the first bout, six after.",
+        {"handlimit", N_("Hand limit"),
+         N_("A bout holds no more attack cards than the defender held when it began: five at most "
+            "in the first bout, six after."),
          &ui.HandLimitOnOff, "HandLimitOnOff"},
     };
     Object& list = panel.createChild("Rows");
@@ -148,7 +150,8 @@ HouseRulesUI& MakeHouseRulesUI(Object& parent, std::function<bool()> tableOpen) 
             .sliceBorder = 20;
         addText(row, "Label", r.label,
                 {.size = 24, .bold = true, .color = Color::white(), .outline = true}, {-80, 30},
-                {560, 34});
+                {560, 34})
+            .shrinkToFit = true;
         auto& says = addText(row, "Says", r.says, {.size = 17, .color = kPaper, .wrapWidth = 560},
                              {-80, -18}, {560, 60});
         says.shrinkToFit = true;
@@ -167,10 +170,12 @@ HouseRulesUI& MakeHouseRulesUI(Object& parent, std::function<bool()> tableOpen) 
     deck.setLocalPosition(0, 170.f - 124.f * 3.f + 16.f);
     deck.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.9f})
         .sliceBorder = 20;
-    addText(deck, "Label", "Deck",
+    addText(deck, "Label", N_("Deck"),
             {.size = 24, .bold = true, .color = Color::white(), .outline = true}, {-280, 0},
-            {160, 34});
+            {160, 34})
+        .shrinkToFit = true;
     const char* sizes[] = {"24", "36", "52"};
+    const int counts[] = {24, 36, 52};
     Object** lit[] = {&ui.Deck24, &ui.Deck36, &ui.Deck52};
     for (int i = 0; i < 3; ++i) {
         const std::string word = std::string("deck") + sizes[i];
@@ -180,21 +185,25 @@ HouseRulesUI& MakeHouseRulesUI(Object& parent, std::function<bool()> tableOpen) 
         if (auto* track = choice.object().getComponent<ImageView>())
             track->color = Color{0.17f, 0.17f, 0.17f, 0.55f};
         bind(choice, word);
-        const std::string text = std::string(sizes[i]) + " cards";
-        addText(choice.object(), "Label", text,
+        auto text = [n = counts[i]] { return trCount("{n} card", "{n} cards", n); };
+        addText(choice.object(), "Label", std::string(),
                 {.size = 20, .bold = true, .color = kPaper, .align = kAlignCentre}, {0, 0},
-                {130, 40});
+                {130, 40})
+            .say(text)
+            .shrinkToFit = true;
         auto& on = addImage(choice.object(), "Deck" + std::string(sizes[i]),
                             resources().sprite("UI/button_primary"), {0, 0}, {136, 46});
         on.sliceBorder = 22;
         on.raycastTarget = false;
         *lit[i] = &on.object();
-        addText(on.object(), "Label", text,
+        addText(on.object(), "Label", std::string(),
                 {.size = 20,
                  .bold = true,
                  .color = Color::rgba8(0x2b, 0x2b, 0x2b),
                  .align = kAlignCentre},
-                {0, 0}, {130, 40});
+                {0, 0}, {130, 40})
+            .say(text)
+            .shrinkToFit = true;
     }
     return ui;
 }

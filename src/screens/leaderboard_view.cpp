@@ -6,6 +6,7 @@
 
 #include "platform/engine.h"
 #include "platform/focus.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
@@ -33,8 +34,7 @@ bool backPressed(const Component& c, const Object* panel) {
 }
 
 // Backdrop, panel with a title bar, and a close button when a command is given.
-Object& buildFrame(Object& o, FadeGroup*& fadeOut, Object*& panelOut, Vec2 size,
-                   const std::string& title) {
+Object& buildFrame(Object& o, FadeGroup*& fadeOut, Object*& panelOut, Vec2 size, Msg title) {
     fadeOut = &addModalBackdrop(o);
     Object& panel = addPopupPanel(o, "Panel", size);
     panel.setLocalScale(0.6f);
@@ -73,7 +73,7 @@ void LeaderboardView::update() {
 
 void LeaderboardView::Load(HttpClient& client, HttpRequest request) {
     status = "loading";
-    if (statusText) statusText->text = "Loading the leaderboard...";
+    if (statusText) statusText->text = tr("Loading the leaderboard...");
     startCoroutine(Fetch(client, std::move(request)), "Fetch");
 }
 
@@ -98,8 +98,9 @@ void LeaderboardView::Show(GamesTop top) {
 
 void LeaderboardView::fill() {
     if (statusText) {
-        statusText->text = status == "failed" ? "The leaderboard cannot be shown now.\n" + error
-                           : data.top.empty() ? "No scores yet. Play a game to be the first!"
+        statusText->text = status == "failed" ? tr("The leaderboard cannot be shown now.") +
+                                                    std::string("\n") + error
+                           : data.top.empty() ? tr("No scores yet. Play a game to be the first!")
                                               : "";
         statusText->object().setActive(!statusText->text.empty());
     }
@@ -111,12 +112,12 @@ void LeaderboardView::fill() {
         const GamesTopEntry& e = data.top[i];
         bool mine = !ownPlayerId.empty() && e.playerId == ownPlayerId;
         if (auto* t = row->find("Rank")->getComponent<TextView>()) {
-            t->text = std::to_string(e.rank);
+            t->text = formatInteger(e.rank);
             // The first three in bronze, on the pale rows; charcoal on the user's gold one.
             t->color = !mine && i < 3 ? kBronze : kCharcoal;
         }
         if (auto* t = row->find("Name")->getComponent<TextView>())
-            t->text = e.name + (mine ? "  (you)" : "");
+            t->text = mine ? platform::fill(tr("{name}  (you)"), {{"name", e.name}}) : e.name;
         if (auto* t = row->find("Keys")->getComponent<TextView>()) t->text = keysText(e.score);
         row->find("Glow")->setActive(mine);
     }
@@ -127,11 +128,12 @@ void LeaderboardView::fill() {
             auto* rank = meRow->find("Rank")->getComponent<TextView>();
             auto* keys = meRow->find("Keys")->getComponent<TextView>();
             if (data.me) {
-                rank->text = "#" + std::to_string(data.me->rank);
+                rank->text =
+                    platform::fill(tr("#{rank}"), {{"rank", formatInteger(data.me->rank)}});
                 keys->text = keysText(data.me->score);
             } else {
                 rank->text = "-";
-                keys->text = "no score yet";
+                keys->text = tr("no score yet");
             }
         }
     }
@@ -176,7 +178,7 @@ LeaderboardView& OpenLeaderboardView(Object& parent, const std::string& leaderBo
     view.leaderBoardID = leaderBoardID;
     view.ownPlayerId = ownPlayerId;
     const Vec2 size{800, 620};
-    Object& panel = buildFrame(o, view.fade, view.panel, size, "Leaderboard");
+    Object& panel = buildFrame(o, view.fade, view.panel, size, N_("Leaderboard"));
     Ref<LeaderboardView> ref(&view);
     auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
                             {size.x / 2 - 44, size.y / 2 - 33}, {56, 56});
@@ -188,13 +190,15 @@ LeaderboardView& OpenLeaderboardView(Object& parent, const std::string& leaderBo
     Object& head = panel.createChild("Heads");
     head.setLocalPosition(0, 222);
     head.setSize(700, 32);
-    addText(head, "Rank", "RANK",
-            {.size = 16, .bold = true, .color = kMuted, .align = kAlignCentre}, {-300, 0},
-            {80, 28});
-    addText(head, "Name", "PLAYER", {.size = 16, .bold = true, .color = kMuted}, {-50, 0},
-            {380, 28});
-    addText(head, "Keys", "KEYS", {.size = 16, .bold = true, .color = kMuted, .align = kAlignRight},
-            {280, 0}, {120, 28});
+    addText(head, "Rank", N_("RANK"),
+            {.size = 16, .bold = true, .color = kMuted, .align = kAlignCentre}, {-300, 0}, {80, 28})
+        .shrinkToFit = true;
+    addText(head, "Name", N_("PLAYER"), {.size = 16, .bold = true, .color = kMuted}, {-50, 0},
+            {380, 28})
+        .shrinkToFit = true;
+    addText(head, "Keys", N_("KEYS"),
+            {.size = 16, .bold = true, .color = kMuted, .align = kAlignRight}, {280, 0}, {120, 28})
+        .shrinkToFit = true;
     for (int i = 0; i < LeaderboardView::kRows; ++i) {
         Object& row = panel.createChild("Row" + std::to_string(i));
         row.setLocalPosition(0, 184.f - 38.f * float(i));
@@ -228,9 +232,10 @@ LeaderboardView& OpenLeaderboardView(Object& parent, const std::string& leaderBo
     auto& meBack = addImage(me, "Back", resources().sprite("UI/toast"), {0, 0}, {700, 60});
     meBack.sliceBorder = 20;
     meBack.raycastTarget = false;
-    addText(me, "Label", "YOUR RANK",
+    addText(me, "Label", N_("YOUR RANK"),
             {.size = 18, .bold = true, .color = Color::white(), .outline = true}, {-230, 0},
-            {200, 40});
+            {200, 40})
+        .shrinkToFit = true;
     addText(me, "Rank", "",
             {.size = 28, .bold = true, .color = kGold, .align = kAlignCentre, .outline = true},
             {-40, 0}, {160, 44});
@@ -290,11 +295,13 @@ GamesSignInPrompt& OpenGamesSignInPrompt(Object& parent, const std::string& name
     auto& prompt = o.addComponent<GamesSignInPrompt>();
     FadeGroup* fade = nullptr;
     const Vec2 size{620, 360};
-    Object& panel = buildFrame(o, fade, prompt.panel, size, "Games Service");
+    Object& panel = buildFrame(o, fade, prompt.panel, size, N_("Games Service"));
     addText(panel, "Msg",
-            "Sign in to the Mirel games service to put your keys on the leaderboard. Your name there:",
+            N_("Sign in to the Mirel games service to put your keys on the leaderboard. Your name "
+               "there:"),
             {.size = 20, .color = kCharcoal, .wrapWidth = 540, .align = kAlignCentre}, {0, 70},
-            {560, 80});
+            {560, 80})
+        .shrinkToFit = true;
 
     Object& fieldObj = panel.createChild("NameField");
     fieldObj.setLocalPosition(0, -10);
@@ -305,7 +312,7 @@ GamesSignInPrompt& OpenGamesSignInPrompt(Object& parent, const std::string& name
     field.characterLimit = 40;
     field.textView = &addText(fieldObj, "Text", "", {.size = 22, .bold = true, .color = kCharcoal},
                               {0, 0}, {410, 44});
-    field.placeholder = &addText(fieldObj, "Placeholder", "Your name",
+    field.placeholder = &addText(fieldObj, "Placeholder", N_("Your name"),
                                  {.size = 22, .color = kMuted}, {0, 0}, {410, 44});
     field.setText(name);
     prompt.nameField = &field;
@@ -313,13 +320,13 @@ GamesSignInPrompt& OpenGamesSignInPrompt(Object& parent, const std::string& name
     Ref<GamesSignInPrompt> ref(&prompt);
     auto& cancel = addButton(panel, "CancelButton", "cancel",
                              resources().sprite("UI/button_secondary"), {-130, -115}, {220, 62},
-                             "Cancel", {.size = 24, .bold = true, .color = kCharcoal}, 24);
+                             N_("Cancel"), {.size = 24, .bold = true, .color = kCharcoal}, 24);
     cancel.onClick.push_back([ref] {
         if (ref) ref->answer(false);
     });
     auto& ok =
         addButton(panel, "OkButton", "ok", resources().sprite("UI/button_primary"), {130, -115},
-                  {220, 62}, "Sign In", {.size = 24, .bold = true, .color = kCharcoal}, 24);
+                  {220, 62}, N_("Sign In"), {.size = 24, .bold = true, .color = kCharcoal}, 24);
     field.onSubmit.push_back([ref](const std::string&) {
         if (ref) ref->answer(true);
     });

@@ -38,6 +38,8 @@ public:
     void Show(platform::GamesTop top);
     void onCloseScreen();  // fades out, then destroys the view
     bool closing() const override { return closing_; }
+    // Shows `status` and `data` in the rows (the answer's arrival does).
+    void fill();
     platform::Json stateJson() const override;
 
     // Widgets, set by the builder.
@@ -53,7 +55,6 @@ public:
 
 private:
     platform::Sequence Fetch(platform::HttpClient& client, platform::HttpRequest request);
-    void fill();
     bool closing_ = false;
 };
 

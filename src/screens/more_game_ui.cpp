@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/platform_info.h"
 #include "platform/resources.h"
@@ -161,7 +162,7 @@ Object& BuildMoreGameUI(Object& parent, Draws& draws) {
     panel.setLocalPosition(0, kHiddenY);
     ui.Popup = &panel;
 
-    Object& bar = *addTitleBar(panel, "More Games").object().parent();
+    Object& bar = *addTitleBar(panel, N_("More Games")).object().parent();
     auto& close = addButton(bar, "Close", "close", resources().sprite("UI/icon_close"), {kPanelW / 2 - 44, 0}, {52, 52});
     Ref<MoreGameUI> ref(&ui);
     close.onClick.push_back([ref] {

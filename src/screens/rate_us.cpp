@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
@@ -95,9 +96,10 @@ RateUs& MakeRateUs(Object& parent) {
     Object& panel = addPopupPanel(o, "Popup", {640, 400});
     panel.setLocalScale(0.6f);
     ui.popup = &panel;
-    addTitleBar(panel, "Enjoying Mirel?", {.height = 72, .textSize = 34, .textWidth = 520});
-    addText(panel, "Msg", "Tap the stars and tell others what you think of the game.",
-            {.size = 22, .color = kCharcoal, .wrapWidth = 540, .align = kAlignCentre}, {0, 70}, {560, 70});
+    addTitleBar(panel, N_("Enjoying Mirel?"), {.height = 72, .textSize = 34, .textWidth = 520});
+    addText(panel, "Msg", N_("Tap the stars and tell others what you think of the game."),
+            {.size = 22, .color = kCharcoal, .wrapWidth = 540, .align = kAlignCentre}, {0, 70},
+            {560, 70});
     Object& row = panel.createChild("Stars");
     row.setSize(460, 90);
     row.setLocalPosition(0, -20);
@@ -109,8 +111,9 @@ RateUs& MakeRateUs(Object& parent) {
             if (ref) ref->OnStarClick(i);
         });
     }
-    auto& submit = addButton(panel, "SubmitButton", "submit", resources().sprite("UI/button_primary"), {0, -135},
-                             {240, 64}, "Rate Now", {.size = 26, .bold = true, .color = kCharcoal}, 24);
+    auto& submit = addButton(panel, "SubmitButton", "submit",
+                             resources().sprite("UI/button_primary"), {0, -135}, {240, 64},
+                             N_("Rate Now"), {.size = 26, .bold = true, .color = kCharcoal}, 24);
     submit.onClick.push_back([ref] {
         if (ref) ref->OnrateUsClick("submit");
     });

@@ -4,8 +4,10 @@
 
 #include <utility>
 
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/platform_info.h"
+#include "platform/prefs_store.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
 #include "screens/close_advert.h"
@@ -30,7 +32,8 @@ SettingUI::~SettingUI() {
 
 
 void SettingUI::start() {
-    if (versionNumber) versionNumber->text = "Version " + appVersion();
+    if (versionNumber) versionNumber->say(versionText);
+    showLanguage();
     CloseAdvert::Banner("settings", false);
     if (Popup) tweenScale(*Popup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] { onAnimCompleted(); });
     tweenValue(object(), 0, 1, 0.2).onUpdate([this](float v) { ValueUpdateAlpha(v); });
@@ -61,6 +64,8 @@ Json SettingUI::stateJson() const {
             {"FourColourOnOff", shown(FourColourOnOff)},
             {"LargeCardsOnOff", shown(LargeCardsOnOff)},
             {"versionNumber", versionNumber ? versionNumber->text : ""},
+            {"language", languageChoice()},
+            {"languageName", languageName ? languageName->text : ""},
             {"privacyPolicyUrl", privacyPolicyUrl}};
 }
 
@@ -97,10 +102,13 @@ void SettingUI::OnSettingBtnClick(const std::string& str) {
         showMarkers();
         // A game keeps the robots it was dealt with; say so rather than seem to do nothing.
         if (onTable())
-            gs->ShowToastMsg(std::string(robotLevelName(gs->robotLevel)) + " robots from the next game", 2);
+            gs->ShowToastMsg(gs->robotLevel == RobotLevel::Strong
+                                 ? tr("Strong robots from the next game")
+                                 : tr("Classic robots from the next game"),
+                             2);
     } else if (str == "fourcolour") {
         gs->isFourColourDeck = !gs->isFourColourDeck;
-        if (!gs->applyDeck()) gs->ShowToastMsg("The four-colour deck is not installed", 2);
+        if (!gs->applyDeck()) gs->ShowToastMsg(tr("The four-colour deck is not installed"), 2);
         showMarkers();
         // Only faces change, so the cards on the table turn over to the new deck at once.
         gs->OnCardLookChanged.invoke();
@@ -115,15 +123,48 @@ void SettingUI::OnSettingBtnClick(const std::string& str) {
     } else if (str == "privacy" || str == "rules") {
         if (gs->rulePrefeb)
             if (auto* web = gs->rulePrefeb(object()).getComponent<WebViewUI>())
-                web->init(str == "privacy" ? "Privacy Policy" : "Game Rules",
-                          str == "privacy" ? privacyPolicyUrl : gs->getGameRuleUrl());
+                web->init(str == "privacy" ? tr("Privacy Policy") : tr("Game Rules"),
+                          str == "privacy" ? gs->pageUrlInLanguage(privacyPolicyUrl)
+                                           : gs->getGameRuleUrl());
     } else if (str == "help") {
         MakeHelpUI(object(), draws_);
     } else if (str == "houserules") {
         MakeHouseRulesUI(object(), tableOpen_);
+    } else if (str == "langnext" || str == "langprev") {
+        chooseLanguage(str == "langnext" ? 1 : -1);
     } else if (str == "close") {
         onCloseScreen();
     }
+}
+
+std::string SettingUI::versionText() {
+    return fill(tr("Version {version}"), {{"version", appVersion()}});
+}
+
+void SettingUI::showLanguage() {
+    if (!languageName) return;
+    languageName->say([] {
+        const std::string& choice = languageChoice();
+        const Language* l = findLanguage(choice);
+        // TRANSLATORS: the language setting when it follows the desktop's language.
+        return choice.empty() || !l ? std::string(tr("System")) : std::string(l->name);
+    });
+}
+
+void SettingUI::chooseLanguage(int step) {
+    // System first, then every language in its own name; the ends wrap round.
+    const auto all = languages();
+    const int count = int(all.size()) + 1;
+    int at = 0;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].code == languageChoice()) at = int(i) + 1;
+    at = ((at + step) % count + count) % count;
+    const std::string choice = at == 0 ? std::string() : std::string(all[size_t(at - 1)].code);
+    // Every label on screen says itself again in the new language before the next frame.
+    setLanguage(choice);
+    prefs().setString(kLanguagePref, choice);
+    prefs().save();
+    showLanguage();
 }
 
 void SettingUI::onCloseScreen() {
@@ -159,12 +200,12 @@ SettingUI& MakeSettingUI(Object& parent, SettingUISetup setup) {
         });
     };
 
-    Object& panel = addPopupPanel(o, "Popup", {860, 650});
+    Object& panel = addPopupPanel(o, "Popup", {860, 690});
     panel.setLocalScale(0.6f);
     ui.Popup = &panel;
-    addTitleBar(panel, "Settings", {.height = 72});
+    addTitleBar(panel, N_("Settings"), {.height = 72});
     auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
-                            {400, 289}, {64, 64});
+                            {400, 309}, {64, 64});
     close.object().setLocalScale(0.4f);
     bind(close, "close");
     ui.closeBtn = &close.object();
@@ -174,26 +215,28 @@ SettingUI& MakeSettingUI(Object& parent, SettingUISetup setup) {
     struct Switch {
         const char* word;
         const char* icon;
-        const char* label;
+        Msg label;
         Object** marker;
         const char* markerName;
     };
     const Switch switches[] = {
-        {"sound", "UI/icon_sound", "Sound Effects", &ui.SoundOnOff, "SoundOnOff"},
-        {"music", "UI/icon_music", "Music", &ui.musicOnOff, "musicOnOff"},
-        {"vibrate", "UI/icon_vibrate", "Vibration", &ui.VibrateOnOff, "VibrateOnOff"},
-        {"haptic", "UI/icon_haptic", "Haptics", &ui.HapticOnOff, "HapticOnOff"},
-        {"fourcolour", "UI/icon_deck", "Four-colour deck", &ui.FourColourOnOff, "FourColourOnOff"},
-        {"largecards", "UI/icon_cards", "Large cards", &ui.LargeCardsOnOff, "LargeCardsOnOff"}};
+        {"sound", "UI/icon_sound", N_("Sound Effects"), &ui.SoundOnOff, "SoundOnOff"},
+        {"music", "UI/icon_music", N_("Music"), &ui.musicOnOff, "musicOnOff"},
+        {"vibrate", "UI/icon_vibrate", N_("Vibration"), &ui.VibrateOnOff, "VibrateOnOff"},
+        {"haptic", "UI/icon_haptic", N_("Haptics"), &ui.HapticOnOff, "HapticOnOff"},
+        {"fourcolour", "UI/icon_deck", N_("Four-colour deck"), &ui.FourColourOnOff,
+         "FourColourOnOff"},
+        {"largecards", "UI/icon_cards", N_("Large cards"), &ui.LargeCardsOnOff, "LargeCardsOnOff"}};
+    // Five rows of 74 a step of 82 apart: three of switches, the robots, the language.
     Object& rows = panel.createChild("Switches");
-    rows.setSize(800, 380);
-    rows.setLocalPosition(0, 65);
+    rows.setSize(800, 402);
+    rows.setLocalPosition(0, 62);
     for (size_t i = 0; i < std::size(switches); ++i) {
         const Switch& s = switches[i];
         float x = i % 2 == 0 ? -205.f : 205.f;
-        float y = 135.f - 90.f * float(i / 2);
+        float y = 164.f - 82.f * float(i / 2);
         Object& row = rows.createChild(std::string("Row_") + s.word);
-        row.setSize(380, 84);
+        row.setSize(380, 74);
         row.setLocalPosition(x, y);
         row.addComponent<ImageView>(resources().sprite("UI/nameplate")).sliceBorder = 20;
         // Light on the dark row, as its name is: both read at 4.5:1 and more.
@@ -215,64 +258,109 @@ SettingUI& MakeSettingUI(Object& parent, SettingUISetup setup) {
     // The robots' level across the full width: one switch with both choices written on it, the
     // chosen one lit.
     Object& robots = rows.createChild("Row_robots");
-    robots.setSize(790, 84);
-    robots.setLocalPosition(0, -135);
+    robots.setSize(790, 74);
+    robots.setLocalPosition(0, -82);
     robots.addComponent<ImageView>(resources().sprite("UI/nameplate")).sliceBorder = 20;
     addImage(robots, "Icon", resources().sprite("UI/icon_seat"), {-355, 0}, {52, 52})
         .raycastTarget = false;
-    addText(robots, "Label", "Robots", {.size = 22, .bold = true, .color = Color::white(), .outline = true}, {-215, 0},
-            {200, 40});
+    addText(robots, "Label", N_("Robots"),
+            {.size = 22, .bold = true, .color = Color::white(), .outline = true}, {-215, 0},
+            {200, 40})
+        .shrinkToFit = true;
     auto& level = addButton(robots, "Switch_robots", "robots", resources().sprite("UI/nameplate"), {205, 0},
                             {340, 56}, "", {}, 20);
     if (auto* track = level.object().getComponent<ImageView>()) track->color = Color{0.17f, 0.17f, 0.17f, 0.55f};
     bind(level, "robots");
     const char* choices[] = {"Classic", "Strong"};
+    const Msg captions[] = {NC_("robots", "Classic"), NC_("robots", "Strong")};
     Object** markers[] = {&ui.RobotsClassic, &ui.RobotsStrong};
     for (int i = 0; i < 2; ++i) {
         // The light caption on the track, hidden under the lit one while that choice is on.
         const float x = i == 0 ? -84.f : 84.f;
-        addText(level.object(), std::string("Label_") + choices[i], choices[i],
-                {.size = 20, .bold = true, .color = Color::rgba8(0xf7, 0xf3, 0xea), .align = kAlignCentre}, {x, 0},
-                {160, 40});
+        addText(level.object(), std::string("Label_") + choices[i], captions[i],
+                {.size = 20,
+                 .bold = true,
+                 .color = Color::rgba8(0xf7, 0xf3, 0xea),
+                 .align = kAlignCentre},
+                {x, 0}, {160, 40})
+            .shrinkToFit = true;
         auto& lit = addImage(level.object(), std::string("Robots") + choices[i], resources().sprite("UI/button_primary"),
                              {x, 0}, {164, 48});
         lit.sliceBorder = 22;
         lit.raycastTarget = false;
         *markers[i] = &lit.object();
-        addText(lit.object(), "Label", choices[i], {.size = 20, .bold = true, .color = kCharcoal, .align = kAlignCentre},
-                {0, 0}, {160, 40});
+        addText(lit.object(), "Label", captions[i],
+                {.size = 20, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, 0},
+                {160, 40})
+            .shrinkToFit = true;
     }
+
+    // The language across the full width: its name between the arrows that step through the
+    // choices (the system's language, then each language in its own name).
+    Object& lang = rows.createChild("Row_language");
+    lang.setSize(790, 74);
+    lang.setLocalPosition(0, -164);
+    lang.addComponent<ImageView>(resources().sprite("UI/nameplate")).sliceBorder = 20;
+    addImage(lang, "Icon", resources().sprite("UI/icon_language"), {-355, 0}, {52, 52})
+        .raycastTarget = false;
+    addText(lang, "Label", N_("Language"),
+            {.size = 22, .bold = true, .color = Color::white(), .outline = true}, {-215, 0},
+            {200, 40})
+        .shrinkToFit = true;
+    Object& chooser = lang.createChild("Chooser");
+    chooser.setSize(340, 56);
+    chooser.setLocalPosition(205, 0);
+    chooser
+        .addComponent<ImageView>(resources().sprite("UI/nameplate"),
+                                 Color{0.17f, 0.17f, 0.17f, 0.55f})
+        .sliceBorder = 20;
+    const TextStyle arrow{.size = 24, .bold = true, .color = kCharcoal};
+    auto& prev = addButton(chooser, "Prev", "langprev", resources().sprite("UI/button_primary"),
+                           {-142, 0}, {48, 48}, "◀", arrow, 22);
+    auto& next = addButton(chooser, "Next", "langnext", resources().sprite("UI/button_primary"),
+                           {142, 0}, {48, 48}, "▶", arrow, 22);
+    bind(prev, "langprev");
+    bind(next, "langnext");
+    ui.languageName = &addText(
+        chooser, "Name", std::string(),
+        {.size = 22, .bold = true, .color = Color::rgba8(0xf7, 0xf3, 0xea), .align = kAlignCentre},
+        {0, 0}, {228, 40});
+    ui.languageName->shrinkToFit = true;
+    ui.showLanguage();
 
     // The ways out to the other pages.
     struct Link {
         const char* word;
         const char* icon;
-        const char* label;
+        Msg label;
     };
-    const Link links[] = {{"help", "UI/icon_help", "How to Play"},
-                          {"rules", "UI/icon_rules", "Game Rules"},
-                          {"houserules", "UI/icon_cards", "House Rules"},
-                          {"feedback", "UI/icon_feedback", "Feedback"},
-                          {"moregames", "UI/icon_moregames", "More Games"},
-                          {"privacy", "UI/icon_privacy", "Privacy Policy"}};
+    const Link links[] = {{"help", "UI/icon_help", N_("How to Play")},
+                          {"rules", "UI/icon_rules", N_("Game Rules")},
+                          {"houserules", "UI/icon_cards", N_("House Rules")},
+                          {"feedback", "UI/icon_feedback", N_("Feedback")},
+                          {"moregames", "UI/icon_moregames", N_("More Games")},
+                          {"privacy", "UI/icon_privacy", N_("Privacy Policy")}};
     Object& more = panel.createChild("Links");
     more.setSize(800, 150);
-    more.setLocalPosition(0, -190);
+    more.setLocalPosition(0, -213);
     for (size_t i = 0; i < std::size(links); ++i) {
         float x = (float(i) - float(std::size(links) - 1) / 2.f) * 132.f;
         auto& b = addButton(more, std::string("Btn_") + links[i].word, links[i].word, resources().sprite("UI/button_green"),
                             {x, 18}, {88, 88}, "", {}, 24);
         addImage(b.object(), "Icon", resources().sprite(links[i].icon), {0, 0}, {54, 54}).raycastTarget = false;
-        // Six labels side by side: each keeps to its own button's width.
-        addText(more, std::string("Label_") + links[i].word, links[i].label,
-                {.size = 18, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {x, -48},
-                {128, 26})
+        // Six labels side by side: each keeps to its own button's width, on two lines when its
+        // words need them.
+        addText(
+            more, std::string("Label_") + links[i].word, links[i].label,
+            {.size = 18, .bold = true, .color = kCharcoal, .wrapWidth = 128, .align = kAlignCentre},
+            {x, -58}, {128, 46})
             .shrinkToFit = true;
         bind(b, links[i].word);
     }
     ui.versionNumber =
-        &addText(panel, "versionNumber", "Version " + appVersion(),
+        &addText(panel, "versionNumber", std::string(),
                  {.size = 18, .color = Color::rgba8(0x6b, 0x66, 0x5c), .align = kAlignCentre},
-                 {0, -298}, {400, 28});
+                 {0, -322}, {400, 28})
+             .say(SettingUI::versionText);
     return ui;
 }

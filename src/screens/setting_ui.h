@@ -2,8 +2,8 @@
 // state (sound effects, music, vibration, haptics) that take effect at once, and the robots'
 // level (Classic / Strong, from the next game dealt), the four-colour deck and large cards (on the
 // table at once), all saved with the rest of the settings when the app pauses or quits; the
-// version; and the ways to the feedback form, the more-games list, the privacy page, the game
-// rules and the help pages.
+// language (spoken at once on every screen, and stored at once); the version; and the ways to the
+// feedback form, the more-games list, the privacy page, the game rules and the help pages.
 #pragma once
 
 #include <functional>
@@ -43,6 +43,8 @@ public:
     platform::Object* FourColourOnOff = nullptr;
     platform::Object* LargeCardsOnOff = nullptr;
     platform::TextView* versionNumber = nullptr;
+    // The language chosen, in its own name ("System" while the desktop's is followed).
+    platform::TextView* languageName = nullptr;
     // The maker's privacy page (configuration; its path is "/home/privacy").
     std::string privacyPolicyUrl;
     // The pop-up's part of the driver's `state` ("settingsScreen").
@@ -55,17 +57,26 @@ public:
         if (settingUI) settingUI->alpha = val;
     }
     void onAnimCompleted();
+    // "Version 1.0.0" in the player's language.
+    static std::string versionText();
+    void showLanguage();
 
     void start() override;
     std::string_view typeName() const override { return "SettingUI"; }
 
 private:
     void showMarkers();
+    // The next (1) or previous (-1) language choice: spoken at once everywhere, and stored.
+    void chooseLanguage(int step);
     bool onTable() const { return tableOpen_ && tableOpen_(); }
     Draws& draws_;
     std::function<bool()> tableOpen_;
     bool closing_ = false;
 };
+
+// The preference key of the language chosen: a language's code, or "" (absent) for the
+// desktop's.
+inline constexpr const char* kLanguagePref = "language";
 
 // The settings template: the pop-up as the last child of `parent`.
 SettingUI& MakeSettingUI(platform::Object& parent, SettingUISetup setup);

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "platform/engine.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/platform_info.h"
@@ -75,7 +76,8 @@ Sequence WebViewUI::ShowWeb(std::string webUrl) {
         pv.loadUrl(u);
     } else {
         logWarn("web view: not a web address: {}", webUrl);
-        pv.showMessage("This page could not be loaded.", "No address was given for this page.");
+        pv.showMessage(tr("This page could not be loaded."),
+                       tr("No address was given for this page."));
     }
     co_return;
 }
@@ -90,8 +92,17 @@ std::filesystem::path WebViewUI::shippedCopyFor(const std::string& url) const {
     std::string path = url.substr(p, url.find_first_of("?#", p) - p);
     static const std::regex kRules("^/rules/([A-Za-z0-9_-]{1,64})/?$");
     std::smatch m;
-    if (std::regex_match(path, m, kRules)) return shippedPages / "rules" / (m[1].str() + ".html");
-    if (path == "/home/privacy" || path == "/home/privacy/") return shippedPages / "privacy.html";
+    // The copy in the player's language when one ships, else the English one.
+    const std::string_view code = language().code;
+    auto inLanguage = [&](const std::filesystem::path& folder, const std::string& stem) {
+        std::error_code ec;
+        const std::filesystem::path own = folder / (stem + "." + std::string(code) + ".html");
+        if (code != "en" && std::filesystem::is_regular_file(own, ec)) return own;
+        return folder / (stem + ".html");
+    };
+    if (std::regex_match(path, m, kRules)) return inLanguage(shippedPages / "rules", m[1].str());
+    if (path == "/home/privacy" || path == "/home/privacy/")
+        return inLanguage(shippedPages, "privacy");
     return {};
 }
 
@@ -102,7 +113,8 @@ void WebViewUI::onPageError(const std::string& error) {
     if (copy.empty()) return;
     if (auto html = readFile(copy, 1 << 20)) {
         page_->showHtml(*html, page_->url(),
-                        "Offline copy: this page could not be fetched, so the copy that came with the game is shown.");
+                        tr("Offline copy: this page could not be fetched, so the copy that came "
+                           "with the game is shown."));
         logInfo("web view: showing the offline copy {}", copy.string());
     } else {
         logWarn("web view: no offline copy at {}", copy.string());
@@ -232,8 +244,9 @@ WebViewUI& MakeWebViewUI(Object& parent, const std::filesystem::path& shippedPag
     back.onClick.push_back([ref] {
         if (ref) ref->closeWebView();
     });
-    auto& browser = addButton(bar, "BrowserButton", "browser", resources().sprite("UI/button_secondary"), {-500, 0},
-                              {230, 56}, "Open in Browser", {.size = 20, .bold = true, .color = kCharcoal}, 24);
+    auto& browser = addButton(
+        bar, "BrowserButton", "browser", resources().sprite("UI/button_secondary"), {-500, 0},
+        {230, 56}, N_("Open in Browser"), {.size = 20, .bold = true, .color = kCharcoal}, 24);
     browser.onClick.push_back([ref] {
         if (ref) ref->openInBrowser();
     });

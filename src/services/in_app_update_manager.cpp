@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/games_service.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/percent_encoding.h"
 #include "platform/platform_info.h"
@@ -140,10 +141,10 @@ Sequence ServerUpdateService::StartUpdate(const AppUpdateInfo& info, const AppUp
     auto answer = std::make_shared<Answer>();
     std::string url = info.url;
     GS::Inst->OnDialogConfirm(
-        "Update available",
-        "Mirel " + info.version + " is available (you have " + appVersion() +
-            "). Download the new version now?",
-        "Download", "Later",
+        tr("Update available"),
+        fill(tr("Mirel {version} is available (you have {current}). Download the new version now?"),
+             {{"version", info.version}, {"current", appVersion()}}),
+        tr("Download"), tr("Later"),
         [answer, url] {
             answer->done = true;
             openUrl(url);

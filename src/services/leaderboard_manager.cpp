@@ -8,6 +8,7 @@
 
 #include "platform/engine.h"
 #include "platform/http_client.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/platform_info.h"
 #include "platform/prefs_store.h"
@@ -87,7 +88,7 @@ Sequence LeaderboardManager::SignIn() {
         auto answer = std::make_shared<Answer>();
         Engine* e = object().engine();
         if (!e || !views_.signIn) {
-            signInFailed("The games service is not available.");
+            signInFailed(tr("The games service is not available."));
             co_return;
         }
         Component& prompt =
@@ -100,13 +101,13 @@ Sequence LeaderboardManager::SignIn() {
         Ref<Object> shown(&prompt.object());
         while (!answer->done && shown) co_await NextFrame();
         if (!answer->ok) {
-            signInFailed("Sign-in was cancelled.");
+            signInFailed(tr("Sign-in was cancelled."));
             co_return;
         }
         name = answer->name;
     }
     if (!HttpClient::Inst) {
-        signInFailed("The games service is not available.");
+        signInFailed(tr("The games service is not available."));
         co_return;
     }
     HttpResponse r =
@@ -126,7 +127,7 @@ Sequence LeaderboardManager::SignIn() {
         if (!unknown) {
             logWarn("leaderboard: the games service answered {} with another player; {} is kept",
                     known->playerId, known->playerId);
-            signInFailed("The games service could not confirm your player. Try again later.");
+            signInFailed(tr("The games service could not confirm your player. Try again later."));
             co_return;
         }
         logWarn("leaderboard: the games service does not know {}; signed in as the new {}",
@@ -152,7 +153,7 @@ void LeaderboardManager::signInFailed(const std::string& message) {
     signingIn_ = false;
     lastSignInError = message;
     logWarn("leaderboard: sign-in failed: {}", message);
-    if (GS::Inst) GS::Inst->OnDialogInfo("Error", message, "Ok", nullptr);
+    if (GS::Inst) GS::Inst->OnDialogInfo(tr("Error"), message, tr("Ok"), nullptr);
 }
 
 void LeaderboardManager::AuthenticateANDShowLeaderboard() {

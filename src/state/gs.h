@@ -181,6 +181,9 @@ public:
     void MoreGameClick(const MoreGames& moreGames);
     void onFeedbackFormSubmission(platform::Json form);
     std::string getGameRuleUrl() const;
+    // A page of the maker's in the player's language: its address with "lang=<code>" added,
+    // unless the language is English, the pages' own.
+    static std::string pageUrlInLanguage(const std::string& url);
     void OpenMoreGames(platform::Object& _parent);
     // --- the maker's endpoints (configuration from config/backend.json; gs_backend.cpp) ---
     ChooseSERVER _server = ChooseSERVER::Live;

@@ -17,6 +17,8 @@
 #include "state/catalogue_reply.h"
 #include "state/gs.h"
 
+#include "platform/i18n.h"
+
 using namespace platform;
 
 namespace {
@@ -279,7 +281,9 @@ Sequence GS::DataFeedbackSendToServer(std::string /*action*/, Json form) {
     co_await postJson("feedback", feedbackServerURL, std::move(form), &r);
     if (!r.success()) logInfo("backend: feedback request failed: {}", failureText(r));
     // Shown whatever the outcome.
-    OnDialogInfo("Alert", "Your valuable feedback successfully submitted, Thank you", "Close", {});
+    OnDialogInfo(platform::tr("Alert"),
+                 platform::tr("Your valuable feedback successfully submitted, Thank you"),
+                 platform::tr("Close"), {});
 }
 
 Json GS::backendStateJson() const {
@@ -300,7 +304,15 @@ Json GS::backendStateJson() const {
 }
 
 std::string GS::getGameRuleUrl() const {
-    return gameRuleUrlBase + percentEncode(game_keyword) + "?det=" + std::to_string(getDeviceDet());
+    return pageUrlInLanguage(gameRuleUrlBase + percentEncode(game_keyword) +
+                             "?det=" + std::to_string(getDeviceDet()));
+}
+
+std::string GS::pageUrlInLanguage(const std::string& url) {
+    // English is the pages' own language: its addresses stay as they always were.
+    const std::string_view code = platform::language().code;
+    if (code == "en") return url;
+    return url + (url.find('?') == std::string::npos ? "?" : "&") + "lang=" + std::string(code);
 }
 
 std::string GS::getMoreGamePageUrl() const {
@@ -319,7 +331,7 @@ void GS::OpenMoreGames(Object& _parent) {
             return;
         }
         if (auto* web = rulePrefeb(_parent).getComponent<WebPage>())
-            web->init("More Games", getMoreGamePageUrl());
+            web->init(platform::tr("More Games"), getMoreGamePageUrl());
     } else {
         openUrl(storeDeveloperPageUrl);
     }

@@ -2,6 +2,7 @@
 #include "state/preloader.h"
 
 #include "platform/engine.h"
+#include "platform/i18n.h"
 #include "platform/resources.h"
 #include "platform/widgets.h"
 
@@ -48,9 +49,11 @@ Preloader& AddPreloader(Object& root) {
     auto& spin = addImage(o, "Spinner", resources().sprite("UI/spinner"), {0, 0}, {96, 96});
     spin.raycastTarget = false;
     p.spinner = &spin.object();
-    addText(o, "Text", "Loading...",
-            {.size = 22, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true}, {0, -80},
-            {300, 40});
+    addText(
+        o, "Text", N_("Loading..."),
+        {.size = 22, .bold = true, .color = Color::white(), .align = kAlignCentre, .outline = true},
+        {0, -80}, {300, 40})
+        .shrinkToFit = true;
     dim.setEnabled(false);
     for (auto& ch : o.children()) ch->setActive(false);
     o.setLocalScale(0);

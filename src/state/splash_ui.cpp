@@ -1,6 +1,7 @@
 // The splash screen and its three-second wait.
 #include "state/splash_ui.h"
 
+#include "platform/i18n.h"
 #include "platform/resources.h"
 #include "state/gs.h"
 #include "state/preloader.h"
@@ -32,8 +33,10 @@ void BuildSplashScreen(Object& root) {
     auto& fade = logo.addComponent<FadeGroup>();
     if (auto sp = resources().sprite("UI/logo"))
         addImage(logo, "Picture", sp, {0, 0}, {sp->width() / 2, sp->height() / 2}).raycastTarget = false;
-    addText(root, "Tagline", "A trump card game of attack and defence",
-            {.size = 22, .color = Color::white(), .align = kAlignCentre, .outline = true}, {0, -150}, {800, 40});
+    addText(root, "Tagline", N_("A trump card game of attack and defence"),
+            {.size = 22, .color = Color::white(), .align = kAlignCentre, .outline = true},
+            {0, -150}, {800, 40})
+        .shrinkToFit = true;
     auto& ui = root.addComponent<SplashUI>();
     ui.logoObj = &fade;
     fade.alpha = 0;

@@ -6,24 +6,27 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/i18n.h"
 #include "platform/log.h"
 
 namespace {
 
-// Decimal digits of a magnitude with ',' between groups of three.
+// Decimal digits of a magnitude grouped by threes the player's language's way ("1,000" in
+// English).
 std::string groupDigits(uint64_t magnitude) {
     std::string digits = std::to_string(magnitude);
     std::string out;
     const std::size_t n = digits.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) out += ',';
+        if (i > 0 && (n - i) % 3 == 0) out += platform::language().group;
         out += digits[i];
     }
     return out;
 }
 
 // num / divisor rounded to at most `decimals` places, halves away from zero, trailing zero
-// decimals and a bare point dropped. num is positive here (the suffixed rows start at 1,000).
+// decimals and a bare point dropped; the point is the language's ("1.5K", "1,5K"). num is positive
+// here (the suffixed rows start at 1,000).
 std::string scaled(int64_t num, int64_t divisor, int decimals, char suffix) {
     int64_t pow10 = 1;
     for (int i = 0; i < decimals; ++i) pow10 *= 10;
@@ -33,7 +36,7 @@ std::string scaled(int64_t num, int64_t divisor, int decimals, char suffix) {
     std::string frac = std::to_string(rounded % static_cast<uint64_t>(pow10));
     frac.insert(0, static_cast<std::size_t>(decimals) - frac.size(), '0');
     while (!frac.empty() && frac.back() == '0') frac.pop_back();
-    if (!frac.empty()) out += '.' + frac;
+    if (!frac.empty()) out.append(platform::language().decimal).append(frac);
     out += suffix;
     return out;
 }

@@ -12,6 +12,7 @@
 #include "engine/s_player.h"
 #include "platform/engine.h"
 #include "platform/focus.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/overlay.h"
 #include "platform/pause_under_popups.h"
@@ -59,6 +60,8 @@ PlayUI::~PlayUI() {
 void PlayUI::stopHearing() {
     if (looks_) looks_->OnCardLookChanged.unsubscribe(lookToken_);
     looks_.reset();
+    if (languageToken_) languageChanged().unsubscribe(languageToken_);
+    languageToken_ = 0;
 }
 
 void PlayUI::awake() {
@@ -69,6 +72,12 @@ void PlayUI::awake() {
     stopHearing();
     looks_ = gs;
     Ref<PlayUI> self(this);
+    // The status line is written from parts; in another language it is written again from the
+    // moment it last described.
+    languageToken_ = languageChanged().subscribe([self] {
+        if (self && self->statusLine && TableStatusText(self->said_, self->statusScratch_))
+            self->statusLine->text = self->statusScratch_;
+    });
     lookToken_ = gs->OnCardLookChanged.subscribe([self] {
         if (!self) return;
         self->RefreshCardFaces();
@@ -215,8 +224,10 @@ void PlayUI::refreshGlance(const Glance& was) {
         m.userMayPassOn = d->userMayPassOn();
         m.openAttacks =
             model.table.size() == int(m.table.size()) ? model.bout.attacks - model.bout.covers : -1;
-        if (TableStatusText(m, statusScratch_) && statusScratch_ != statusLine->text)
+        if (TableStatusText(m, statusScratch_) && statusScratch_ != statusLine->text) {
             statusLine->text = statusScratch_;
+            said_ = m;
+        }
     }
     if (throwHint)
         throwHint->object().setActive(glance_.myTurn && !glance_.dealing && !glance_.over &&
@@ -260,14 +271,19 @@ void PlayUI::GameStart() {
     if (DistributUI::Inst) DistributUI::Inst->CardassignToPlayer();
     if (rulesLabel && DistributUI::Inst) {
         const Rules& rules = DistributUI::Inst->rules();
-        rulesLabel->text = rules.isDefault() ? "" : "House rules: " + ::rulesLabel(rules);
+        if (rules.isDefault())
+            rulesLabel->say(nullptr);
+        else
+            rulesLabel->say([rules] {
+                return fill(tr("House rules: {rules}"), {{"rules", ::rulesLabel(rules)}});
+            });
         rulesLabel->object().setActive(!rules.isDefault());
     }
     dealer = rng().range(0, _totalPlayer);
     if (dealer < int(_players.size()) && _players[size_t(dealer)]->DealerTag)
         _players[size_t(dealer)]->DealerTag->object().setLocalScale(1);
     if (GameStartLabel) tweenScale(*GameStartLabel, {1, 1, 1}, 0.2).setEase(Ease::OutExpo);
-    if (GameStartTime) GameStartTime->text = "Game Starting...";
+    if (GameStartTime) GameStartTime->say([] { return std::string(tr("Game Starting...")); });
     if (DistributUI::Inst) DistributUI::Inst->run(DistributUI::Inst->StartCardDistribution(), "StartCardDistribution");
 }
 
@@ -399,7 +415,8 @@ void PlayUI::onPlayingScreenButtonclick(const std::string& str) {
         d->UserPass();
     } else if (str == "back") {
         if (Object* root = object().root())
-            RaiseAlert(*root, "Alert", "You will lose the game, Are you sure want to leave?", {1, 2});
+            RaiseAlert(*root, tr("Alert"),
+                       tr("You will lose the game, Are you sure want to leave?"), {1, 2});
     } else if (str == "setting") {
         if (GS::Inst && GS::Inst->settingPrefeb)
             if (Object* root = object().root()) GS::Inst->settingPrefeb(*root);
@@ -492,12 +509,14 @@ SPlayer& buildSeat(Object& parent, const SeatLayout& L, bool user) {
     plateImg.sliceBorder = 20;
     plateImg.raycastTarget = false;
     const float inner = L.plateWidth - 8;
-    sp.player_name =
-        &addText(plate, "Name", user ? "You" : "", onFelt(18, true), {0, 12}, {inner, 26});
+    sp.player_name = &addText(plate, "Name", "", onFelt(18, true), {0, 12}, {inner, 26});
+    if (user) sp.player_name->say([] { return std::string(tr("You")); });
     sp.player_name->shrinkToFit = true;
     addImage(plate, "KeyIcon", resources().sprite("UI/icon_key"), {-36, -13}, {22, 22}).raycastTarget = false;
     sp.player_chip = &addText(plate, "Chips", "", onFelt(16, true, kGold), {10, -13}, {80, 22});
     sp.StatusText = &addText(plate, "Status", "", onFelt(14, true), {0, -40}, {inner - 10, 20});
+    sp.StatusText->shrinkToFit = true;
+    sp.outText->shrinkToFit = true;
     seat.setActive(false);
     return sp;
 }
@@ -555,7 +574,8 @@ void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
     addImage(hukam, "Disc", resources().sprite("UI/badge"), {0, 0}, {56, 56}).raycastTarget = false;
     ui.hukamImage = &addImage(hukam, "Suit", nullptr, {0, 0}, {38, 38});
     ui.hukamImage->raycastTarget = false;
-    addText(hukam, "Label", "Trump", onFelt(16, true, kGold), {0, 44}, {90, 22});
+    addText(hukam, "Label", N_("Trump"), onFelt(16, true, kGold), {0, 44}, {90, 22}).shrinkToFit =
+        true;
     hukam.setActive(false);
     ui.hukamObj = &hukam;
 
@@ -614,8 +634,9 @@ void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
     ui.statusLine =
         &addText(table, "StatusLine", "", onFelt(22, true, kPaper), {0, -60}, {760, 30});
     ui.statusLine->shrinkToFit = true;
-    ui.throwHint = &addText(table, "ThrowHint", "Double-click or drag a card to play it",
+    ui.throwHint = &addText(table, "ThrowHint", N_("Double-click or drag a card to play it"),
                             onFelt(16, false, Color::rgba8(0xf5, 0xd7, 0x8e)), {0, -86}, {600, 22});
+    ui.throwHint->shrinkToFit = true;
     ui.throwHint->object().setActive(false);
 
     // Game-start label.
@@ -626,6 +647,7 @@ void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
     labelBg.sliceBorder = 20;
     labelBg.raycastTarget = false;
     ui.GameStartTime = &addText(label, "Text", "", onFelt(34, true, kGold), {0, 0}, {440, 60});
+    ui.GameStartTime->shrinkToFit = true;
     label.setLocalScale(0);
     ui.GameStartLabel = &label;
 
@@ -643,20 +665,20 @@ void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
     auto& setting = addButton(table, "SettingButton", "setting", resources().sprite("UI/icon_settings"), {600, 320}, {56, 56});
     hook(setting, "setting");
     auto& take = addButton(table, "TakeButton", "take", resources().sprite("UI/button_primary"),
-                           {0, -128}, {200, 56}, "Take", btnText, 24);
+                           {0, -128}, {200, 56}, N_("Take"), btnText, 24);
     hook(take, "take");
     take.shortcut = "t";
     take.object().setActive(false);
     ui.btnTake = &take;
     auto& pass =
         addButton(table, "PassButton", "pass", resources().sprite("UI/button_green"), {0, -128},
-                  {200, 56}, "Pass", {.size = 26, .bold = true, .color = Color::white()}, 24);
+                  {200, 56}, N_("Pass"), {.size = 26, .bold = true, .color = Color::white()}, 24);
     hook(pass, "pass");
     pass.shortcut = "p";
     pass.object().setActive(false);
     ui.btnPass = &pass;
     auto& passOn = addButton(table, "PassOnButton", "passon", resources().sprite("UI/button_green"),
-                             {112, -128}, {200, 56}, "Pass on",
+                             {112, -128}, {200, 56}, N_("Pass on"),
                              {.size = 26, .bold = true, .color = Color::white()}, 24);
     hook(passOn, "passon");
     passOn.shortcut = "o";

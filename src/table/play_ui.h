@@ -117,6 +117,8 @@ private:
     bool tableScalePending_ = false;
     int throwsSoFar_ = 0;        // the preference kThrowCountKey, counted up to kHintThrows
     TableMoment moment_;         // reused from one refresh to the next
+    TableMoment said_;           // the moment the status line describes
+    int languageToken_ = 0;
     std::string statusScratch_;  // the line being worked out
 };
 

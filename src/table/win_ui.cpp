@@ -8,6 +8,7 @@
 #include "engine/s_player.h"
 #include "platform/ad_views.h"
 #include "platform/engine.h"
+#include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/physics2d.h"
 #include "platform/random.h"
@@ -118,7 +119,7 @@ void WinUI::onContinueBtnClick() {
     if (!GS::Inst) return;
     GS::Inst->PlaySFX(0);
     if (GS::Inst->myProfile.myInfo->chip <= 0) {
-        GS::Inst->ShowToastMsg("You do not enough key to continue !", 2);
+        GS::Inst->ShowToastMsg(tr("You do not enough key to continue !"), 2);
         return;
     }
     GS::Inst->LoadGameWithExistingTableInfo(0, GS::Inst->_playersUIInfo);
@@ -174,15 +175,26 @@ void SoloWinCell::AddSoloWinCell() {
     int second = order.size() > 1 ? order[1] : -1;
     for (size_t i = 0; i < order.size() && i < userNames.size() && i < seats.size(); ++i) {
         SPlayer* s = seats[i];
-        userNames[i]->text = s->player_name ? s->player_name->text : "";
+        // The user's row says "You" in whatever language is spoken; a robot's name is a name.
+        if (i == 0)
+            userNames[i]->say([] { return std::string(tr("You")); });
+        else
+            userNames[i]->text = s->player_name ? s->player_name->text : "";
         profileImgs[i]->sprite = s->player_profile ? s->player_profile->sprite : nullptr;
         winGlow[i]->setActive(int(i) == first);
         if (i < keySpin.size()) keySpin[i]->setEnabled(int(i) == first);
         keyTexts[i]->text = int(i) == first ? "2" : (int(i) == second && seats.size() > 2) ? "1" : "0";
         auto place = std::find(order.begin(), order.end(), int32_t(i));
-        static const char* kPlaces[] = {"1st", "2nd", "3rd", "4th"};
-        if (i < placeTexts.size())
-            placeTexts[i]->text = place == order.end() ? "" : kPlaces[std::min<size_t>(3, size_t(place - order.begin()))];
+        static const Msg kPlaces[] = {NC_("place", "1st"), NC_("place", "2nd"), NC_("place", "3rd"),
+                                      NC_("place", "4th")};
+        if (i < placeTexts.size()) {
+            if (place == order.end()) {
+                placeTexts[i]->say(nullptr);
+            } else {
+                const Msg m = kPlaces[std::min<size_t>(3, size_t(place - order.begin()))];
+                placeTexts[i]->say([m] { return std::string(tr(m)); });
+            }
+        }
     }
     if (winnerTag.size() >= 2) {
         winnerTag[0]->setActive(first == 0);
@@ -192,9 +204,11 @@ void SoloWinCell::AddSoloWinCell() {
         headline = bannerTexts[first == 0 ? 0 : 1];
         if (first > 0 && size_t(first) < seats.size() && seats[size_t(first)]->player_name &&
             !seats[size_t(first)]->player_name->text.empty())
-            headline->text = seats[size_t(first)]->player_name->text + " wins";
+            headline->say([name = seats[size_t(first)]->player_name->text] {
+                return fill(tr("{name} wins"), {{"name", name}});
+            });
         else if (first != 0)
-            headline->text = "Game over";
+            headline->say([] { return std::string(tr("Game over")); });
     }
     if (first == 0) {
         GS::Inst->myProfile.myInfo->chip += 2;
@@ -234,7 +248,7 @@ void BuildResultContent(Object& o, WinUI& win) {
 
     auto& cell = panel.addComponent<SoloWinCell>();
     win.soloWincell = &cell;
-    const char* bannerText[2] = {"You win!", "Game over"};
+    const Msg bannerText[2] = {N_("You win!"), N_("Game over")};
     const char* bannerPic[2] = {"UI/banner_win", "UI/banner_lose"};
     for (int i = 0; i < 2; ++i) {
         auto& b = addImage(panel, i == 0 ? "WinBanner" : "LoseBanner", resources().sprite(bannerPic[i]), {0, 262},
@@ -282,13 +296,15 @@ void BuildResultContent(Object& o, WinUI& win) {
         cell.playersList.push_back(&row);
     }
     Ref<WinUI> winRef(&win);
-    auto& cont = addButton(panel, "ContinueButton", "continue", resources().sprite("UI/button_primary"), {150, -220},
-                           {240, 66}, "Continue", {.size = 26, .bold = true, .color = kCharcoal}, 24);
+    auto& cont = addButton(panel, "ContinueButton", "continue",
+                           resources().sprite("UI/button_primary"), {150, -220}, {240, 66},
+                           N_("Continue"), {.size = 26, .bold = true, .color = kCharcoal}, 24);
     cont.onClick.push_back([winRef] {
         if (winRef) winRef->onContinueBtnClick();
     });
-    auto& exit = addButton(panel, "ExitButton", "exit", resources().sprite("UI/button_secondary"), {-150, -220},
-                           {240, 66}, "Exit", {.size = 26, .bold = true, .color = kCharcoal}, 24);
+    auto& exit = addButton(panel, "ExitButton", "exit", resources().sprite("UI/button_secondary"),
+                           {-150, -220}, {240, 66}, N_("Exit"),
+                           {.size = 26, .bold = true, .color = kCharcoal}, 24);
     exit.onClick.push_back([winRef] {
         if (winRef) winRef->onExitBtnClick();
     });

@@ -42,16 +42,18 @@ inline AppDeps drawingFrom(Draws& draws) {
 }
 
 // The app as `mirel --headless` would start it, initialised (nothing has run a frame yet), with
-// the test's fakes in `deps` (which must outlive it).
+// the test's fakes in `deps` (which must outlive it), in the language `lang` (--lang; empty:
+// a headless run's English).
 inline std::unique_ptr<App> makeHeadlessApp(const std::filesystem::path& dataDir,
                                             std::optional<uint64_t> seed = {}, int table = 0,
-                                            AppDeps deps = {}) {
+                                            AppDeps deps = {}, std::string lang = {}) {
     AppOptions o;
     o.headless = true;
     o.script = "-";
     o.dataDir = dataDir;
     o.seed = seed;
     o.table = table;
+    o.lang = std::move(lang);
     auto app = std::make_unique<App>(o, std::move(deps));
     if (!app->init()) return nullptr;
     return app;

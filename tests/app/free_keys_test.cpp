@@ -95,8 +95,11 @@ TEST_F(FreeKeys, AVideoPaysTheAmountAtTheDrawnPositionAndClosesWithoutARoll) {
         EXPECT_EQ(DashboardUI::Inst->userChip->text, GS::Inst->FormatNumber(chip()));
         ASSERT_EQ(alerts().size(), 1u);
         EXPECT_EQ(alerts()[0]->Title->text, "Rewarded");
-        EXPECT_NE(alerts()[0]->Msg->text.find("You got " + std::to_string(table[pos]) + " keys"),
-                  std::string::npos);
+        // One key is "1 key", every other amount the message as it always was.
+        const std::string got =
+            "You got " + std::to_string(table[pos]) + (table[pos] == 1 ? " key " : " keys ");
+        EXPECT_NE(alerts()[0]->Msg->text.find(got + "from view ad."), std::string::npos)
+            << alerts()[0]->Msg->text;
         closeAlerts();
     }
     for (const auto& e : lobby::lobbyEvents())

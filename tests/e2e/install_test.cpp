@@ -57,7 +57,10 @@ TEST_F(Installed, EveryFileIsWhereTheDesktopLooksForIt) {
           fs::path("share/mirel/config/mirel.json"),
           fs::path("share/mirel/config/pages/privacy.html"),
           fs::path("share/applications/" + id + ".desktop"),
-          fs::path("share/metainfo/" + id + ".metainfo.xml")})
+          fs::path("share/metainfo/" + id + ".metainfo.xml"),
+          fs::path("share/locale/ru/LC_MESSAGES/mirel.mo"),
+          fs::path("share/locale/pt_BR/LC_MESSAGES/mirel.mo"),
+          fs::path("share/mirel/config/pages/rules/mirel.de.html")})
         EXPECT_TRUE(fs::exists(prefix() / p)) << p;
     EXPECT_FALSE(fs::exists(prefix() / "share/mirel/assets/assets.stamp"));
     for (int size : kIconSizes) {
@@ -72,6 +75,12 @@ TEST_F(Installed, EveryFileIsWhereTheDesktopLooksForIt) {
         readText((prefix() / "share/applications" / (id + ".desktop")).string());
     EXPECT_NE(desktop.find("Exec=mirel\n"), std::string::npos) << desktop;
     EXPECT_NE(desktop.find("Icon=" + id + "\n"), std::string::npos) << desktop;
+    // Merged from the catalogues: the menu shows the entry in the desktop's language.
+    EXPECT_NE(desktop.find("Comment[de]="), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("GenericName[ru]=Карточная игра\n"), std::string::npos) << desktop;
+    const std::string meta =
+        readText((prefix() / "share/metainfo" / (id + ".metainfo.xml")).string());
+    EXPECT_NE(meta.find("xml:lang=\"tr\""), std::string::npos);
     // The desktop's own checkers, where they are installed (scripts/install-deps.sh does).
     std::string out;
     if (runShell("command -v desktop-file-validate >/dev/null") == 0) {
@@ -92,7 +101,19 @@ TEST_F(Installed, TheInstalledGameAndServerRunFromTheirPrefix) {
                      "--data-dir", data.string()});
         ASSERT_TRUE(game.ok("wait 5"));
         EXPECT_EQ(game.send("state")["result"].value("screen", ""), "Dashboard");
+        EXPECT_EQ(game.send("tree Dashboard/Commands/Label_setting")["result"].value("text", ""),
+                  "Settings");
         EXPECT_TRUE(game.ok("screenshot " + shot.string()));
+        EXPECT_TRUE(game.ok("quit"));
+        EXPECT_EQ(game.finish(), 0);
+    }
+    {
+        // The installed catalogues, found from the program's own place.
+        Driven game({(prefix() / "bin/mirel").string(), "--headless", "--script", "-", "--offline",
+                     "--data-dir", data.string(), "--lang", "pl"});
+        ASSERT_TRUE(game.ok("wait 5"));
+        EXPECT_EQ(game.send("tree Dashboard/Commands/Label_setting")["result"].value("text", ""),
+                  "Ustawienia");
         EXPECT_TRUE(game.ok("quit"));
         EXPECT_EQ(game.finish(), 0);
     }

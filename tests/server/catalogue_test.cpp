@@ -232,6 +232,46 @@ TEST_P(Catalogue, UpdateCheckAnswersTheReleaseFileOr404) {
 }
 
 // Reads the width and height from a PNG's header.
+// The rules and privacy pages come in the language asked for (the game's "lang", else a
+// browser's Accept-Language) when a copy in it ships, in English otherwise; a language that is
+// not a plain code never names a file.
+TEST_P(Catalogue, PagesComeInTheAskedLanguageWhenOneShips) {
+    writeFile(dir_ / "pages" / "rules" / "mirel.ru.html", "<html>правила</html>");
+    writeFile(dir_ / "pages" / "rules" / "mirel.pt_BR.html", "<html>regras</html>");
+    writeFile(dir_ / "pages" / "privacy.de.html", "<html>Datenschutz</html>");
+    writeFile(dir_ / "pages" / "rules" / "mirel.secret.html", "not a language");
+    struct Case {
+        std::string path, acceptLanguage, body, language;
+    };
+    const Case cases[] = {
+        {"/rules/mirel?det=11&lang=ru", "", "<html>правила</html>", "ru"},
+        {"/rules/mirel?lang=pt_BR", "", "<html>regras</html>", "pt_BR"},
+        {"/rules/mirel?lang=de", "", "<html>rules of mirel</html>", ""},    // no German copy
+        {"/rules/mirel?lang=en", "ru", "<html>rules of mirel</html>", ""},  // English asked for
+        {"/rules/mirel", "de-DE,ru;q=0.8", "<html>правила</html>", "ru"},   // the first with a copy
+        {"/rules/mirel", "pt-br", "<html>regras</html>", "pt_BR"},
+        {"/rules/mirel", "pt-PT, pt", "<html>rules of mirel</html>", ""},
+        {"/rules/mirel?lang=secret", "", "<html>rules of mirel</html>", ""},
+        {"/rules/mirel?lang=..%2F..%2Fsecret", "../secret", "<html>rules of mirel</html>", ""},
+        {"/home/privacy?lang=de", "", "<html>Datenschutz</html>", "de"},
+        {"/home/privacy", "fr-CH, de;q=0.5", "<html>Datenschutz</html>", "de"},
+        {"/home/privacy?lang=ru", "", "<html>privacy</html>", ""},
+    };
+    for (const Case& c : cases) {
+        httplib::Headers headers;
+        if (!c.acceptLanguage.empty()) headers.emplace("Accept-Language", c.acceptLanguage);
+        auto r = http().Get(c.path.c_str(), headers);
+        ASSERT_TRUE(r) << c.path;
+        EXPECT_EQ(r->status, 200) << c.path << " " << c.acceptLanguage;
+        EXPECT_EQ(r->body, c.body) << c.path << " " << c.acceptLanguage;
+        EXPECT_EQ(r->get_header_value("Content-Language"), c.language)
+            << c.path << " " << c.acceptLanguage;
+    }
+    auto missing = http().Get("/rules/nothing?lang=ru");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+}
+
 std::pair<int, int> pngSize(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     unsigned char h[24] = {};

@@ -78,16 +78,9 @@ void arrow(cairo_t* cr, double x0, double y0, double x1, double y1, double bend 
     cairo_fill(cr);
 }
 
-// A short label in bold letters, white with a dark outline.
-void label(cairo_t* cr, const char* text, double cx, double cy, double size = 40, Rgb fill = palette::kWhite) {
-    boldTextPath(cr, text, cx, cy, size);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_width(cr, 7);
-    setColor(cr, hex(0x0b2e1c));
-    cairo_stroke_preserve(cr);
-    setColor(cr, fill);
-    cairo_fill(cr);
-}
+// The words that go with the pictures are not drawn into them: the help page lays them over
+// the pictures in the player's language (kPictureWords in screens/help_ui.cpp), where these
+// coordinates, in the pictures' pixels, are kept.
 
 // A fan of face-down cards (a robot's hand).
 void backFan(cairo_t* cr, const Deck& deck, double cx, double cy, int n, double h = 120) {
@@ -105,7 +98,6 @@ Canvas dealAndTrump(const Deck& deck) {
     // The talon with the trump turned across under it.
     card(cr, deck, of(kTrump, 10), 250, 290, 90, true);
     for (int i = 0; i < 4; ++i) card(cr, deck, kBackCell, 210 - i * 3, 290 - i * 3);
-    label(cr, "TRUMP", 250, 470, 38, palette::kGold);
     // Two robots' hands and the user's six cards with the lowest trump lifted.
     backFan(cr, deck, 720, 120, 6);
     backFan(cr, deck, 1320, 120, 6);
@@ -115,8 +107,6 @@ Canvas dealAndTrump(const Deck& deck) {
         bool low = i == 4;
         card(cr, deck, hand[i], x, low ? 370 : 400, (i - 2.5) * 4, low);
     }
-    label(cr, "6 CARDS EACH", 1040, 230, 40);
-    label(cr, "LOWEST TRUMP LEADS", 1040, 530, 34, palette::kGold);
     return c;
 }
 
@@ -127,16 +117,11 @@ Canvas attackAndBeat(const Deck& deck) {
     // Two attacks, each beaten: a higher card of the suit, and a trump over a plain suit.
     card(cr, deck, of('L', 9), 300, 260, -4);
     card(cr, deck, of('L', 12), 345, 300, 14);
-    label(cr, "HIGHER, SAME SUIT", 330, 500, 34);
     card(cr, deck, of('K', 14), 800, 260, -4);
     card(cr, deck, of(kTrump, 7), 845, 300, 14, true);
-    label(cr, "ANY TRUMP", 820, 500, 34, palette::kGold);
     // The attacker adds a card of a rank already on the table.
     card(cr, deck, of('F', 9), 1300, 260, -4);
     arrow(cr, 1130, 150, 1230, 200, -30);
-    label(cr, "ADD SAME RANK", 1300, 500, 34);
-    label(cr, "ATTACK", 180, 60, 34);
-    label(cr, "DEFEND", 470, 60, 34);
     arrow(cr, 260, 90, 300, 140, 20);
     arrow(cr, 440, 90, 360, 180, -20);
     return c;
@@ -151,13 +136,10 @@ Canvas takeAndThrowIn(const Deck& deck) {
     card(cr, deck, of('F', 11), 340, 270, 14);
     card(cr, deck, of('K', 11), 560, 230, -4);
     card(cr, deck, of('L', 11), 780, 230, -4, true);
-    label(cr, "+ THROW IN", 780, 440, 38, palette::kGold);
     backFan(cr, deck, 220, 470, 4, 100);
     arrow(cr, 240, 400, 700, 260, 60);
     backFan(cr, deck, 1320, 300, 7);
     arrow(cr, 900, 230, 1200, 280, -50);
-    label(cr, "TAKE ALL", 1320, 470, 42);
-    label(cr, "UP TO 6 ATTACK CARDS", 560, 70, 34);
     return c;
 }
 
@@ -172,7 +154,6 @@ Canvas refillAndEnd(const Deck& deck) {
     arrow(cr, 320, 360, 520, 420, 40);
     backFan(cr, deck, 640, 130, 6, 110);
     backFan(cr, deck, 640, 410, 6, 110);
-    label(cr, "REFILL TO 6", 640, 280, 38);
     // The winner's keys and the loser's last cards.
     for (int i = 0; i < 2; ++i) {
         keyPath(cr, 1020 + i * 10, 170 + i * 70, 34, 120);
@@ -182,11 +163,8 @@ Canvas refillAndEnd(const Deck& deck) {
         setColor(cr, hex(0x7a5a14));
         cairo_stroke(cr);
     }
-    label(cr, "FIRST OUT WINS", 1110, 370, 40, palette::kGold);
     card(cr, deck, of('L', 6), 1420, 200, -8);
     card(cr, deck, of('K', 7), 1460, 215, 8);
-    label(cr, "LAST LOSES", 1440, 370, 36, hex(0xf0a39d));
-    label(cr, "TALON EMPTY + NO CARDS = OUT", 1000, 500, 32);
     return c;
 }
 
@@ -228,21 +206,13 @@ Canvas keys(const Deck& deck) {
     keycap(cr, "\u2192", 226, 360, 86);
     keycap(cr, "1-9", 340, 360, 110, 30);
     keycap(cr, "ENTER", 240, 460, 170, 30);
-    label(cr, "PICK", 460, 360, 34);
-    label(cr, "PLAY", 400, 460, 34, palette::kGold);
     // Take and pass at the table.
     keycap(cr, "T", 700, 150, 86);
-    label(cr, "TAKE", 830, 150, 36);
     keycap(cr, "P", 700, 260, 86);
-    label(cr, "PASS", 830, 260, 36);
     // Buttons and pop-ups, the back key, the full screen.
     keycap(cr, "TAB", 1100, 150, 130, 30);
-    label(cr, "NEXT BUTTON", 1330, 150, 34);
     keycap(cr, "ESC", 1100, 260, 130, 30);
-    label(cr, "BACK", 1280, 260, 36, palette::kGold);
     keycap(cr, "F11", 1100, 370, 130, 30);
-    label(cr, "FULL SCREEN", 1330, 370, 34);
-    label(cr, "ENTER OR SPACE PRESSES IT", 1200, 480, 32);
     return c;
 }
 

@@ -187,6 +187,26 @@ Canvas privacy() {
     return std::move(g.canvas);
 }
 
+// A globe: the outline, the equator and two parallels, and the meridians as ellipses.
+Canvas language() {
+    Glyph g;
+    cairo_set_line_width(g.cr, 5);
+    circle(g.cr, 48, 48, 34);
+    cairo_stroke(g.cr);
+    g.line(14, 48, 82, 48);
+    g.line(20, 31, 76, 31);
+    g.line(20, 65, 76, 65);
+    g.line(48, 14, 48, 82);
+    cairo_stroke(g.cr);
+    cairo_save(g.cr);
+    cairo_translate(g.cr, 48, 48);
+    cairo_scale(g.cr, 0.45, 1);
+    cairo_arc(g.cr, 0, 0, 34, 0, 6.2832);
+    cairo_restore(g.cr);
+    cairo_stroke(g.cr);
+    return std::move(g.canvas);
+}
+
 Canvas rules() {
     Glyph g;
     cairo_set_line_width(g.cr, 6);
@@ -440,6 +460,7 @@ std::vector<Picture> iconPictures() {
             icon("feedback", feedback),
             icon("privacy", privacy),
             icon("rules", rules),
+            icon("language", language),
             icon("sound", sound),
             icon("music", music),
             icon("vibrate", vibrate),
