@@ -28,15 +28,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of our own: Xvfb picks a free number and writes it to the pipe.
-exec 3> >(cat > "$TMP/display")
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$TMP/display" ] && break; sleep 0.1; done
-[ -s "$TMP/display" ] || { echo "idle_cpu_bench: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$TMP/display")"
-export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
+# A display of our own: Xvfb picks a free number.
+source "$(dirname "$0")/private_display.sh"
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }  # comm is "(mirel)": no spaces
 # cpu PID SECONDS: the process's CPU over that wall time, in % of one core.

@@ -21,6 +21,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/text.h"
 #include "state/gs.h"
 #include "table/play_ui.h"
 #include "table/robot_players.h"
@@ -98,6 +99,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static GameEvents::Subscription hearing =
         app->playSetup().events.listen([](const GameEvent& ev) { referee->onEvent(ev); });
     app->playSetup().robots.budget = {4, 0};
+    // The first look-up of a font starts fontconfig, which keeps a little of what it allocates
+    // out of reach for good. Done here, it is not charged to the first input that shows a toast.
+    (void)platform::measureText(platform::TextStyle{}, "warm up");
+    (void)platform::measureText(platform::TextStyle{.bold = true}, "warm up");
     // The first table, dealt and played to its end, so that every input starts from a result.
     for (int i = 0; i < 60 * 60 * 20 && !over(); ++i) {
         if (userTurn()) {

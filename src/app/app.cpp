@@ -473,6 +473,9 @@ Json App::stateJson() {
                  {"timeScale", engine_->clock().timeScale()}};
     s["paused"] = paused_;
     s["frames"] = {{"drawn", frames_.drawn()}, {"skipped", frames_.skipped()}};
+    const TextCacheStats text = textCacheStats();
+    s["caches"] = {
+        {"text", {{"entries", text.entries}, {"pictures", text.pictures}, {"bytes", text.bytes}}}};
     s["network"] = isNetworkReachable();
     Json http = Json::array();
     for (const HttpRecord& r : http_->history())

@@ -105,7 +105,7 @@ void App::wireAdverts() {
         // The cover under the app-open advert: the felt with the logo, as at start-up.
         Object& cover = aObj.createChild("OpenAdCover");
         cover.setSize(kCanvasWidth, kCanvasHeight);
-        cover.addComponent<ImageView>(resources().sprite("UI/felt"));
+        cover.addComponent<ImageView>(resources().sprite("UI/felt")).fillsWindow = true;
         addImage(cover, "Logo", resources().sprite("UI/logo"), {0, 40}, {220, 220}).raycastTarget = false;
         cover.setActive(false);
         a.openAdDummy = &cover;

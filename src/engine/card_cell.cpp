@@ -1,6 +1,7 @@
 // Card view input: taps lift and lower, a double tap or a drag throws.
 #include "engine/card_cell.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/distribut_ui.h"
@@ -50,6 +51,7 @@ void CardCell::onDisable() {
     if (RoundHost* h = tapHost_.get(); h && tapToken_) h->cardTaps().unsubscribe(tapToken_);
     tapToken_ = 0;
     tapHost_ = {};
+    if (dragged_) endDrag();
 }
 
 void CardCell::setCard(CARD* card) {
@@ -75,6 +77,9 @@ void CardCell::madeAgain() {
     isCardUp = false;
     lastTimeClick = 0;
     liftedByPointer_ = false;
+    dragged_ = false;
+    refusedClickAt_ = -1;
+    shaking_ = false;
 }
 
 void CardCell::showFace() {
@@ -148,8 +153,13 @@ void CardCell::onCompleteCardAnim() {
                                             : CardTint::Normal);
 }
 
+namespace {
+// The card being held: no other card lifts under a pointer that carries one.
+Ref<CardCell> gHeld;
+}  // namespace
+
 void CardCell::onPointerEnter(const PointerEvent&) {
-    if (!isAbleToclick) return;
+    if (!isAbleToclick || gHeld) return;
     if (DistributUI::Inst && DistributUI::Inst->isDistribution) return;
     broadcastTap();
     liftedByPointer_ = isCardUp;
@@ -171,7 +181,18 @@ bool CardCell::mayThrow() const {
 }
 
 void CardCell::onPointerClick(const PointerEvent& e) {
-    if (!mayThrow()) return;
+    if (!mayThrow()) {
+        // Ignored as far as the taps go (the double tap's time stays); a second click within
+        // the double tap's interval says why nothing happens.
+        if (!isAbleToclick || (DistributUI::Inst && DistributUI::Inst->isDistribution)) return;
+        if (refusedClickAt_ >= 0 && std::fabs(e.clickTime - refusedClickAt_) < 0.4 - kTimeEpsilon) {
+            Refuse();
+            refusedClickAt_ = -1;
+        } else {
+            refusedClickAt_ = e.clickTime;
+        }
+        return;
+    }
     // Click times are frame times; the margin keeps 0.4 s apart from reading as 0.39999.
     if (std::fabs(e.clickTime - lastTimeClick) < 0.4 - kTimeEpsilon) {
         ThrowCard();
@@ -191,8 +212,92 @@ void CardCell::onPointerClick(const PointerEvent& e) {
     lastTimeClick = e.clickTime;
 }
 
+void CardCell::onBeginDrag(const PointerEvent& e) {
+    // Only a card of the hand, while nothing is dealt, lifts off and follows the pointer.
+    if (!isAbleToclick || !gameObject()->parent() || gHeld ||
+        (DistributUI::Inst && DistributUI::Inst->isDistribution))
+        return;
+    Object& o = object();
+    cancelTweens(o);
+    shaking_ = false;
+    dragged_ = true;
+    gHeld = this;
+    restPosition_ = o.localPosition();
+    restSibling_ = o.siblingIndex();
+    const Vec3 at = o.position();
+    const Vec2 press = screenToCanvas(e.pressPosition);
+    grip_ = {at.x - press.x, at.y - press.y};
+    // Down from a tap's or the pointer's lift: the hand's rest is where it goes back to.
+    if (isCardUp) restPosition_.y = cardinitY;
+    isCardUp = false;
+    liftedByPointer_ = false;
+    o.setLocalEulerAngles({0, 0, 0});
+    o.setLocalScale(kHeldScale);
+    o.setAsLastSibling();
+    onDrag(e);
+}
+
+void CardCell::onDrag(const PointerEvent& e) {
+    if (!dragged_) return;
+    Object& o = object();
+    // A layout of the hand begun meanwhile (cards taken in) must not pull the card away.
+    if (isTweening(o)) cancelTweens(o);
+    if (Object* p = o.parent(); p && p->child(p->childCount() - 1) != &o) o.setAsLastSibling();
+    const Vec2 at = screenToCanvas(e.position);
+    o.setPosition({at.x + grip_.x, at.y + grip_.y, o.position().z});
+}
+
 void CardCell::onEndDrag(const PointerEvent&) {
-    if (mayThrow()) ThrowCard();
+    if (!dragged_) {
+        if (mayThrow()) ThrowCard();
+        return;
+    }
+    // The rule is the same as for any drag: released anywhere, a card that may be thrown goes,
+    // from where it was let go; any other goes back and says so.
+    if (mayThrow()) {
+        dragged_ = false;
+        if (gHeld.get() == this) gHeld.reset();
+        ThrowCard();
+        return;
+    }
+    endDrag();
+    Refuse();
+}
+
+void CardCell::endDrag() {
+    dragged_ = false;
+    if (gHeld.get() == this) gHeld.reset();
+    Object& o = object();
+    if (Object* p = o.parent(); p && !o.destroyed())
+        o.setSiblingIndex(std::min(restSibling_, int(p->childCount()) - 1));
+    tweenScale(o, {1, 1, 1}, 0.15).setEase(Ease::OutQuad);
+    // Back to its place, which the hand's layout knows best (it may have changed meanwhile).
+    DistributUI* d = DistributUI::Inst;
+    if (d && std::find(d->UserCards.begin(), d->UserCards.end(), this) != d->UserCards.end())
+        d->RearrangeUserCards(false);
+    else
+        tweenMoveLocal(o, restPosition_, 0.25).setEase(Ease::OutQuad);
+    onCompleteCardAnim();
+}
+
+void CardCell::Refuse() {
+    // A few swings about the screen axis, dying away: a value tween, so that it drives no
+    // property another tween of the card may be driving (the way back into the hand).
+    if (shaking_) return;
+    shaking_ = true;
+    const float base = object().localEulerAngles().z;
+    tweenValue(object(), 0, 1, 0.35)
+        .onUpdate([this, base](float t) {
+            Vec3 e = object().localEulerAngles();
+            e.z = base + 7.f * std::sin(t * 6.f * 3.14159265f) * (1.f - t);
+            object().setLocalEulerAngles(e);
+        })
+        .onComplete([this, base] {
+            Vec3 e = object().localEulerAngles();
+            e.z = base;
+            object().setLocalEulerAngles(e);
+            shaking_ = false;
+        });
 }
 
 void CardCell::onKeyFocus(bool focused) {
@@ -203,8 +308,12 @@ void CardCell::onKeyFocus(bool focused) {
 }
 
 bool CardCell::onKeySubmit() {
-    // The second tap of a double tap, with its test; a card that may not be thrown stays.
-    if (mayThrow()) ThrowCard();
+    // The second tap of a double tap, with its test; a card that may not be thrown stays, and
+    // shakes.
+    if (mayThrow())
+        ThrowCard();
+    else if (isAbleToclick && !(DistributUI::Inst && DistributUI::Inst->isDistribution))
+        Refuse();
     return true;
 }
 

@@ -1,7 +1,11 @@
 // CardCell: the view of one card and the user's touches on it. A single tap lifts the card (and
 // lowers any other), a second tap on the same card within 0.4 s or a drag throws it. Which cards
-// may be thrown is decided by the round engine, through the button's interactable flag. The
-// pointer passing onto a card lifts it, and passing off again lowers it unless a tap chose it.
+// may be thrown is decided by the round engine, through the button's interactable flag and its
+// rules (DistributUI::userMayThrow). The pointer passing onto a card lifts it, and passing off
+// again lowers it unless a tap chose it. A card of the hand held with the button follows the
+// pointer, lifted over the others; released, it goes to the table when it may be thrown and
+// back to its place in the hand otherwise. A card that may not be thrown, dragged, double-tapped
+// or submitted from the keyboard, gives a short shake instead of nothing.
 // The taps, tints and sounds come from the round engine's host (engine/round_links.h).
 // The keyboard's focus on a card (the hand's row, platform/focus.h) lifts and lowers it the
 // same way, and Enter or Space on it takes the double tap's path.
@@ -62,12 +66,22 @@ public:
     void onPointerEnter(const platform::PointerEvent&) override;
     void onPointerExit(const platform::PointerEvent&) override;
     void onPointerClick(const platform::PointerEvent& e) override;
+    void onBeginDrag(const platform::PointerEvent& e) override;
+    void onDrag(const platform::PointerEvent& e) override;
     void onEndDrag(const platform::PointerEvent&) override;
     // The keyboard: focus as the pointer passing on and off, Enter as the double tap.
     void onKeyFocus(bool focused) override;
     bool onKeySubmit() override;
     bool acceptsKeyFocus() const override { return isAbleToclick; }
     std::string_view typeName() const override { return "CardCell"; }
+
+    // The card is being held with the pointer.
+    bool dragged() const { return dragged_; }
+    // The shake of a card that may not be thrown: 0.35 s about the screen axis.
+    void Refuse();
+
+    // How much larger a held card is than in the hand.
+    static constexpr float kHeldScale = 1.08f;
 
 private:
     // The click's and the drag's test: the card may be thrown now.
@@ -76,6 +90,15 @@ private:
     int tapToken_ = 0;
     LinkRef<RoundHost> tapHost_;    // whose card taps it hears
     bool liftedByPointer_ = false;  // up because the pointer came onto it, not through a tap
+    // The drag: where the card lay and in which place among its siblings, and where the pointer
+    // holds it (the card's position less the pointer's, canvas units).
+    bool dragged_ = false;
+    platform::Vec3 restPosition_{};
+    int restSibling_ = 0;
+    platform::Vec2 grip_{};
+    void endDrag();
+    double refusedClickAt_ = -1;  // the last click on a card that may not be thrown
+    bool shaking_ = false;
     CARD blank_;  // the blank card a new view shows until it is dealt
 };
 

@@ -270,9 +270,10 @@ void BuildDashboard(Object& root, const LobbySetup& setup) {
     const Color kGold = Color::rgba8(0xe8, 0xb6, 0x4c);
     const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
     auto& ui = root.addComponent<DashboardUI>(setup);
-    addImage(root, "Background", resources().sprite("UI/felt_lobby"), {0, 0},
-             {kCanvasWidth, kCanvasHeight})
-        .raycastTarget = false;
+    auto& felt = addImage(root, "Background", resources().sprite("UI/felt_lobby"), {0, 0},
+                          {kCanvasWidth, kCanvasHeight});
+    felt.raycastTarget = false;
+    felt.fillsWindow = true;  // the felt runs on into a window's bars
 
     // Header: picture, name, keys across the top.
     Object& header = root.createChild("Header");

@@ -129,7 +129,10 @@ Button& addOffer(Object& panel, const std::string& name, float x, const std::str
     addImage(card, "Halo", resources().sprite("UI/glow_ring"), {0, 78}, {128, 128},
              Color{1, 1, 1, 0.7f})
         .raycastTarget = false;
-    addImage(card, "Icon", resources().sprite(icon), {0, 78}, {84, 84}).raycastTarget = false;
+    // The white icon on a dark disc inside the ring: on the pale card alone it would not read.
+    addImage(card, "Disc", resources().sprite("UI/badge"), {0, 78}, {108, 108}).raycastTarget =
+        false;
+    addImage(card, "Icon", resources().sprite(icon), {0, 78}, {64, 64}).raycastTarget = false;
     addText(card, "Heading", heading,
             {.size = 24, .bold = true, .color = kCharcoal, .align = kAlignCentre}, {0, -5},
             {310, 34})
@@ -141,7 +144,7 @@ Button& addOffer(Object& panel, const std::string& name, float x, const std::str
         false;
     addText(
         row, "Text", std::string(),
-        {.size = 20, .bold = true, .color = Color::rgba8(0x9a, 0x6b, 0x12), .align = kAlignCentre},
+        {.size = 20, .bold = true, .color = Color::rgba8(0x6e, 0x4c, 0x0b), .align = kAlignCentre},
         {14, 0}, {200, 30})
         .say(std::move(amounts))
         .shrinkToFit = true;

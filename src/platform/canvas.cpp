@@ -148,6 +148,7 @@ Canvas::~Canvas() {
 void Canvas::beginFrame() {
     stats_ = {};
     clips_.clear();
+    beyond_.reset();
     if (recording_) {
         hash_ = 0xcbf29ce484222325ull;
         mixWord(uint64_t(width_) << 32 | uint32_t(height_));
@@ -188,6 +189,9 @@ void Canvas::mix(const std::array<Vec2, 4>& corners) {
 void Canvas::bindFrameTarget() {
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
+    // Kept: once the frame target is bound, the renderer reports the target's size instead.
+    windowW_ = ow;
+    windowH_ = oh;
     drawingToTarget_ = ow > 0 && oh > 0 && (ow < width_ || oh < height_) &&
                        std::min(double(ow) / width_, double(oh) / height_) < 0.999;
     if (!drawingToTarget_) {
@@ -243,13 +247,96 @@ void Canvas::shrinkOntoWindow() {
         sh = hh;
     }
     SDL_SetRenderTarget(renderer_.get(), nullptr);
-    // The letterbox bars keep the colour of the frame's own background.
+    // The letterbox bars keep the colour of the frame's own background, or show its ground.
     const SDL_Color bars = toSdl(background_);
     SDL_RenderSetClipRect(renderer_.get(), nullptr);
     SDL_SetRenderDrawColor(renderer_.get(), bars.r, bars.g, bars.b, bars.a);
     SDL_RenderClear(renderer_.get());
+    if (beyond_) drawBeyondCanvas();
     // The logical size maps the whole canvas onto the letterboxed viewport.
     SDL_RenderCopy(renderer_.get(), src, nullptr, nullptr);
+}
+
+namespace {
+
+// Where a picture covering a window of ow x oh pixels lies, and where the canvas lies in it.
+struct Cover {
+    double scale, x, y;       // the picture: pixels of the window per picture pixel, its corner
+    double canvasX, canvasY;  // the canvas's corner in the window
+    double canvasW, canvasH;
+};
+
+Cover coverOf(Rect src, double ow, double oh, double cw, double ch) {
+    Cover c;
+    c.scale = std::max(ow / src.w, oh / src.h);
+    c.x = (ow - src.w * c.scale) / 2;
+    c.y = (oh - src.h * c.scale) / 2;
+    const double k = std::min(ow / cw, oh / ch);
+    c.canvasW = cw * k;
+    c.canvasH = ch * k;
+    c.canvasX = (ow - c.canvasW) / 2;
+    c.canvasY = (oh - c.canvasH) / 2;
+    return c;
+}
+
+}  // namespace
+
+void Canvas::fillBeyondCanvas(const Sprite& ground, Color tint, Color over) {
+    if (!ground.image) return;
+    if (recording_) {
+        mixWord(9);
+        mix(ground);
+        mix(tint);
+        mix(over);
+        return;
+    }
+    if (!window_) return;
+    beyond_ = std::make_shared<Sprite>(ground);
+    beyondTint_ = tint;
+    beyondOver_ = over;
+    // Drawn into the frame target, the canvas has no room beyond itself: present() draws the
+    // ground on the window before it copies the canvas on top.
+    if (!downscaling()) drawBeyondCanvas();
+}
+
+Rect Canvas::groundPart(const Sprite& ground) const {
+    const Rect src = ground.sourceRect();
+    const int ow = windowW_, oh = windowH_;
+    if (!window_ || src.w <= 0 || src.h <= 0 || ow <= 0 || oh <= 0) return src;
+    const Cover c = coverOf(src, ow, oh, width_, height_);
+    return {float(src.x + (c.canvasX - c.x) / c.scale), float(src.y + (c.canvasY - c.y) / c.scale),
+            float(c.canvasW / c.scale), float(c.canvasH / c.scale)};
+}
+
+void Canvas::drawBeyondCanvas() {
+    const CachedTexture* tex = beyond_ ? textureFor(beyond_->image) : nullptr;
+    if (!tex || !tex->texture) return;
+    SDL_Renderer* r = renderer_.get();
+    const int ow = windowW_, oh = windowH_;
+    const Rect src = beyond_->sourceRect();
+    if (ow <= 0 || oh <= 0 || src.w <= 0 || src.h <= 0) return;
+    const Cover c = coverOf(src, ow, oh, width_, height_);
+    // In window pixels: no logical size, no viewport, no clip while it is drawn.
+    SDL_RenderSetLogicalSize(r, 0, 0);
+    SDL_RenderSetViewport(r, nullptr);
+    SDL_RenderSetScale(r, 1, 1);
+    SDL_RenderSetClipRect(r, nullptr);
+    const SDL_Rect from{int(src.x), int(src.y), int(src.w), int(src.h)};
+    const SDL_FRect to{float(c.x), float(c.y), float(src.w * c.scale), float(src.h * c.scale)};
+    const SDL_Color tint = toSdl(beyondTint_);
+    SDL_SetTextureColorMod(tex->texture.get(), tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(tex->texture.get(), tint.a);
+    SDL_RenderCopyF(r, tex->texture.get(), &from, &to);
+    ++stats_.drawCalls;
+    if (beyondOver_.a > 0.001f) {
+        const SDL_Color o = toSdl(beyondOver_);
+        SDL_SetRenderDrawColor(r, o.r, o.g, o.b, o.a);
+        SDL_RenderFillRect(r, nullptr);
+        ++stats_.drawCalls;
+    }
+    SDL_RenderSetLogicalSize(r, width_, height_);
+    if (drawingToTarget_) SDL_SetRenderTarget(r, frameTarget_.get());
+    applyClip();
 }
 
 void Canvas::sweepTextures() {
@@ -788,6 +875,13 @@ void Canvas::pushClip(Rect r) {
     applyClip();
 }
 
+bool Canvas::hidden(Rect r) const {
+    if (clipEmpty_) return true;
+    Rect in{0, 0, float(width_), float(height_)};
+    if (!clips_.empty()) in = intersect(in, clips_.back());
+    return r.x >= in.x + in.w || r.y >= in.y + in.h || r.x + r.w <= in.x || r.y + r.h <= in.y;
+}
+
 void Canvas::popClip() {
     if (!clips_.empty()) clips_.pop_back();
     if (recording_) mixWord(8);
@@ -883,7 +977,17 @@ Vec2 Canvas::windowToLogical(int x, int y) const {
 }
 
 void Canvas::onResize() {
-    if (window_) SDL_RenderSetLogicalSize(renderer_.get(), width_, height_);
+    if (!window_) return;
+    SDL_RenderSetLogicalSize(renderer_.get(), width_, height_);
+    // Window managers keep to the minimum size when the user drags an edge, not always when a
+    // program asks for a size: a window made smaller than the minimum anyway grows back to it.
+    const Uint32 away = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED;
+    if ((SDL_GetWindowFlags(window_.get()) & away) != 0) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_.get(), &w, &h);
+    if (w > 0 && h > 0 && (w < kMinWindowWidth || h < kMinWindowHeight))
+        SDL_SetWindowSize(window_.get(), std::max(w, kMinWindowWidth),
+                          std::max(h, kMinWindowHeight));
 }
 
 bool Canvas::fullscreen() const {

@@ -74,6 +74,21 @@ public:
     void fillRect(Rect r, Color c);
     void fillRoundedRect(Rect r, float radius, Color c);
 
+    // A window whose shape is not the canvas's shows more than the canvas. For this frame, the
+    // window beyond the canvas shows `ground` fitted to cover the whole window (centred, its
+    // shape kept), with the plain colour `over` laid over all of it (a pop-up's dimming; alpha
+    // 0 for none). The canvas itself shows the part of the same picture that lies under it
+    // (groundPart), so that the picture runs on across the canvas's edges without a seam. Call
+    // after clear(); off-screen there is nothing beyond the canvas.
+    void fillBeyondCanvas(const Sprite& ground, Color tint, Color over);
+    // The region of `ground` under the canvas when the window shows the picture whole: the
+    // sprite's own region off-screen and in a window of the canvas's shape.
+    Rect groundPart(const Sprite& ground) const;
+
+    // Whether nothing of the screen rectangle could show: it lies outside the canvas or the clip
+    // in force (a line of a long page scrolled out of its window).
+    bool hidden(Rect r) const;
+
     // Clips nest: each push intersects with the clip already in force.
     void pushClip(Rect r);
     void popClip();
@@ -131,6 +146,7 @@ private:
     void sweepTextures();
     void bindFrameTarget();   // window: draw into frameTarget_ when the window is smaller
     void shrinkOntoWindow();  // present(): frameTarget_ halved until near size, then copied
+    void drawBeyondCanvas();  // the window's ground and its cover, in window pixels
     void mixWord(uint64_t v) { hash_ = (hash_ ^ v) * 0x100000001b3ull; }  // FNV-1a step
     void mix(float v);
     void mix(Rect r);
@@ -162,6 +178,11 @@ private:
     bool drawingToTarget_ = false;
     DesktopRect windowed_;               // see windowState()
     Color background_ = Color::black();  // of the last clear: the letterbox bars
+    // What fillBeyondCanvas asked for this frame (drawn at once, or by present() when the frame
+    // is drawn into frameTarget_).
+    int windowW_ = 0, windowH_ = 0;  // the window's drawing area in pixels, this frame
+    std::shared_ptr<Sprite> beyond_;
+    Color beyondTint_, beyondOver_;
 };
 
 }  // namespace platform

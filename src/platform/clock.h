@@ -11,6 +11,9 @@ inline constexpr double kFrameSeconds = 1.0 / 60.0;
 // Times within this margin count as reached, so that n frames of 1/60 s meet a wait of n/60 s.
 inline constexpr double kTimeEpsilon = 1e-7;
 
+// The two times everything timed waits in: game time (scaled, frozen at scale 0) and real time.
+enum class TimeBase { Game, Real };
+
 class Clock {
 public:
     double time() const { return time_; }                    // game seconds since start

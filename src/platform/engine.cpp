@@ -21,8 +21,9 @@ Engine* Engine::current() {
 }
 
 Engine::Engine()
-    : tweens_(std::make_unique<TweenManager>(clock_)),
+    : tweens_(std::make_unique<TweenManager>(clock_, &timelines_)),
       input_(std::make_unique<InputRouter>(*this)) {
+    scheduler_.setTimelines(&timelines_);
     previous_ = gCurrent;
     gCurrent = this;
     for (int i = 0; i < 3; ++i) {
@@ -298,10 +299,38 @@ void Engine::destroyNow(std::unique_ptr<Object> obj) {
             if (c->awoken_) c->onDestroy();
             c->life_.kill();
         }
-    for (Object* o : order) o->life_.kill();
+    for (Object* o : order) {
+        o->life_.kill();
+        if (o->ownTimeline_ != 0) endTimeline(*o);
+    }
     order.clear();
     destroying_ = nested;
     obj.reset();
+}
+
+TimelineId Engine::giveOwnTimeline(Object& o) {
+    if (o.ownTimeline_ == 0) o.ownTimeline_ = timelines_.create();
+    return o.ownTimeline_;
+}
+
+void Engine::pauseTimeline(TimelineId id) {
+    if (!timelines_.pause(id)) return;
+    scheduler_.hold(id);
+    tweens_->timingChanged();
+}
+
+void Engine::resumeTimeline(TimelineId id) {
+    if (!timelines_.resume(id)) return;
+    scheduler_.release(id);
+    tweens_->timingChanged();
+}
+
+void Engine::endTimeline(Object& o) {
+    const TimelineId id = std::exchange(o.ownTimeline_, 0);
+    // Whatever still waits on it (calls of components that moved away) goes on on the clock.
+    scheduler_.forget(id);
+    tweens_->forget(id);
+    timelines_.release(id);
 }
 
 void Engine::applyDestructions() {
@@ -400,6 +429,7 @@ void Engine::runLate(std::function<void()> fn) {
 void Engine::step(double realDelta, int64_t frames) {
     inFrame_ = true;
     clock_.advance(realDelta, frames);
+    timelines_.advance();
     scheduler_.beginFrame();
     for (auto& hook : frameHooks_) hook();
     input_->process();

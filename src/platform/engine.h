@@ -45,6 +45,7 @@ public:
     Clock& clock() { return clock_; }
     const Clock& clock() const { return clock_; }
     Scheduler& scheduler() { return scheduler_; }
+    const Timelines& timelines() const { return timelines_; }
     TweenManager& tweens() { return *tweens_; }
     InputRouter& input() { return *input_; }
 
@@ -84,6 +85,19 @@ public:
     void runLate(std::function<void()> fn);
     // Hooks the app adds to step 1 (input pumping, HTTP polling) in registration order.
     void addFrameHook(std::function<void()> hook) { frameHooks_.push_back(std::move(hook)); }
+
+    // --- timelines (timeline.h) ---
+    // Gives `o` and everything under it a timeline of its own, kept while `o` lives (the one it
+    // has, if any). What is already pending under it stays on the time it was given in.
+    TimelineId giveOwnTimeline(Object& o);
+    // Pauses nest; while one is in force the timeline stands still: the sequences' waits, the
+    // calls by name and the tweens of its objects wait, and then go on where they were.
+    void pauseTimeline(TimelineId id);
+    void resumeTimeline(TimelineId id);
+    // The time on `o`'s timeline: what a component that moves something each frame reads.
+    double timeOf(const Object& o, TimeBase base = TimeBase::Game) const {
+        return timelines_.now(o.timeline(), base);
+    }
 
     // --- buttons ---
     // Raised for every accepted click of every button of this engine, before the button's own
@@ -148,10 +162,13 @@ private:
     // Destroys at once every object under `o` that the built state does not hold.
     void destroyUnrecorded(Object& o);
     void forEachEnabled(const std::function<void(Component&)>& fn);
+    // The object's own timeline ends with it.
+    void endTimeline(Object& o);
     // Every label of the program's own text said again in the language spoken now.
     void sayTextsAgain();
 
     Clock clock_;
+    Timelines timelines_{clock_};
     Scheduler scheduler_;
     std::unique_ptr<TweenManager> tweens_;
     std::unique_ptr<InputRouter> input_;

@@ -38,6 +38,14 @@ bool isBlocker(const Object& o) {
     return false;
 }
 
+}  // namespace
+
+bool isModalBlocker(const Object& o) {
+    return isBlocker(o);
+}
+
+namespace {
+
 // Whether the pointer's rules let anything below `o` take input: a fade group that lets
 // raycasts through, or (unless `structural`) one that is transparent, hides the subtree.
 bool passes(const Object& o, bool structural) {

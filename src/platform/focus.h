@@ -75,6 +75,10 @@ public:
     std::string_view typeName() const override { return "FocusRing"; }
 };
 
+// A modal blocker: an enabled graphic that takes raycasts over the whole canvas, such as a
+// pop-up's dimmed backdrop.
+bool isModalBlocker(const Object& o);
+
 // Whether the ring of `o` is drawn with it rather than over everything: an item of a FocusRow.
 bool ringDrawnWithItem(const Object& o);
 void drawFocusRingInside(Canvas& canvas, Rect r, float alpha);

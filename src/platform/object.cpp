@@ -108,9 +108,11 @@ void Component::scheduleInvoke(size_t index) {
     // The entry is found again by position and checked by serial; the life check covers a call
     // that outlives its component (one that was never cancelled because it had no engine then).
     inv.task = object_->engine()->scheduler().at(
-        TimeBase::Game, inv.due, [this, life = life_.ref(), index, serial = inv.serial]() {
+        TimeBase::Game, inv.due,
+        [this, life = life_.ref(), index, serial = inv.serial]() {
             if (life.alive()) runInvoke(index, serial);
-        });
+        },
+        object_->timeline());
 }
 
 void Component::freeInvoke(Invoke& inv) {
@@ -138,7 +140,7 @@ void Component::runInvoke(size_t index, uint64_t serial) {
         fn();
         return;
     }
-    inv.due = std::max(inv.due + std::max(inv.rate, kFrameSeconds), e->clock().time());
+    inv.due = std::max(inv.due + std::max(inv.rate, kFrameSeconds), e->timeOf(*object_));
     scheduleInvoke(index);
     fn();
     // The call may have cancelled itself, or scheduled more calls (moving the entries).
@@ -150,7 +152,7 @@ void Component::invoke(std::string_view name, double delay, std::function<void()
     Engine* e = object_ ? object_->engine() : nullptr;
     if (!e) return;
     size_t index = addInvoke(name, std::move(fn), -1);
-    invokes_[index].due = e->clock().time() + std::max(0.0, delay);
+    invokes_[index].due = e->timeOf(*object_) + std::max(0.0, delay);
     scheduleInvoke(index);
 }
 
@@ -159,7 +161,7 @@ void Component::invokeRepeating(std::string_view name, double delay, double rate
     Engine* e = object_ ? object_->engine() : nullptr;
     if (!e) return;
     size_t index = addInvoke(name, std::move(fn), std::max(0.0, rate));
-    invokes_[index].due = e->clock().time() + std::max(0.0, delay);
+    invokes_[index].due = e->timeOf(*object_) + std::max(0.0, delay);
     scheduleInvoke(index);
 }
 

@@ -23,6 +23,7 @@
 #include "platform/math.h"
 #include "platform/scheduler.h"
 #include "platform/sequence.h"
+#include "platform/timeline.h"
 
 namespace platform {
 
@@ -119,7 +120,7 @@ private:
         Scheduler::TaskId task = 0;
         std::function<void()> fn;
         double rate = -1;  // seconds between repeated calls; negative for a single call
-        double due = 0;    // when the pending repeated call is due
+        double due = 0;    // when the pending call is due, on the object's timeline
     };
     size_t addInvoke(std::string_view name, std::function<void()> fn, double rate);
     void scheduleInvoke(size_t index);
@@ -175,6 +176,14 @@ public:
     void appendPath(std::string& out) const;
     Object* root();
     Engine* engine() const { return engine_; }
+    // The timeline (timeline.h) this object waits and tweens on: its own, given by
+    // Engine::giveOwnTimeline, or the nearest ancestor's; 0, the clock's own, when none has one.
+    TimelineId timeline() const {
+        for (const Object* o = this; o; o = o->parent_)
+            if (o->ownTimeline_ != 0) return o->ownTimeline_;
+        return 0;
+    }
+    TimelineId ownTimeline() const { return ownTimeline_; }
 
     // --- activity ---
     bool activeSelf() const { return active_; }
@@ -378,6 +387,7 @@ private:
     bool active_ = true;
     bool dontDestroyOnLoad_ = false;
     bool destroyQueued_ = false;
+    TimelineId ownTimeline_ = 0;  // released by the engine with the object
     Vec3 localPosition_{};
     Vec3 localEuler_{};
     Vec3 localScale_{1, 1, 1};

@@ -20,10 +20,19 @@ float ownAlpha(const Object& o, float parentAlpha, bool& clip) {
     return alpha;
 }
 
-// Plain fills over the whole canvas (a pop-up's dimmed backdrop, an advert's ground), laid over
-// `c` in drawing order: what the window's bars beside or above the canvas show, so that a dimmed
-// canvas does not sit between bright bars.
-void coverWalk(const Object& o, float parentAlpha, Color& c) {
+// What the window's bars beside or above the canvas show: the last full-canvas picture that goes
+// on past the canvas (a screen's felt), under the plain full-canvas fills drawn after it (a
+// pop-up's dimmed backdrop, an advert's ground), so that a dimmed canvas does not sit between
+// bright bars. `flat` is the same in one colour, over the background, for a frame without such
+// a picture; `over` the fills since the picture, as one colour laid over it.
+struct Beyond {
+    const ImageView* ground = nullptr;
+    Color groundTint;
+    Color flat;
+    float overR = 0, overG = 0, overB = 0, overA = 0;  // premultiplied
+};
+
+void coverWalk(const Object& o, float parentAlpha, Beyond& b) {
     if (!o.activeSelf() || o.destroyed()) return;
     bool clip = false;
     const float alpha = ownAlpha(o, parentAlpha, clip);
@@ -31,16 +40,27 @@ void coverWalk(const Object& o, float parentAlpha, Color& c) {
     for (auto& comp : o.components()) {
         if (!comp->enabled() || !comp->hasRole(kRoleGraphic)) continue;
         const auto* img = dynamic_cast<const ImageView*>(comp.get());
-        if (!img || img->sprite || img->fillAmount < 1) continue;
+        if (!img || img->fillAmount < 1 || (img->sprite && !img->fillsWindow)) continue;
         const Rect r = o.screenRect();
         if (r.x > 0.5f || r.y > 0.5f || r.x + r.w < kCanvasWidth - 0.5f ||
             r.y + r.h < kCanvasHeight - 0.5f)
             continue;
         const float a = img->color.a * alpha;
+        if (img->sprite) {
+            b.ground = img;
+            b.groundTint = {img->color.r, img->color.g, img->color.b, a};
+            b.overR = b.overG = b.overB = b.overA = 0;
+            continue;
+        }
+        Color& c = b.flat;
         c = {c.r + (img->color.r - c.r) * a, c.g + (img->color.g - c.g) * a,
              c.b + (img->color.b - c.b) * a, 1};
+        b.overR = img->color.r * a + b.overR * (1 - a);
+        b.overG = img->color.g * a + b.overG * (1 - a);
+        b.overB = img->color.b * a + b.overB * (1 - a);
+        b.overA = a + b.overA * (1 - a);
     }
-    for (size_t i = 0; i < o.childCount(); ++i) coverWalk(*o.child(i), alpha, c);
+    for (size_t i = 0; i < o.childCount(); ++i) coverWalk(*o.child(i), alpha, b);
 }
 
 void drawObject(Object& o, Canvas& canvas, const Affine& parentWorld, float parentAlpha,
@@ -69,9 +89,17 @@ void drawObject(Object& o, Canvas& canvas, const Affine& parentWorld, float pare
 RenderStats renderEngine(Engine& engine, Canvas& canvas, Color background) {
     RenderStats st;
     canvas.beginFrame();
-    Color ground = background;
-    for (int layer = 0; layer < 3; ++layer) coverWalk(engine.root(Layer(layer)), 1.f, ground);
-    canvas.clear(ground);
+    Beyond beyond;
+    beyond.flat = background;
+    for (int layer = 0; layer < 3; ++layer) coverWalk(engine.root(Layer(layer)), 1.f, beyond);
+    canvas.clear(beyond.flat);
+    if (beyond.ground) {
+        const float a = beyond.overA;
+        const Color over = a > 0.001f
+                               ? Color{beyond.overR / a, beyond.overG / a, beyond.overB / a, a}
+                               : Color{0, 0, 0, 0};
+        canvas.fillBeyondCanvas(*beyond.ground->sprite, beyond.groundTint, over);
+    }
     const Object* focused = engine.input().focusManager().focused();
     const Object* ringWith = focused && ringDrawnWithItem(*focused) ? focused : nullptr;
     for (int layer = 0; layer < 3; ++layer) {

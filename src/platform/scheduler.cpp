@@ -8,7 +8,7 @@
 
 namespace platform {
 
-uint32_t Scheduler::store(uint64_t seq, SmallFunction fn) {
+uint32_t Scheduler::store(uint64_t seq, SmallFunction fn, TimelineId timeline) {
     uint32_t slot;
     if (!freeSlots_.empty()) {
         slot = freeSlots_.back();
@@ -18,23 +18,82 @@ uint32_t Scheduler::store(uint64_t seq, SmallFunction fn) {
         slots_.emplace_back();
     }
     slots_[slot].seq = seq;
+    slots_[slot].timeline = timeline;
     slots_[slot].fn = std::move(fn);
     ++live_;
     return slot;
 }
 
-Scheduler::TaskId Scheduler::at(TimeBase base, double due, SmallFunction fn) {
+Scheduler::TaskId Scheduler::at(TimeBase base, double due, SmallFunction fn, TimelineId timeline) {
+    if (!timelines_) timeline = 0;
     uint64_t seq = nextSeq_++;
-    uint32_t slot = store(seq, std::move(fn));
-    (base == TimeBase::Game ? game_ : real_).push({due, seq, slot});
+    uint32_t slot = store(seq, std::move(fn), timeline);
+    heapsOf(timeline).of(base).push({due, seq, slot});
     return (seq << kSlotBits) | slot;
 }
 
-Scheduler::TaskId Scheduler::nextFrame(SmallFunction fn) {
+Scheduler::TaskId Scheduler::nextFrame(SmallFunction fn, TimelineId timeline) {
+    if (!timelines_) timeline = 0;
     uint64_t seq = nextSeq_++;
-    uint32_t slot = store(seq, std::move(fn));
-    frameQueue_.push_back({0, seq, slot});
+    uint32_t slot = store(seq, std::move(fn), timeline);
+    (running(timeline) ? frameQueue_ : held_).push_back({0, seq, slot});
     return (seq << kSlotBits) | slot;
+}
+
+void Scheduler::hold(TimelineId timeline) {
+    if (timeline == 0) return;
+    auto ofTimeline = [&](const Entry& e) {
+        return live(e.seq, e.slot) && slots_[e.slot].timeline == timeline;
+    };
+    auto moved = std::stable_partition(frameQueue_.begin(), frameQueue_.end(),
+                                       [&](const Entry& e) { return !ofTimeline(e); });
+    held_.insert(held_.end(), moved, frameQueue_.end());
+    frameQueue_.erase(moved, frameQueue_.end());
+}
+
+void Scheduler::release(TimelineId timeline) {
+    if (timeline == 0 || held_.empty()) return;
+    auto bySeq = [](const Entry& a, const Entry& b) { return a.seq < b.seq; };
+    size_t kept = 0;
+    for (const Entry& e : held_) {
+        if (!live(e.seq, e.slot)) continue;  // cancelled meanwhile
+        if (slots_[e.slot].timeline != timeline) {
+            held_[kept++] = e;
+            continue;
+        }
+        // In sequence order, as the queue keeps them: the coming frame runs it.
+        frameQueue_.insert(std::upper_bound(frameQueue_.begin(), frameQueue_.end(), e, bySeq), e);
+    }
+    held_.resize(kept);
+}
+
+void Scheduler::forget(TimelineId timeline) {
+    if (timeline == 0 || !timelines_) return;
+    if (timeline < heaps_.size()) {
+        for (TimeBase base : {TimeBase::Game, TimeBase::Real}) {
+            const double lag = timelines_->lag(timeline, base);
+            Heap& from = heaps_[timeline].of(base);
+            for (Entry e : from.c) {
+                e.due += lag;
+                heaps_[0].of(base).push(e);
+            }
+            from = Heap();
+        }
+    }
+    for (Slot& s : slots_)
+        if (s.seq != 0 && s.timeline == timeline) s.timeline = 0;
+    // Its held next-frame calls go back to the queue.
+    auto bySeq = [](const Entry& a, const Entry& b) { return a.seq < b.seq; };
+    size_t kept = 0;
+    for (const Entry& e : held_) {
+        if (!live(e.seq, e.slot)) continue;
+        if (slots_[e.slot].timeline != 0) {
+            held_[kept++] = e;
+            continue;
+        }
+        frameQueue_.insert(std::upper_bound(frameQueue_.begin(), frameQueue_.end(), e, bySeq), e);
+    }
+    held_.resize(kept);
 }
 
 bool Scheduler::pending(TaskId id) const {
@@ -61,8 +120,8 @@ void Scheduler::clear() {
     freeSlots_.clear();
     live_ = 0;
     frameQueue_.clear();
-    game_ = Heap();
-    real_ = Heap();
+    held_.clear();
+    heaps_.assign(1, Heaps());
 }
 
 void Scheduler::runSlot(uint32_t slot) {
@@ -78,24 +137,44 @@ void Scheduler::dropCancelledTop(Heap& heap) const {
     while (!heap.empty() && !live(heap.top().seq, heap.top().slot)) heap.pop();
 }
 
-void Scheduler::runHeap(Heap& heap, double now, uint64_t barrier) {
-    // Due now but scheduled during this pass: next frame. Calls that run here may schedule, never
-    // run a heap themselves, so the scratch list is free.
-    std::vector<Entry>& later = scratch_;
+void Scheduler::runBase(TimeBase base, const Clock& clock, uint64_t barrier) {
+    // Due now but scheduled during this pass: next frame. Calls that run here may schedule (on
+    // a new timeline too, which may move the heaps), never run a base themselves.
+    std::vector<Later>& later = later_;
     later.clear();
     for (;;) {
-        dropCancelledTop(heap);
-        if (heap.empty()) break;
+        // The earliest due call of the running timelines, by its time on the clock, which for a
+        // timeline never paused is its own time exactly (its lag is 0).
+        size_t best = heaps_.size();
+        double bestKey = 0;
+        uint64_t bestSeq = 0;
+        for (size_t t = 0; t < heaps_.size(); ++t) {
+            const TimelineId tl = TimelineId(t);
+            if (!running(tl)) continue;
+            Heap& heap = heaps_[t].of(base);
+            dropCancelledTop(heap);
+            if (heap.empty()) continue;
+            const Entry& top = heap.top();
+            if (top.due > now(tl, base, clock) + kTimeEpsilon) continue;
+            const double key =
+                t == 0 || !timelines_ ? top.due : top.due + timelines_->lag(tl, base);
+            if (best == heaps_.size() || key < bestKey || (key == bestKey && top.seq < bestSeq)) {
+                best = t;
+                bestKey = key;
+                bestSeq = top.seq;
+            }
+        }
+        if (best == heaps_.size()) break;
+        Heap& heap = heaps_[best].of(base);
         Entry e = heap.top();
-        if (e.due > now + kTimeEpsilon) break;
         heap.pop();
         if (e.seq >= barrier) {
-            later.push_back(e);
+            later.push_back({e, TimelineId(best)});
             continue;
         }
         runSlot(e.slot);
     }
-    for (const Entry& e : later) heap.push(e);
+    for (const Later& l : later) heapsOf(l.timeline).of(base).push(l.entry);
     later.clear();
 }
 
@@ -111,20 +190,34 @@ void Scheduler::run(const Clock& clock) {
         std::vector<Entry>& queue = scratch_;
         queue.assign(frameQueue_.begin(), split);
         frameQueue_.erase(frameQueue_.begin(), split);
-        // Run by index: runHeap below reuses the scratch list only after these are done.
-        for (size_t i = 0; i < queue.size(); ++i)
-            if (live(queue[i].seq, queue[i].slot)) runSlot(queue[i].slot);
+        // Run by index: the calls may queue more, never run the queue themselves.
+        for (size_t i = 0; i < queue.size(); ++i) {
+            const Entry& e = queue[i];
+            if (!live(e.seq, e.slot)) continue;
+            if (running(slots_[e.slot].timeline))
+                runSlot(e.slot);
+            else
+                held_.push_back(e);  // paused by a call just before
+        }
         queue.clear();
     }
     // Interleave both bases in due order would need a common time line, which game time under
     // a changing scale does not have; real-time calls run first, then game-time ones.
     // Most frames nothing in a heap is due: a live top not yet due says so without the pass.
-    auto idle = [this](const Heap& heap, double now) {
-        return heap.empty() ||
-               (heap.top().due > now + kTimeEpsilon && live(heap.top().seq, heap.top().slot));
+    auto idle = [&](TimeBase base) {
+        for (size_t t = 0; t < heaps_.size(); ++t) {
+            if (!running(TimelineId(t))) continue;
+            const Heap& heap = heaps_[t].of(base);
+            if (heap.empty()) continue;
+            if (heap.top().due > now(TimelineId(t), base, clock) + kTimeEpsilon &&
+                live(heap.top().seq, heap.top().slot))
+                continue;
+            return false;
+        }
+        return true;
     };
-    if (!idle(real_, clock.realtime())) runHeap(real_, clock.realtime(), barrier);
-    if (!idle(game_, clock.time())) runHeap(game_, clock.time(), barrier);
+    if (!idle(TimeBase::Real)) runBase(TimeBase::Real, clock, barrier);
+    if (!idle(TimeBase::Game)) runBase(TimeBase::Game, clock, barrier);
 }
 
 double Scheduler::realSecondsUntilNext(const Clock& clock) const {
@@ -135,12 +228,22 @@ double Scheduler::realSecondsUntilNext(const Clock& clock) const {
         self.frameQueue_.clear();
     }
     double best = -1;
-    self.dropCancelledTop(self.real_);
-    if (!real_.empty()) best = std::max(0.0, real_.top().due - clock.realtime());
-    self.dropCancelledTop(self.game_);
-    if (!game_.empty() && clock.timeScale() > 0) {
-        double d = std::max(0.0, (game_.top().due - clock.time()) / clock.timeScale());
-        if (best < 0 || d < best) best = d;
+    for (size_t t = 0; t < heaps_.size(); ++t) {
+        const TimelineId tl = TimelineId(t);
+        if (!running(tl)) continue;
+        Heap& real = self.heaps_[t].real;
+        self.dropCancelledTop(real);
+        if (!real.empty()) {
+            const double d = std::max(0.0, real.top().due - now(tl, TimeBase::Real, clock));
+            if (best < 0 || d < best) best = d;
+        }
+        Heap& game = self.heaps_[t].game;
+        self.dropCancelledTop(game);
+        if (!game.empty() && clock.timeScale() > 0) {
+            double d = std::max(
+                0.0, (game.top().due - now(tl, TimeBase::Game, clock)) / clock.timeScale());
+            if (best < 0 || d < best) best = d;
+        }
     }
     return best;
 }

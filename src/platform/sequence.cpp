@@ -119,12 +119,15 @@ void scheduleResume(Sequence::Handle h, TimeBase base, double seconds) {
     auto resume = [root, life = root->life.ref(), frame]() {
         if (life.alive()) root->resume(frame);
     };
+    // On the timeline of the object whose component owns the sequence.
+    const TimelineId timeline =
+        root->owner && root->owner->gameObject() ? root->owner->gameObject()->timeline() : 0;
     if (seconds < 0) {
-        e->scheduler().nextFrame(std::move(resume));
+        e->scheduler().nextFrame(std::move(resume), timeline);
         return;
     }
-    double now = base == TimeBase::Game ? e->clock().time() : e->clock().realtime();
-    e->scheduler().at(base, now + seconds, std::move(resume));
+    const double now = e->timelines().now(timeline, base);
+    e->scheduler().at(base, now + seconds, std::move(resume), timeline);
 }
 
 }  // namespace

@@ -29,9 +29,12 @@ void warn(std::string_view message) {
 }
 
 // The cache holds at most this many texts and this many bytes of pictures and texts: one
-// picture may take the whole canvas, and many such must not add up.
+// picture may take the whole canvas, and many such must not add up. Texts that change (key
+// counts, the table's status line, the log) would otherwise fill the entries with pictures of
+// texts long gone, twice over in a window whose textures live in memory too. 24 MiB is several
+// times what any one screen shows at once, so a screen's texts are not drawn anew every frame.
 constexpr size_t kCacheEntries = 512;
-constexpr size_t kCacheBytes = 64u << 20;
+constexpr size_t kCacheBytes = 24u << 20;
 
 struct Layout {
     std::vector<std::string> lines;
@@ -84,6 +87,14 @@ class TextSystem {
         bytes_ += lru_.front().bytes();
         trim();
         return lru_.front();
+    }
+
+    TextCacheStats stats() const {
+        TextCacheStats st;
+        st.entries = lru_.size();
+        st.bytes = bytes_;
+        for (const CacheEntry& e : lru_) st.pictures += e.image ? 1 : 0;
+        return st;
     }
 
     // After the front entry's picture was made: what it holds now counts against the budget.
@@ -484,6 +495,10 @@ std::shared_ptr<Image> renderText(const TextStyle& style, std::string_view utf8)
     std::shared_ptr<Image> image = e.image;  // e may be dropped to keep the cache's budget
     TextSystem::get().pictureAdded(e);
     return image;
+}
+
+TextCacheStats textCacheStats() {
+    return TextSystem::get().stats();
 }
 
 Vec2 measureText(const TextStyle& style, std::string_view utf8) {

@@ -49,6 +49,13 @@ std::string fitLine(const TextStyle& style, std::string_view utf8, float width,
 // followed by its longest end that starts a word (a character when no word start fits).
 std::string fitTail(const TextStyle& style, std::string_view utf8, float height);
 
+// What the cache of measured and rendered texts holds now.
+struct TextCacheStats {
+    size_t entries = 0;   // texts
+    size_t pictures = 0;  // of them rendered
+    size_t bytes = 0;     // of their pictures
+};
+TextCacheStats textCacheStats();
 // As much of utf8 as a box of `box` logical pixels could show in this style, at most: one
 // character per render pixel of the box's width on each line (no character that shows is
 // narrower), on as many lines as fit its height and two more (for text that runs a little over

@@ -29,10 +29,7 @@ TweenRef& TweenRef::setIgnoreTimeScale(bool ignore) {
         if (!mgr_) return *this;
         mgr_->timingChanged();
         TimeBase nb = ignore ? TimeBase::Real : TimeBase::Game;
-        if (nb != t->base && Engine::current()) {
-            const Clock& c = Engine::current()->clock();
-            t->createdAt = nb == TimeBase::Real ? c.realtime() : c.time();
-        }
+        if (nb != t->base) t->createdAt = mgr_->now(t->timeline, nb);
         t->base = nb;
     }
     return *this;
@@ -106,11 +103,12 @@ void writeAlpha(Object& o, float a) {
 }  // namespace
 
 void Tween::reset(uint64_t newId, TweenKind k, Object& o, Vec3 target_to, double seconds,
-                  double now) {
+                  TimelineId onTimeline, double now) {
     id = newId;
     kind = k;
     target = &o;
     targetLife = o.lifeToken().ref();
+    timeline = onTimeline;
     from = {};
     to = target_to;
     fromGiven = false;
@@ -135,21 +133,38 @@ TweenRef TweenManager::add(TweenKind kind, Object& target, Vec3 to, double durat
     } else {
         t = &storage_.emplace_back();
     }
-    t->reset(nextId_++, kind, target, to, duration, clock_.time());
+    const TimelineId timeline = target.timeline();
+    t->reset(nextId_++, kind, target, to, duration, timeline, now(timeline, TimeBase::Game));
     active_.push_back(t);
     if (nextKnown_) noteNext(*t);
     return TweenRef(this, t);
 }
 
+double TweenManager::nextMoment(const Tween& t) const {
+    const double startAt = t.createdAt + t.delay;
+    const double at = now(t.timeline, t.base) < startAt ? startAt : t.endTime();
+    return t.timeline != 0 && timelines_ ? at + timelines_->lag(t.timeline, t.base) : at;
+}
+
+void TweenManager::forget(TimelineId timeline) {
+    if (timeline == 0 || !timelines_) return;
+    for (Tween* t : active_)
+        if (t->timeline == timeline) {
+            t->createdAt += timelines_->lag(timeline, t->base);
+            t->timeline = 0;
+        }
+    nextKnown_ = false;
+}
+
 void TweenManager::noteNext(const Tween& t) {
     // The same sums as the walk in realSecondsUntilNext, so that the answer is the same number.
-    double startAt = t.createdAt + t.delay;
+    // A paused tween has no next moment until its timeline runs again.
+    if (onHold(t)) return;
+    const double at = nextMoment(t);
     if (t.base == TimeBase::Real) {
-        double at = clock_.realtime() < startAt ? startAt : t.endTime();
         if (!anyReal_ || at < nextReal_) nextReal_ = at;
         anyReal_ = true;
     } else {
-        double at = clock_.time() < startAt ? startAt : t.endTime();
         if (!anyGame_ || at < nextGame_) nextGame_ = at;
         anyGame_ = true;
     }
@@ -311,9 +326,13 @@ void TweenManager::step() {
         if (!t.cancelled) {
             if (!t.targetLife.alive()) {
                 t.cancelled = true;
+            } else if (t.timeline != 0 && onHold(t)) {
+                // Stands where it is until its timeline runs again.
             } else {
-                const double elapsed =
-                    (t.base == TimeBase::Game ? nowGame : nowReal) - t.createdAt - t.delay;
+                const double nowT = t.timeline != 0            ? now(t.timeline, t.base)
+                                    : t.base == TimeBase::Game ? nowGame
+                                                               : nowReal;
+                const double elapsed = nowT - t.createdAt - t.delay;
                 if (elapsed >= -kTimeEpsilon) {
                     if (!t.begun) begin(t);
                     const bool done = t.duration <= 0 || elapsed >= t.duration - kTimeEpsilon;
@@ -374,17 +393,13 @@ double TweenManager::realSecondsUntilNext() const {
     }
     double best = -1;
     for (auto& t : active_) {
-        if (t->cancelled) continue;
+        if (t->cancelled || onHold(*t)) continue;
         double d;
         if (t->base == TimeBase::Real) {
-            double now = clock_.realtime();
-            double startAt = t->createdAt + t->delay;
-            d = (now < startAt ? startAt : t->endTime()) - now;
+            d = nextMoment(*t) - clock_.realtime();
         } else {
             if (clock_.timeScale() <= 0) continue;
-            double now = clock_.time();
-            double startAt = t->createdAt + t->delay;
-            d = ((now < startAt ? startAt : t->endTime()) - now) / clock_.timeScale();
+            d = (nextMoment(*t) - clock_.time()) / clock_.timeScale();
         }
         if (d < 0) d = 0;
         if (best < 0 || d < best) best = d;

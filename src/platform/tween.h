@@ -1,6 +1,8 @@
 // Tweens: move, local move, scale, rotate, value and alpha animations with delay, easing,
 // per-step and completion callbacks. A tween belongs to its target object: it stops silently
-// when the target is destroyed and can be cancelled with the target. Each step applies the
+// when the target is destroyed and can be cancelled with the target. A tween runs on its target's
+// timeline (timeline.h, as the target stood when the tween was made): it stands still while the
+// timeline is paused and goes on from there when it runs again. Each step applies the
 // eased value, then calls the per-step callback; the last step applies the exact end value,
 // calls the per-step callback and then the completion callback.
 //   tweenMove(card, anchor.position(), 0.5).setEase(Ease::OutExpo).onComplete([] { ... });
@@ -15,6 +17,7 @@
 #include "platform/life.h"
 #include "platform/math.h"
 #include "platform/scheduler.h"
+#include "platform/timeline.h"
 
 namespace platform {
 
@@ -34,7 +37,8 @@ struct Tween {
     bool fromGiven = false;  // value tweens and explicit starts; others read the target at start
     Object* target = nullptr;
     LifeRef targetLife;
-    double createdAt = 0;  // clock time in `base` when created
+    TimelineId timeline = 0;
+    double createdAt = 0;  // time in `base` on the timeline when created
     double delay = 0, duration = 0;
     Vec3 from{}, to{};
     // Move tweens run in the parent's space, worked out once when they begin: the target's
@@ -49,7 +53,8 @@ struct Tween {
     double endTime() const { return createdAt + delay + duration; }
     // Makes a finished tween (callbacks already cleared) a new one, field by field: tweens are
     // reused thousands of times a game and the callbacks keep their storage.
-    void reset(uint64_t newId, TweenKind k, Object& o, Vec3 target_to, double seconds, double now);
+    void reset(uint64_t newId, TweenKind k, Object& o, Vec3 target_to, double seconds,
+               TimelineId onTimeline, double now);
 };
 
 // Fluent handle to a tween; setters are no-ops once the tween has ended. It points at the
@@ -82,7 +87,8 @@ private:
 
 class TweenManager {
 public:
-    explicit TweenManager(const Clock& clock) : clock_(clock) {}
+    explicit TweenManager(const Clock& clock, const Timelines* timelines = nullptr)
+        : clock_(clock), timelines_(timelines) {}
     TweenRef add(TweenKind kind, Object& target, Vec3 to, double duration);
     void step();
     // Cancels every tween of the target (no callbacks run).
@@ -100,9 +106,16 @@ public:
         storage_.clear();
         nextKnown_ = false;
     }
-    // A running tween's timing changed (delay, time base, cancellation): the earliest moment is
-    // worked out again when next asked.
+    // A running tween's timing changed (delay, time base, cancellation, a timeline paused or
+    // resumed): the earliest moment is worked out again when next asked.
     void timingChanged() { nextKnown_ = false; }
+    // The timeline is about to end: its tweens go on on the clock's own, where they stand.
+    void forget(TimelineId timeline);
+    // The time in `base` on a timeline.
+    double now(TimelineId timeline, TimeBase base) const {
+        if (timeline != 0 && timelines_) return timelines_->now(timeline, base);
+        return base == TimeBase::Game ? clock_.time() : clock_.realtime();
+    }
 
 private:
     void apply(Tween& t, float eased);
@@ -113,7 +126,13 @@ private:
     // Folds one tween's next moment (its start while in its delay, else its end) into the
     // earliest ones, by time base.
     void noteNext(const Tween& t);
+    bool onHold(const Tween& t) const {
+        return t.timeline != 0 && timelines_ && timelines_->paused(t.timeline);
+    }
+    // The tween's next moment (its start while in its delay, else its end) on the clock.
+    double nextMoment(const Tween& t) const;
     const Clock& clock_;
+    const Timelines* timelines_;
     uint64_t nextId_ = 1;
     // The earliest next moment of the running tweens in game and in real time, kept by step()
     // and add() so that the engine's "how long until something happens" needs no walk.

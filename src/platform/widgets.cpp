@@ -48,6 +48,12 @@ void ImageView::draw(DrawContext& ctx) {
         ctx.canvas.fillQuad(screenCorners(ctx.world, r), tint);
         return;
     }
+    if (fillsWindow) {
+        Sprite part = *sprite;
+        part.region = ctx.canvas.groundPart(*sprite);
+        ctx.canvas.drawImage(part, screenCorners(ctx.world, r), tint);
+        return;
+    }
     if (sliceBorder > 0 && axisAligned(ctx.world)) {
         auto c = screenCorners(ctx.world, r);
         Rect dst{c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y};
@@ -161,6 +167,20 @@ TextView::Layout TextView::layout() const {
 void TextView::draw(DrawContext& ctx) {
     if (text.empty()) return;
     const Rect r = object().localRect();
+    {
+        // A text that cannot show (a line of a long page scrolled away) is not even rendered:
+        // a page's lines would otherwise all be kept in the text cache while it is open.
+        const auto c = screenCorners(ctx.world, r);
+        Rect box{c[0].x, c[0].y, 0, 0};
+        for (const Vec2& p : c) {
+            const float x1 = std::max(box.x + box.w, p.x), y1 = std::max(box.y + box.h, p.y);
+            box.x = std::min(box.x, p.x);
+            box.y = std::min(box.y, p.y);
+            box.w = x1 - box.x;
+            box.h = y1 - box.y;
+        }
+        if (ctx.canvas.hidden(box)) return;
+    }
     const Layout l = layout();
     TextStyle s = drawnStyle(*this, r);
     s.size = l.size;

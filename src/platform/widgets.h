@@ -52,6 +52,10 @@ public:
     float sliceScale = 0.5f;
     // Horizontal fill from the left, 0..1 (timers and progress bars).
     float fillAmount = 1;
+    // A full-canvas picture that goes on past the canvas (a screen's felt): a window whose shape
+    // is not the canvas's shows it across the whole window, and the canvas the part of it that
+    // lies under the canvas (Canvas::fillBeyondCanvas).
+    bool fillsWindow = false;
 
     ImageView() = default;
     explicit ImageView(std::shared_ptr<Sprite> s, Color c = Color::white()) : sprite(std::move(s)) {

@@ -20,6 +20,8 @@ namespace {
 const Color kGold = Color::rgba8(0xe8, 0xb6, 0x4c);
 const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
 const Color kMuted = Color::rgba8(0x6b, 0x6b, 0x6b);
+// The ranks of the first three: a gold dark enough to read on the pale rows.
+const Color kBronze = Color::rgba8(0x7a, 0x56, 0x10);
 
 std::string keysText(int64_t n) {
     return GS::Inst ? GS::Inst->FormatNumber(n) : std::to_string(n);
@@ -79,13 +81,18 @@ Sequence LeaderboardView::Fetch(HttpClient& client, HttpRequest request) {
     HttpResponse r = co_await WebRequest(client, std::move(request));
     std::string err;
     if (auto top = GamesService::parseTop(r, &err)) {
-        data = std::move(*top);
-        status = "shown";
-    } else {
-        status = "failed";
-        error = err;
-        logWarn("leaderboard: cannot load the top players: {}", err);
+        Show(std::move(*top));
+        co_return;
     }
+    status = "failed";
+    error = err;
+    logWarn("leaderboard: cannot load the top players: {}", err);
+    fill();
+}
+
+void LeaderboardView::Show(GamesTop top) {
+    data = std::move(top);
+    status = "shown";
     fill();
 }
 
@@ -104,7 +111,11 @@ void LeaderboardView::fill() {
         if (!on) continue;
         const GamesTopEntry& e = data.top[i];
         bool mine = !ownPlayerId.empty() && e.playerId == ownPlayerId;
-        if (auto* t = row->find("Rank")->getComponent<TextView>()) t->text = formatInteger(e.rank);
+        if (auto* t = row->find("Rank")->getComponent<TextView>()) {
+            t->text = formatInteger(e.rank);
+            // The first three in bronze, on the pale rows; charcoal on the user's gold one.
+            t->color = !mine && i < 3 ? kBronze : kCharcoal;
+        }
         if (auto* t = row->find("Name")->getComponent<TextView>())
             t->text = mine ? platform::fill(tr("{name}  (you)"), {{"name", e.name}}) : e.name;
         if (auto* t = row->find("Keys")->getComponent<TextView>()) t->text = keysText(e.score);
@@ -199,10 +210,10 @@ LeaderboardView& OpenLeaderboardView(Object& parent, const std::string& leaderBo
         addImage(row, "Back", nullptr, {0, 0}, {700, 34},
                  Color{0.13f, 0.32f, 0.21f, i % 2 ? 0.05f : 0.11f})
             .raycastTarget = false;
-        Color rankColour = i < 3 ? Color::rgba8(0xb8, 0x86, 0x1c) : kCharcoal;
-        addText(row, "Rank", "",
-                {.size = 22, .bold = true, .color = rankColour, .align = kAlignCentre}, {-300, 0},
-                {80, 32});
+        addText(
+            row, "Rank", "",
+            {.size = 22, .bold = true, .color = i < 3 ? kBronze : kCharcoal, .align = kAlignCentre},
+            {-300, 0}, {80, 32});
         auto& name =
             addText(row, "Name", "", {.size = 20, .color = kCharcoal}, {-50, 0}, {380, 32});
         name.shrinkToFit = true;
@@ -217,7 +228,8 @@ LeaderboardView& OpenLeaderboardView(Object& parent, const std::string& leaderBo
     Object& me = panel.createChild("Me");
     me.setLocalPosition(0, -236);
     me.setSize(700, 60);
-    auto& meBack = addImage(me, "Back", resources().sprite("UI/nameplate"), {0, 0}, {700, 60});
+    // Dark enough for the gold figures on it to read at 4.5:1.
+    auto& meBack = addImage(me, "Back", resources().sprite("UI/toast"), {0, 0}, {700, 60});
     meBack.sliceBorder = 20;
     meBack.raycastTarget = false;
     addText(me, "Label", N_("YOUR RANK"),

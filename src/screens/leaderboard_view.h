@@ -34,6 +34,8 @@ public:
     int rowsShown() const override { return kRows; }
     // Asks the service for the top players and fills the rows when the answer arrives.
     void Load(platform::HttpClient& client, platform::HttpRequest request) override;
+    // Shows an answer of the service: the top players and the user's own standing.
+    void Show(platform::GamesTop top);
     void onCloseScreen();  // fades out, then destroys the view
     bool closing() const override { return closing_; }
     // Shows `status` and `data` in the rows (the answer's arrival does).

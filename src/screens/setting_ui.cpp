@@ -238,8 +238,10 @@ SettingUI& MakeSettingUI(Object& parent, SettingUISetup setup) {
         Object& row = rows.createChild(std::string("Row_") + s.word);
         row.setSize(380, 74);
         row.setLocalPosition(x, y);
-        row.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.9f}).sliceBorder = 20;
-        addImage(row, "Icon", resources().sprite(s.icon), {-150, 0}, {52, 52}, kCharcoal).raycastTarget = false;
+        row.addComponent<ImageView>(resources().sprite("UI/nameplate")).sliceBorder = 20;
+        // Light on the dark row, as its name is: both read at 4.5:1 and more.
+        addImage(row, "Icon", resources().sprite(s.icon), {-150, 0}, {52, 52}).raycastTarget =
+            false;
         addText(row, "Label", s.label,
                 {.size = 22, .bold = true, .color = Color::white(), .outline = true}, {-20, 0},
                 {200, 40})
@@ -258,8 +260,9 @@ SettingUI& MakeSettingUI(Object& parent, SettingUISetup setup) {
     Object& robots = rows.createChild("Row_robots");
     robots.setSize(790, 74);
     robots.setLocalPosition(0, -82);
-    robots.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.9f}).sliceBorder = 20;
-    addImage(robots, "Icon", resources().sprite("UI/icon_seat"), {-355, 0}, {52, 52}, kCharcoal).raycastTarget = false;
+    robots.addComponent<ImageView>(resources().sprite("UI/nameplate")).sliceBorder = 20;
+    addImage(robots, "Icon", resources().sprite("UI/icon_seat"), {-355, 0}, {52, 52})
+        .raycastTarget = false;
     addText(robots, "Label", N_("Robots"),
             {.size = 22, .bold = true, .color = Color::white(), .outline = true}, {-215, 0},
             {200, 40})
@@ -297,9 +300,8 @@ SettingUI& MakeSettingUI(Object& parent, SettingUISetup setup) {
     Object& lang = rows.createChild("Row_language");
     lang.setSize(790, 74);
     lang.setLocalPosition(0, -164);
-    lang.addComponent<ImageView>(resources().sprite("UI/nameplate"), Color{1, 1, 1, 0.9f})
-        .sliceBorder = 20;
-    addImage(lang, "Icon", resources().sprite("UI/icon_language"), {-355, 0}, {52, 52}, kCharcoal)
+    lang.addComponent<ImageView>(resources().sprite("UI/nameplate")).sliceBorder = 20;
+    addImage(lang, "Icon", resources().sprite("UI/icon_language"), {-355, 0}, {52, 52})
         .raycastTarget = false;
     addText(lang, "Label", N_("Language"),
             {.size = 22, .bold = true, .color = Color::white(), .outline = true}, {-215, 0},

@@ -23,8 +23,10 @@ Sequence SplashUI::Run() {
 }
 
 void BuildSplashScreen(Object& root) {
-    addImage(root, "Background", resources().sprite("UI/felt_lobby"), {0, 0}, {kCanvasWidth, kCanvasHeight})
-        .raycastTarget = false;
+    auto& felt = addImage(root, "Background", resources().sprite("UI/felt_lobby"), {0, 0},
+                          {kCanvasWidth, kCanvasHeight});
+    felt.raycastTarget = false;
+    felt.fillsWindow = true;  // the felt runs on into a window's bars
     Object& logo = root.createChild("Logo");
     logo.setLocalPosition(0, 60);
     logo.setSize(800, 400);

@@ -11,7 +11,7 @@ using namespace platform;
 
 void fishEyeView::start() {
     Engine* e = object().engine();
-    shownAt_ = e ? e->clock().time() : 0;
+    shownAt_ = e ? e->timeOf(object()) : 0;
     beats_ = 0;
 }
 
@@ -19,8 +19,9 @@ void fishEyeView::update() {
     Engine* e = object().engine();
     if (!e || !_img || _sprite.empty()) return;
     // Game time only moves on from the first showing, so the quotient is positive and the
-    // truncation is the floor (without the library call a floor costs).
-    const double beats = (e->clock().time() - shownAt_ + kTimeEpsilon) / kBeatSeconds;
+    // truncation is the floor (without the library call a floor costs). The time is the
+    // object's timeline's, which stands while the table is paused.
+    const double beats = (e->timeOf(object()) - shownAt_ + kTimeEpsilon) / kBeatSeconds;
     const long due = beats >= 0 ? long(beats) : long(std::floor(beats));
     if (due <= beats_) return;
     beats_ = due;

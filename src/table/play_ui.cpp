@@ -1,8 +1,10 @@
 // The play screen: its controller and the code that builds its objects.
 #include "table/play_ui.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "engine/card_cell.h"
 #include "engine/distribut_ui.h"
@@ -13,6 +15,7 @@
 #include "platform/i18n.h"
 #include "platform/log.h"
 #include "platform/overlay.h"
+#include "platform/pause_under_popups.h"
 #include "platform/prefs_store.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -261,6 +264,7 @@ void PlayUI::addStateJson(Json& round) const {
     Json out = Json::array();
     for (const SPlayer* p : _players) out.push_back(p->outPlace());
     round["outPlaces"] = out;
+    if (auto* hold = object().getComponent<PauseUnderPopups>()) round["onHold"] = hold->holding();
 }
 
 void PlayUI::GameStart() {
@@ -293,14 +297,54 @@ void PlayUI::SetPlayer2Pos() {
     }
 }
 
+namespace {
+
+// Canvas-space bounds (lower-left corner, y up) of the rectangles of `o` and everything under it,
+// shown or not: where a control is or may come to be drawn.
+void addBounds(const Object& o, Rect& r, bool& any) {
+    const Rect local = o.localRect();
+    const Affine& m = o.worldMatrix();
+    for (Vec2 c : {Vec2{local.x, local.y}, Vec2{local.x + local.w, local.y},
+                   Vec2{local.x, local.y + local.h}, Vec2{local.x + local.w, local.y + local.h}}) {
+        const Vec2 p = m.apply(c);
+        if (!any) {
+            r = {p.x, p.y, 0, 0};
+            any = true;
+            continue;
+        }
+        const float x1 = std::max(r.x + r.w, p.x), y1 = std::max(r.y + r.h, p.y);
+        r.x = std::min(r.x, p.x);
+        r.y = std::min(r.y, p.y);
+        r.w = x1 - r.x;
+        r.h = y1 - r.y;
+    }
+    for (auto& ch : o.children()) addBounds(*ch, r, any);
+}
+
+}  // namespace
+
 void PlayUI::ShowTrumpReveal() {
     const size_t suit = size_t(hukamColor);
     if (suit >= colorImage.size() || !colorImage[suit]) return;
     Object& o = object().createChild("TrumpReveal");
     // Under the table's cards, and hidden until TrumpCard takes it up on its first showing.
     if (Object* cards = object().findChild("TableCards")) o.setSiblingIndex(cards->siblingIndex());
-    o.setSize(44, 44);
-    o.setPosition(hukamObj ? hukamObj->position() : Vec3{});
+    const Vec2 size{34, 34};
+    o.setSize(size);
+    // It flies in from as near the trump badge as it can while the whole flight, at its largest,
+    // stays on the canvas and off the table's controls.
+    std::vector<Rect> controls;
+    for (const char* name : {"BackButton", "SettingButton", "TrumpBadge", "Talon", "TrumpSlot",
+                             "Discard", "TakeButton", "PassButton", "PassOnButton"})
+        if (Object* c = object().findChild(name)) {
+            Rect r;
+            bool any = false;
+            addBounds(*c, r, any);
+            if (any) controls.push_back(r);
+        }
+    const Vec3 badge = hukamObj ? hukamObj->position() : Vec3{};
+    const Vec2 from = TrumpCard::ClearStart({badge.x, badge.y}, size, controls);
+    o.setPosition({from.x, from.y, 0});
     o.setLocalScale(0);
     o.addComponent<ImageView>(colorImage[suit], Color{1, 1, 1, 0.9f}).raycastTarget = false;
     o.addComponent<TrumpCard>();
@@ -482,6 +526,7 @@ SPlayer& buildSeat(Object& parent, const SeatLayout& L, bool user) {
 void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
     auto& bg = addImage(root, "Background", resources().sprite("UI/felt"), {0, 0}, {kCanvasWidth, kCanvasHeight});
     bg.raycastTarget = false;
+    bg.fillsWindow = true;  // the felt runs on into a window's bars
     Object& table = root.createChild("Table");
     table.setSize(kCanvasWidth, kCanvasHeight);
     auto& ui = table.addComponent<PlayUI>();
@@ -653,7 +698,12 @@ void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
     ui.rulesLabel->object().setActive(false);
 
     WinUI& win = BuildResultOverlay(root);
-    AddPreloader(root);
+    Preloader& loading = AddPreloader(root);
+    // The game stands still while a pop-up is over the table (the leave alert, the settings, an
+    // advert), and goes on where it was when the last one has gone. The result is the game's own
+    // end and the loading overlay its way out, not pauses in it.
+    auto& hold = table.addComponent<PauseUnderPopups>();
+    hold.except = {&win.object(), &loading.object()};
     engine.link({.host = GS::Inst,
                  .table = &ui,
                  .result = &win,

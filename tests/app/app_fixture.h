@@ -13,6 +13,8 @@
 #include "engine/card_cell.h"
 #include "engine/distribut_ui.h"
 #include "engine/s_player.h"
+#include "platform/ad_views.h"
+#include "platform/engine.h"
 #include "platform/widgets.h"
 #include "table/play_ui.h"
 #include "table/robot_move.h"
@@ -55,6 +57,15 @@ inline std::unique_ptr<App> makeHeadlessApp(const std::filesystem::path& dataDir
     auto app = std::make_unique<App>(o, std::move(deps));
     if (!app->init()) return nullptr;
     return app;
+}
+
+// One frame, as a user who closes every full-screen advert as soon as it takes clicks (the
+// app-open advert of a second run, say): the table stands still under them.
+inline void stepClosingAdverts(App& app) {
+    platform::Engine& e = app.engine();
+    if (platform::AdvertView* ad = platform::topFullScreenAdvert(e); ad && ad->closable())
+        ad->close();
+    e.step(platform::kFrameSeconds);
 }
 
 // Seat 0's move on its turn by the robots' rule, straight on the controls: the chosen card's

@@ -11,6 +11,7 @@
 
 #include "app_fixture.h"
 #include "engine/round_links.h"
+#include "luminance.h"
 #include "platform/canvas.h"
 #include "platform/image.h"
 #include "platform/resources.h"
@@ -20,14 +21,7 @@ namespace {
 
 using namespace platform;
 
-double channel(uint8_t v) {
-    const double c = v / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double luminance(Rgba8 p) {
-    return 0.2126 * channel(p.r) + 0.7152 * channel(p.g) + 0.0722 * channel(p.b);
-}
+using mirel::testing::luminance;
 
 // Paper and ink of a number card's pip field (away from the border and the corner indices):
 // the paper is the bright end of its pixels, the ink the dark end, so the soft edges of the

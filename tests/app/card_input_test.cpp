@@ -4,6 +4,8 @@
 // fan layouts with the lift height of every card of the first hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "app/app.h"
@@ -193,6 +195,80 @@ TEST_F(UserCards, APointerOrADragPassingOverTheHandLeavesNoCardLifted) {
     EXPECT_EQ(DistributUI::Inst->tableDeckCardList[0], dragged->_card);
     app_->advance(0.5);
     EXPECT_TRUE(noneUp());
+}
+
+// A card held with the button follows the pointer, lifted over the others. Released, one that
+// may be thrown goes to the table; one that may not (here on the robot's turn, after the user's
+// lead) goes back to its place in the hand and shakes, as it does when double-clicked.
+TEST_F(UserCards, AHeldCardFollowsThePointerAndGoesToTheTableOrBack) {
+    InputRouter& in = app_->engine().input();
+    auto centre = [](CardCell* c) { return c->object().screenRect().centre(); };
+    // Presses card c, moves by `by` in four steps, checking that the card keeps to the pointer.
+    auto hold = [&](CardCell* c, Vec2 by) {
+        const Vec2 p = pointOn(c);
+        hover(p);
+        in.pointerDown(p);
+        app_->engine().step(kFrameSeconds);
+        Vec2 grip{};
+        for (int k = 1; k <= 4; ++k) {
+            const Vec2 to{p.x + by.x * float(k) / 4, p.y + by.y * float(k) / 4};
+            hover(to);
+            EXPECT_TRUE(c->dragged());
+            // Held where it was taken: the pointer stays on the same point of the card.
+            const Vec2 offset{centre(c).x - to.x, centre(c).y - to.y};
+            if (k == 1) grip = offset;
+            EXPECT_NEAR(offset.x, grip.x, 0.5f) << "step " << k;
+            EXPECT_NEAR(offset.y, grip.y, 0.5f) << "step " << k;
+            EXPECT_TRUE(c->object().screenRect().contains(to)) << "step " << k;
+        }
+        Object& hand = *c->object().parent();
+        EXPECT_EQ(hand.child(hand.childCount() - 1), c->gameObject());  // over the others
+        EXPECT_FLOAT_EQ(c->object().localScale().x, CardCell::kHeldScale);
+        in.pointerUp({p.x + by.x, p.y + by.y});
+        app_->engine().step(kFrameSeconds);
+    };
+
+    CardCell* lead = card(1);
+    hold(lead, {40, -200});
+    ASSERT_EQ(DistributUI::Inst->tableDeckCardList.size(), 1u);
+    EXPECT_EQ(DistributUI::Inst->tableDeckCardList[0], lead->_card);
+    EXPECT_FALSE(lead->dragged());
+
+    // The robot's turn: nothing of the hand may be thrown.
+    ASSERT_FALSE(PlayUI::Inst->isMyTurn);
+    app_->advance(0.6);  // the hand has closed up behind the thrown card
+    CardCell* held = card(2);
+    Object& hand = *held->object().parent();
+    const Vec3 rest = held->object().localPosition();
+    const int place = held->object().siblingIndex();
+    auto inHand = [](CardCell* c) {
+        const auto& t = DistributUI::Inst->tableDeckCardList;
+        const auto& h = DistributUI::Inst->UserCards;
+        return std::find(t.begin(), t.end(), c->_card) == t.end() &&
+               std::find(h.begin(), h.end(), c) != h.end();
+    };
+    hold(held, {-60, -180});
+    EXPECT_TRUE(inHand(held));
+    EXPECT_EQ(held->object().siblingIndex(), place);
+    waitSeconds(0.1);
+    EXPECT_GT(std::fabs(held->object().localEulerAngles().z), 1.f);  // it shakes
+    app_->advance(0.6);
+    EXPECT_NEAR(held->object().localPosition().x, rest.x, 0.01f);
+    EXPECT_NEAR(held->object().localPosition().y, DistributUI::Inst->handRestY(), 0.01f);
+    EXPECT_FLOAT_EQ(held->object().localEulerAngles().z, 0);
+    EXPECT_FLOAT_EQ(held->object().localScale().x, 1);
+    EXPECT_EQ(hand.childCount(), 5u + 2u);  // five cards and the two ends of the hand
+
+    // A double click on it shakes it too and throws nothing; one click alone does not.
+    const Vec2 p = pointOn(held);
+    hover(p);
+    click(p);
+    waitSeconds(0.1);
+    EXPECT_FLOAT_EQ(held->object().localEulerAngles().z, 0);
+    click(p);
+    waitSeconds(0.1);
+    EXPECT_GT(std::fabs(held->object().localEulerAngles().z), 1.f);
+    EXPECT_TRUE(inHand(held));
 }
 
 TEST_F(UserCards, AHandIsCentredWithAtMost65UnitsBetweenCards) {

@@ -13,9 +13,13 @@
 #include "app/script_driver.h"
 #include "app_fixture.h"
 #include "lobby/dashboard_ui.h"
+#include "platform/canvas.h"
 #include "platform/engine.h"
+#include "platform/image.h"
+#include "platform/input.h"
 #include "platform/overlay.h"
 #include "platform/prefs_store.h"
+#include "platform/render.h"
 #include "platform/share_sheet.h"
 #include "screens/alert_ui.h"
 #include "state/date_text.h"
@@ -108,6 +112,47 @@ TEST_F(Lobby, NoKeysRaisesTheAlertAndChargesNothing) {
     EXPECT_EQ(GS::Inst->myProfile.myInfo->chip, 0);
     app_->advance(2);
     EXPECT_EQ(app_->engine().currentScreen(), "Dashboard");
+}
+
+// The lobby's controls answer the pointer as the table's do: under it a play option, a command
+// button and the header's gift darken, and they are as before once it has left.
+TEST_F(Lobby, ControlsDarkenUnderThePointer) {
+    launch();
+    for (AlertUI* a : alerts()) a->OnAlertBtnClick("gcancel");  // the run's sign-in invitation
+    app_->advance(0.6);
+    auto shoot = [&] {
+        auto canvas = Canvas::createOffscreen(1280, 720);
+        renderEngine(app_->engine(), *canvas);
+        canvas->present();
+        return canvas->readPixels();
+    };
+    auto meanOf = [](const Image& img, Rect r) {
+        double sum = 0;
+        int n = 0;
+        for (int y = int(r.y) + 2; y < int(r.y + r.h) - 2; ++y)
+            for (int x = int(r.x) + 2; x < int(r.x + r.w) - 2; ++x, ++n) {
+                const Rgba8 p = img.pixel(x, y);
+                sum += 0.2126 * p.r + 0.7152 * p.g + 0.0722 * p.b;
+            }
+        return sum / std::max(1, n);
+    };
+    InputRouter& in = app_->engine().input();
+    for (const char* path : {"Play2", "Commands/Btn_setting", "Header/FreeKeys"}) {
+        SCOPED_TRACE(path);
+        Object* o = app_->engine().findPath(std::string("Dashboard/") + path);
+        ASSERT_TRUE(o);
+        const Rect r = o->screenRect();
+        in.pointerMove({1270, 360});  // on the felt, beside everything
+        app_->advance(0.1);
+        const double before = meanOf(*shoot(), r);
+        in.pointerMove(r.centre());
+        app_->advance(0.1);
+        const double under = meanOf(*shoot(), r);
+        EXPECT_LT(under, before * 0.96);
+        in.pointerMove({1270, 360});
+        app_->advance(0.1);
+        EXPECT_NEAR(meanOf(*shoot(), r), before, 0.5);
+    }
 }
 
 TEST_F(Lobby, TwoQuickTapsOnAPlayOptionStartOneGame) {

@@ -78,7 +78,7 @@ protected:
         for (int i = 0; i < 60 * 120; ++i) {
             if (myTurn()) return true;
             if (over()) return false;
-            app_->engine().step(kFrameSeconds);
+            mirel::testing::stepClosingAdverts(*app_);  // a second run opens with one
         }
         ADD_FAILURE() << "neither the user's turn nor the end came";
         return false;
@@ -109,7 +109,7 @@ protected:
             for (; seen_ < events_.size(); ++seen_)
                 if (events_[seen_]["event"] == kind) return &events_[seen_++];
             if (over() && seen_ == events_.size()) return nullptr;
-            app_->engine().step(kFrameSeconds);
+            mirel::testing::stepClosingAdverts(*app_);
         }
         return nullptr;
     }

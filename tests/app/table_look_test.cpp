@@ -361,6 +361,47 @@ TEST_F(StatusLine, TheUsersDefenceAndTakeAreSaidInPlainWords) {
     EXPECT_EQ(hints_, (std::vector<bool>{true}));
 }
 
+// The trump reveal flies in from beside the badge and lands at the centre: at every seat count,
+// in every frame of its flight, it stays on the canvas and off the corner buttons, the trump
+// badge, the talon, the trump under it and the Take and Pass buttons.
+TEST_F(TableLook, TheTrumpRevealStaysOnTheCanvasAndOffTheControls) {
+    for (int seats : {2, 3, 4}) {
+        SCOPED_TRACE(std::to_string(seats) + " seats");
+        start(seats, 7);
+        Object* reveal = nullptr;
+        for (int i = 0; i < 60 * 20 && !reveal; ++i) {
+            mirel::testing::stepClosingAdverts(*app_);  // a later run opens with one
+            reveal = app_->engine().findPath("Play/Table/TrumpReveal");
+        }
+        ASSERT_TRUE(reveal);
+        Ref<Object> flying(reveal);
+        auto box = [](const Object& o) {
+            const Rect r = o.screenRect();
+            return Box{r.x, r.y, r.w, r.h};
+        };
+        int frames = 0;
+        for (; flying && frames < 60 * 4; ++frames) {
+            const Box b = box(*flying);
+            if (b.w > 0) {
+                ASSERT_TRUE(onScreen(b)) << "frame " << frames;
+                for (const char* name : {"BackButton", "SettingButton", "TrumpBadge", "Talon",
+                                         "TakeButton", "PassButton", "PassOnButton"}) {
+                    Object* c = app_->engine().findPath(std::string("Play/Table/") + name);
+                    ASSERT_TRUE(c) << name;
+                    ASSERT_FALSE(overlaps(b, box(*c))) << name << ", frame " << frames;
+                }
+                const CardCell* trump = DistributUI::Inst->HukumCard;
+                ASSERT_TRUE(trump);
+                ASSERT_FALSE(overlaps(b, box(trump->object()))) << "the trump, frame " << frames;
+            }
+            mirel::testing::stepClosingAdverts(*app_);
+        }
+        EXPECT_GT(frames, 120);  // it flew, and then went
+        EXPECT_FALSE(flying);
+        app_.reset();
+    }
+}
+
 // The deck and card-size settings: remembered in the preference store and shown on the table at
 // once; the four-colour faces are a set of their own.
 TEST_F(TableLook, DeckAndCardSizeSettingsApplyAtOnceAndAreRemembered) {
@@ -391,9 +432,10 @@ TEST_F(TableLook, DeckAndCardSizeSettingsApplyAtOnceAndAreRemembered) {
     EXPECT_EQ(prefs().getInt("largeCards", 0), 1);
     app_.reset();
 
-    // The next run deals with both from the start.
+    // The next run deals with both from the start (under its app-open advert, which the table
+    // waits for).
     start(2, 3);
-    for (int i = 0; i < 60 * 20 && !myTurn(); ++i) step();
+    for (int i = 0; i < 60 * 20 && !myTurn(); ++i) mirel::testing::stepClosingAdverts(*app_);
     ASSERT_TRUE(myTurn());
     EXPECT_TRUE(GS::Inst->isFourColourDeck && GS::Inst->isLargeCards);
     first = DistributUI::Inst->UserCards.front();

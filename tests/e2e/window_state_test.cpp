@@ -11,16 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "driven.h"
-#include "x_display.h"
+#include "window_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using mirel::e2e::Driven;
-using mirel::e2e::PrivateWindowManager;
-using mirel::e2e::PrivateXServer;
-using mirel::e2e::runCommand;
 using mirel::e2e::waitFor;
 
 struct Geometry {
@@ -34,47 +29,13 @@ std::ostream& operator<<(std::ostream& o, const Geometry& g) {
 
 const Geometry kFullscreen{0, 0, 2000, 1200};  // the whole private screen
 
-class WindowState : public ::testing::Test {
+class WindowState : public mirel::e2e::ProgramWindowTest {
 protected:
     void SetUp() override {
-        if (runCommand("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
-        x_ = std::make_unique<PrivateXServer>();
-        if (x_->display().empty())
-            GTEST_SKIP() << "Xvfb cannot start here; the window path is not tested";
-        wm_ = std::make_unique<PrivateWindowManager>(x_->display());
-        if (!wm_->running()) GTEST_SKIP() << "no window manager (openbox) runs here";
-        dir_ = fs::temp_directory_path() / ("mirel-window-state-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
+        startDisplay("mirel-window-state");
+        if (IsSkipped()) return;
         // The consent form would only cover the lobby; it has no part in this test.
         prefs("set consent_answer accepted");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    std::string prefs(const std::string& args) {
-        return runCommand(std::string(MIREL_BINARY) + " --data-dir " + dir_.string() + " prefs " +
-                          args + " 2>/dev/null");
-    }
-    std::string xdotool(const std::string& args) {
-        return runCommand("DISPLAY=" + x_->display() + " xdotool " + args + " 2>/dev/null");
-    }
-    // The program in a window; returns its X window id ("" when none appeared).
-    std::string start() {
-        window_ = std::make_unique<Driven>(
-            std::vector<std::string>{MIREL_BINARY, "--offline", "--data-dir", dir_.string()},
-            std::vector<std::string>{"DISPLAY=" + x_->display(), "SDL_AUDIODRIVER=dummy",
-                                     "ASAN_OPTIONS=detect_leaks=0"});
-        std::string id;
-        waitFor(20, [&] { return !(id = xdotool("search --name '^Mirel$'")).empty(); });
-        return id.substr(0, id.find('\n'));
-    }
-    int stop() {
-        ::kill(window_->pid(), SIGTERM);
-        int rc = window_->finish();
-        window_.reset();
-        return rc;
     }
     Geometry geometry(const std::string& id) {
         auto of = [&](const std::string& window) {
@@ -97,15 +58,6 @@ protected:
         if (waitFor(10, [&] { return geometry(id) == want; })) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "window is " << geometry(id) << ", not " << want;
     }
-    void key(const std::string& id, const std::string& name) {
-        xdotool("windowfocus --sync " + id);
-        xdotool("key " + name);
-    }
-
-    std::unique_ptr<PrivateXServer> x_;
-    std::unique_ptr<PrivateWindowManager> wm_;
-    std::unique_ptr<Driven> window_;
-    fs::path dir_;
 };
 
 TEST_F(WindowState, FullscreenTogglesAndTheWindowIsRememberedAcrossRuns) {

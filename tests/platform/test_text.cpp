@@ -250,6 +250,45 @@ TEST(TextTest, OutlineAddsADarkRimAndIsCachedSeparately) {
     EXPECT_NE(renderText(red, "Keys"), a);
 }
 
+// Texts that keep changing (counts, status lines, a log) come and go: the cache keeps what the
+// screen shows now and lets the rest go, by count and by the bytes of their pictures. A text
+// the screen does not show (scrolled out of its window) is not even drawn.
+TEST(TextTest, TheCacheKeepsToItsBoundsAndHiddenTextIsNotDrawn) {
+    const TextStyle big{.size = 40, .bold = true};
+    std::string line;  // a few lines of a long page: a picture of a megabyte or more
+    for (int l = 0; l < 5; ++l) line += std::string(40, 'W') + "\n";
+    size_t largest = 0;
+    std::string last;
+    int past = 0;  // renders since the bytes bound was reached
+    for (int i = 0; i < 80 && past < 20; ++i) {
+        auto img = renderText(big, line + std::to_string(i));
+        ASSERT_TRUE(img);
+        const TextCacheStats st = textCacheStats();
+        EXPECT_LE(st.entries, 512u);
+        EXPECT_LE(st.bytes, size_t(24) << 20);
+        largest = std::max(largest, st.bytes);
+        if (largest > (size_t(20) << 20)) ++past;
+        last = line + std::to_string(i);
+    }
+    EXPECT_GT(largest, size_t(20) << 20);  // the bytes bound, not the count, held them
+    // The newest picture is the same one asked for again: kept.
+    EXPECT_EQ(renderText(big, last), renderText(big, last));
+
+    Engine e;
+    auto canvas = Canvas::createOffscreen(1280, 720);
+    Object& window = e.screenRoot().createChild("Window");
+    window.setSize(400, 100);
+    window.addComponent<Mask>();
+    auto& shown = window.createChild("Shown").addComponent<TextView>("shown line", TextStyle{});
+    shown.object().setSize(380, 30);
+    auto& away = window.createChild("Away").addComponent<TextView>("scrolled away", TextStyle{});
+    away.object().setSize(380, 30);
+    away.object().setLocalPosition(0, -300);
+    const size_t before = textCacheStats().pictures;
+    renderEngine(e, *canvas);
+    EXPECT_EQ(textCacheStats().pictures, std::min<size_t>(before + 1, 512));
+}
+
 // A megabyte of text, of each kind that once cost the most: no picture is larger than the
 // canvas, and what a box lays out is no more than it could show: the start, or the end for a
 // field.
