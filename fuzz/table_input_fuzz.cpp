@@ -95,6 +95,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     o.headless = true;
     o.script = "-";
     o.dataDir = dir;
+    o.scratchData = true;  // thrown away: no disk write at every key change
     o.seed = 1;
     o.offline = true;  // no advert covers the result screen
     o.table = 2;
@@ -127,12 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!over()) return 0;  // the app lost its table: nothing to play on
     Bytes in{data, size};
     const uint8_t head = in.next();
-    GS::Inst->_totalPlayer = 2 + head % 3;
+    GS::Inst->setTotalPlayer(2 + head % 3);
     app->playSetup().robots.robots = (head & 4) ? RobotLevel::Strong : RobotLevel::Classic;
     uint64_t seed = 0;
     for (int i = 0; i < 4; ++i) seed = seed << 8 | in.next();
     platform::rng().seed(seed);
-    GS::Inst->myProfile.myInfo->chip = GS::Inst->INITIALCHIP;  // the entry to the next game
+    GS::Inst->profile().setKeys(GS::Inst->INITIALCHIP(), "the next fuzzed game");
     const int dealt = app->playSetup().events.gamesDealt;
     WinUI::Inst->onContinueBtnClick();
     for (int i = 0; i < 60 * 30 && app->playSetup().events.gamesDealt == dealt; ++i) frame();
