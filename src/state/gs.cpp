@@ -22,12 +22,10 @@ GS* GS::Inst = nullptr;
 
 GS::GS(GSConfig c) : config(std::move(c)) {}
 
-GS::~GS() {
-    if (Inst == this) Inst = nullptr;
-}
+GS::~GS() = default;
 
 void GS::awake() {
-    Inst = this;
+    inst_.claim();
     object().setDontDestroyOnLoad(true);
     myProfile = PlayersData();
     card_colors = CardColor();

@@ -18,6 +18,7 @@
 #include "platform/audio.h"
 #include "platform/event.h"
 #include "platform/http_client.h"
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
@@ -299,4 +300,6 @@ private:
         platform::Color color;
     };
     CardTintCache cardTints_[4];  // by CardTint
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<GS> inst_{this, platform::InstClaim::Later};
 };
