@@ -272,12 +272,12 @@ public:
             destroy(gameObject());
             return;
         }
-        if (GS::Inst->myProfile.myInfo->chip <= 0) {
+        if (GS::Inst->myProfile().myInfo->chip <= 0) {
             logInfo("app: no keys to join a table of {} seats; the lobby says so", seats_);
             refused_ = true;
             return;
         }
-        GS::Inst->_totalPlayer = seats_;
+        GS::Inst->setTotalPlayer(seats_);
         GS::Inst->LoadGameWithTableInfo(0);
         destroy(gameObject());
     }
@@ -285,7 +285,7 @@ public:
         if (!refused_ || !DashboardUI::Inst) return;
         refused_ = false;
         // The play option's own entry check, which raises the alert.
-        GS::Inst->_totalPlayer = seats_;
+        GS::Inst->setTotalPlayer(seats_);
         DashboardUI::Inst->PlayGAME(Varient::Classic);
         destroy(gameObject());
     }
