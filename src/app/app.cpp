@@ -183,7 +183,8 @@ bool App::init() {
     if (folderLock_.state() == FolderLock::State::Unavailable)
         logWarn("app: the data folder cannot be locked ({}); nothing stops a second game on it",
                 folderLock_.detail());
-    prefs().open(prefsPath());
+    prefs().open(prefsPath(), options_.scratchData ? PrefsStore::Durability::Scratch
+                                                   : PrefsStore::Durability::Synced);
     chooseLanguage();
 
     const std::filesystem::path base = suppliedFilesDir(exeDir_);
