@@ -103,9 +103,7 @@ App::App(AppOptions options, AppDeps deps)
     : options_(std::move(options)),
       deps_(std::move(deps)),
       exeDir_(executableDir()),
-      playSetup_(std::make_unique<PlayScreenSetup>()) {
-    Inst = this;
-}
+      playSetup_(std::make_unique<PlayScreenSetup>()) {}
 
 App::~App() {
     // Screens go before the services they use; the text cache and audio close last.
@@ -115,7 +113,6 @@ App::~App() {
     offscreen_.reset();
     audio_.shutdown();
     shutdownText();
-    if (Inst == this) Inst = nullptr;
 }
 
 Draws& App::draws() {

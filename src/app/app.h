@@ -20,6 +20,7 @@
 #include "platform/engine.h"
 #include "platform/frame_gate.h"
 #include "platform/http_client.h"
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/paths.h"
 #include "platform/platform_info.h"
@@ -170,6 +171,8 @@ private:
     };
     std::optional<PaceAnchor> paceFrom_;
     void trackPace();
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<App> inst_{this};
 };
 
 // What a second game, or a tool that writes, is told when another game holds the data folder.

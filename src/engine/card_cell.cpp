@@ -15,6 +15,8 @@
 
 using namespace platform;
 
+CardCell::CardCell(DistributUI& round) : round_(&round) {}
+
 void CardCell::awake() {
     _recttransform = gameObject();
     if (!card_Img) card_Img = object().getComponent<ImageView>();
@@ -23,26 +25,26 @@ void CardCell::awake() {
     _card = &blank_;
 }
 
-namespace {
-
-RoundHost* roundHost() {
-    return DistributUI::Inst ? DistributUI::Inst->host() : nullptr;
+RoundHost* CardCell::roundHost() const {
+    return round() ? round()->host() : nullptr;
 }
 
-RoundTable* roundTable() {
-    return DistributUI::Inst ? DistributUI::Inst->table() : nullptr;
+RoundTable* CardCell::roundTable() const {
+    return round() ? round()->table() : nullptr;
 }
 
-bool userTurn() {
+bool CardCell::userTurn() const {
     RoundTable* t = roundTable();
     return t && t->myTurn();
 }
 
-}  // namespace
+bool CardCell::dealing() const {
+    return round() && round()->isDistribution;
+}
 
 void CardCell::onEnable() {
     // The cell keeps the host it subscribed with, to unsubscribe from the same event.
-    tapHost_ = DistributUI::Inst ? DistributUI::Inst->hostLink() : LinkRef<RoundHost>();
+    tapHost_ = round() ? round()->hostLink() : LinkRef<RoundHost>();
     if (RoundHost* h = tapHost_.get())
         tapToken_ = h->cardTaps().subscribe([this](const std::string& nm) { OncardTap(nm); });
 }
@@ -147,7 +149,7 @@ void CardCell::onCompleteCardAnim() {
     RoundHost* h = roundHost();
     if (!h) return;
     bool playable = card_Btn && card_Btn->interactable;
-    bool trump = roundTable() && _card && _card->card_type == DistributUI::Inst->trump();
+    bool trump = roundTable() && _card && _card->card_type == round()->trump();
     card_Img->color = h->cardTint(!playable ? CardTint::NormalDisable
                                   : trump   ? CardTint::Trump
                                             : CardTint::Normal);
@@ -160,7 +162,7 @@ Ref<CardCell> gHeld;
 
 void CardCell::onPointerEnter(const PointerEvent&) {
     if (!isAbleToclick || gHeld) return;
-    if (DistributUI::Inst && DistributUI::Inst->isDistribution) return;
+    if (dealing()) return;
     broadcastTap();
     liftedByPointer_ = isCardUp;
 }
@@ -176,15 +178,15 @@ void CardCell::onPointerExit(const PointerEvent&) {
 }
 
 bool CardCell::mayThrow() const {
-    return isAbleToclick && card_Btn && card_Btn->interactable && userTurn() && DistributUI::Inst &&
-           DistributUI::Inst->userMayThrow(_card);
+    return isAbleToclick && card_Btn && card_Btn->interactable && userTurn() && round() &&
+           round()->userMayThrow(_card);
 }
 
 void CardCell::onPointerClick(const PointerEvent& e) {
     if (!mayThrow()) {
         // Ignored as far as the taps go (the double tap's time stays); a second click within
         // the double tap's interval says why nothing happens.
-        if (!isAbleToclick || (DistributUI::Inst && DistributUI::Inst->isDistribution)) return;
+        if (!isAbleToclick || dealing()) return;
         if (refusedClickAt_ >= 0 && std::fabs(e.clickTime - refusedClickAt_) < 0.4 - kTimeEpsilon) {
             Refuse();
             refusedClickAt_ = -1;
@@ -214,9 +216,7 @@ void CardCell::onPointerClick(const PointerEvent& e) {
 
 void CardCell::onBeginDrag(const PointerEvent& e) {
     // Only a card of the hand, while nothing is dealt, lifts off and follows the pointer.
-    if (!isAbleToclick || !gameObject()->parent() || gHeld ||
-        (DistributUI::Inst && DistributUI::Inst->isDistribution))
-        return;
+    if (!isAbleToclick || !gameObject()->parent() || gHeld || dealing()) return;
     Object& o = object();
     cancelTweens(o);
     shaking_ = false;
@@ -272,7 +272,7 @@ void CardCell::endDrag() {
         o.setSiblingIndex(std::min(restSibling_, int(p->childCount()) - 1));
     tweenScale(o, {1, 1, 1}, 0.15).setEase(Ease::OutQuad);
     // Back to its place, which the hand's layout knows best (it may have changed meanwhile).
-    DistributUI* d = DistributUI::Inst;
+    DistributUI* d = round();
     if (d && std::find(d->UserCards.begin(), d->UserCards.end(), this) != d->UserCards.end())
         d->RearrangeUserCards(false);
     else
@@ -312,7 +312,7 @@ bool CardCell::onKeySubmit() {
     // shakes.
     if (mayThrow())
         ThrowCard();
-    else if (isAbleToclick && !(DistributUI::Inst && DistributUI::Inst->isDistribution))
+    else if (isAbleToclick && !dealing())
         Refuse();
     return true;
 }
@@ -320,14 +320,14 @@ bool CardCell::onKeySubmit() {
 void CardCell::ThrowCard() {
     // Only a card the rules let the user throw now leaves the hand; anything else (a second tap
     // after the turn ended, a key on a stale card) changes nothing.
-    if (!DistributUI::Inst || !DistributUI::Inst->userMayThrow(_card)) return;
+    if (!round() || !round()->userMayThrow(_card)) return;
     cancelTweens(object());
     isAbleToclick = false;
     if (RoundHost* h = roundHost()) h->singleTapCount() = 0;
     if (RoundTable* t = roundTable()) t->setMyTurn(false);
     isCardUp = false;
     onCompleteCardAnim();
-    if (DistributUI::Inst) DistributUI::Inst->UserThrowCard(this);
+    if (DistributUI* d = round()) d->UserThrowCard(this);
 }
 
 bool viewsLastInOrder(const Object& parent, const std::vector<CardCell*>& views) {
@@ -339,10 +339,10 @@ bool viewsLastInOrder(const Object& parent, const std::vector<CardCell*>& views)
     return true;
 }
 
-CardCell& MakeCardView(Object& parent) {
+CardCell& MakeCardView(Object& parent, DistributUI& round) {
     Object& o = parent.createChild("Card");
     o.setSize(110, 160);
-    RoundHost* host = roundHost();
+    RoundHost* host = round.host();
     auto back = host ? host->cardBackSprite() : resources().sprite("UI/card_back");
     auto& img = o.addComponent<ImageView>(back);
     auto& btn = o.addComponent<Button>("card");
@@ -350,7 +350,7 @@ CardCell& MakeCardView(Object& parent) {
     btn.disabledAlpha = 1;
     btn.pressedTint = Color::white();
     auto& snd = o.addComponent<AudioSource>();
-    auto& cell = o.addComponent<CardCell>();
+    auto& cell = o.addComponent<CardCell>(round);
     cell.card_Img = &img;
     cell.card_Btn = &btn;
     cell._sound = &snd;

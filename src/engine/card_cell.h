@@ -1,14 +1,14 @@
 // CardCell: the view of one card and the user's touches on it. A single tap lifts the card (and
 // lowers any other), a second tap on the same card within 0.4 s or a drag throws it. Which cards
 // may be thrown is decided by the round engine, through the button's interactable flag and its
-// rules (DistributUI::userMayThrow). The pointer passing onto a card lifts it, and passing off
-// again lowers it unless a tap chose it. A card of the hand held with the button follows the
-// pointer, lifted over the others; released, it goes to the table when it may be thrown and
-// back to its place in the hand otherwise. A card that may not be thrown, dragged, double-tapped
-// or submitted from the keyboard, gives a short shake instead of nothing.
-// The taps, tints and sounds come from the round engine's host (engine/round_links.h).
-// The keyboard's focus on a card (the hand's row, platform/focus.h) lifts and lowers it the
-// same way, and Enter or Space on it takes the double tap's path.
+// rules (DistributUI::userMayThrow); the view is made for one round engine, which it asks. The
+// pointer passing onto a card lifts it, and passing off again lowers it unless a tap chose it. A
+// card of the hand held with the button follows the pointer, lifted over the others; released, it
+// goes to the table when it may be thrown and back to its place in the hand otherwise. A card that
+// may not be thrown, dragged, double-tapped or submitted from the keyboard, gives a short shake
+// instead of nothing. The taps, tints and sounds come from the round engine's host
+// (engine/round_links.h). The keyboard's focus on a card (the hand's row, platform/focus.h) lifts
+// and lowers it the same way, and Enter or Space on it takes the double tap's path.
 #pragma once
 
 #include <memory>
@@ -21,8 +21,14 @@
 #include "platform/object.h"
 #include "platform/widgets.h"
 
+class DistributUI;
+
 class CardCell final : public platform::Component, public platform::PointerHandler, public platform::FocusListener {
 public:
+    // A view of the cards of `round`, the round engine whose rules and host it asks (it holds it
+    // weakly: a view outliving the engine at shut-down asks nothing).
+    explicit CardCell(DistributUI& round);
+
     platform::AudioSource* _sound = nullptr;
     std::vector<std::shared_ptr<platform::AudioClip>> _clips;
     float cardUpFactor = 10;
@@ -84,6 +90,13 @@ public:
     static constexpr float kHeldScale = 1.08f;
 
 private:
+    // The round engine and what it was linked to; null once they are gone.
+    DistributUI* round() const { return round_.get(); }
+    RoundHost* roundHost() const;
+    RoundTable* roundTable() const;
+    bool userTurn() const;
+    bool dealing() const;  // the engine is dealing: no card lifts or goes
+    platform::Ref<DistributUI> round_;
     // The click's and the drag's test: the card may be thrown now.
     bool mayThrow() const;
     void broadcastTap();
@@ -106,5 +119,5 @@ private:
 // would then leave the children as they are, and a hand laid out again mostly stands so.
 bool viewsLastInOrder(const platform::Object& parent, const std::vector<CardCell*>& views);
 
-// Builds a card view (the card template) under `parent`: 110x160, face down.
-CardCell& MakeCardView(platform::Object& parent);
+// Builds a card view (the card template) of `round` under `parent`: 110x160, face down.
+CardCell& MakeCardView(platform::Object& parent, DistributUI& round);

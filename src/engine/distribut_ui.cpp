@@ -30,12 +30,10 @@ const std::string kNoLabel;
 
 DistributUI::DistributUI() { _totalPlayer = 4; }
 
-DistributUI::~DistributUI() {
-    if (Inst == this) Inst = nullptr;
-}
+DistributUI::~DistributUI() = default;
 
 void DistributUI::awake() {
-    Inst = this;
+    inst_.claim();
     tableDeckCardList.clear();
     _tableDeckCardlist.clear();
     _attackUserSeat.clear();

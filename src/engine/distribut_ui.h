@@ -25,6 +25,7 @@
 #include "engine/robot_door.h"
 #include "engine/round_links.h"
 #include "engine/round_model.h"
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
@@ -283,4 +284,6 @@ private:
     int takes_ = 0;
     int throwIns_ = 0;
     double dealtAt_ = 0;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<DistributUI> inst_{this, platform::InstClaim::Later};
 };

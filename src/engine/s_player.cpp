@@ -12,6 +12,8 @@
 
 using namespace platform;
 
+SPlayer::SPlayer(DistributUI& round) : round_(&round) {}
+
 void SPlayer::awake() {
     _status = UserStatus::NONE;
     player_cards.clear();
@@ -28,21 +30,22 @@ const std::vector<CardCell*>& SPlayer::playerCardList() const {
 }
 
 int SPlayer::seatIndex() const {
-    if (!DistributUI::Inst) return -1;
-    auto& ps = DistributUI::Inst->_players;
+    const DistributUI* d = round_.get();
+    if (!d) return -1;
+    auto& ps = d->_players;
     auto it = std::find(ps.begin(), ps.end(), this);
     return it == ps.end() ? -1 : int(it - ps.begin());
 }
 
 void SPlayer::Init(const TablePlayerUIInfo& info) {
     if (!info.detail) return;
-    RoundHost* host = DistributUI::Inst ? DistributUI::Inst->host() : nullptr;
+    RoundHost* host = round_ ? round_->host() : nullptr;
     if (player_name)
         player_name->text = host ? host->FilterTxt(info.detail->username) : info.detail->username;
     // Written the language's way, and again when it changes.
     if (player_chip)
-        player_chip->say([chip = info.detail->chip] {
-            RoundHost* h = DistributUI::Inst ? DistributUI::Inst->host() : nullptr;
+        player_chip->say([chip = info.detail->chip, round = round_] {
+            RoundHost* h = round ? round->host() : nullptr;
             return h ? h->FormatNumber(chip) : std::to_string(chip);
         });
     if (player_profile) {

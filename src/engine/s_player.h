@@ -1,7 +1,8 @@
 // SPlayer: one seat at the table. Holds the hand as data (player_cards, which every rule reads),
 // shows the player's name, chips, role and turn glow, fans a robot's face-down card views, and
 // marks a player who has gone out with the place they finished in. Names and key counts are
-// written by the round engine's host (FilterTxt, FormatNumber).
+// written by the round engine's host (FilterTxt, FormatNumber); the seat is made for one round
+// engine, which it asks.
 #pragma once
 
 #include <vector>
@@ -12,9 +13,13 @@
 #include "platform/widgets.h"
 
 class CardCell;
+class DistributUI;
 
 class SPlayer final : public platform::Component {
 public:
+    // A seat of `round` (held weakly: a seat outliving the engine at shut-down asks nothing).
+    explicit SPlayer(DistributUI& round);
+
     platform::TextView* player_name = nullptr;
     platform::TextView* player_chip = nullptr;
     platform::TextView* StatusText = nullptr;
@@ -47,6 +52,7 @@ public:
     std::string_view typeName() const override { return "SPlayer"; }
 
 private:
+    platform::Ref<DistributUI> round_;
     int outPlace_ = 0;
     mutable std::vector<CardCell*> cardViews_;  // playerCardList's answer
     // The role tag's pictures, attack and defence, looked up on the first change of role.

@@ -35,7 +35,6 @@ const Msg kSignInInvitation =
 
 DashboardUI::~DashboardUI() {
     stopHearing();
-    if (Inst == this) Inst = nullptr;
 }
 
 // The lobby hears GS's asks from its awake until its destruction, at the latest.
@@ -48,7 +47,7 @@ void DashboardUI::stopHearing() {
 }
 
 void DashboardUI::awake() {
-    Inst = this;
+    inst_.claim();
     GS* gs = GS::Inst;
     if (!gs) return;
     gs->setBgMute(!gs->isMusic());

@@ -11,6 +11,7 @@
 
 #include "engine/card.h"
 #include "platform/focus.h"
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/share_sheet.h"
@@ -82,6 +83,8 @@ private:
     LobbySetup setup_;
     platform::Ref<GS> asks_;  // the GS whose asks it hears
     int freeChipsToken_ = 0, playToken_ = 0;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<DashboardUI> inst_{this, platform::InstClaim::Later};
 };
 
 void BuildDashboard(platform::Object& root, const LobbySetup& setup);

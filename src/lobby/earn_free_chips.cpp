@@ -16,20 +16,14 @@ using namespace platform;
 
 EarnFreeChips* EarnFreeChips::Inst = nullptr;
 
-EarnFreeChips::~EarnFreeChips() {
-    if (Inst == this) Inst = nullptr;
-}
+EarnFreeChips::~EarnFreeChips() = default;
 
 void EarnFreeChips::start() {
-    if (popup)
-        tweenScale(*popup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] {
-            onAnimCompleted();
-        });
-    tweenValue(object(), 0, 1, 0.2).onUpdate([this](float v) { ValueUpdateAlpha(v); });
+    openPopup(object(), motion(), [this] { onAnimCompleted(); });
 }
 
 void EarnFreeChips::onAnimCompleted() {
-    if (closeBtn && !closing_) tweenScale(*closeBtn, {1, 1, 1}, 0.5).setEase(Ease::OutBack);
+    if (!closing_) popCloseButton(closeBtn);
 }
 
 OnRewardedVideoCOMPLETE EarnFreeChips::rewardReceiver() {
@@ -93,14 +87,12 @@ Json EarnFreeChips::stateJson() const {
 void EarnFreeChips::onCloseScreen() {
     if (closing_ || closed_) return;
     closing_ = true;
-    tweenValue(object(), 1, 0, 0.4).onUpdate([this](float v) { ValueUpdateAlpha(v); });
-    if (popup)
-        tweenScale(*popup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([this] {
-            CloseFreeChips();
-        });
-    else
-        CloseFreeChips();
-    if (closeBtn) tweenScale(*closeBtn, {0, 0, 0}, 0.5);
+    closePopup(object(), motion(), [this] { CloseFreeChips(); });
+}
+
+// The close button shrinks evenly here, not with the settings' overshoot.
+PopupMotion EarnFreeChips::motion() {
+    return {popup, closeBtn, [this](float v) { ValueUpdateAlpha(v); }, Ease::Linear};
 }
 
 void EarnFreeChips::CloseFreeChips() {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
+#include "platform/popup_frame.h"
 #include "platform/widgets.h"
 #include "screens/draws.h"
 #include "services/ads_manager.h"
@@ -42,14 +44,17 @@ public:
     // The pop-up's part of the driver's `state` ("freeKeys").
     platform::Json stateJson() const;
 
-    void awake() override { Inst = this; }
+    void awake() override { inst_.claim(); }
     void start() override;
     std::string_view typeName() const override { return "EarnFreeChips"; }
 
 private:
+    platform::PopupMotion motion();
     Draws& draws_;
     bool closing_ = false;  // the closing animation has begun
     bool closed_ = false;   // CloseFreeChips has run; the overlay only waits for its destruction
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<EarnFreeChips> inst_{this, platform::InstClaim::Later};
 };
 
 // The free-keys template: the overlay as the last child of `parent` (the lobby's object).

@@ -54,9 +54,7 @@ int64_t wholeNumber(const std::string& text) {
 
 }  // namespace
 
-ProfileUI::~ProfileUI() {
-    if (Inst == this) Inst = nullptr;
-}
+ProfileUI::~ProfileUI() = default;
 
 void ProfileUI::start() {
     if (UpdateName) UpdateName->object().setActive(false);
@@ -73,28 +71,23 @@ void ProfileUI::OpenProfileScreen(bool isEnable) {
     if (GS::Inst) GS::Inst->PlaySFX(0);
     if (isEnable) {
         SetProfileData();
-        if (Popup)
-            tweenScale(*Popup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] {
-                if (closeBtn && !closing_)
-                    tweenScale(*closeBtn, {1, 1, 1}, 0.5).setEase(Ease::OutBack);
-            });
-        tweenValue(object(), 0, 1, 0.2).onUpdate([this](float v) {
-            if (profileUI) profileUI->alpha = v;
+        openPopup(object(), motion(), [this] {
+            if (!closing_) popCloseButton(closeBtn);
         });
         return;
     }
     if (closing_) return;  // one closing animation, one advert roll
     closing_ = true;
-    tweenValue(object(), 1, 0, 0.4).onUpdate([this](float v) {
-        if (profileUI) profileUI->alpha = v;
-    });
-    if (Popup)
-        tweenScale(*Popup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([this] {
-            CloseScreen();
-        });
-    else
-        CloseScreen();
-    if (closeBtn) tweenScale(*closeBtn, {0, 0, 0}, 0.5);
+    closePopup(object(), motion(), [this] { CloseScreen(); });
+}
+
+// The close buttons shrink evenly here, not with the settings' overshoot.
+PopupMotion ProfileUI::motion() const {
+    return {Popup, closeBtn, alphaOf(profileUI), Ease::Linear};
+}
+
+PopupMotion ProfileUI::chooserMotion() const {
+    return {uploadProfilePopup, uploadProfilecloseBtn, alphaOf(uploadProfileUI), Ease::Linear};
 }
 
 void ProfileUI::SetProfileData() {
@@ -193,13 +186,7 @@ void ProfileUI::onEditProfilepicture() {
     chooser.setLocalScale(1);
     uploadProfilePopup->setLocalScale(0);
     if (uploadProfilecloseBtn) uploadProfilecloseBtn->setLocalScale(0);
-    tweenScale(*uploadProfilePopup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] {
-        if (uploadProfilecloseBtn)
-            tweenScale(*uploadProfilecloseBtn, {1, 1, 1}, 0.5).setEase(Ease::OutBack);
-    });
-    tweenValue(chooser, 0, 1, 0.2).onUpdate([this](float v) {
-        if (uploadProfileUI) uploadProfileUI->alpha = v;
-    });
+    openPopup(chooser, chooserMotion(), [this] { popCloseButton(uploadProfilecloseBtn); });
 }
 
 void ProfileUI::OnProfileSelectUIClick(const std::string& str) {
@@ -237,15 +224,11 @@ void ProfileUI::OnProfileSelectUIClick(const std::string& str) {
 void ProfileUI::onUploadProfileClose() {
     if (!uploadProfileUI || !uploadProfilePopup) return;
     Object& chooser = uploadProfileUI->object();
-    tweenValue(chooser, 1, 0, 0.4).onUpdate([this](float v) {
-        if (uploadProfileUI) uploadProfileUI->alpha = v;
-    });
-    tweenScale(*uploadProfilePopup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([this] {
+    closePopup(chooser, chooserMotion(), [this] {
         if (!uploadProfileUI) return;
         uploadProfileUI->object().setLocalScale(0);
         uploadProfileUI->object().setActive(false);
     });
-    if (uploadProfilecloseBtn) tweenScale(*uploadProfilecloseBtn, {0, 0, 0}, 0.5);
 }
 
 OnRewardedVideoCOMPLETE ProfileUI::rewardReceiver() {
@@ -489,10 +472,7 @@ Object& BuildProfileUI(Object& parent, Draws& draws) {
 
     // The photo source chooser, hidden until the picture's edit button opens it.
     Object& chooser = o.createChild("UploadProfile");
-    chooser.setSize(kCanvasWidth, kCanvasHeight);
-    chooser.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.35f}).raycastTarget = true;
-    auto& cfade = chooser.addComponent<FadeGroup>();
-    cfade.alpha = 0;
+    auto& cfade = addModalBackdrop(chooser, 0.35f);
     ui.uploadProfileUI = &cfade;
     Object& cpanel = addPanel(chooser, "Popup", {640, 340}, N_("Profile Picture"));
     ui.uploadProfilePopup = &cpanel;

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "platform/image.h"
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
+#include "platform/popup_frame.h"
 #include "platform/widgets.h"
 #include "screens/draws.h"
 #include "services/ads_manager.h"
@@ -69,16 +71,20 @@ public:
     bool chooserOpen() const;
     platform::Json stateJson() const;
 
-    void awake() override { Inst = this; }
+    void awake() override { inst_.claim(); }
     void start() override;
     void update() override;
     std::string_view typeName() const override { return "ProfileUI"; }
 
 private:
+    platform::PopupMotion motion() const;
+    platform::PopupMotion chooserMotion() const;
     void showChooserButtons();
     Draws& draws_;
     bool editing_ = false;
     bool closing_ = false;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<ProfileUI> inst_{this, platform::InstClaim::Later};
 };
 
 // The profile template: the overlay as the last child of `parent` (the lobby's object).

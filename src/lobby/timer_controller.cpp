@@ -9,9 +9,7 @@ using namespace platform;
 
 TimerController* TimerController::Inst = nullptr;
 
-TimerController::~TimerController() {
-    if (Inst == this) Inst = nullptr;
-}
+TimerController::~TimerController() = default;
 
 void TimerController::CheckExpiryOnce() {
     if (checked_) return;

@@ -2,6 +2,7 @@
 // 4 days and the rate-us answer after 7 — counted in calendar days from "rateDate".
 #pragma once
 
+#include "platform/inst_guard.h"
 #include "platform/object.h"
 
 class TimerController : public platform::Component {
@@ -15,10 +16,12 @@ public:
     // first-show steps read the sign-in choice, so an expired choice is not used once more.
     void CheckExpiryOnce();
 
-    void awake() override { Inst = this; }
+    void awake() override { inst_.claim(); }
     void start() override { CheckExpiryOnce(); }
     std::string_view typeName() const override { return "TimerController"; }
 
 private:
     bool checked_ = false;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<TimerController> inst_{this, platform::InstClaim::Later};
 };

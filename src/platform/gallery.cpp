@@ -54,7 +54,6 @@ std::string trimBlanks(const std::string& s) {
 
 Gallery::~Gallery() {
     endChooser();
-    if (Inst == this) Inst = nullptr;
 }
 
 void Gallery::onDestroy() {

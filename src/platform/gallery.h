@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 
@@ -27,7 +28,6 @@ struct GalleryRecord {
 class Gallery : public Component {
 public:
     static Gallery* Inst;
-    Gallery() { Inst = this; }
     ~Gallery() override;
 
     // The picked file's path, or empty when the user cancelled.
@@ -76,6 +76,8 @@ private:
     std::vector<GalleryRecord> history_;
     std::optional<Pending> pending_;
     Ref<Object> prompt_;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<Gallery> inst_{this};
 };
 
 }  // namespace platform

@@ -244,13 +244,9 @@ struct HttpClient::Worker {
 
 HttpClient* HttpClient::Inst = nullptr;
 
-HttpClient::HttpClient() : worker_(std::make_unique<Worker>()) {
-    if (!Inst) Inst = this;
-}
+HttpClient::HttpClient() : worker_(std::make_unique<Worker>()) {}
 
-HttpClient::~HttpClient() {
-    if (Inst == this) Inst = nullptr;
-}
+HttpClient::~HttpClient() = default;
 
 RequestId HttpClient::send(HttpRequest request, Callback onDone) {
     RequestId id = nextId_++;

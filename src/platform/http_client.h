@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "platform/inst_guard.h"
 
 namespace platform {
 
@@ -78,6 +79,8 @@ class HttpClient {
     RequestId nextId_ = 1;
     std::deque<HttpRecord> history_;
     void settle(RequestId id, const HttpResponse* response);  // null: cancelled
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<HttpClient> inst_{this, platform::InstClaim::IfFree};
 };
 
 }  // namespace platform

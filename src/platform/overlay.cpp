@@ -5,6 +5,7 @@
 #include "platform/engine.h"
 #include "platform/focus.h"
 #include "platform/log.h"
+#include "platform/popup_frame.h"
 #include "platform/tween.h"
 #include "platform/widgets.h"
 
@@ -37,11 +38,7 @@ void Overlay::showDialog(const std::string& title, const std::string& message,
     logInfo("overlay: dialog '{}'", title);
 
     Object& root = object().createChild("Dialog");
-    root.setSize(kCanvasWidth, kCanvasHeight);
-    auto& dim = root.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f});
-    dim.raycastTarget = true;  // modal: swallows input behind it
-    auto& fade = root.addComponent<FadeGroup>();
-    fade.alpha = 0;
+    addModalBackdrop(root);  // modal: swallows input behind it
     tweenAlpha(root, 1, 0.2).setIgnoreTimeScale();
 
     Object& panel = root.createChild("Panel");

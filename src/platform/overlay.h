@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/image.h"
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 
@@ -38,10 +39,6 @@ struct ToastRecord {
 class Overlay : public Component {
 public:
     static Overlay* Inst;
-    Overlay() { Inst = this; }
-    ~Overlay() override {
-        if (Inst == this) Inst = nullptr;
-    }
 
     OverlayTheme theme;
 
@@ -80,6 +77,8 @@ private:
     uint64_t toastTree_ = 0;  // the tree the toast was placed for
     Ref<Object> logViewer_;
     double logRefreshAt_ = 0;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<Overlay> inst_{this};
 };
 
 }  // namespace platform

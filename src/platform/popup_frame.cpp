@@ -1,13 +1,16 @@
 // The common pop-up frame.
 #include "platform/popup_frame.h"
 
+#include <utility>
+
 #include "platform/resources.h"
+#include "platform/tween.h"
 
 namespace platform {
 
-FadeGroup& addModalBackdrop(Object& root) {
+FadeGroup& addModalBackdrop(Object& root, float dim) {
     root.setSize(kCanvasWidth, kCanvasHeight);
-    root.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f}).raycastTarget = true;
+    root.addComponent<ImageView>(nullptr, Color{0, 0, 0, dim}).raycastTarget = true;
     auto& fade = root.addComponent<FadeGroup>();
     fade.alpha = 0;
     return fade;
@@ -40,6 +43,48 @@ TextView& addTitleBar(Object& panel, const std::string& title, TitleBarStyle sty
 
 TextView& addTitleBar(Object& panel, Msg title, TitleBarStyle style) {
     return addTitleBar(panel, std::string(), style).say([title] { return std::string(tr(title)); });
+}
+
+PopupWindow addPopupWindow(Object& root, Vec2 size, Msg title, TitleBarStyle style) {
+    Object& panel = addPopupPanel(root, "Popup", size);
+    panel.setLocalScale(0.6f);
+    addTitleBar(panel, title, style);
+    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
+                            {size.x / 2 - 30, size.y / 2 - 36}, {64, 64});
+    close.object().setLocalScale(0.4f);
+    return {panel, close};
+}
+
+std::function<void(float)> alphaOf(FadeGroup* fade) {
+    return [f = Ref<FadeGroup>(fade)](float v) {
+        if (f) f->alpha = v;
+    };
+}
+
+void openPopup(Object& owner, const PopupMotion& motion, std::function<void()> opened) {
+    if (motion.panel) {
+        auto grow = tweenScale(*motion.panel, {1, 1, 1}, 0.4).setEase(Ease::OutBack);
+        if (opened) grow.onComplete(std::move(opened));
+    }
+    auto fade = tweenValue(owner, 0, 1, 0.2);
+    if (motion.alpha) fade.onUpdate(motion.alpha);
+}
+
+void popCloseButton(Object* closeButton) {
+    if (closeButton) tweenScale(*closeButton, {1, 1, 1}, 0.5).setEase(Ease::OutBack);
+}
+
+void closePopup(Object& owner, const PopupMotion& motion, std::function<void()> closed) {
+    auto fade = tweenValue(owner, 1, 0, 0.4);
+    if (motion.alpha) fade.onUpdate(motion.alpha);
+    if (motion.closeButton)
+        tweenScale(*motion.closeButton, {0, 0, 0}, 0.5).setEase(motion.closeButtonEase);
+    if (motion.panel)
+        tweenScale(*motion.panel, {0, 0, 0}, 0.2)
+            .setEase(Ease::InBack)
+            .onComplete(std::move(closed));
+    else if (closed)
+        closed();
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 
@@ -23,10 +24,6 @@ struct ShareRecord {
 class ShareSheet : public Component {
 public:
     static ShareSheet* Inst;  // the service; sheets are objects it creates in the overlay layer
-    ShareSheet() { Inst = this; }
-    ~ShareSheet() override {
-        if (Inst == this) Inst = nullptr;
-    }
 
     using Callback = std::function<void(ShareResult, const std::string& target)>;
     void share(const std::string& file, const std::string& subject, const std::string& text, Callback onDone);
@@ -38,6 +35,8 @@ public:
 private:
     void finish(size_t index, Object* sheet, ShareResult r, Callback cb);
     std::vector<ShareRecord> history_;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<ShareSheet> inst_{this};
 };
 
 }  // namespace platform

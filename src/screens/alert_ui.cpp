@@ -90,11 +90,11 @@ void AlertUI::arrangeButtons() {
 
 Sequence AlertUI::Open() {
     co_await WaitForSecondsRealtime(0.2);
-    if (Popup)
-        tweenScale(*Popup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] {
-            onAnimCompleted();
-        });
-    tweenValue(object(), 0, 1, 0.2).onUpdate([this](float v) { ValueUpdateAlpha(v); });
+    openPopup(object(), motion(), [this] { onAnimCompleted(); });
+}
+
+PopupMotion AlertUI::motion() {
+    return {Popup, nullptr, [this](float v) { ValueUpdateAlpha(v); }};
 }
 
 void AlertUI::OnAlertBtnClick(const std::string& str) {
@@ -129,13 +129,7 @@ void AlertUI::onCloseScreen() {
     if (GS::Inst) GS::Inst->PlaySFX(0);
     if (closing_) return;
     closing_ = true;
-    tweenValue(object(), 1, 0, 0.4).onUpdate([this](float v) { ValueUpdateAlpha(v); });
-    if (Popup)
-        tweenScale(*Popup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([this] {
-            CloseScreen();
-        });
-    else
-        CloseScreen();
+    closePopup(object(), motion(), [this] { CloseScreen(); });
 }
 
 void AlertUI::CloseScreen() {

@@ -9,6 +9,7 @@
 
 #include "platform/json.h"
 #include "platform/object.h"
+#include "platform/popup_frame.h"
 #include "platform/sequence.h"
 #include "platform/widgets.h"
 
@@ -36,6 +37,7 @@ public:
     std::string_view typeName() const override { return "AlertUI"; }
 
 private:
+    platform::PopupMotion motion();
     platform::Sequence Open();
     void arrangeButtons();
     bool closing_ = false;

@@ -47,11 +47,9 @@ InputField& addField(Object& parent, const std::string& name, Msg label, Msg hin
 
 FeedBackScript* FeedBackScript::Inst = nullptr;
 
-FeedBackScript::FeedBackScript() { Inst = this; }
+FeedBackScript::FeedBackScript() = default;
 
-FeedBackScript::~FeedBackScript() {
-    if (Inst == this) Inst = nullptr;
-}
+FeedBackScript::~FeedBackScript() = default;
 
 void FeedBackScript::start() {
     tweenValue(object(), 0, 1, 0.4).onUpdate([this](float v) { ValueUpdateAlphaBG(v); });

@@ -4,6 +4,7 @@
 // (BuildFeedBackForm); relies on GS and the platform's input fields and tweens.
 #pragma once
 
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
@@ -35,6 +36,8 @@ public:
 
 private:
     bool closing_ = false;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<FeedBackScript> inst_{this};
 };
 
 // The feedback template (GS::FeedBackPrefeb): the form as the last child of `parent`.

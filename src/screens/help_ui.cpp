@@ -17,12 +17,9 @@ using namespace platform;
 HelpUI* HelpUI::Inst = nullptr;
 
 HelpUI::HelpUI(Draws& draws) : draws_(draws) {
-    Inst = this;
     roles_ |= kRolePointer;
 }
-HelpUI::~HelpUI() {
-    if (Inst == this) Inst = nullptr;
-}
+HelpUI::~HelpUI() = default;
 
 void HelpUI::onEnable() {
     if (Engine* e = object().engine()) e->input().focusManager().addKeyHandler(*this);
@@ -228,10 +225,7 @@ HelpUI& MakeHelpUI(Object& parent, Draws& draws) {
     Ref<HelpUI> ref(&help);
 
     Object& bg = o.createChild("BlurBG");
-    bg.setSize(kCanvasWidth, kCanvasHeight);
-    bg.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.55f}).raycastTarget = true;
-    auto& bgFade = bg.addComponent<FadeGroup>();
-    bgFade.alpha = 0;
+    auto& bgFade = addModalBackdrop(bg, 0.55f);
     help._blurBG = &bgFade;
 
     Object& panel = addPopupPanel(o, "HelpPanel", {1000, 640});

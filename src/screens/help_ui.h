@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/focus.h"
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/math.h"
 #include "platform/object.h"
@@ -69,6 +70,8 @@ private:
     void refreshDots();
     Draws& draws_;
     bool closing_ = false;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<HelpUI> inst_{this};
 };
 
 // The help template: the pop-up as the last child of `parent`. The play-now button shows only

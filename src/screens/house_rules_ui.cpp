@@ -14,22 +14,13 @@ using namespace platform;
 
 HouseRulesUI* HouseRulesUI::Inst = nullptr;
 
-HouseRulesUI::HouseRulesUI(std::function<bool()> tableOpen) : tableOpen_(std::move(tableOpen)) {
-    Inst = this;
-}
+HouseRulesUI::HouseRulesUI(std::function<bool()> tableOpen) : tableOpen_(std::move(tableOpen)) {}
 
-HouseRulesUI::~HouseRulesUI() {
-    if (Inst == this) Inst = nullptr;
-}
+HouseRulesUI::~HouseRulesUI() = default;
 
 void HouseRulesUI::start() {
-    if (Popup) {
-        tweenScale(*Popup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] {
-            if (closeBtn && !closing_) tweenScale(*closeBtn, {1, 1, 1}, 0.5).setEase(Ease::OutBack);
-        });
-    }
-    tweenValue(object(), 0, 1, 0.2).onUpdate([this](float v) {
-        if (fade) fade->alpha = v;
+    openPopup(object(), motion(), [this] {
+        if (!closing_) popCloseButton(closeBtn);
     });
     showMarkers();
 }
@@ -79,18 +70,13 @@ void HouseRulesUI::OnHouseRulesBtnClick(const std::string& str) {
 void HouseRulesUI::onCloseScreen() {
     if (closing_) return;
     closing_ = true;
-    tweenValue(object(), 1, 0, 0.4).onUpdate([this](float v) {
-        if (fade) fade->alpha = v;
-    });
-    if (closeBtn) tweenScale(*closeBtn, {0, 0, 0}, 0.5).setEase(Ease::OutBack);
-    Ref<Object> self(gameObject());
-    auto gone = [self] {
+    closePopup(object(), motion(), [self = Ref<Object>(gameObject())] {
         if (self) destroy(self.get());
-    };
-    if (Popup)
-        tweenScale(*Popup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete(gone);
-    else
-        gone();
+    });
+}
+
+PopupMotion HouseRulesUI::motion() const {
+    return {Popup, closeBtn, alphaOf(fade)};
 }
 
 HouseRulesUI& MakeHouseRulesUI(Object& parent, std::function<bool()> tableOpen) {
@@ -106,13 +92,8 @@ HouseRulesUI& MakeHouseRulesUI(Object& parent, std::function<bool()> tableOpen) 
         });
     };
 
-    Object& panel = addPopupPanel(o, "Popup", {820, 600});
-    panel.setLocalScale(0.6f);
+    auto [panel, close] = addPopupWindow(o, {820, 600}, N_("House Rules"), {.height = 72});
     ui.Popup = &panel;
-    addTitleBar(panel, N_("House Rules"), {.height = 72});
-    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
-                            {380, 264}, {64, 64});
-    close.object().setLocalScale(0.4f);
     close.keyRole = KeyRole::Dismiss;  // Escape closes, as the back key does
     bind(close, "close");
     ui.closeBtn = &close.object();

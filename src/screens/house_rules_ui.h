@@ -7,8 +7,10 @@
 
 #include <functional>
 
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
+#include "platform/popup_frame.h"
 #include "platform/widgets.h"
 
 class HouseRulesUI : public platform::Component {
@@ -40,9 +42,12 @@ public:
     std::string_view typeName() const override { return "HouseRulesUI"; }
 
 private:
+    platform::PopupMotion motion() const;
     void showMarkers();
     std::function<bool()> tableOpen_;
     bool closing_ = false;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<HouseRulesUI> inst_{this};
 };
 
 // Builds the pop-up under `parent`; `tableOpen` says whether a game is on (may be empty).

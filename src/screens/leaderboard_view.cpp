@@ -43,10 +43,15 @@ Object& buildFrame(Object& o, FadeGroup*& fadeOut, Object*& panelOut, Vec2 size,
     return panel;
 }
 
+// The frame's panel grows and its backdrop fades in, both owned by the panel.
 void openMotion(Object& panel, FadeGroup& fade) {
-    tweenScale(panel, {1, 1, 1}, 0.4).setEase(Ease::OutBack);
-    tweenValue(panel, 0, 1, 0.2).onUpdate([f = Ref<FadeGroup>(&fade)](float v) {
-        if (f) f->alpha = v;
+    openPopup(panel, {&panel, nullptr, alphaOf(&fade)});
+}
+
+// The frame fades and shrinks, then the whole of `root` goes.
+void closeMotion(Object& root, Object& panel, FadeGroup& fade) {
+    closePopup(root, {&panel, nullptr, alphaOf(&fade)}, [o = Ref<Object>(&root)] {
+        if (o) destroy(o.get());
     });
 }
 
@@ -56,12 +61,8 @@ void openMotion(Object& panel, FadeGroup& fade) {
 
 LeaderboardView* LeaderboardView::Inst = nullptr;
 
-LeaderboardView::LeaderboardView() {
-    Inst = this;
-}
-LeaderboardView::~LeaderboardView() {
-    if (Inst == this) Inst = nullptr;
-}
+LeaderboardView::LeaderboardView() = default;
+LeaderboardView::~LeaderboardView() = default;
 
 void LeaderboardView::start() {
     if (panel && fade) openMotion(*panel, *fade);
@@ -147,14 +148,7 @@ void LeaderboardView::onCloseScreen() {
         destroy(gameObject());
         return;
     }
-    tweenValue(object(), 1, 0, 0.4).onUpdate([f = Ref<FadeGroup>(fade)](float v) {
-        if (f) f->alpha = v;
-    });
-    tweenScale(*panel, {0, 0, 0}, 0.2)
-        .setEase(Ease::InBack)
-        .onComplete([o = Ref<Object>(&object())] {
-            if (o) destroy(o.get());
-        });
+    closeMotion(object(), *panel, *fade);
 }
 
 Json LeaderboardView::stateJson() const {
@@ -257,12 +251,8 @@ LeaderboardView& OpenLeaderboardView(Object& parent, const std::string& leaderBo
 
 GamesSignInPrompt* GamesSignInPrompt::Inst = nullptr;
 
-GamesSignInPrompt::GamesSignInPrompt() {
-    Inst = this;
-}
-GamesSignInPrompt::~GamesSignInPrompt() {
-    if (Inst == this) Inst = nullptr;
-}
+GamesSignInPrompt::GamesSignInPrompt() = default;
+GamesSignInPrompt::~GamesSignInPrompt() = default;
 
 void GamesSignInPrompt::update() {
     if (!answered_ && backPressed(*this, panel)) answer(false);
@@ -276,14 +266,7 @@ void GamesSignInPrompt::answer(bool ok) {
     auto* fade = object().getComponent<FadeGroup>();
     if (fade) fade->interactable = false;
     if (panel && fade) {
-        tweenValue(object(), 1, 0, 0.4).onUpdate([f = Ref<FadeGroup>(fade)](float v) {
-            if (f) f->alpha = v;
-        });
-        tweenScale(*panel, {0, 0, 0}, 0.2)
-            .setEase(Ease::InBack)
-            .onComplete([o = Ref<Object>(&object())] {
-                if (o) destroy(o.get());
-            });
+        closeMotion(object(), *panel, *fade);
     } else {
         destroy(gameObject());
     }

@@ -11,6 +11,7 @@
 
 #include "platform/games_service.h"
 #include "platform/http_client.h"
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
@@ -56,6 +57,8 @@ public:
 private:
     platform::Sequence Fetch(platform::HttpClient& client, platform::HttpRequest request);
     bool closing_ = false;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<LeaderboardView> inst_{this};
 };
 
 // Builds the view under parent (named "LeaderboardView"); it opens itself with the pop-up motion.
@@ -80,6 +83,8 @@ public:
 
 private:
     bool answered_ = false;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<GamesSignInPrompt> inst_{this};
 };
 
 // Builds the prompt under parent (named "GamesSignIn") with the name filled in.

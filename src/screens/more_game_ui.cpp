@@ -85,13 +85,9 @@ void MoregameCell::OnAppBtnClick() {
 
 MoreGameUI* MoreGameUI::Inst = nullptr;
 
-MoreGameUI::MoreGameUI(Draws& draws) : draws_(draws) {
-    Inst = this;
-}
+MoreGameUI::MoreGameUI(Draws& draws) : draws_(draws) {}
 
-MoreGameUI::~MoreGameUI() {
-    if (Inst == this) Inst = nullptr;
-}
+MoreGameUI::~MoreGameUI() = default;
 
 void MoreGameUI::start() {
     if (Popup) oldpos = Popup->localPosition();

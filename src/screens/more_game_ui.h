@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
@@ -59,6 +60,8 @@ private:
     void placeCell(MoregameCell& cell, size_t index);
     Draws& draws_;
     bool closing_ = false;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<MoreGameUI> inst_{this};
 };
 
 // The more-games template (GS::moregameUI): the pop-up as the last child of `parent`.

@@ -6,5 +6,12 @@
 
 using platform::addModalBackdrop;
 using platform::addPopupPanel;
+using platform::addPopupWindow;
 using platform::addTitleBar;
+using platform::alphaOf;
+using platform::closePopup;
+using platform::openPopup;
+using platform::popCloseButton;
+using platform::PopupMotion;
+using platform::PopupWindow;
 using platform::TitleBarStyle;

@@ -17,18 +17,15 @@ using namespace platform;
 
 RateUs* RateUs::Inst = nullptr;
 
-RateUs::RateUs() { Inst = this; }
-RateUs::~RateUs() {
-    if (Inst == this) Inst = nullptr;
-}
+RateUs::RateUs() = default;
+RateUs::~RateUs() = default;
 
 void RateUs::start() {
-    if (popup) tweenScale(*popup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] { onAnimCompleted(); });
-    tweenValue(object(), 0, 1, 0.2).onUpdate([this](float v) { ValueUpdateAlpha(v); });
+    openPopup(object(), motion(), [this] { onAnimCompleted(); });
 }
 
 void RateUs::onAnimCompleted() {
-    if (closeBtn && !closing_) tweenScale(*closeBtn, {1, 1, 1}, 0.5).setEase(Ease::OutBack);
+    if (!closing_) popCloseButton(closeBtn);
 }
 
 void RateUs::OnStarClick(int _star) {
@@ -54,12 +51,11 @@ void RateUs::onCloseScreen() {
     if (GS::Inst) GS::Inst->PlaySFX(0);
     if (closing_) return;
     closing_ = true;
-    tweenValue(object(), 1, 0, 0.4).onUpdate([this](float v) { ValueUpdateAlpha(v); });
-    if (closeBtn) tweenScale(*closeBtn, {0, 0, 0}, 0.5).setEase(Ease::OutBack);
-    if (popup)
-        tweenScale(*popup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([this] { CloseScreen(); });
-    else
-        CloseScreen();
+    closePopup(object(), motion(), [this] { CloseScreen(); });
+}
+
+PopupMotion RateUs::motion() {
+    return {popup, closeBtn, [this](float v) { ValueUpdateAlpha(v); }};
 }
 
 void RateUs::CloseScreen() { destroy(gameObject()); }

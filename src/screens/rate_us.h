@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
+#include "platform/popup_frame.h"
 #include "platform/sprite.h"
 #include "platform/widgets.h"
 
@@ -48,8 +50,11 @@ public:
     static bool MaybeAskFromLobby(platform::Object& lobbyRoot, const std::string& arrival);
 
 private:
+    platform::PopupMotion motion();
     int chosen_ = 0;
     bool closing_ = false;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<RateUs> inst_{this};
 };
 
 // The rate-us template: the prompt as the last child of `parent`.

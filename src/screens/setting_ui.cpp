@@ -23,20 +23,14 @@ SettingUI* SettingUI::Inst = nullptr;
 SettingUI::SettingUI(SettingUISetup setup)
     : privacyPolicyUrl(std::move(setup.privacyPolicyUrl)),
       draws_(setup.draws),
-      tableOpen_(std::move(setup.tableOpen)) {
-    Inst = this;
-}
-SettingUI::~SettingUI() {
-    if (Inst == this) Inst = nullptr;
-}
-
+      tableOpen_(std::move(setup.tableOpen)) {}
+SettingUI::~SettingUI() = default;
 
 void SettingUI::start() {
     if (versionNumber) versionNumber->say(versionText);
     showLanguage();
     CloseAdvert::Banner("settings", false);
-    if (Popup) tweenScale(*Popup, {1, 1, 1}, 0.4).setEase(Ease::OutBack).onComplete([this] { onAnimCompleted(); });
-    tweenValue(object(), 0, 1, 0.2).onUpdate([this](float v) { ValueUpdateAlpha(v); });
+    openPopup(object(), motion(), [this] { onAnimCompleted(); });
     showMarkers();
 }
 
@@ -70,7 +64,7 @@ Json SettingUI::stateJson() const {
 }
 
 void SettingUI::onAnimCompleted() {
-    if (closeBtn && !closing_) tweenScale(*closeBtn, {1, 1, 1}, 0.5).setEase(Ease::OutBack);
+    if (!closing_) popCloseButton(closeBtn);
 }
 
 void SettingUI::OnSettingBtnClick(const std::string& str) {
@@ -173,12 +167,11 @@ void SettingUI::onCloseScreen() {
     if (GS::Inst) GS::Inst->PlaySFX(0);
     if (closing_) return;
     closing_ = true;
-    tweenValue(object(), 1, 0, 0.4).onUpdate([this](float v) { ValueUpdateAlpha(v); });
-    if (closeBtn) tweenScale(*closeBtn, {0, 0, 0}, 0.5).setEase(Ease::OutBack);
-    if (Popup)
-        tweenScale(*Popup, {0, 0, 0}, 0.2).setEase(Ease::InBack).onComplete([this] { CloseScreen(); });
-    else
-        CloseScreen();
+    closePopup(object(), motion(), [this] { CloseScreen(); });
+}
+
+PopupMotion SettingUI::motion() {
+    return {Popup, closeBtn, [this](float v) { ValueUpdateAlpha(v); }};
 }
 
 void SettingUI::CloseScreen() {
@@ -202,13 +195,8 @@ SettingUI& MakeSettingUI(Object& parent, SettingUISetup setup) {
         });
     };
 
-    Object& panel = addPopupPanel(o, "Popup", {860, 690});
-    panel.setLocalScale(0.6f);
+    auto [panel, close] = addPopupWindow(o, {860, 690}, N_("Settings"), {.height = 72});
     ui.Popup = &panel;
-    addTitleBar(panel, N_("Settings"), {.height = 72});
-    auto& close = addButton(panel, "CloseButton", "close", resources().sprite("UI/icon_close"),
-                            {400, 309}, {64, 64});
-    close.object().setLocalScale(0.4f);
     bind(close, "close");
     ui.closeBtn = &close.object();
 

@@ -9,8 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
+#include "platform/popup_frame.h"
 #include "platform/widgets.h"
 #include "screens/draws.h"
 
@@ -65,6 +67,7 @@ public:
     std::string_view typeName() const override { return "SettingUI"; }
 
 private:
+    platform::PopupMotion motion();
     void showMarkers();
     // The next (1) or previous (-1) language choice: spoken at once everywhere, and stored.
     void chooseLanguage(int step);
@@ -72,6 +75,8 @@ private:
     Draws& draws_;
     std::function<bool()> tableOpen_;
     bool closing_ = false;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<SettingUI> inst_{this};
 };
 
 // The preference key of the language chosen: a language's code, or "" (absent) for the

@@ -11,6 +11,7 @@
 #include "platform/platform_info.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
+#include "screens/popup_frame.h"
 #include "state/gs.h"
 
 using namespace platform;
@@ -26,10 +27,8 @@ bool carriesSecret(const std::string& url) {
 
 WebViewUI* WebViewUI::Inst = nullptr;
 
-WebViewUI::WebViewUI() { Inst = this; }
-WebViewUI::~WebViewUI() {
-    if (Inst == this) Inst = nullptr;
-}
+WebViewUI::WebViewUI() = default;
+WebViewUI::~WebViewUI() = default;
 
 void WebViewUI::init(const std::string& titleVal, const std::string& URL) {
     tweenValue(object(), 0, 1, 0.2).onUpdate([this](float v) { ValueUpdateAlpha(v); });
@@ -221,10 +220,7 @@ WebViewUI& MakeWebViewUI(Object& parent, const std::filesystem::path& shippedPag
 
     // The frame: backdrop and title bar over the top fifth; it fades, the page view does not.
     Object& frame = o.createChild("Frame");
-    frame.setSize(kCanvasWidth, kCanvasHeight);
-    frame.addComponent<ImageView>(nullptr, Color{0, 0, 0, 0.5f}).raycastTarget = true;
-    auto& fade = frame.addComponent<FadeGroup>();
-    fade.alpha = 0;
+    auto& fade = addModalBackdrop(frame);
     ui.webViewRuleUI = &fade;
     const float top = float(int(kCanvasHeight) / 5);
     Object& bar = frame.createChild("TitleBar");

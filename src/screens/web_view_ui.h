@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/focus.h"
+#include "platform/inst_guard.h"
 #include "platform/object.h"
 #include "platform/page_view.h"
 #include "platform/sequence.h"
@@ -65,6 +66,8 @@ private:
     bool inAppOnly_ = false;
     platform::PageView* page_ = nullptr;
     bool closing_ = false;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<WebViewUI> inst_{this};
 };
 
 // The web-page template: the pop-up as the last child of `parent`.

@@ -38,7 +38,6 @@ const char* slotState(const std::shared_ptr<SimAd>& ad) {
 }  // namespace
 
 AdNetworkAManager::AdNetworkAManager(const Json& c) {
-    Inst = this;
     ConfigReader r(c, "ads.json networkA");
     for (auto [key, out] : {std::pair{"AN_openAppid", &AN_openAppid},
                             {"AN_bannerid", &AN_bannerid},
@@ -60,9 +59,7 @@ AdNetworkAManager::AdNetworkAManager(const Json& c) {
         "NetworkA");
 }
 
-AdNetworkAManager::~AdNetworkAManager() {
-    if (Inst == this) Inst = nullptr;
-}
+AdNetworkAManager::~AdNetworkAManager() = default;
 
 void AdNetworkAManager::start() {
     _testMode = AdsManager::Inst && AdsManager::Inst->adsTestMode;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/ad_network.h"
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 #include "services/ads_manager.h"
@@ -63,4 +64,6 @@ private:
     platform::AdRequest buildRequest() const;
 
     std::unique_ptr<platform::SimAdNetwork> network_;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<AdNetworkAManager> inst_{this};
 };

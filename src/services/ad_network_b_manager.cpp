@@ -14,7 +14,6 @@ using namespace platform;
 AdNetworkBManager* AdNetworkBManager::Inst = nullptr;
 
 AdNetworkBManager::AdNetworkBManager(const Json& c) {
-    Inst = this;
     ConfigReader r(c, "ads.json networkB");
     for (auto [key, out] : {std::pair{"_androidGameId", &_androidGameId},
                             {"_iOSGameId", &_iOSGameId},
@@ -29,9 +28,7 @@ AdNetworkBManager::AdNetworkBManager(const Json& c) {
         AdSimSettings::fromJson(r.object("network"), "ads.json networkB.network"), "NetworkB");
 }
 
-AdNetworkBManager::~AdNetworkBManager() {
-    if (Inst == this) Inst = nullptr;
-}
+AdNetworkBManager::~AdNetworkBManager() = default;
 
 void AdNetworkBManager::start() {
     _testMode = AdsManager::Inst && AdsManager::Inst->adsTestMode;

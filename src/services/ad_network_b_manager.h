@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ad_network.h"
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 #include "services/ads_manager.h"
@@ -54,4 +55,6 @@ private:
     void load(const std::string& placementId);
     std::unique_ptr<platform::PlacementAdNetwork> network_;
     platform::Json placements_;  // the configured placement ids, defined when first shown
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<AdNetworkBManager> inst_{this};
 };

@@ -33,10 +33,8 @@ void askInOrder(AdsPriority priority, AskA askA, AskB askB) {
 
 }  // namespace
 
-AdsManager::AdsManager() { Inst = this; }
-AdsManager::~AdsManager() {
-    if (Inst == this) Inst = nullptr;
-}
+AdsManager::AdsManager() = default;
+AdsManager::~AdsManager() = default;
 
 void AdsManager::configure(const Json& c) {
     ConfigReader r(c, "ads.json");

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 
@@ -58,4 +59,6 @@ public:
 
 private:
     void showInterstitialWith(bool only);
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<AdsManager> inst_{this};
 };

@@ -16,13 +16,10 @@ AnalyticsManager* AnalyticsManager::Inst = nullptr;
 AnalyticsManager::AnalyticsManager() : AnalyticsManager(ServicesConfig{}) {}
 
 AnalyticsManager::AnalyticsManager(ServicesConfig config) : config_(std::move(config)) {
-    Inst = this;
     pushAppId = config_.pushAppId;
 }
 
-AnalyticsManager::~AnalyticsManager() {
-    if (Inst == this) Inst = nullptr;
-}
+AnalyticsManager::~AnalyticsManager() = default;
 
 void AnalyticsManager::awake() {
     logInfo("analytics: start-up begun");

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/event_sink.h"
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
@@ -53,4 +54,6 @@ private:
     ServicesConfig config_;
     std::unique_ptr<platform::EventSink> sink_;
     std::string userId_;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<AnalyticsManager> inst_{this};
 };

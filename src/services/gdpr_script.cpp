@@ -11,10 +11,8 @@ using namespace platform;
 std::vector<std::string> GDPRScript::TestDeviceIds;
 GDPRScript* GDPRScript::Inst = nullptr;
 
-GDPRScript::GDPRScript(ConsentSettings settings) : settings_(std::move(settings)) { Inst = this; }
-GDPRScript::~GDPRScript() {
-    if (Inst == this) Inst = nullptr;
-}
+GDPRScript::GDPRScript(ConsentSettings settings) : settings_(std::move(settings)) {}
+GDPRScript::~GDPRScript() = default;
 
 void GDPRScript::start() {
     Engine* engine = object().engine();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/consent.h"
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 
@@ -30,4 +31,6 @@ public:
 
 private:
     platform::ConsentSettings settings_;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<GDPRScript> inst_{this};
 };

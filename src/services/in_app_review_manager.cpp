@@ -23,14 +23,11 @@ Sequence NoReviewService::LaunchReviewFlow(const ReviewInfo&, ReviewAnswer& out)
 }
 
 InAppReviewManager::InAppReviewManager(ServiceFactory makeService)
-    : makeService_(std::move(makeService)) {
-    Inst = this;
-}
+    : makeService_(std::move(makeService)) {}
 
 InAppReviewManager::~InAppReviewManager() {
     // Sequences wait inside the service: they go before it does.
     stopAllCoroutines();
-    if (Inst == this) Inst = nullptr;
 }
 
 void InAppReviewManager::start() {

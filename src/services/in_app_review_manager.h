@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
@@ -71,4 +72,6 @@ public:
 private:
     void record(std::string outcome);
     ServiceFactory makeService_;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<InAppReviewManager> inst_{this};
 };

@@ -162,14 +162,11 @@ InAppUpdateManager::InAppUpdateManager(std::string updateCheckBase)
     : InAppUpdateManager(std::make_unique<ServerUpdateService>(std::move(updateCheckBase))) {}
 
 InAppUpdateManager::InAppUpdateManager(std::unique_ptr<UpdateService> service)
-    : appUpdateManager(std::move(service)) {
-    Inst = this;
-}
+    : appUpdateManager(std::move(service)) {}
 
 InAppUpdateManager::~InAppUpdateManager() {
     // Sequences wait inside the service: they go before it does.
     stopAllCoroutines();
-    if (Inst == this) Inst = nullptr;
 }
 
 void InAppUpdateManager::CheckForAppUpdate() {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/http_client.h"
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
@@ -101,4 +102,8 @@ public:
     platform::Json stateJson() const;
 
     std::string_view typeName() const override { return "InAppUpdateManager"; }
+
+private:
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<InAppUpdateManager> inst_{this};
 };

@@ -30,14 +30,12 @@ LeaderboardManager::LeaderboardManager()
 
 LeaderboardManager::LeaderboardManager(ServicesConfig config, GamesServiceViews views)
     : config_(std::move(config)), views_(std::move(views)), service_(config_.gamesServiceBase) {
-    Inst = this;
     leaderBoardID = config_.leaderBoardID;
     isDebugLogEnabled = config_.isDebugLogEnabled;
 }
 
 LeaderboardManager::~LeaderboardManager() {
     if (asker_) asker_->OnGamesSignInAsked().unsubscribe(askToken_);
-    if (Inst == this) Inst = nullptr;
 }
 
 void LeaderboardManager::awake() {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/games_service.h"
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
@@ -64,4 +65,6 @@ private:
     platform::GamesService service_;
     std::optional<platform::GamesPlayer> player_;
     bool signingIn_ = false;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<LeaderboardManager> inst_{this};
 };

@@ -15,13 +15,9 @@ SocialEventManager* SocialEventManager::Inst = nullptr;
 
 SocialEventManager::SocialEventManager() : SocialEventManager(ServicesConfig{}) {}
 
-SocialEventManager::SocialEventManager(ServicesConfig config) : config_(std::move(config)) {
-    Inst = this;
-}
+SocialEventManager::SocialEventManager(ServicesConfig config) : config_(std::move(config)) {}
 
-SocialEventManager::~SocialEventManager() {
-    if (Inst == this) Inst = nullptr;
-}
+SocialEventManager::~SocialEventManager() = default;
 
 void SocialEventManager::awake() {
     logInfo("social: start-up");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/event_sink.h"
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
@@ -54,6 +55,8 @@ private:
     void logActivation();
     ServicesConfig config_;
     std::unique_ptr<platform::EventSink> sink_;
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<SocialEventManager> inst_{this};
 };
 
 // The query part of an absolute address ("scheme:...?query#fragment"), or none when the text is

@@ -19,12 +19,10 @@ GS* GS::Inst = nullptr;
 
 GS::GS(GSConfig c) : config_(std::move(c)) {}
 
-GS::~GS() {
-    if (Inst == this) Inst = nullptr;
-}
+GS::~GS() = default;
 
 void GS::awake() {
-    Inst = this;
+    inst_.claim();
     object().setDontDestroyOnLoad(true);
     profile_.reset(config_.INITIALCHIP);
     settings_.load(prefs());

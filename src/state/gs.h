@@ -20,6 +20,7 @@
 #include "engine/round_links.h"
 #include "platform/audio.h"
 #include "platform/event.h"
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
@@ -284,4 +285,7 @@ private:
     platform::Event<> onGamesSignInAsked_;
     platform::Event<> onCardLookChanged_;
     platform::Event<const std::string&> onCardTap_;
+
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<GS> inst_{this, platform::InstClaim::Later};
 };

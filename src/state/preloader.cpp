@@ -10,12 +10,10 @@ using namespace platform;
 
 Preloader* Preloader::Inst = nullptr;
 
-Preloader::~Preloader() {
-    if (Inst == this) Inst = nullptr;
-}
+Preloader::~Preloader() = default;
 
 void Preloader::awake() {
-    Inst = this;
+    inst_.claim();
     if (!child) child = gameObject();
 }
 

@@ -2,6 +2,7 @@
 // the waits between screens. It hides itself 15 s after it was last shown.
 #pragma once
 
+#include "platform/inst_guard.h"
 #include "platform/object.h"
 
 class Preloader : public platform::Component {
@@ -19,6 +20,10 @@ public:
     void awake() override;
     void update() override;
     std::string_view typeName() const override { return "Preloader"; }
+
+private:
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<Preloader> inst_{this, platform::InstClaim::Later};
 };
 
 // Adds the overlay (hidden) as the last child of a screen root.

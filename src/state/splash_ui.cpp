@@ -10,9 +10,7 @@ using namespace platform;
 
 SplashUI* SplashUI::Inst = nullptr;
 
-SplashUI::~SplashUI() {
-    if (Inst == this) Inst = nullptr;
-}
+SplashUI::~SplashUI() = default;
 
 void SplashUI::start() { startCoroutine(Run(), "Splash"); }
 

@@ -2,6 +2,7 @@
 // state starts, then the lobby.
 #pragma once
 
+#include "platform/inst_guard.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
 #include "platform/widgets.h"
@@ -18,9 +19,13 @@ public:
     }
     platform::Sequence Run();
 
-    void awake() override { Inst = this; }
+    void awake() override { inst_.claim(); }
     void start() override;
     std::string_view typeName() const override { return "SplashUI"; }
+
+private:
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<SplashUI> inst_{this, platform::InstClaim::Later};
 };
 
 void BuildSplashScreen(platform::Object& root);

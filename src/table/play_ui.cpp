@@ -52,7 +52,6 @@ constexpr float kLargeHandY = -264.f;
 
 PlayUI::~PlayUI() {
     stopHearing();
-    if (Inst == this) Inst = nullptr;
 }
 
 // The table hears the settings' card-look changes from its awake until its destruction (a reused
@@ -64,8 +63,12 @@ void PlayUI::stopHearing() {
     languageToken_ = 0;
 }
 
+void PlayUI::useRound(DistributUI& round) {
+    round_ = &round;
+}
+
 void PlayUI::awake() {
-    Inst = this;
+    inst_.claim();
     GS* gs = GS::Inst;
     if (!gs) return;
     gs->setBgMute(true);
@@ -105,7 +108,7 @@ void PlayUI::InitPlayUI() {
         _players[i]->object().setActive(true);
         _players[i]->player_cards.clear();
     }
-    if (DistributUI::Inst) DistributUI::Inst->_players = _players;
+    if (DistributUI* d = round_.get()) d->_players = _players;
     layoutTable();
     resetGlance();
 }
@@ -131,7 +134,7 @@ void PlayUI::ApplyCardScale() {
         userHand->setLocalPosition(0, large ? kLargeHandY : kHandY);
     }
     tableScalePending_ = true;
-    if (!DistributUI::Inst || DistributUI::Inst->_tableDeckCardlist.empty()) applyTableScale();
+    if (!round_ || round_->_tableDeckCardlist.empty()) applyTableScale();
 }
 
 void PlayUI::applyTableScale() {
@@ -157,7 +160,7 @@ void PlayUI::RefreshCardFaces() {
 
 PlayUI::Glance PlayUI::glanceNow() const {
     Glance g;
-    const DistributUI* d = DistributUI::Inst;
+    const DistributUI* d = round_.get();
     if (!d) return g;
     g.dealing = d->isDistribution;
     g.over = WinUI::Inst && WinUI::Inst->isOpen;
@@ -189,7 +192,7 @@ void PlayUI::lateUpdate() {
 }
 
 void PlayUI::refreshGlance(const Glance& was) {
-    DistributUI* d = DistributUI::Inst;
+    DistributUI* d = round_.get();
     if (!d) return;
     // Cards the user put on the table since the last look: within a bout the table only grows,
     // and two bouts are never a frame apart.
@@ -269,9 +272,10 @@ void PlayUI::addStateJson(Json& round) const {
 }
 
 void PlayUI::GameStart() {
-    if (DistributUI::Inst) DistributUI::Inst->CardassignToPlayer();
-    if (rulesLabel && DistributUI::Inst) {
-        const Rules& rules = DistributUI::Inst->rules();
+    DistributUI* d = round_.get();
+    if (d) d->CardassignToPlayer();
+    if (rulesLabel && d) {
+        const Rules& rules = d->rules();
         if (rules.isDefault())
             rulesLabel->say(nullptr);
         else
@@ -285,7 +289,7 @@ void PlayUI::GameStart() {
         _players[size_t(dealer)]->DealerTag->object().setLocalScale(1);
     if (GameStartLabel) tweenScale(*GameStartLabel, {1, 1, 1}, 0.2).setEase(Ease::OutExpo);
     if (GameStartTime) GameStartTime->say([] { return std::string(tr("Game Starting...")); });
-    if (DistributUI::Inst) DistributUI::Inst->run(DistributUI::Inst->StartCardDistribution(), "StartCardDistribution");
+    if (d) d->run(d->StartCardDistribution(), "StartCardDistribution");
 }
 
 void PlayUI::SetPlayer2Pos() {
@@ -396,7 +400,7 @@ void PlayUI::hideGameStartLabel() {
 
 void PlayUI::onPlayingScreenButtonclick(const std::string& str) {
     if (GS::Inst) GS::Inst->PlaySFX(0);
-    DistributUI* d = DistributUI::Inst;
+    DistributUI* d = round_.get();
     if (str == "take") {
         // Acts only while the rules let the user take; a press after the turn ended (the button
         // not yet hidden, or in the same frame as the card that ended it) changes nothing.
@@ -453,11 +457,11 @@ struct SeatLayout {
     float plateWidth;  // narrower at the sides, so that the plate stays on screen
 };
 
-SPlayer& buildSeat(Object& parent, const SeatLayout& L, bool user) {
+SPlayer& buildSeat(Object& parent, const SeatLayout& L, bool user, DistributUI& round) {
     Object& seat = parent.createChild(L.name);
     seat.setSize(10, 10);
     seat.setLocalPosition(L.panel.x, L.panel.y);
-    auto& sp = seat.addComponent<SPlayer>();
+    auto& sp = seat.addComponent<SPlayer>(round);
     sp.isPortrait = L.portrait;
 
     Object& cards = seat.createChild("Cards");
@@ -532,7 +536,10 @@ void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
     table.setSize(kCanvasWidth, kCanvasHeight);
     auto& ui = table.addComponent<PlayUI>();
     auto& engine = table.addComponent<DistributUI>();
-    engine.CardPrefeb = [](Object& parent) -> CardCell& { return MakeCardView(parent); };
+    ui.useRound(engine);
+    engine.CardPrefeb = [&engine](Object& parent) -> CardCell& {
+        return MakeCardView(parent, engine);
+    };
 
     for (int i = 0; i < 5; ++i)
         ui.colorImage.push_back(GS::Inst
@@ -610,7 +617,8 @@ void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
         {"Seat2", {0, 288}, {-110, 0}, {72, 4}, false, 150},
         {"Seat3", {568, 48}, {0, 0}, {-117, -10}, true, 136},
     };
-    for (int i = 0; i < 4; ++i) ui.AllUserList.push_back(&buildSeat(table, layouts[i], i == 0));
+    for (int i = 0; i < 4; ++i)
+        ui.AllUserList.push_back(&buildSeat(table, layouts[i], i == 0, engine));
     ui.player2Pos = &ui.AllUserList[2]->object();
     ui.player2PosRef[0] = {0, 288, 0};
     ui.player2PosRef[1] = {-60, 288, 0};
@@ -698,7 +706,7 @@ void BuildPlayScreen(Object& root, PlayScreenSetup& setup) {
     ui.rulesLabel->shrinkToFit = true;
     ui.rulesLabel->object().setActive(false);
 
-    WinUI& win = BuildResultOverlay(root);
+    WinUI& win = BuildResultOverlay(root, engine);
     Preloader& loading = AddPreloader(root);
     // The game stands still while a pop-up is over the table (the leave alert, the settings, an
     // advert), and goes on where it was when the last one has gone. The result is the game's own

@@ -15,17 +15,23 @@
 #include "engine/card.h"
 #include "engine/game_event.h"
 #include "engine/round_links.h"
+#include "platform/inst_guard.h"
 #include "platform/json.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 #include "table/robot_players.h"
 #include "table/table_status.h"
 
+class DistributUI;
 class GS;
 class SPlayer;
 
 class PlayUI : public platform::Component, public RoundTable {
 public:
+    // The round engine of this table, handed over by the template that makes them both (held
+    // weakly: the table asks nothing of an engine that is gone).
+    void useRound(DistributUI& round);
+
     static PlayUI* Inst;
     ~PlayUI() override;
 
@@ -97,6 +103,7 @@ public:
     std::string_view typeName() const override { return "PlayUI"; }
 
 private:
+    platform::Ref<DistributUI> round_;
     void stopHearing();
     platform::Ref<GS> looks_;  // the GS whose card-look changes it hears
     int lookToken_ = 0;
@@ -120,6 +127,8 @@ private:
     TableMoment said_;           // the moment the status line describes
     int languageToken_ = 0;
     std::string statusScratch_;  // the line being worked out
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<PlayUI> inst_{this, platform::InstClaim::Later};
 };
 
 // What the app hands every play screen it builds, kept by the app for the whole run: how the

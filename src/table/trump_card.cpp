@@ -12,9 +12,7 @@ using namespace platform;
 
 TrumpCard* TrumpCard::Inst = nullptr;
 
-TrumpCard::~TrumpCard() {
-    if (Inst == this) Inst = nullptr;
-}
+TrumpCard::~TrumpCard() = default;
 
 void TrumpCard::start() {
     Object& o = object();

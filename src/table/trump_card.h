@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "platform/inst_guard.h"
 #include "platform/math.h"
 #include "platform/object.h"
 
@@ -29,7 +30,11 @@ public:
                                      const std::vector<platform::Rect>& keepClear,
                                      float margin = 6);
 
-    void awake() override { Inst = this; }
+    void awake() override { inst_.claim(); }
     void start() override;
     std::string_view typeName() const override { return "TrumpCard"; }
+
+private:
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<TrumpCard> inst_{this, platform::InstClaim::Later};
 };

@@ -22,16 +22,14 @@
 
 using namespace platform;
 
-void BuildResultContent(Object& o, WinUI& win);
+void BuildResultContent(Object& o, WinUI& win, DistributUI& round);
 
 WinUI* WinUI::Inst = nullptr;
 
-WinUI::~WinUI() {
-    if (Inst == this) Inst = nullptr;
-}
+WinUI::~WinUI() = default;
 
 void WinUI::awake() {
-    Inst = this;
+    inst_.claim();
     rectTrans = gameObject();
 }
 
@@ -161,14 +159,17 @@ void SoloWinCell::FitRows(int n) {
         b->setLocalPosition(b->localPosition().x, -height / 2 + kButtonsAboveFoot);
 }
 
+SoloWinCell::SoloWinCell(DistributUI& round) : round_(&round) {}
+
 void SoloWinCell::AddSoloWinCell() {
-    if (!GS::Inst || !DistributUI::Inst) return;
+    const DistributUI* round = round_.get();
+    if (!GS::Inst || !round) return;
     Profile& profile = GS::Inst->profile();
-    const RobotLevel level = DistributUI::Inst->robotsLevel();
-    const std::string rules = rulesCode(DistributUI::Inst->rules());
+    const RobotLevel level = round->robotsLevel();
+    const std::string rules = rulesCode(round->rules());
     profile.countGame(level, rules);
-    const auto& order = DistributUI::Inst->_winnerUserSeat;
-    const auto& seats = DistributUI::Inst->_players;
+    const auto& order = round->_winnerUserSeat;
+    const auto& seats = round->_players;
     int first = order.size() > 0 ? order[0] : -1;
     int second = order.size() > 1 ? order[1] : -1;
     for (size_t i = 0; i < order.size() && i < userNames.size() && i < seats.size(); ++i) {
@@ -217,7 +218,7 @@ void SoloWinCell::AddSoloWinCell() {
 
 // ---------------- construction ----------------
 
-WinUI& BuildResultOverlay(Object& root) {
+WinUI& BuildResultOverlay(Object& root, DistributUI& round) {
     Object& o = root.createChild("Result");
     o.setSize(kCanvasWidth, kCanvasHeight);
     auto& win = o.addComponent<WinUI>();
@@ -228,12 +229,12 @@ WinUI& BuildResultOverlay(Object& root) {
     o.setActive(false);
     // Built with the screen, hidden: Continue plays the next game on this same screen, put back
     // as built (ResetPlayScreen), so the rows are made once per table, not once per game.
-    BuildResultContent(o, win);
+    BuildResultContent(o, win, round);
     return win;
 }
 
 // The result's panel, rows, buttons and sparks.
-void BuildResultContent(Object& o, WinUI& win) {
+void BuildResultContent(Object& o, WinUI& win, DistributUI& round) {
     const Color kGold = Color::rgba8(0xe8, 0xb6, 0x4c);
     const Color kCharcoal = Color::rgba8(0x2b, 0x2b, 0x2b);
     Object& panel = o.createChild("Panel");
@@ -242,7 +243,7 @@ void BuildResultContent(Object& o, WinUI& win) {
     auto& pimg = panel.addComponent<ImageView>(resources().sprite("UI/panel"));
     pimg.sliceBorder = 24;
 
-    auto& cell = panel.addComponent<SoloWinCell>();
+    auto& cell = panel.addComponent<SoloWinCell>(round);
     win.soloWincell = &cell;
     const Msg bannerText[2] = {N_("You win!"), N_("Game over")};
     const char* bannerPic[2] = {"UI/banner_win", "UI/banner_lose"};

@@ -8,16 +8,21 @@
 #include <vector>
 
 #include "engine/round_links.h"
+#include "platform/inst_guard.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 
+class DistributUI;
 class WinUI;
 
-// Builds the result overlay (hidden) on the play screen.
-WinUI& BuildResultOverlay(platform::Object& root);
+// Builds the result overlay (hidden) on the play screen, for the games `round` deals there.
+WinUI& BuildResultOverlay(platform::Object& root, DistributUI& round);
 
 class SoloWinCell : public platform::Component {
 public:
+    // The rows of the games of `round` (held weakly, as the seats hold it).
+    explicit SoloWinCell(DistributUI& round);
+
     std::vector<platform::Object*> winGlow;
     std::vector<platform::TextView*> userNames;
     std::vector<platform::TextView*> keyTexts;
@@ -35,6 +40,9 @@ public:
     void FitRows(int n);
     void AddSoloWinCell();
     std::string_view typeName() const override { return "SoloWinCell"; }
+
+private:
+    platform::Ref<DistributUI> round_;
 };
 
 // The round engine's RoundResult (engine/round_links.h).
@@ -66,4 +74,8 @@ public:
 
     void awake() override;
     std::string_view typeName() const override { return "WinUI"; }
+
+private:
+    // The last member (platform/inst_guard.h).
+    platform::InstGuard<WinUI> inst_{this, platform::InstClaim::Later};
 };

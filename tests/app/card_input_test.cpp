@@ -280,7 +280,7 @@ TEST_F(UserCards, AHandIsCentredWithAtMost65UnitsBetweenCards) {
             d.UserCards.pop_back();
         }
         while (d.UserCards.size() < n) {
-            CardCell& v = MakeCardView(*d.UserCardParent);
+            CardCell& v = MakeCardView(*d.UserCardParent, d);
             v.setCard(d._totalCards[d.UserCards.size() % d._totalCards.size()]);
             d.UserCards.push_back(&v);
         }
@@ -304,7 +304,8 @@ TEST_F(UserCards, ARobotFanNarrowsAsItGrows) {
     };
     for (Case c : {Case{1, 45}, Case{6, 25}, Case{8, 19}, Case{9, 16}, Case{10, 17}, Case{12, 13}}) {
         while (int(robot->tmpCardParent->childCount()) > c.cards) robot->tmpCardParent->child(0)->setParent(&app_->engine().screenRoot());
-        while (int(robot->tmpCardParent->childCount()) < c.cards) MakeCardView(*robot->tmpCardParent);
+        while (int(robot->tmpCardParent->childCount()) < c.cards)
+            MakeCardView(*robot->tmpCardParent, *DistributUI::Inst);
         robot->ResetUserCards();
         app_->advance(0.3);
         auto views = robot->playerCardList();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/card_cell.h"
+#include "engine/distribut_ui.h"
 #include "platform/engine.h"
 
 using namespace platform;
@@ -13,13 +14,15 @@ namespace {
 
 TEST(HandOrder, ViewsCountAsInOrderOnlyWhenStackingThemLastChangesNothing) {
     Engine e;
+    Object roundHolder("Round");  // off the screen: an engine that is never woken
+    DistributUI& round = roundHolder.addComponent<DistributUI>();
     Object& hand = e.screenRoot().createChild("Hand");
     hand.createChild("Left");  // a marker before the cards, as the user's hand has
-    CardCell& a = MakeCardView(hand);
-    CardCell& b = MakeCardView(hand);
-    CardCell& c = MakeCardView(hand);
+    CardCell& a = MakeCardView(hand, round);
+    CardCell& b = MakeCardView(hand, round);
+    CardCell& c = MakeCardView(hand, round);
     Object& elsewhere = e.screenRoot().createChild("Table");
-    CardCell& away = MakeCardView(elsewhere);
+    CardCell& away = MakeCardView(elsewhere, round);
     struct Case {
         std::vector<CardCell*> views;
         bool inOrder;
