@@ -5,7 +5,7 @@
 # reason. Probes are object libraries left out of `all`; each test builds one, one at a time.
 # Included from tests/CMakeLists.txt.
 set(MIREL_LAYER_HEADER_base base/utf8.h)
-set(MIREL_LAYER_HEADER_platform platform/json.h)
+set(MIREL_LAYER_HEADER_platform platform/core/json.h)
 set(MIREL_LAYER_HEADER_engine engine/card.h)
 set(MIREL_LAYER_HEADER_state state/gs.h)
 set(MIREL_LAYER_HEADER_services services/ads_manager.h)

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/widgets.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/media/widgets.h"
 #include "screens/draws.h"
 #include "services/ads_manager.h"
 

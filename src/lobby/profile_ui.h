@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/image.h"
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/widgets.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/media/image.h"
+#include "platform/media/widgets.h"
 #include "screens/draws.h"
 #include "services/ads_manager.h"
 

@@ -2,7 +2,7 @@
 // 4 days and the rate-us answer after 7 — counted in calendar days from "rateDate".
 #pragma once
 
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 class TimerController : public platform::Component {
 public:

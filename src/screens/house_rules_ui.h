@@ -7,9 +7,9 @@
 
 #include <functional>
 
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/widgets.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/media/widgets.h"
 
 class HouseRulesUI : public platform::Component {
 public:

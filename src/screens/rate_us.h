@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/sprite.h"
-#include "platform/widgets.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/media/sprite.h"
+#include "platform/media/widgets.h"
 
 class RateUs : public platform::Component {
 public:

@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/widgets.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/media/widgets.h"
 #include "screens/draws.h"
 
 // What the settings are made with (the app's template hands it over): the privacy page, where

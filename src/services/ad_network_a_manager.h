@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/ad_network.h"
-#include "platform/json.h"
-#include "platform/object.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/desktop/ad_network.h"
 #include "services/ads_manager.h"
 
 class AdNetworkAManager : public platform::Component {

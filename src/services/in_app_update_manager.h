@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/http_client.h"
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/sequence.h"
+#include "platform/core/http_client.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/core/sequence.h"
 
 enum class UpdateAvailability {
     Unknown,

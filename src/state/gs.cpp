@@ -3,16 +3,16 @@
 
 #include <algorithm>
 
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/overlay.h"
-#include "platform/paths.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/media/audio.h"
+#include "platform/media/overlay.h"
 #include <filesystem>
-#include "platform/platform_info.h"
-#include "platform/prefs_store.h"
-#include "platform/random.h"
-#include "platform/resources.h"
+#include "platform/core/prefs_store.h"
+#include "platform/core/random.h"
+#include "platform/desktop/platform_info.h"
+#include "platform/media/resources.h"
 #include "state/preloader.h"
 #include "state/roster.h"
 

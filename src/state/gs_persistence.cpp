@@ -3,11 +3,11 @@
 #include <charconv>
 #include <string_view>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/platform_info.h"
-#include "platform/prefs_store.h"
-#include "platform/text.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs_store.h"
+#include "platform/desktop/platform_info.h"
+#include "platform/media/text.h"
 #include "state/date_text.h"
 #include "state/gs.h"
 

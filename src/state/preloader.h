@@ -2,7 +2,7 @@
 // the waits between screens. It hides itself 15 s after it was last shown.
 #pragma once
 
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 class Preloader : public platform::Component {
 public:

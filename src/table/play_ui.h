@@ -15,9 +15,9 @@
 #include "engine/card.h"
 #include "engine/game_event.h"
 #include "engine/round_links.h"
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/widgets.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/media/widgets.h"
 #include "table/robot_players.h"
 #include "table/table_status.h"
 

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
 
 class TrumpCard : public platform::Component {
 public:

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/round_links.h"
-#include "platform/object.h"
-#include "platform/widgets.h"
+#include "platform/core/object.h"
+#include "platform/media/widgets.h"
 
 class WinUI;
 

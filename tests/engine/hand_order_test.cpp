@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/card_cell.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 using namespace platform;
 
