@@ -17,12 +17,6 @@ void BuiltState::clear() {
     objects_.clear();
     stamp_ = 0;  // every record takes a new one: the objects' old stamps match nothing
     components_.clear();
-    images_.clear();
-    texts_.clear();
-    buttons_.clear();
-    fades_.clear();
-    sounds_.clear();
-    bursts_.clear();
 }
 
 void BuiltState::take(Object& top) {
@@ -39,28 +33,9 @@ void BuiltState::take(Object& top) {
                             o->size(), o->pivot(), o->anchor(), o->activeSelf(),
                             o == &top ? -1 : o->siblingIndex(), parentRecord});
         const auto record = uint32_t(objects_.size() - 1);
-        for (auto& c : o->components()) {
-            components_.push_back({Ref<Component>(c.get()), c->enabled(), record});
-            if (auto* im = dynamic_cast<ImageView*>(c.get()))
-                images_.push_back({Ref<ImageView>(im), im->sprite, im->color, im->raycastTarget,
-                                   im->preserveAspect, im->sliceBorder, im->sliceScale,
-                                   im->fillAmount, record});
-            else if (auto* t = dynamic_cast<TextView*>(c.get()))
-                texts_.push_back({Ref<TextView>(t), t->text, t->style, t->color, t->raycastTarget,
-                                  t->shrinkToFit, t->verticalAlign, t->minSize, record, t->source,
-                                  t->said_});
-            else if (auto* b = dynamic_cast<Button*>(c.get()))
-                buttons_.push_back({Ref<Button>(b), b->interactable, b->normalTint, b->pressedTint,
-                                    b->disabledAlpha, record});
-            else if (auto* f = dynamic_cast<FadeGroup*>(c.get()))
-                fades_.push_back(
-                    {Ref<FadeGroup>(f), f->alpha, f->interactable, f->blocksRaycasts, record});
-            else if (auto* a = dynamic_cast<AudioSource*>(c.get()))
-                sounds_.push_back(
-                    {Ref<AudioSource>(a), a->clip, a->volume, a->mute, a->loop, record});
-            else if (auto* p = dynamic_cast<ParticleBurst*>(c.get()))
-                bursts_.emplace_back(p);
-        }
+        for (auto& c : o->components())
+            components_.push_back(
+                {Ref<Component>(c.get()), c->enabled(), record, c->builtSettings()});
         for (size_t i = o->childCount(); i-- > 0;) stack.push_back({o->child(i), int(record)});
     }
 }
@@ -132,60 +107,14 @@ void BuiltState::restore() const {
     // Components of objects that have left the subtree are left alone too.
     for (const ComponentState& s : components_)
         if (Component* c = s.component.get(); ours(s.record, c)) c->enabled_ = s.enabled;
-    for (const ImageState& s : images_)
-        if (ImageView* im = s.image.get(); ours(s.record, im)) {
-            im->sprite = s.sprite;
-            im->color = s.color;
-            im->raycastTarget = s.raycastTarget;
-            im->preserveAspect = s.preserveAspect;
-            im->sliceBorder = s.sliceBorder;
-            im->sliceScale = s.sliceScale;
-            im->fillAmount = s.fillAmount;
-        }
-    for (const TextState& s : texts_)
-        if (TextView* t = s.text.get(); ours(s.record, t)) {
-            if (t->text != s.value) t->text = s.value;
-            if (t->said_ != s.said) t->said_ = s.said;
-            // A controller may have given the label another source since; the built one is back.
-            if (s.source || t->source) t->source = s.source;
-            t->style = s.style;
-            t->color = s.color;
-            t->raycastTarget = s.raycastTarget;
-            t->shrinkToFit = s.shrinkToFit;
-            t->verticalAlign = s.verticalAlign;
-            t->minSize = s.minSize;
-        }
-    for (const ButtonState& s : buttons_)
-        if (Button* b = s.button.get(); ours(s.record, b)) {
-            b->interactable = s.interactable;
-            b->normalTint = s.normalTint;
-            b->pressedTint = s.pressedTint;
-            b->disabledAlpha = s.disabledAlpha;
-        }
-    for (const FadeState& s : fades_)
-        if (FadeGroup* f = s.fade.get(); ours(s.record, f)) {
-            f->alpha = s.alpha;
-            f->interactable = s.interactable;
-            f->blocksRaycasts = s.blocksRaycasts;
-        }
-    for (const SoundState& s : sounds_)
-        if (AudioSource* a = s.source.get(); ours(s.record, a)) {
-            a->clip = s.clip;
-            a->volume = s.volume;
-            a->mute = s.mute;
-            a->loop = s.loop;
-        }
-    for (const Ref<ParticleBurst>& b : bursts_)
-        if (ParticleBurst* p = b.get(); p && under(p->gameObject())) p->clear();
+    for (const ComponentState& s : components_)
+        if (Component* c = s.component.get(); s.settings && ours(s.record, c))
+            s.settings->restore(*c);
 }
 
 void BuiltState::sayAgain() {
-    for (TextState& s : texts_) {
-        if (!s.source) continue;
-        const bool shown = s.value == s.said;
-        s.said = s.source();
-        if (shown) s.value = s.said;
-    }
+    for (ComponentState& s : components_)
+        if (s.settings) s.settings->sayAgain();
 }
 
 }  // namespace platform

@@ -2,9 +2,10 @@
 // and place among its siblings, every component's enabled flag and the widgets' own settings
 // (pictures, colours, texts, button and fade settings, sound settings) — so that a screen used
 // again can be put back as built (Engine's screen reset); particle bursts are put back with no
-// particle in flight. Controllers put their own fields back themselves. Activity and enabled flags
-// are put back without running any hook: whoever restores wakes the components afterwards. Relies
-// on platform/object.h and platform/widgets.h.
+// particle in flight. The widgets record their own settings (Component::builtSettings);
+// controllers put their own fields back themselves. Activity and enabled flags are put back
+// without running any hook: whoever restores wakes the components afterwards. Relies on
+// platform/core/object.h.
 #pragma once
 
 #include <functional>
@@ -14,8 +15,6 @@
 
 #include "platform/core/math.h"
 #include "platform/core/object.h"
-#include "platform/media/audio.h"
-#include "platform/media/widgets.h"
 
 namespace platform {
 
@@ -51,50 +50,12 @@ private:
     struct ComponentState {
         Ref<Component> component;
         bool enabled = true;
-        uint32_t record = 0;  // the owner's entry in objects_
+        uint32_t record = 0;                      // the owner's entry in objects_
+        std::unique_ptr<BuiltSettings> settings;  // a widget's own, else none
     };
     // Whether a component of the object recorded at `record` is still under the top (after
     // restore's moves).
     bool ours(uint32_t record, const Component* c) const { return c && under_[record] == 1; }
-    struct ImageState {
-        Ref<ImageView> image;
-        std::shared_ptr<Sprite> sprite;
-        Color color;
-        bool raycastTarget = true, preserveAspect = false;
-        float sliceBorder = 0, sliceScale = 0.5f, fillAmount = 1;
-        uint32_t record = 0;  // the owner's entry in objects_
-    };
-    struct TextState {
-        Ref<TextView> text;
-        std::string value;
-        TextStyle style;
-        Color color;
-        bool raycastTarget = false, shrinkToFit = false;
-        int verticalAlign = 1, minSize = 14;
-        uint32_t record = 0;  // the owner's entry in objects_
-        std::function<std::string()> source;  // the text's source, when it is the program's own
-        std::string said;                     // what the source said for the text recorded
-    };
-    struct ButtonState {
-        Ref<Button> button;
-        bool interactable = true;
-        Color normalTint, pressedTint;
-        float disabledAlpha = 0.4f;
-        uint32_t record = 0;  // the owner's entry in objects_
-    };
-    struct FadeState {
-        Ref<FadeGroup> fade;
-        float alpha = 1;
-        bool interactable = true, blocksRaycasts = true;
-        uint32_t record = 0;  // the owner's entry in objects_
-    };
-    struct SoundState {
-        Ref<AudioSource> source;
-        std::shared_ptr<AudioClip> clip;
-        float volume = 1;
-        bool mute = false, loop = false;
-        uint32_t record = 0;  // the owner's entry in objects_
-    };
     Ref<Object> top_;
     std::vector<ObjectState> objects_;  // pre-order
     // Each recorded object carries this record's stamp (Object::builtStamp_) while it lives
@@ -103,12 +64,6 @@ private:
     // restore's scratch: whether each record's object is still under the top.
     mutable std::vector<char> under_;
     std::vector<ComponentState> components_;
-    std::vector<ImageState> images_;
-    std::vector<TextState> texts_;
-    std::vector<ButtonState> buttons_;
-    std::vector<FadeState> fades_;
-    std::vector<SoundState> sounds_;
-    std::vector<Ref<ParticleBurst>> bursts_;
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/core/built_state.h"
+#include "platform/core/controls.h"
 #include "platform/core/i18n.h"
 #include "platform/core/input.h"
 #include "platform/core/log.h"
@@ -37,10 +38,10 @@ Engine::Engine()
 void Engine::sayTextsAgain() {
     // Inactive objects too: a pop-up's hidden page or a seat not shown yet comes up in the
     // language spoken then.
-    std::vector<TextView*> texts;
+    std::vector<Label*> texts;
     for (auto& r : roots_)
-        if (r) r->getComponentsInChildren<TextView>(texts, true);
-    for (TextView* t : texts) t->sayAgain();
+        if (r) r->getComponentsInChildren<Label>(texts, true);
+    for (Label* t : texts) t->sayAgain();
     if (built_) built_->sayAgain();
 }
 

@@ -7,14 +7,11 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/media/canvas.h"
 
 namespace platform {
 
 namespace {
 
-const Color kRingGold = Color::rgba8(0xe8, 0xb6, 0x4c);
-const Color kRingEdge = Color{0.08f, 0.08f, 0.08f, 0.75f};
 // Controls whose centres lie this close along the way count as one row for the arrows.
 constexpr float kRowTolerance = 40;
 
@@ -148,7 +145,7 @@ struct FocusManager::Scan {
     struct Entry {
         Object* object;
         Button* button;
-        InputField* field;
+        TextEntry* field;
         bool rowItem;
     };
     std::vector<Entry> entries;
@@ -175,7 +172,7 @@ struct FocusManager::Scan {
 
     void consider(Object& o, const Rect* mask, bool scrollable) {
         Button* b = o.getComponent<Button>();
-        InputField* f = o.getComponent<InputField>();
+        TextEntry* f = o.getComponent<TextEntry>();
         if (b && !(b->isActiveAndEnabled() && b->isInteractable())) b = nullptr;
         if (f && !(f->isActiveAndEnabled() && f->interactable)) f = nullptr;
         if (!b && !f) return;
@@ -266,44 +263,9 @@ void FocusRow::lateUpdate() {
 
 // ---------------- the ring ----------------
 
-namespace {
-
-void frameAround(Canvas& canvas, Rect r, float pad, float width, Color c) {
-    const Rect o{r.x - pad, r.y - pad, r.w + 2 * pad, r.h + 2 * pad};
-    canvas.fillRect({o.x, o.y, o.w, width}, c);
-    canvas.fillRect({o.x, o.y + o.h - width, o.w, width}, c);
-    canvas.fillRect({o.x, o.y + width, width, o.h - 2 * width}, c);
-    canvas.fillRect({o.x + o.w - width, o.y + width, width, o.h - 2 * width}, c);
-}
-
-Color faded(Color c, float alpha) {
-    c.a *= alpha;
-    return c;
-}
-
-}  // namespace
-
 bool ringDrawnWithItem(const Object& o) {
     const Object* p = o.parent();
     return p && p->getComponent<FocusRow>() && listenerOf<FocusListener>(o);
-}
-
-void drawFocusRingInside(Canvas& canvas, Rect r, float alpha) {
-    frameAround(canvas, r, 0, 5, faded(kRingEdge, alpha));
-    frameAround(canvas, r, -1, 3, faded(kRingGold, alpha));
-}
-
-void FocusRingView::draw(DrawContext& ctx) {
-    Engine* e = object().engine();
-    if (!e) return;
-    Object* target = e->input().focusManager().focused();
-    if (!target || ringDrawnWithItem(*target)) return;
-    const Rect r = target->screenRect();
-    frameAround(
-        ctx.canvas, r, 9, 2,
-        faded(kRingEdge, ctx.alpha));  // a dark edge keeps the gold readable on gold buttons
-    frameAround(ctx.canvas, r, 7, 4, faded(kRingGold, ctx.alpha));
-    frameAround(ctx.canvas, r, 3, 1, faded(kRingEdge, ctx.alpha));
 }
 
 // ---------------- FocusManager ----------------
@@ -474,7 +436,7 @@ void FocusManager::setFocus(Object* o) {
     InputRouter& in = engine_.input();
     if (Component* editing = in.focus(); editing && editing->gameObject() != o)
         in.setFocus(nullptr);
-    if (auto* field = o->getComponent<InputField>(); field && !field->focused()) field->activate();
+    if (auto* field = o->getComponent<TextEntry>(); field && !field->focused()) field->activate();
     ensureRing();
     scrollIntoView(*o);
     if (auto* l = listenerOf<FocusListener>(*o)) l->onKeyFocus(true);
@@ -492,7 +454,7 @@ void FocusManager::press(Object& o) {
         b->press();
         return;
     }
-    if (auto* f = o.getComponent<InputField>()) f->activate();
+    if (auto* f = o.getComponent<TextEntry>()) f->activate();
 }
 
 void FocusManager::moveSequential(int step) {

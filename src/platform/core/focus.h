@@ -5,8 +5,8 @@
 // and the arrows move the focus over the buttons and input fields there, in reading order; Enter
 // and Space press the focused control (its own click handler); Enter with nothing focused presses
 // the layer's default button and Escape its dismiss button; a letter presses a button that has
-// it as its shortcut. Relies on the object tree and the widgets; the input router owns it and
-// hands it every key that no text field keeps.
+// it as its shortcut. Relies on the object tree and the controls (core/controls.h); the input
+// router owns it and hands it every key that no text field keeps.
 #pragma once
 
 #include <memory>
@@ -15,11 +15,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/core/controls.h"
 #include "platform/core/json.h"
 #include "platform/core/life.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
-#include "platform/media/widgets.h"
 
 namespace platform {
 
@@ -66,12 +66,13 @@ private:
 
 // The ring: a full-canvas graphic on top of the overlay layer that outlines the focused control
 // wherever it is drawn this frame. An item of a FocusRow (a card of a fanned hand) gets its ring
-// inside its own edges, drawn with it (drawFocusRingInside, from the tree walk): the items that
-// lie over it cover it as they cover the item, and the ring never lies over a neighbour.
+// inside its own edges, drawn with it: the items that lie over it cover it as they cover the
+// item, and the ring never lies over a neighbour. The focus places the ring; the tree walk
+// (media/render.cpp), which holds the canvas, draws both kinds where it meets them.
 class FocusRingView final : public Graphic {
 public:
     FocusRingView() { raycastTarget = false; }
-    void draw(DrawContext& ctx) override;
+    void draw(DrawContext&) override {}  // drawn by the tree walk
     std::string_view typeName() const override { return "FocusRing"; }
 };
 
@@ -81,7 +82,6 @@ bool isModalBlocker(const Object& o);
 
 // Whether the ring of `o` is drawn with it rather than over everything: an item of a FocusRow.
 bool ringDrawnWithItem(const Object& o);
-void drawFocusRingInside(Canvas& canvas, Rect r, float alpha);
 
 class FocusManager {
 public:

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/controls.h"
 #include "platform/core/engine.h"
 #include "platform/core/focus.h"
 #include "platform/core/object.h"
-#include "platform/media/widgets.h"
 
 namespace platform {
 

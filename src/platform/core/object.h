@@ -53,6 +53,18 @@ ComponentTypeId componentTypeId() {
     return &tag;
 }
 
+// What a component was built with (the settings a screen's template gave it, not its state of
+// play), so that a screen used again can be put back as built (BuiltState, Engine's screen
+// reset). Only the widgets have such settings; a controller puts its own fields back itself.
+class BuiltSettings {
+public:
+    virtual ~BuiltSettings() = default;
+    // Puts the settings back on `c`, the live component they were taken from.
+    virtual void restore(Component& c) const = 0;
+    // A text of the program's own said again in the language spoken now (a label's record).
+    virtual void sayAgain() {}
+};
+
 class Component {
 public:
     Component() = default;
@@ -100,6 +112,8 @@ public:
 
     // Name of the component type for `tree` output.
     virtual std::string_view typeName() const { return "Component"; }
+    // The settings to put back when the screen is used again (see BuiltSettings); none here.
+    virtual std::unique_ptr<BuiltSettings> builtSettings() const { return nullptr; }
 
 protected:
     unsigned roles_ = 0;  // ComponentRole bits, set by the constructors of the role's classes

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "platform/core/clock.h"
+#include "platform/core/controls.h"
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
-#include "platform/media/widgets.h"
 
 namespace platform {
 

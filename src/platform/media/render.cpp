@@ -1,4 +1,5 @@
-// Tree walk for drawing; world matrices are composed on the way down, never recomputed.
+// Tree walk for drawing; world matrices are composed on the way down, never recomputed. Draws the
+// focus ring too, which the keyboard focus (core/focus.h) places and only the canvas can draw.
 #include "platform/media/render.h"
 
 #include "platform/core/engine.h"
@@ -8,6 +9,42 @@
 
 namespace platform {
 namespace {
+
+const Color kRingGold = Color::rgba8(0xe8, 0xb6, 0x4c);
+const Color kRingEdge = Color{0.08f, 0.08f, 0.08f, 0.75f};
+
+void frameAround(Canvas& canvas, Rect r, float pad, float width, Color c) {
+    const Rect o{r.x - pad, r.y - pad, r.w + 2 * pad, r.h + 2 * pad};
+    canvas.fillRect({o.x, o.y, o.w, width}, c);
+    canvas.fillRect({o.x, o.y + o.h - width, o.w, width}, c);
+    canvas.fillRect({o.x, o.y + width, width, o.h - 2 * width}, c);
+    canvas.fillRect({o.x + o.w - width, o.y + width, width, o.h - 2 * width}, c);
+}
+
+Color faded(Color c, float alpha) {
+    c.a *= alpha;
+    return c;
+}
+
+// The ring of an item of a FocusRow, inside the item's edges.
+void drawFocusRingInside(Canvas& canvas, Rect r, float alpha) {
+    frameAround(canvas, r, 0, 5, faded(kRingEdge, alpha));
+    frameAround(canvas, r, -1, 3, faded(kRingGold, alpha));
+}
+
+// The full-canvas ring (FocusRingView) around the focused control, unless the control's ring is
+// drawn with it.
+void drawFocusRing(const Object& ring, Canvas& canvas, float alpha) {
+    Engine* e = ring.engine();
+    if (!e) return;
+    Object* target = e->input().focusManager().focused();
+    if (!target || ringDrawnWithItem(*target)) return;
+    const Rect r = target->screenRect();
+    frameAround(canvas, r, 9, 2,
+                faded(kRingEdge, alpha));  // a dark edge keeps the gold readable on gold buttons
+    frameAround(canvas, r, 7, 4, faded(kRingGold, alpha));
+    frameAround(canvas, r, 3, 1, faded(kRingEdge, alpha));
+}
 
 // The alpha the object's fade groups leave of its parent's, and whether it clips its children.
 float ownAlpha(const Object& o, float parentAlpha, bool& clip) {
@@ -73,8 +110,12 @@ void drawObject(Object& o, Canvas& canvas, const Affine& parentWorld, float pare
     if (alpha <= 0.001f) return;
     for (auto& c : o.components()) {
         if (!c->enabled() || !c->hasRole(kRoleGraphic)) continue;
-        DrawContext ctx{canvas, world, alpha};
-        static_cast<Graphic*>(c.get())->draw(ctx);
+        if (c->typeId() == componentTypeId<FocusRingView>()) {
+            drawFocusRing(o, canvas, alpha);
+        } else {
+            DrawContext ctx{canvas, world, alpha};
+            static_cast<Graphic*>(c.get())->draw(ctx);
+        }
         ++st.graphicsDrawn;
     }
     if (clip) canvas.pushClip(o.screenRect());

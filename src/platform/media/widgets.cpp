@@ -37,6 +37,34 @@ void ImageView::setNativeSize(float scale) {
     if (sprite) object().setSize(sprite->width() * scale, sprite->height() * scale);
 }
 
+std::unique_ptr<BuiltSettings> ImageView::builtSettings() const {
+    struct Settings final : BuiltSettings {
+        std::shared_ptr<Sprite> sprite;
+        Color color;
+        bool raycastTarget, preserveAspect;
+        float sliceBorder, sliceScale, fillAmount;
+        Settings(const ImageView& im)
+            : sprite(im.sprite),
+              color(im.color),
+              raycastTarget(im.raycastTarget),
+              preserveAspect(im.preserveAspect),
+              sliceBorder(im.sliceBorder),
+              sliceScale(im.sliceScale),
+              fillAmount(im.fillAmount) {}
+        void restore(Component& c) const override {
+            auto& im = static_cast<ImageView&>(c);
+            im.sprite = sprite;
+            im.color = color;
+            im.raycastTarget = raycastTarget;
+            im.preserveAspect = preserveAspect;
+            im.sliceBorder = sliceBorder;
+            im.sliceScale = sliceScale;
+            im.fillAmount = fillAmount;
+        }
+    };
+    return std::make_unique<Settings>(*this);
+}
+
 void ImageView::draw(DrawContext& ctx) {
     Color tint = withAlpha(color, ctx.alpha);
     if (auto* b = object().getComponent<Button>()) tint = tint * b->stateTint();
@@ -97,6 +125,54 @@ void TextView::sayAgain() {
     if (!source || text != said_) return;
     said_ = source();
     text = said_;
+}
+
+// A label's text as built, with what its source said then; said again, the record follows the
+// language, so that a screen used again after a change of language comes back in the new one.
+class TextSettings final : public BuiltSettings {
+public:
+    explicit TextSettings(const TextView& t)
+        : value_(t.text),
+          style_(t.style),
+          color_(t.color),
+          raycastTarget_(t.raycastTarget),
+          shrinkToFit_(t.shrinkToFit),
+          verticalAlign_(t.verticalAlign),
+          minSize_(t.minSize),
+          source_(t.source),
+          said_(t.said_) {}
+    void restore(Component& c) const override {
+        auto& t = static_cast<TextView&>(c);
+        if (t.text != value_) t.text = value_;
+        if (t.said_ != said_) t.said_ = said_;
+        // A controller may have given the label another source since; the built one is back.
+        if (source_ || t.source) t.source = source_;
+        t.style = style_;
+        t.color = color_;
+        t.raycastTarget = raycastTarget_;
+        t.shrinkToFit = shrinkToFit_;
+        t.verticalAlign = verticalAlign_;
+        t.minSize = minSize_;
+    }
+    void sayAgain() override {
+        if (!source_) return;
+        const bool shown = value_ == said_;
+        said_ = source_();
+        if (shown) value_ = said_;
+    }
+
+private:
+    std::string value_;
+    TextStyle style_;
+    Color color_;
+    bool raycastTarget_, shrinkToFit_;
+    int verticalAlign_, minSize_;
+    std::function<std::string()> source_;
+    std::string said_;
+};
+
+std::unique_ptr<BuiltSettings> TextView::builtSettings() const {
+    return std::make_unique<TextSettings>(*this);
 }
 
 namespace {
@@ -200,52 +276,6 @@ void TextView::draw(DrawContext& ctx) {
     ctx.canvas.drawImage(sp, screenCorners(ctx.world, {x, y, size.x, size.y}), tint);
 }
 
-// ---------------- Button ----------------
-
-bool Button::isInteractable() const {
-    if (!interactable) return false;
-    for (const Object* o = gameObject(); o; o = o->parent())
-        if (auto* g = o->getComponent<FadeGroup>(); g && g->enabled() && !g->interactable)
-            return false;
-    return true;
-}
-
-void Button::onPointerDown(const PointerEvent&) {
-    if (isInteractable()) pressed_ = true;
-}
-void Button::onPointerUp(const PointerEvent&) {
-    pressed_ = false;
-}
-void Button::onPointerExit(const PointerEvent&) {
-    pressed_ = hovered_ = false;
-}
-
-void Button::onPointerClick(const PointerEvent&) {
-    if (!isInteractable() || !isActiveAndEnabled()) return;
-    press();
-}
-
-void Button::press() {
-    Ref<Button> self(this);
-    if (Engine* e = object().engine()) e->buttonClicks().invoke(*this);
-    // Listeners may destroy the button's screen; copy them first.
-    auto listeners = onClick;
-    for (auto& fn : listeners) {
-        if (!self) return;
-        fn();
-    }
-}
-
-Color Button::stateTint() const {
-    const bool live = isInteractable();
-    Color t = pressed_ ? pressedTint : normalTint;
-    if (hovered_ && !pressed_ && live)
-        t = {(normalTint.r + pressedTint.r) / 2, (normalTint.g + pressedTint.g) / 2,
-             (normalTint.b + pressedTint.b) / 2, normalTint.a};
-    if (!live) t.a *= disabledAlpha;
-    return t;
-}
-
 // ---------------- InputField ----------------
 
 void InputField::setText(const std::string& t) {
@@ -328,78 +358,14 @@ void InputField::lateUpdate() {
     textView->keepEnd = true;  // what is being typed stays in view
 }
 
-// ---------------- ScrollBar ----------------
-
-void ScrollBar::setValue(float v) {
-    v = std::clamp(v, 0.f, 1.f);
-    if (std::fabs(v - value) < 1e-6f) return;
-    value = v;
-    auto listeners = onValueChanged;
-    for (auto& fn : listeners) fn(value);
-}
-
-void ScrollBar::setFromPointer(Vec2 screen) {
-    Rect r = object().screenRect();
-    float track = vertical ? r.h : r.w;
-    float handle = track * handleSize;
-    float span = track - handle;
-    if (span <= 0) return;
-    float pos = vertical ? screen.y - r.y - handle / 2 : screen.x - r.x - handle / 2;
-    setValue(pos / span);
-}
-
-void ScrollBar::lateUpdate() {
-    if (!handle) return;
-    Vec2 sz = object().size();
-    float track = vertical ? sz.y : sz.x;
-    float h = track * std::clamp(handleSize, 0.05f, 1.f);
-    float span = track - h;
-    if (vertical) {
-        handle->setSize(sz.x, h);
-        handle->setAnchor({0.5f, 1});
-        handle->setPivot({0.5f, 1});
-        handle->setLocalPosition(0, -span * value);
-    } else {
-        handle->setSize(h, sz.y);
-        handle->setAnchor({0, 0.5f});
-        handle->setPivot({0, 0.5f});
-        handle->setLocalPosition(span * value, 0);
-    }
-}
-
-// ---------------- ScrollView ----------------
-
-float ScrollView::scrollRange() const {
-    if (!content) return 0;
-    return std::max(0.f, content->size().y - object().size().y);
-}
-
-void ScrollView::setOffset(float y) {
-    offset_ = std::clamp(y, 0.f, scrollRange());
-    if (bar && !syncing_) {
-        syncing_ = true;
-        float range = scrollRange();
-        bar->setValue(range > 0 ? offset_ / range : 0);
-        syncing_ = false;
-    }
-}
-
-void ScrollView::lateUpdate() {
-    if (!content) return;
-    if (bar) {
-        float range = scrollRange();
-        bar->handleSize =
-            content->size().y > 0 ? std::min(1.f, object().size().y / content->size().y) : 1;
-        if (!syncing_ && range > 0 && std::fabs(bar->value * range - offset_) > 0.5f)
-            offset_ = bar->value * range;
-    }
-    offset_ = std::clamp(offset_, 0.f, scrollRange());
-    content->setAnchor({0.5f, 1});
-    content->setPivot({0.5f, 1});
-    content->setLocalPosition(0, offset_);
-}
-
 // ---------------- ParticleBurst ----------------
+
+std::unique_ptr<BuiltSettings> ParticleBurst::builtSettings() const {
+    struct Settings final : BuiltSettings {
+        void restore(Component& c) const override { static_cast<ParticleBurst&>(c).clear(); }
+    };
+    return std::make_unique<Settings>();
+}
 
 void ParticleBurst::emit() {
     particles_.clear();
@@ -456,6 +422,24 @@ Audio*& audioSlot() {
     return a;
 }
 }  // namespace
+
+std::unique_ptr<BuiltSettings> AudioSource::builtSettings() const {
+    struct Settings final : BuiltSettings {
+        std::shared_ptr<AudioClip> clip;
+        float volume;
+        bool mute, loop;
+        Settings(const AudioSource& a)
+            : clip(a.clip), volume(a.volume), mute(a.mute), loop(a.loop) {}
+        void restore(Component& c) const override {
+            auto& a = static_cast<AudioSource&>(c);
+            a.clip = clip;
+            a.volume = volume;
+            a.mute = mute;
+            a.loop = loop;
+        }
+    };
+    return std::make_unique<Settings>(*this);
+}
 
 void AudioSource::setAudio(Audio* a) {
     audioSlot() = a;

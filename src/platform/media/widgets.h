@@ -1,7 +1,8 @@
-// User-interface components: image, text, button, input field, fade group, scroll bar and
-// scroll view, particle burst, audio source. Graphics draw in their object's rectangle through
-// the canvas; the tree walk in render.cpp calls draw() in sibling order, so later siblings are
-// drawn on top and win hit tests.
+// User-interface components that draw or sound: image, text, input field, particle burst, audio
+// source (the button, fade group, mask and scroll view, which draw nothing, are in
+// core/controls.h). Graphics draw in their object's rectangle through the canvas; the tree walk
+// in render.cpp calls draw() in sibling order, so later siblings are drawn on top and win hit
+// tests.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/controls.h"
 #include "platform/core/i18n.h"
 #include "platform/core/input.h"
 #include "platform/core/math.h"
@@ -22,8 +24,8 @@ class Audio;
 class AudioClip;
 class Canvas;
 
-// What a graphic needs to draw itself: the canvas, its object's world matrix (canvas units) and
-// the product of the fade groups above it.
+// What a graphic needs to draw itself (core/controls.h): the canvas, its object's world matrix
+// (canvas units) and the product of the fade groups above it.
 struct DrawContext {
     Canvas& canvas;
     Affine world;
@@ -32,15 +34,6 @@ struct DrawContext {
 
 // The four screen corners (TL, TR, BR, BL) of a local rectangle under a world matrix.
 std::array<Vec2, 4> screenCorners(const Affine& world, Rect local);
-
-class Graphic : public Component {
-public:
-    Graphic() { roles_ |= kRoleGraphic; }
-    Color color = Color::white();
-    bool raycastTarget = true;
-    virtual void draw(DrawContext& ctx) = 0;
-    std::string_view typeName() const override { return "Graphic"; }
-};
 
 class ImageView final : public Graphic {
 public:
@@ -63,11 +56,12 @@ public:
     }
     void draw(DrawContext& ctx) override;
     std::string_view typeName() const override { return "Image"; }
+    std::unique_ptr<BuiltSettings> builtSettings() const override;
     // Sets the object's size to the sprite's at the given scale (assets are drawn at 2x).
     void setNativeSize(float scale = 0.5f);
 };
 
-class TextView final : public Graphic {
+class TextView final : public Label {
 public:
     std::string text;
     TextStyle style;
@@ -92,7 +86,7 @@ public:
     // Sets the text from `from`, now and at each change of language.
     TextView& say(std::function<std::string()> from);
     // Said again from its source, when it has one and still shows what the source said.
-    void sayAgain();
+    void sayAgain() override;
     // How the label draws its text: the font size (after any shrinking), the text as shown (the
     // whole text, or a part with an ellipsis), and the size it takes.
     struct Layout {
@@ -103,78 +97,16 @@ public:
     Layout layout() const;
     void draw(DrawContext& ctx) override;
     std::string_view typeName() const override { return "Text"; }
+    std::unique_ptr<BuiltSettings> builtSettings() const override;
 
 private:
-    friend class BuiltState;
+    friend class TextSettings;
     std::string said_;  // what the source said last
 };
 
-// Alpha applied to every graphic below it; a group that does not block raycasts, or whose
-// alpha is 0, takes no pointer input anywhere below it.
-class FadeGroup final : public Component {
-public:
-    FadeGroup() { roles_ |= kRoleFadeGroup; }
-    float alpha = 1;
-    bool interactable = true;
-    bool blocksRaycasts = true;
-    std::string_view typeName() const override { return "FadeGroup"; }
-};
-
-// Clips the drawing of the object's children to its rectangle (and hit tests to it).
-class Mask final : public Component {
-public:
-    Mask() { roles_ |= kRoleMask; }
-    std::string_view typeName() const override { return "Mask"; }
-};
-
-class Button final : public Component, public PointerHandler {
-public:
-    bool interactable = true;
-    std::string command;  // the command word that handlers and the script driver use
-    std::vector<std::function<void()>> onClick;
-    // Keyboard (platform/focus.h): what Enter and Escape do to it when nothing is focused, a key
-    // that presses it while it can be reached ("t"), and whether Tab stops on it.
-    KeyRole keyRole = KeyRole::Auto;
-    std::string shortcut;
-    bool focusable = true;
-    bool focusFirst = false;  // where Tab starts on its layer when nothing is focused yet
-    Color normalTint = Color::white();
-    Color pressedTint = {0.82f, 0.82f, 0.82f, 1};
-    float disabledAlpha = 0.4f;
-    // Under the pointer an interactable button darkens halfway to its pressed look; one that
-    // keeps its look when pressed (a card, which shows its state by its own tints) keeps it.
-
-    Button() { roles_ |= kRolePointer; }
-    explicit Button(std::string cmd) : command(std::move(cmd)) { roles_ |= kRolePointer; }
-    unsigned handledEvents() const override {
-        return kPointerDown | kPointerUp | kPointerClick | kPointerEnter | kPointerExit;
-    }
-    void onPointerEnter(const PointerEvent&) override { hovered_ = true; }
-    void onPointerDown(const PointerEvent&) override;
-    void onPointerUp(const PointerEvent&) override;
-    void onPointerExit(const PointerEvent&) override;
-    void onPointerClick(const PointerEvent&) override;
-    // Same as an accepted click: the engine's buttonClicks(), then the listeners.
-    void press();
-    bool pressed() const { return pressed_; }
-    bool hovered() const { return hovered_; }  // the pointer is over it
-    // Whether the button and every fade group above it let it act.
-    bool isInteractable() const;
-    // Pressed and disabled looks, multiplied into the button's own image when drawn.
-    Color stateTint() const;
-    std::string_view typeName() const override { return "Button"; }
-
-    void onDisable() override { pressed_ = hovered_ = false; }
-
-private:
-    bool pressed_ = false;
-    bool hovered_ = false;
-};
-
-class InputField final : public Component, public PointerHandler, public TextReceiver {
+class InputField final : public TextEntry {
 public:
     InputField() { roles_ |= kRolePointer; }
-    bool interactable = true;
     size_t characterLimit = 0;             // 0 = none (counted in characters, not bytes)
     TextView* textView = nullptr;          // shows the value
     TextView* placeholder = nullptr;       // shown while empty
@@ -186,8 +118,8 @@ public:
 
     const std::string& text() const { return text_; }
     void setText(const std::string& t);  // notifies onValueChanged when it changes
-    bool focused() const { return focused_; }
-    void activate();  // takes the keyboard focus
+    bool focused() const override { return focused_; }
+    void activate() override;  // takes the keyboard focus
     void deactivate();
 
     unsigned handledEvents() const override { return kPointerClick; }
@@ -203,52 +135,6 @@ private:
     void refresh();
     std::string text_;
     bool focused_ = false;
-};
-
-// A vertical or horizontal bar whose handle (a child object) shows and sets a value in 0..1.
-class ScrollBar final : public Component, public PointerHandler {
-public:
-    ScrollBar() { roles_ |= kRolePointer; }
-    bool vertical = true;
-    float value = 0;          // 0 = top (vertical) or left
-    float handleSize = 0.2f;  // fraction of the track
-    Object* handle = nullptr;
-    std::vector<std::function<void(float)>> onValueChanged;
-
-    void setValue(float v);
-    unsigned handledEvents() const override { return kPointerDown | kAllDrag; }
-    void onPointerDown(const PointerEvent& e) override { setFromPointer(e.position); }
-    void onDrag(const PointerEvent& e) override { setFromPointer(e.position); }
-    void lateUpdate() override;  // lays out the handle
-    std::string_view typeName() const override { return "ScrollBar"; }
-
-private:
-    void setFromPointer(Vec2 screen);
-};
-
-// Scrolls a content child vertically inside the object's rectangle: wheel, drag, scroll bar.
-class ScrollView final : public Component, public PointerHandler {
-public:
-    ScrollView() { roles_ |= kRolePointer; }
-    Object* content = nullptr;  // top-anchored child whose height is the scrollable length
-    ScrollBar* bar = nullptr;
-    float wheelStep = 60;
-
-    float scrollRange() const;  // content height beyond the viewport
-    float offset() const { return offset_; }
-    void setOffset(float y);
-    unsigned handledEvents() const override { return kAllDrag | kScroll; }
-    // The content follows the pointer: dragging up (screen y falling) shows what lies below.
-    void onDrag(const PointerEvent& e) override { setOffset(offset_ - e.delta.y); }
-    void onScroll(const PointerEvent& e) override {
-        setOffset(offset_ - e.scrollDelta * wheelStep);
-    }
-    void lateUpdate() override;
-    std::string_view typeName() const override { return "ScrollView"; }
-
-private:
-    float offset_ = 0;
-    bool syncing_ = false;
 };
 
 // A one-shot burst of particles drawn with one sprite; they fly out, fall and fade.
@@ -270,6 +156,8 @@ public:
     void update() override;
     void draw(DrawContext& ctx) override;
     std::string_view typeName() const override { return "ParticleBurst"; }
+    // Put back with no particle in flight.
+    std::unique_ptr<BuiltSettings> builtSettings() const override;
 
 private:
     struct Particle {
@@ -296,6 +184,7 @@ public:
     void stop();
     bool isPlaying() const;
     std::string_view typeName() const override { return "AudioSource"; }
+    std::unique_ptr<BuiltSettings> builtSettings() const override;
     void onDestroy() override { stop(); }
 
 private:
