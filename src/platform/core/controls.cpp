@@ -9,19 +9,8 @@ namespace platform {
 // ---------------- FadeGroup ----------------
 
 std::unique_ptr<BuiltSettings> FadeGroup::builtSettings() const {
-    struct Settings final : BuiltSettings {
-        float alpha;
-        bool interactable, blocksRaycasts;
-        Settings(const FadeGroup& f)
-            : alpha(f.alpha), interactable(f.interactable), blocksRaycasts(f.blocksRaycasts) {}
-        void restore(Component& c) const override {
-            auto& f = static_cast<FadeGroup&>(c);
-            f.alpha = alpha;
-            f.interactable = interactable;
-            f.blocksRaycasts = blocksRaycasts;
-        }
-    };
-    return std::make_unique<Settings>(*this);
+    return std::make_unique<FieldSettings<FadeGroup, &FadeGroup::alpha, &FadeGroup::interactable,
+                                          &FadeGroup::blocksRaycasts>>(*this);
 }
 
 // ---------------- Button ----------------
@@ -71,24 +60,8 @@ Color Button::stateTint() const {
 }
 
 std::unique_ptr<BuiltSettings> Button::builtSettings() const {
-    struct Settings final : BuiltSettings {
-        bool interactable;
-        Color normalTint, pressedTint;
-        float disabledAlpha;
-        Settings(const Button& b)
-            : interactable(b.interactable),
-              normalTint(b.normalTint),
-              pressedTint(b.pressedTint),
-              disabledAlpha(b.disabledAlpha) {}
-        void restore(Component& c) const override {
-            auto& b = static_cast<Button&>(c);
-            b.interactable = interactable;
-            b.normalTint = normalTint;
-            b.pressedTint = pressedTint;
-            b.disabledAlpha = disabledAlpha;
-        }
-    };
-    return std::make_unique<Settings>(*this);
+    return std::make_unique<FieldSettings<Button, &Button::interactable, &Button::normalTint,
+                                          &Button::pressedTint, &Button::disabledAlpha>>(*this);
 }
 
 // ---------------- ScrollBar ----------------

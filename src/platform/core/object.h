@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -63,6 +64,24 @@ public:
     virtual void restore(Component& c) const = 0;
     // A text of the program's own said again in the language spoken now (a label's record).
     virtual void sayAgain() {}
+};
+
+// Built settings that are copies of some of a component's fields (members of T or of its bases),
+// put back in the order given: FieldSettings<ImageView, &ImageView::sprite, ...>.
+template <class T, auto... Fields>
+class FieldSettings final : public BuiltSettings {
+public:
+    explicit FieldSettings(const T& c) : values_(c.*Fields...) {}
+    void restore(Component& c) const override {
+        putBack(static_cast<T&>(c), std::index_sequence_for<decltype(Fields)...>{});
+    }
+
+private:
+    template <size_t... I>
+    void putBack(T& t, std::index_sequence<I...>) const {
+        ((t.*Fields = std::get<I>(values_)), ...);
+    }
+    std::tuple<std::remove_cvref_t<decltype(std::declval<const T&>().*Fields)>...> values_;
 };
 
 class Component {

@@ -38,31 +38,10 @@ void ImageView::setNativeSize(float scale) {
 }
 
 std::unique_ptr<BuiltSettings> ImageView::builtSettings() const {
-    struct Settings final : BuiltSettings {
-        std::shared_ptr<Sprite> sprite;
-        Color color;
-        bool raycastTarget, preserveAspect;
-        float sliceBorder, sliceScale, fillAmount;
-        Settings(const ImageView& im)
-            : sprite(im.sprite),
-              color(im.color),
-              raycastTarget(im.raycastTarget),
-              preserveAspect(im.preserveAspect),
-              sliceBorder(im.sliceBorder),
-              sliceScale(im.sliceScale),
-              fillAmount(im.fillAmount) {}
-        void restore(Component& c) const override {
-            auto& im = static_cast<ImageView&>(c);
-            im.sprite = sprite;
-            im.color = color;
-            im.raycastTarget = raycastTarget;
-            im.preserveAspect = preserveAspect;
-            im.sliceBorder = sliceBorder;
-            im.sliceScale = sliceScale;
-            im.fillAmount = fillAmount;
-        }
-    };
-    return std::make_unique<Settings>(*this);
+    return std::make_unique<
+        FieldSettings<ImageView, &ImageView::sprite, &ImageView::color, &ImageView::raycastTarget,
+                      &ImageView::preserveAspect, &ImageView::sliceBorder, &ImageView::sliceScale,
+                      &ImageView::fillAmount>>(*this);
 }
 
 void ImageView::draw(DrawContext& ctx) {
@@ -424,21 +403,8 @@ Audio*& audioSlot() {
 }  // namespace
 
 std::unique_ptr<BuiltSettings> AudioSource::builtSettings() const {
-    struct Settings final : BuiltSettings {
-        std::shared_ptr<AudioClip> clip;
-        float volume;
-        bool mute, loop;
-        Settings(const AudioSource& a)
-            : clip(a.clip), volume(a.volume), mute(a.mute), loop(a.loop) {}
-        void restore(Component& c) const override {
-            auto& a = static_cast<AudioSource&>(c);
-            a.clip = clip;
-            a.volume = volume;
-            a.mute = mute;
-            a.loop = loop;
-        }
-    };
-    return std::make_unique<Settings>(*this);
+    return std::make_unique<FieldSettings<AudioSource, &AudioSource::clip, &AudioSource::volume,
+                                          &AudioSource::mute, &AudioSource::loop>>(*this);
 }
 
 void AudioSource::setAudio(Audio* a) {
