@@ -76,7 +76,7 @@ void BM_FrameWithTwentyRequestsInFlight(benchmark::State& state) {
     GS& gs = e.persistentRoot().createChild("GS").addComponent<GS>(GSConfig{});
     BackendConfig bc;
     RebaseBackendConfig(bc, "http://127.0.0.1:" + std::to_string(srv.port));
-    gs.applyBackendConfig(bc, "benchbenchbenchbenchbenchbench00");
+    gs.backend().applyBackendConfig(bc, "benchbenchbenchbenchbenchbench00");
     e.step(1.0 / 60);  // GS's first frame: its own start-up requests
     while (client.inFlight() > 0) {
         e.step(1.0 / 60);

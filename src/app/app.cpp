@@ -186,7 +186,8 @@ bool App::init() {
     if (folderLock_.state() == FolderLock::State::Unavailable)
         logWarn("app: the data folder cannot be locked ({}); nothing stops a second game on it",
                 folderLock_.detail());
-    prefs().open(prefsPath());
+    prefs().open(prefsPath(), options_.scratchData ? PrefsStore::Durability::Scratch
+                                                   : PrefsStore::Durability::Synced);
     chooseLanguage();
 
     const std::filesystem::path base = suppliedFilesDir(exeDir_);
@@ -275,12 +276,12 @@ public:
             destroy(gameObject());
             return;
         }
-        if (GS::Inst->myProfile.myInfo->chip <= 0) {
+        if (GS::Inst->myProfile().myInfo->chip <= 0) {
             logInfo("app: no keys to join a table of {} seats; the lobby says so", seats_);
             refused_ = true;
             return;
         }
-        GS::Inst->_totalPlayer = seats_;
+        GS::Inst->setTotalPlayer(seats_);
         GS::Inst->LoadGameWithTableInfo(0);
         destroy(gameObject());
     }
@@ -288,7 +289,7 @@ public:
         if (!refused_ || !DashboardUI::Inst) return;
         refused_ = false;
         // The play option's own entry check, which raises the alert.
-        GS::Inst->_totalPlayer = seats_;
+        GS::Inst->setTotalPlayer(seats_);
         DashboardUI::Inst->PlayGAME(Varient::Classic);
         destroy(gameObject());
     }

@@ -52,6 +52,9 @@ struct AppOptions {
     // Continue plays the next game on the same play screen, put back as built; false builds the
     // screen anew for every game (the reference that tests compare the reuse with).
     bool reuseTable = true;
+    // The data folder is thrown away when the run ends (a simulation's own): its store does not
+    // wait for the disk at each save.
+    bool scratchData = false;
 };
 
 // What the app takes from outside instead of making its own; each one left empty is the real

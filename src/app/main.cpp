@@ -242,6 +242,7 @@ int main(int argc, char** argv) {
         if (!opt.dataDir) {
             scratch = std::filesystem::temp_directory_path() / ("mirel-simulate-" + std::to_string(::getpid()));
             opt.dataDir = scratch;
+            opt.scratchData = true;
         }
         struct Cleanup {
             std::filesystem::path p;

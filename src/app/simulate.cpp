@@ -192,8 +192,8 @@ public:
         // Nobody listens: the simulated table plays silently (every effect would only queue on
         // a mixer that the virtual clock outruns).
         if (GS::Inst) {
-            GS::Inst->isSoundOn = false;
-            GS::Inst->isHaptic = false;
+            GS::Inst->settings().setSoundOn(false);
+            GS::Inst->settings().setHaptic(false);
         }
         t_.losses.assign(size_t(o_.players), 0);
         t_.outright.assign(size_t(o_.players), 0);
@@ -408,8 +408,9 @@ private:
     bool playOne() {
         GS& gs = *GS::Inst;
         const int dealtBefore = app_.playSetup().events.gamesDealt;
-        if (gs.myProfile.myInfo->chip < 1) gs.myProfile.myInfo->chip = gs.INITIALCHIP;  // the simulation pays the entry
-        gs._totalPlayer = o_.players;
+        // The simulation pays the entry.
+        if (gs.profile().keys() < 1) gs.profile().setKeys(gs.INITIALCHIP(), "simulation refill");
+        gs.setTotalPlayer(o_.players);
         if (WinUI::Inst && WinUI::Inst->isOpen) {
             // The overlay takes input once it has faded in, and the advert its roll may have put
             // over it is closed first.

@@ -71,11 +71,10 @@ void App::wireBackend() {
     {
         BackendConfig bc = ParseBackendConfig(loadConfigFile("backend.json"));
         if (!options_.backend.empty()) RebaseBackendConfig(bc, options_.backend);
-        GS::Inst->applyBackendConfig(bc, ReadAccessToken());
-        GS::Inst->FeedBackPrefeb = BuildFeedBackForm;
-        GS::Inst->moregameUI = [&d = draws()](Object& parent) -> Object& {
-            return BuildMoreGameUI(parent, d);
-        };
+        GS::Inst->backend().applyBackendConfig(bc, ReadAccessToken());
+        GS::Inst->templates().setFeedBackPrefeb(BuildFeedBackForm);
+        GS::Inst->templates().setMoregameUI(
+            [&d = draws()](Object& parent) -> Object& { return BuildMoreGameUI(parent, d); });
         addStateContributor([](Json& s) {
             if (!GS::Inst) return;
             Json b = GS::Inst->backendStateJson();
@@ -166,8 +165,10 @@ void App::wireServices() {
 void App::wireLobbyPopups() {
     // The free-keys and profile pop-ups, and what the driver's state shows of them.
     Draws& d = draws();
-    GS::Inst->FreeChips = [&d](Object& parent) -> Object& { return BuildEarnFreeChips(parent, d); };
-    GS::Inst->profilePrefeb = [&d](Object& parent) -> Object& { return BuildProfileUI(parent, d); };
+    GS::Inst->templates().setFreeChips(
+        [&d](Object& parent) -> Object& { return BuildEarnFreeChips(parent, d); });
+    GS::Inst->templates().setProfilePrefeb(
+        [&d](Object& parent) -> Object& { return BuildProfileUI(parent, d); });
     addStateContributor([](Json& s) {
         if (EarnFreeChips::Inst) s["freeKeys"] = EarnFreeChips::Inst->stateJson();
         if (ProfileUI::Inst) s["profileScreen"] = ProfileUI::Inst->stateJson();
@@ -184,19 +185,21 @@ void App::wireScreens() {
             RebaseUrl(readPrivacyPolicyUrl(loadConfigFile("screens.json")), options_.backend);
         std::filesystem::path pages = configDir_ / "pages";
         GS& g = *GS::Inst;
-        g.settingPrefeb = [privacy, &d = draws()](Object& parent) -> Object& {
+        g.templates().setSettingPrefeb([privacy, &d = draws()](Object& parent) -> Object& {
             return MakeSettingUI(parent, {privacy, d, [] { return PlayUI::Inst != nullptr; }})
                 .object();
-        };
-        g.rulePrefeb = [pages](Object& parent) -> Object& { return MakeWebViewUI(parent, pages).object(); };
-        g.rateUsPrefeb = [](Object& parent) -> Object& { return MakeRateUs(parent).object(); };
+        });
+        g.templates().setRulePrefeb(
+            [pages](Object& parent) -> Object& { return MakeWebViewUI(parent, pages).object(); });
+        g.templates().setRateUsPrefeb(
+            [](Object& parent) -> Object& { return MakeRateUs(parent).object(); });
         addStateContributor([](Json& s) {
             if (SettingUI::Inst) s["settingsScreen"] = SettingUI::Inst->stateJson();
             if (HouseRulesUI::Inst) s["houseRulesScreen"] = HouseRulesUI::Inst->stateJson();
             if (HelpUI::Inst) s["help"] = HelpUI::Inst->stateJson();
             if (WebViewUI::Inst) s["webView"] = WebViewUI::Inst->stateJson();
             if (RateUs::Inst) s["rateUs"] = RateUs::Inst->stateJson();
-            if (GS::Inst) s["rateUsAsked"] = GS::Inst->rateUsAsked;
+            if (GS::Inst) s["rateUsAsked"] = GS::Inst->rateUsAsked();
             s["closeAdverts"] = CloseAdvert::History();
         });
     }

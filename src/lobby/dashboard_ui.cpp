@@ -41,8 +41,8 @@ DashboardUI::~DashboardUI() {
 // The lobby hears GS's asks from its awake until its destruction, at the latest.
 void DashboardUI::stopHearing() {
     if (asks_) {
-        asks_->OnFreeChipsAsked.unsubscribe(freeChipsToken_);
-        asks_->OnPlayAsked.unsubscribe(playToken_);
+        asks_->OnFreeChipsAsked().unsubscribe(freeChipsToken_);
+        asks_->OnPlayAsked().unsubscribe(playToken_);
     }
     asks_.reset();
 }
@@ -51,14 +51,14 @@ void DashboardUI::awake() {
     Inst = this;
     GS* gs = GS::Inst;
     if (!gs) return;
-    gs->setBgMute(!gs->isMusic);
+    gs->setBgMute(!gs->isMusic());
     stopHearing();  // never twice
     asks_ = gs;
     Ref<DashboardUI> self(this);
-    freeChipsToken_ = gs->OnFreeChipsAsked.subscribe([self] {
-        if (self && GS::Inst && GS::Inst->FreeChips) GS::Inst->FreeChips(self->object());
+    freeChipsToken_ = gs->OnFreeChipsAsked().subscribe([self] {
+        if (self && GS::Inst && GS::Inst->FreeChips()) GS::Inst->FreeChips()(self->object());
     });
-    playToken_ = gs->OnPlayAsked.subscribe([self] {
+    playToken_ = gs->OnPlayAsked().subscribe([self] {
         if (self) self->PlayGAME(Varient::Classic);
     });
 }
@@ -94,7 +94,7 @@ void DashboardUI::start() {
     SetuserDetail();
     GS* gs = GS::Inst;
     if (!gs) return;
-    if (gs->fromSplash) {
+    if (gs->fromSplash()) {
         arrival = "freshInstall";
         FreshInstall();
         if (InAppUpdateManager::Inst) InAppUpdateManager::Inst->CheckForAppUpdate();
@@ -103,7 +103,7 @@ void DashboardUI::start() {
         int r = draw();
         arrival = "none";
         AdsManager* ads = AdsManager::Inst;
-        if (r < 30 && gs->isGameMidLeft) {
+        if (r < 30 && gs->isGameMidLeft()) {
             int r2 = draw();
             if (r2 > 25) {
                 arrival = "interstitial";
@@ -115,17 +115,17 @@ void DashboardUI::start() {
                                tr("You have lost keys, Now get free keys by watch reward video."),
                                {3, 1});
             }
-        } else if (r <= 5 && !gs->isGameMidLeft) {
+        } else if (r <= 5 && !gs->isGameMidLeft()) {
             arrival = "review";
             if (InAppReviewManager::Inst) InAppReviewManager::Inst->RATE_GAME();
-        } else if (r >= 30 && r <= 60 && gs->isGameMidLeft) {
+        } else if (r >= 30 && r <= 60 && gs->isGameMidLeft()) {
             arrival = "interstitialOnly";
             if (ads) ads->showInterstitialOnlyAd();
         }
         logInfo("dashboard: arrival roll {} -> {}", r, arrival);
     }
-    gs->fromSplash = false;
-    gs->isGameMidLeft = true;
+    gs->setFromSplash(false);
+    gs->setGameMidLeft(true);
     if (AdsManager::Inst) AdsManager::Inst->NETA_BannerVisibility(false, true);
     // The rate-us prompt: only after a finished game, when the arrival brought nothing else.
     RateUs::MaybeAskFromLobby(object(), arrival);
@@ -134,12 +134,12 @@ void DashboardUI::start() {
 void DashboardUI::SetuserDetail() {
     GS* gs = GS::Inst;
     if (!gs) return;
-    if (profilePic) profilePic->sprite = gs->profilePic;
+    if (profilePic) profilePic->sprite = gs->profilePic();
     if (userChip)
-        userChip->say([chip = gs->myProfile.myInfo->chip] { return ::FormatNumber(chip); });
-    if (userName) userName->text = gs->myProfile.myInfo->username;
+        userChip->say([chip = gs->myProfile().myInfo->chip] { return ::FormatNumber(chip); });
+    if (userName) userName->text = gs->myProfile().myInfo->username;
     if (LeaderboardManager::Inst)
-        LeaderboardManager::Inst->AuthenticateANDReport(double(gs->myProfile.myInfo->chip));
+        LeaderboardManager::Inst->AuthenticateANDReport(double(gs->myProfile().myInfo->chip));
 }
 
 void DashboardUI::FreshInstall() {
@@ -172,9 +172,9 @@ void DashboardUI::OnDashboardBtnClick(const std::string& str) {
         // Each opens its pop-up as a child of the lobby.
         GS* gs = GS::Inst;
         const ObjectTemplate* t = !gs                ? nullptr
-                                  : str == "profile" ? &gs->profilePrefeb
-                                  : str == "setting" ? &gs->settingPrefeb
-                                                     : &gs->FreeChips;
+                                  : str == "profile" ? &gs->profilePrefeb()
+                                  : str == "setting" ? &gs->settingPrefeb()
+                                                     : &gs->FreeChips();
         if (t && *t) (*t)(object());
     } else if (str == "leaderboard") {
         if (LeaderboardManager::Inst && LeaderboardManager::Inst->socialAuthenitcated()) {
@@ -189,17 +189,17 @@ void DashboardUI::OnDashboardBtnClick(const std::string& str) {
         // The lobby's share pays nothing; its outcome is not observed.
         if (ShareSheet::Inst && GS::Inst)
             ShareSheet::Inst->share(
-                GS::Inst->GameIconPath, std::string("Mirel") + "\t" + appVersion(),
-                GS::Inst->_shareTxt + "\t" + GS::Inst->getShareRateUrl(), nullptr);
+                GS::Inst->GameIconPath(), std::string("Mirel") + "\t" + appVersion(),
+                GS::Inst->_shareTxt() + "\t" + GS::Inst->getShareRateUrl(), nullptr);
     } else if (str == "rules") {
-        if (GS::Inst && GS::Inst->rulePrefeb)
-            if (auto* web = GS::Inst->rulePrefeb(object()).getComponent<WebViewUI>())
+        if (GS::Inst && GS::Inst->rulePrefeb())
+            if (auto* web = GS::Inst->rulePrefeb()(object()).getComponent<WebViewUI>())
                 web->init(tr("GAME RULES"), GS::Inst->getGameRuleUrl());
     } else if (str == "moregame") {
         if (!GS::Inst) return;
         // With no list and no connection the store page is all there is to open, and offline
         // that shows nothing: say why.
-        if (GS::Inst->_moreGames.size() < 2 && !GS::Inst->internetAvail())
+        if (GS::Inst->_moreGames().size() < 2 && !GS::Inst->internetAvail())
             GS::Inst->ShowToastMsg(tr(kMoreGamesOffline), 2);
         GS::Inst->OpenMoreGames(object());
     }
@@ -207,17 +207,17 @@ void DashboardUI::OnDashboardBtnClick(const std::string& str) {
 
 void DashboardUI::onPlayingOptionsClick(int index) {
     GS* gs = GS::Inst;
-    if (!gs || gs->touchEnable) return;
+    if (!gs || gs->touchEnable()) return;
     gs->TouchDisable();
     gs->PlaySFX(0);
-    gs->_totalPlayer = index + 2;
+    gs->setTotalPlayer(index + 2);
     PlayGAME(Varient::Classic);
 }
 
 void DashboardUI::PlayGAME(Varient /*gameVarient*/) {
     GS* gs = GS::Inst;
     if (!gs) return;
-    if (gs->myProfile.myInfo->chip <= 0) {
+    if (gs->myProfile().myInfo->chip <= 0) {
         if (Object* root = object().root())
             RaiseAlert(*root, tr("Alert"), tr("You does not have key to join table."), {3, 1});
         return;
@@ -225,7 +225,7 @@ void DashboardUI::PlayGAME(Varient /*gameVarient*/) {
     if (Preloader::Inst) Preloader::Inst->PreloaderOnOff(true);
     gs->LoadGameWithTableInfo(0);
     gs->startCoroutine(gs->submitTrackingQuery(
-                           {"no_of_games_played", "P" + std::to_string(gs->_totalPlayer) + "P"}),
+                           {"no_of_games_played", "P" + std::to_string(gs->_totalPlayer()) + "P"}),
                        "submitTrackingQuery");
 }
 
@@ -246,8 +246,7 @@ void DashboardUI::nativeShareCallBack(ShareResult result, const std::string& sha
     if (result != ShareResult::Shared || !GS::Inst) return;
     GS* gs = GS::Inst;
     shareAmount = shareBonus[size_t(lobby::position(setup_.draws, int(shareBonus.size())))];
-    gs->myProfile.myInfo->chip += shareAmount;
-    gs->SavePlayerInfo();  // keys paid are kept even if the app dies before its next pause
+    gs->profile().addKeys(shareAmount, "share bonus");
     lobby::lobbyEvents().push_back({"reward", "share", shareAmount, -1, ""});
     SetuserDetail();
     invoke("RewardAlert", 1.0, [this] { RewardAlert(); });

@@ -60,8 +60,8 @@ void EarnFreeChips::OnFreeChipsBtnClick(const std::string& str) {
         if (!ShareSheet::Inst) return;
         // No separator between the parts here (the lobby's own share uses a tab).
         Ref<DashboardUI> lobby(DashboardUI::Inst);
-        ShareSheet::Inst->share(gs->GameIconPath, std::string("Mirel") + appVersion(),
-                                gs->_shareTxt + gs->getShareRateUrl(),
+        ShareSheet::Inst->share(gs->GameIconPath(), std::string("Mirel") + appVersion(),
+                                gs->_shareTxt() + gs->getShareRateUrl(),
                                 [lobby](ShareResult result, const std::string& target) {
                                     if (lobby) lobby->nativeShareCallBack(result, target);
                                 });
@@ -76,8 +76,7 @@ void EarnFreeChips::rewardVideoCompleteCallback() {
     if (!gs) return;
     isadWatched = true;
     int32_t amount = _values[size_t(lobby::position(draws_, int(_values.size())))];
-    gs->myProfile.myInfo->chip += amount;
-    gs->SavePlayerInfo();  // keys paid are kept even if the app dies before its next pause
+    gs->profile().addKeys(amount, "rewarded video");
     lobby::lobbyEvents().push_back({"reward", "EarnFreeChips", amount, -1, ""});
     logInfo("free keys: video reward {}", amount);
     if (DashboardUI::Inst) {

@@ -100,16 +100,17 @@ void ProfileUI::OpenProfileScreen(bool isEnable) {
 void ProfileUI::SetProfileData() {
     GS* gs = GS::Inst;
     if (!gs) return;
-    if (txt_ProfileName) txt_ProfileName->text = gs->myProfile.myInfo->username;
+    if (txt_ProfileName) txt_ProfileName->text = gs->myProfile().myInfo->username;
     if (txt_ProfileChips)
-        txt_ProfileChips->say([chip = gs->myProfile.myInfo->chip] { return ::FormatNumber(chip); });
-    if (ProfileImage) ProfileImage->sprite = gs->profilePic;
+        txt_ProfileChips->say(
+            [chip = gs->myProfile().myInfo->chip] { return ::FormatNumber(chip); });
+    if (ProfileImage) ProfileImage->sprite = gs->profilePic();
 }
 
 void ProfileUI::setStatisticsData() {
     GS* gs = GS::Inst;
     if (!gs) return;
-    const Statistics& s = gs->myProfile.statistics;
+    const Statistics& s = gs->myProfile().statistics;
     if (txt_ProfileGamesPlay) txt_ProfileGamesPlay->text = std::to_string(s.soloGamePlay);
     if (txt_ProfileGamesWon) txt_ProfileGamesWon->text = std::to_string(s.soloGameWon);
     if (txt_Success && txt_ProfileGamesWon && txt_ProfileGamesPlay)
@@ -143,7 +144,7 @@ void ProfileUI::onUpdateUserName() {
     if (!editing_) {
         editing_ = true;
         UpdateName->object().setActive(true);
-        UpdateName->setText(gs->myProfile.myInfo->username);
+        UpdateName->setText(gs->myProfile().myInfo->username);
         UpdateName->activate();
         if (editImage) editImage->sprite = editName[1];
         if (txt_ProfileName) txt_ProfileName->object().setActive(false);
@@ -152,7 +153,7 @@ void ProfileUI::onUpdateUserName() {
     editing_ = false;
     std::string name = trimmed(UpdateName->text());
     if (!name.empty()) {
-        gs->myProfile.myInfo->username = name;
+        gs->profile().setUsername(name);
         if (txt_ProfileName) txt_ProfileName->text = name;
         if (DashboardUI::Inst) DashboardUI::Inst->SetuserDetail();
     }
@@ -177,7 +178,7 @@ bool ProfileUI::chooserOpen() const {
 }
 
 void ProfileUI::showChooserButtons() {
-    bool locked = !GS::Inst || GS::Inst->isProfileLock;
+    bool locked = !GS::Inst || GS::Inst->isProfileLock();
     if (btnWatchAds) btnWatchAds->setActive(locked);
     if (btnCamera) btnCamera->setActive(!locked);
     if (btnGallery) btnGallery->setActive(!locked);
@@ -255,7 +256,7 @@ OnRewardedVideoCOMPLETE ProfileUI::rewardReceiver() {
 }
 
 void ProfileUI::rewardVideoCompleteCallback() {
-    if (GS::Inst) GS::Inst->isProfileLock = false;  // for the rest of the run
+    if (GS::Inst) GS::Inst->profile().unlockPicture();  // for the rest of the run
     lobby::lobbyEvents().push_back({"reward", "ProfileUI", 0, -1, ""});
     logInfo("profile: photo upload unlocked for this run");
     showChooserButtons();
@@ -318,8 +319,8 @@ void ProfileUI::TextureSetProfile(std::shared_ptr<Image> _tex) {
     // Written first: the picture on screen and the file must not disagree after a failure.
     std::string why;
     std::string png = _tex->encodePng(&why);
-    if (png.empty() || gs->tempProfilePath.empty() ||
-        !writeFileAtomic(gs->tempProfilePath, png, &why)) {
+    if (png.empty() || gs->tempProfilePath().empty() ||
+        !writeFileAtomic(gs->tempProfilePath(), png, &why)) {
         logError("profile: cannot save the picture: {}", why.empty() ? "no picture path" : why);
         gs->ShowToastMsg(tr(kNotSaved), 2);
         return;
@@ -327,9 +328,7 @@ void ProfileUI::TextureSetProfile(std::shared_ptr<Image> _tex) {
     auto sprite = Sprite::make(_tex, "profilepic");
     sprite->pivot = {0.5f, 0.5f};
     if (ProfileImage) ProfileImage->sprite = sprite;
-    gs->profilePic = sprite;
-    gs->myProfile.myInfo->profileUrl = gs->tempProfilePath;
-    gs->SavePlayerInfo();
+    gs->profile().setPicture(sprite);
     if (DashboardUI::Inst) DashboardUI::Inst->SetuserDetail();
     logInfo("profile: new picture {}x{}", _tex->width(), _tex->height());
 }
@@ -354,7 +353,7 @@ Json ProfileUI::stateJson() const {
             {"classicGames", txt_ClassicGames ? txt_ClassicGames->text : ""},
             {"strongGames", txt_StrongGames ? txt_StrongGames->text : ""},
             {"picture", ProfileImage && ProfileImage->sprite ? ProfileImage->sprite->name : ""},
-            {"isProfileLock", GS::Inst ? GS::Inst->isProfileLock : true},
+            {"isProfileLock", GS::Inst ? GS::Inst->isProfileLock() : true},
             {"chooser", {{"open", chooserOpen()}, {"buttons", buttons}}},
             {"closing", closing_}};
 }

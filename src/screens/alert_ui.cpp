@@ -111,7 +111,7 @@ void AlertUI::OnAlertBtnClick(const std::string& str) {
     } else if (str == "free") {
         onCloseScreen();
         // Always on the lobby, whichever screen raised the alert: the lobby listens for it.
-        if (GS::Inst) GS::Inst->OnFreeChipsAsked.invoke();
+        if (GS::Inst) GS::Inst->OnFreeChipsAsked().invoke();
     } else if (str == "gsign") {
         if (GS::Inst && !GS::Inst->internetAvail())
             GS::Inst->ShowToastMsg(tr("Please check your internet connection!"), 2);

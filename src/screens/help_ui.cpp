@@ -109,7 +109,7 @@ void HelpUI::scrollValue(float newVal) {
 void HelpUI::OnPlaynowBtnClick() {
     if (GS::Inst) GS::Inst->PlaySFX(0);
     // The help stays until the screen change removes it.
-    if (GS::Inst) GS::Inst->OnPlayAsked.invoke();
+    if (GS::Inst) GS::Inst->OnPlayAsked().invoke();
 }
 
 void HelpUI::onHelpClose() {
@@ -352,6 +352,6 @@ HelpUI& MakeHelpUI(Object& parent, Draws& draws) {
         if (ref) ref->OnPlaynowBtnClick();
     });
     // Only where a lobby listens, ready to start the game.
-    play.object().setActive(GS::Inst && GS::Inst->OnPlayAsked.size() > 0);
+    play.object().setActive(GS::Inst && GS::Inst->OnPlayAsked().size() > 0);
     return help;
 }

@@ -37,12 +37,12 @@ void HouseRulesUI::start() {
 void HouseRulesUI::showMarkers() {
     const GS* gs = GS::Inst;
     if (!gs) return;
-    if (PassingOnOnOff) PassingOnOnOff->setActive(gs->houseRules.passingOn);
-    if (EveryoneAddsOnOff) EveryoneAddsOnOff->setActive(gs->houseRules.everyoneAdds);
-    if (HandLimitOnOff) HandLimitOnOff->setActive(gs->houseRules.handLimit);
-    if (Deck24) Deck24->setActive(gs->houseRules.deck == 24);
-    if (Deck36) Deck36->setActive(gs->houseRules.deck == 36);
-    if (Deck52) Deck52->setActive(gs->houseRules.deck == 52);
+    if (PassingOnOnOff) PassingOnOnOff->setActive(gs->settings().houseRules().passingOn);
+    if (EveryoneAddsOnOff) EveryoneAddsOnOff->setActive(gs->settings().houseRules().everyoneAdds);
+    if (HandLimitOnOff) HandLimitOnOff->setActive(gs->settings().houseRules().handLimit);
+    if (Deck24) Deck24->setActive(gs->settings().houseRules().deck == 24);
+    if (Deck36) Deck36->setActive(gs->settings().houseRules().deck == 36);
+    if (Deck52) Deck52->setActive(gs->settings().houseRules().deck == 52);
 }
 
 Json HouseRulesUI::stateJson() const {
@@ -50,14 +50,14 @@ Json HouseRulesUI::stateJson() const {
     return {{"PassingOnOnOff", shown(PassingOnOnOff)},
             {"EveryoneAddsOnOff", shown(EveryoneAddsOnOff)},
             {"HandLimitOnOff", shown(HandLimitOnOff)},
-            {"deck", GS::Inst ? int(GS::Inst->houseRules.deck) : 36}};
+            {"deck", GS::Inst ? int(GS::Inst->settings().houseRules().deck) : 36}};
 }
 
 void HouseRulesUI::OnHouseRulesBtnClick(const std::string& str) {
     GS* gs = GS::Inst;
     if (!gs) return;
     gs->PlaySFX(0);
-    Rules& r = gs->houseRules;
+    Rules r = gs->settings().houseRules();
     if (str == "passingon")
         r.passingOn = !r.passingOn;
     else if (str == "everyoneadds")
@@ -70,6 +70,7 @@ void HouseRulesUI::OnHouseRulesBtnClick(const std::string& str) {
         return onCloseScreen();
     else
         return;
+    gs->settings().setHouseRules(r);
     showMarkers();
     // A game keeps the rules it was dealt with; say so rather than seem to do nothing.
     if (tableOpen_ && tableOpen_()) gs->ShowToastMsg(tr("House rules from the next game"), 2);

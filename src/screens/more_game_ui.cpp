@@ -104,12 +104,12 @@ Sequence MoreGameUI::Open() {
         Vec3 p = Popup->position();
         tweenMove(*Popup, {p.x, 0, p.z}, 0.5).setEase(Ease::OutExpo);
     }
-    for (size_t i = 0; GS::Inst && i < GS::Inst->_moreGames.size(); ++i) {
+    for (size_t i = 0; GS::Inst && i < GS::Inst->_moreGames().size(); ++i) {
         if (!prefeb || !_moregamecellParent) break;
         MoregameCell& cell = prefeb(*_moregamecellParent);
         cell.object().setName("MoregameCell" + std::to_string(i));
         placeCell(cell, i);
-        cell._game = GS::Inst->_moreGames[i];
+        cell._game = GS::Inst->_moreGames()[i];
         cell.Init();
         cells.push_back(&cell);
         co_await WaitForSecondsRealtime(0.2);

@@ -68,16 +68,16 @@ bool RateUs::MaybeAskFromLobby(Object& lobbyRoot, const std::string& arrival) {
     // Games finished when the lobby was last shown; the first showing of a run only records it.
     GS* gs = GS::Inst;
     if (!gs) return false;
-    int played = gs->myProfile.statistics.soloGamePlay;
-    bool finishedOne = gs->gamesAtLastLobby >= 0 && played > gs->gamesAtLastLobby;
-    gs->gamesAtLastLobby = played;
-    if (gs->rateUsAsked || !finishedOne || played < kGamesBeforeAsking) return false;
+    int played = gs->myProfile().statistics.soloGamePlay;
+    bool finishedOne = gs->gamesAtLastLobby() >= 0 && played > gs->gamesAtLastLobby();
+    gs->setGamesAtLastLobby(played);
+    if (gs->rateUsAsked() || !finishedOne || played < kGamesBeforeAsking) return false;
     if (prefs().hasKey("rate")) return false;
     // Not on top of what the lobby's arrival already brought (an advert, an offer).
     if (arrival != "none") return false;
-    if (!gs->rateUsPrefeb) return false;
-    gs->rateUsAsked = true;
-    gs->rateUsPrefeb(lobbyRoot);
+    if (!gs->rateUsPrefeb()) return false;
+    gs->setRateUsAsked();
+    gs->rateUsPrefeb()(lobbyRoot);
     logInfo("rate-us: asking after {} finished games", played);
     return true;
 }

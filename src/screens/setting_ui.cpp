@@ -43,14 +43,14 @@ void SettingUI::start() {
 void SettingUI::showMarkers() {
     GS* gs = GS::Inst;
     if (!gs) return;
-    if (SoundOnOff) SoundOnOff->setActive(gs->isSoundOn);
-    if (VibrateOnOff) VibrateOnOff->setActive(gs->isVibrateOn);
-    if (HapticOnOff) HapticOnOff->setActive(gs->isHaptic);
-    if (musicOnOff) musicOnOff->setActive(gs->isMusic);
-    if (RobotsClassic) RobotsClassic->setActive(gs->robotLevel == RobotLevel::Classic);
-    if (RobotsStrong) RobotsStrong->setActive(gs->robotLevel == RobotLevel::Strong);
-    if (FourColourOnOff) FourColourOnOff->setActive(gs->isFourColourDeck);
-    if (LargeCardsOnOff) LargeCardsOnOff->setActive(gs->isLargeCards);
+    if (SoundOnOff) SoundOnOff->setActive(gs->isSoundOn());
+    if (VibrateOnOff) VibrateOnOff->setActive(gs->isVibrateOn());
+    if (HapticOnOff) HapticOnOff->setActive(gs->isHaptic());
+    if (musicOnOff) musicOnOff->setActive(gs->isMusic());
+    if (RobotsClassic) RobotsClassic->setActive(gs->settings().robotLevel() == RobotLevel::Classic);
+    if (RobotsStrong) RobotsStrong->setActive(gs->settings().robotLevel() == RobotLevel::Strong);
+    if (FourColourOnOff) FourColourOnOff->setActive(gs->settings().isFourColourDeck());
+    if (LargeCardsOnOff) LargeCardsOnOff->setActive(gs->settings().isLargeCards());
 }
 
 Json SettingUI::stateJson() const {
@@ -79,52 +79,54 @@ void SettingUI::OnSettingBtnClick(const std::string& str) {
     // Under the sound setting as it was before this click.
     gs->PlaySFX(0);
     if (str == "sound") {
-        gs->isSoundOn = !gs->isSoundOn;
-        if (SoundOnOff) SoundOnOff->setActive(gs->isSoundOn);
-        if (gs->SFX) gs->SFX->mute = !gs->isSoundOn;
+        gs->settings().setSoundOn(!gs->isSoundOn());
+        if (SoundOnOff) SoundOnOff->setActive(gs->isSoundOn());
+        gs->sounds().muteEffects(!gs->isSoundOn());
     } else if (str == "music") {
-        gs->isMusic = !gs->isMusic;
-        if (musicOnOff) musicOnOff->setActive(gs->isMusic);
+        gs->settings().setMusic(!gs->isMusic());
+        if (musicOnOff) musicOnOff->setActive(gs->isMusic());
         // Heard at once on every screen: on the lobby too, a switch that only took effect at the
         // next visit would read as broken.
-        gs->setBgMute(!gs->isMusic);
-        if (gs->isMusic) gs->startMusic();
+        gs->setBgMute(!gs->isMusic());
+        if (gs->isMusic()) gs->startMusic();
     } else if (str == "vibrate") {
-        gs->isVibrateOn = !gs->isVibrateOn;
-        if (VibrateOnOff) VibrateOnOff->setActive(gs->isVibrateOn);
-        if (gs->isVibrateOn) vibrate();  // a sample of what the user's turn will feel like
+        gs->settings().setVibrateOn(!gs->isVibrateOn());
+        if (VibrateOnOff) VibrateOnOff->setActive(gs->isVibrateOn());
+        if (gs->isVibrateOn()) vibrate();  // a sample of what the user's turn will feel like
     } else if (str == "haptic") {
-        gs->isHaptic = !gs->isHaptic;
-        if (HapticOnOff) HapticOnOff->setActive(gs->isHaptic);
-        if (gs->isHaptic) hapticImpulse();
+        gs->settings().setHaptic(!gs->isHaptic());
+        if (HapticOnOff) HapticOnOff->setActive(gs->isHaptic());
+        if (gs->isHaptic()) hapticImpulse();
     } else if (str == "robots") {
-        gs->robotLevel = gs->robotLevel == RobotLevel::Strong ? RobotLevel::Classic : RobotLevel::Strong;
+        gs->settings().setRobotLevel(gs->settings().robotLevel() == RobotLevel::Strong
+                                         ? RobotLevel::Classic
+                                         : RobotLevel::Strong);
         showMarkers();
         // A game keeps the robots it was dealt with; say so rather than seem to do nothing.
         if (onTable())
-            gs->ShowToastMsg(gs->robotLevel == RobotLevel::Strong
+            gs->ShowToastMsg(gs->settings().robotLevel() == RobotLevel::Strong
                                  ? tr("Strong robots from the next game")
                                  : tr("Classic robots from the next game"),
                              2);
     } else if (str == "fourcolour") {
-        gs->isFourColourDeck = !gs->isFourColourDeck;
+        gs->settings().setFourColourDeck(!gs->settings().isFourColourDeck());
         if (!gs->applyDeck()) gs->ShowToastMsg(tr("The four-colour deck is not installed"), 2);
         showMarkers();
         // Only faces change, so the cards on the table turn over to the new deck at once.
-        gs->OnCardLookChanged.invoke();
+        gs->OnCardLookChanged().invoke();
     } else if (str == "largecards") {
-        gs->isLargeCards = !gs->isLargeCards;
+        gs->settings().setLargeCards(!gs->settings().isLargeCards());
         showMarkers();
-        gs->OnCardLookChanged.invoke();
+        gs->OnCardLookChanged().invoke();
     } else if (str == "feedback") {
-        if (gs->FeedBackPrefeb) gs->FeedBackPrefeb(object());
+        if (gs->FeedBackPrefeb()) gs->FeedBackPrefeb()(object());
     } else if (str == "moregames") {
         gs->OpenMoreGames(object());
     } else if (str == "privacy" || str == "rules") {
-        if (gs->rulePrefeb)
-            if (auto* web = gs->rulePrefeb(object()).getComponent<WebViewUI>())
+        if (gs->rulePrefeb())
+            if (auto* web = gs->rulePrefeb()(object()).getComponent<WebViewUI>())
                 web->init(str == "privacy" ? tr("Privacy Policy") : tr("Game Rules"),
-                          str == "privacy" ? gs->pageUrlInLanguage(privacyPolicyUrl)
+                          str == "privacy" ? gs->backend().pageUrlInLanguage(privacyPolicyUrl)
                                            : gs->getGameRuleUrl());
     } else if (str == "help") {
         MakeHelpUI(object(), draws_);

@@ -36,7 +36,7 @@ LeaderboardManager::LeaderboardManager(ServicesConfig config, GamesServiceViews 
 }
 
 LeaderboardManager::~LeaderboardManager() {
-    if (asker_) asker_->OnGamesSignInAsked.unsubscribe(askToken_);
+    if (asker_) asker_->OnGamesSignInAsked().unsubscribe(askToken_);
     if (Inst == this) Inst = nullptr;
 }
 
@@ -45,9 +45,10 @@ void LeaderboardManager::awake() {
     registerSecret(prefs().getString(kSecretKey));
     if (GS::Inst) {
         asker_ = GS::Inst;
-        askToken_ = GS::Inst->OnGamesSignInAsked.subscribe([self = Ref<LeaderboardManager>(this)] {
-            if (self) self->AuthenticateGamesService();
-        });
+        askToken_ =
+            GS::Inst->OnGamesSignInAsked().subscribe([self = Ref<LeaderboardManager>(this)] {
+                if (self) self->AuthenticateGamesService();
+            });
     }
 }
 
@@ -78,7 +79,7 @@ Sequence LeaderboardManager::SignIn() {
         known = GamesPlayer{prefs().getString(kPlayerIdKey), name, prefs().getString(kSecretKey)};
         if (known->playerId.empty() || known->secret.empty()) known.reset();
     }
-    if (name.empty() && GS::Inst) name = GS::Inst->myProfile.myInfo->username;
+    if (name.empty() && GS::Inst) name = GS::Inst->myProfile().myInfo->username;
     if (!known) {
         // The service's own sign-in interface: the name to play as.
         struct Answer {
@@ -146,7 +147,7 @@ Sequence LeaderboardManager::SignIn() {
     prefs().save();
     // The lobby reports on every visit; reporting now puts a newly signed-in user on the board at
     // once instead of after the next game.
-    if (GS::Inst) AuthenticateANDReport(double(GS::Inst->myProfile.myInfo->chip));
+    if (GS::Inst) AuthenticateANDReport(double(GS::Inst->myProfile().myInfo->chip));
 }
 
 void LeaderboardManager::signInFailed(const std::string& message) {

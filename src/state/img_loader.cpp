@@ -64,9 +64,9 @@ Sequence IMGLoader::Load(std::string url) {
     if (!GS::Inst) co_return;
     HttpRequest req;
     req.url = getStringifyURl(url);
-    req.maxResponseBytes = GS::Inst->backendConfig.imageMaxBytes;
+    req.maxResponseBytes = GS::Inst->backend().backendConfig().imageMaxBytes;
     HttpResponse r;
-    co_await GS::Inst->backendSend("icon", std::move(req), &r);
+    co_await GS::Inst->backend().backendSend("icon", std::move(req), &r);
     if (!r.success()) {
         logInfo("images: icon download failed: {}", r.transportOk ? "HTTP status " + std::to_string(r.status) : r.error);
         co_return;

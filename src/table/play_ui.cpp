@@ -58,7 +58,7 @@ PlayUI::~PlayUI() {
 // The table hears the settings' card-look changes from its awake until its destruction (a reused
 // screen is destroyed and woken again, so never twice).
 void PlayUI::stopHearing() {
-    if (looks_) looks_->OnCardLookChanged.unsubscribe(lookToken_);
+    if (looks_) looks_->OnCardLookChanged().unsubscribe(lookToken_);
     looks_.reset();
     if (languageToken_) languageChanged().unsubscribe(languageToken_);
     languageToken_ = 0;
@@ -78,7 +78,7 @@ void PlayUI::awake() {
         if (self && self->statusLine && TableStatusText(self->said_, self->statusScratch_))
             self->statusLine->text = self->statusScratch_;
     });
-    lookToken_ = gs->OnCardLookChanged.subscribe([self] {
+    lookToken_ = gs->OnCardLookChanged().subscribe([self] {
         if (!self) return;
         self->RefreshCardFaces();
         self->ApplyCardScale();
@@ -86,7 +86,7 @@ void PlayUI::awake() {
 }
 
 void PlayUI::start() {
-    if (GS::Inst) _totalPlayer = GS::Inst->_totalPlayer;
+    if (GS::Inst) _totalPlayer = GS::Inst->_totalPlayer();
     InitPlayUI();
     GameStart();
     SetPlayer2Pos();
@@ -100,7 +100,8 @@ void PlayUI::InitPlayUI() {
         for (int i = 0; i < _totalPlayer && i < int(AllUserList.size()); ++i) _players.push_back(AllUserList[size_t(i)]);
     }
     for (size_t i = 0; i < _players.size(); ++i) {
-        if (GS::Inst && i < GS::Inst->_playersUIInfo.size()) _players[i]->Init(GS::Inst->_playersUIInfo[i]);
+        if (GS::Inst && i < GS::Inst->_playersUIInfo().size())
+            _players[i]->Init(GS::Inst->_playersUIInfo()[i]);
         _players[i]->object().setActive(true);
         _players[i]->player_cards.clear();
     }
@@ -124,7 +125,7 @@ void PlayUI::layoutTable() {
 }
 
 void PlayUI::ApplyCardScale() {
-    const bool large = GS::Inst && GS::Inst->isLargeCards;
+    const bool large = GS::Inst && GS::Inst->settings().isLargeCards();
     if (userHand) {
         userHand->setLocalScale(large ? kLargeCards : 1.f);
         userHand->setLocalPosition(0, large ? kLargeHandY : kHandY);
@@ -136,8 +137,8 @@ void PlayUI::ApplyCardScale() {
 void PlayUI::applyTableScale() {
     tableScalePending_ = false;
     if (tableCards)
-        tableCards->setLocalScale(kTableScale *
-                                  (GS::Inst && GS::Inst->isLargeCards ? kLargeCards : 1.f));
+        tableCards->setLocalScale(
+            kTableScale * (GS::Inst && GS::Inst->settings().isLargeCards() ? kLargeCards : 1.f));
 }
 
 void PlayUI::RefreshCardFaces() {
@@ -418,8 +419,8 @@ void PlayUI::onPlayingScreenButtonclick(const std::string& str) {
             RaiseAlert(*root, tr("Alert"),
                        tr("You will lose the game, Are you sure want to leave?"), {1, 2});
     } else if (str == "setting") {
-        if (GS::Inst && GS::Inst->settingPrefeb)
-            if (Object* root = object().root()) GS::Inst->settingPrefeb(*root);
+        if (GS::Inst && GS::Inst->settingPrefeb())
+            if (Object* root = object().root()) GS::Inst->settingPrefeb()(*root);
     }
 }
 

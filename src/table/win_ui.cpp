@@ -77,7 +77,7 @@ void WinUI::EnableSpark() {
 void WinUI::OpenWinUI() {
     isOpen = true;
     if (AdsManager::Inst) AdsManager::Inst->NETA_BannerVisibility(false, true);
-    if (soloWincell && GS::Inst) soloWincell->FitRows(GS::Inst->_totalPlayer);
+    if (soloWincell && GS::Inst) soloWincell->FitRows(GS::Inst->_totalPlayer());
     object().setActive(true);
     object().setLocalScale(1);
     changeAlpha(0);
@@ -118,11 +118,11 @@ std::string WinUI::ResultAdvertRoll(int r) {
 void WinUI::onContinueBtnClick() {
     if (!GS::Inst) return;
     GS::Inst->PlaySFX(0);
-    if (GS::Inst->myProfile.myInfo->chip <= 0) {
+    if (GS::Inst->myProfile().myInfo->chip <= 0) {
         GS::Inst->ShowToastMsg(tr("You do not enough key to continue !"), 2);
         return;
     }
-    GS::Inst->LoadGameWithExistingTableInfo(0, GS::Inst->_playersUIInfo);
+    GS::Inst->LoadGameWithExistingTableInfo(0, GS::Inst->_playersUIInfo());
 }
 
 void WinUI::onExitBtnClick() {
@@ -145,7 +145,7 @@ constexpr float kPanelForOneRow = 274;
 }  // namespace
 
 void SoloWinCell::start() {
-    FitRows(GS::Inst ? GS::Inst->_totalPlayer : 4);
+    FitRows(GS::Inst ? GS::Inst->_totalPlayer() : 4);
 }
 
 void SoloWinCell::FitRows(int n) {
@@ -163,12 +163,10 @@ void SoloWinCell::FitRows(int n) {
 
 void SoloWinCell::AddSoloWinCell() {
     if (!GS::Inst || !DistributUI::Inst) return;
-    Statistics& stats = GS::Inst->myProfile.statistics;
+    Profile& profile = GS::Inst->profile();
     const RobotLevel level = DistributUI::Inst->robotsLevel();
     const std::string rules = rulesCode(DistributUI::Inst->rules());
-    stats.soloGamePlay += 1;
-    stats.played(level) += 1;
-    stats.byRules[rules].played += 1;
+    profile.countGame(level, rules);
     const auto& order = DistributUI::Inst->_winnerUserSeat;
     const auto& seats = DistributUI::Inst->_players;
     int first = order.size() > 0 ? order[0] : -1;
@@ -211,10 +209,8 @@ void SoloWinCell::AddSoloWinCell() {
             headline->say([] { return std::string(tr("Game over")); });
     }
     if (first == 0) {
-        GS::Inst->myProfile.myInfo->chip += 2;
-        stats.soloGameWon += 1;
-        stats.won(level) += 1;
-        stats.byRules[rules].won += 1;
+        profile.addKeys(2, "game won");
+        profile.countWin(level, rules);
         if (WinUI::Inst) WinUI::Inst->EnableSpark();
     }
 }

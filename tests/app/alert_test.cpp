@@ -72,7 +72,7 @@ TEST_F(LeaveAlert, DismissKeepsTheGameAndLeaveGoesToTheLobbyWithTheKeyKept) {
     EXPECT_EQ(app_->engine().currentScreen(), "Play");
     ASSERT_TRUE(run("wait 0.2")) << last_;
     EXPECT_EQ(app_->engine().currentScreen(), "Dashboard");
-    EXPECT_EQ(GS::Inst->myProfile.myInfo->chip, 49);  // the table's key is not returned
+    EXPECT_EQ(GS::Inst->myProfile().myInfo->chip, 49);  // the table's key is not returned
 }
 
 TEST_F(LeaveAlert, AnUnknownCommandLeavesTheAlertOpen) {

@@ -82,7 +82,7 @@ TEST_F(BackendClient, OfflineFirstLaunchLogsTheFailedLookupAndSkipsTheCatalogue)
     EXPECT_EQ(GS::Inst->dxProb(), 60);
     EXPECT_EQ(GS::Inst->winningProb(), 50);
     EXPECT_EQ(GS::Inst->compulsoryProb(), 80);
-    EXPECT_TRUE(GS::Inst->_moreGames.empty());
+    EXPECT_TRUE(GS::Inst->_moreGames().empty());
 }
 
 TEST_F(BackendClient, LookupWithCountZeroStoresTheNewLocationAndCreatesTheRow) {
@@ -223,7 +223,7 @@ TEST_F(BackendClient, TheTokenNeverReachesTheLogStateScreenOrBrowser) {
         ASSERT_EQ(server.seen("/MoreGames").size(), 1u);
         EXPECT_NE(server.seen("/MoreGames")[0].body.find(kTestToken),
                   std::string::npos);  // it was sent
-        std::string page = GS::Inst->getMoreGamePageUrl();
+        std::string page = GS::Inst->backend().getMoreGamePageUrl();
         EXPECT_NE(page.find("&token=" + kTestToken), std::string::npos);
         logInfo("web view would open {}", page);
         std::string state = app_->stateJson().dump();
@@ -249,7 +249,7 @@ TEST_F(BackendClient, TheTokenNeverReachesTheLogStateScreenOrBrowser) {
     // The page lives in the app only: no browser button, and nothing reaches the browser.
     EXPECT_FALSE(run("press browser"));
     WebViewUI::Inst->openInBrowser();
-    EXPECT_FALSE(openUrl(GS::Inst->getMoreGamePageUrl()));
+    EXPECT_FALSE(openUrl(GS::Inst->backend().getMoreGamePageUrl()));
     EXPECT_TRUE(openedUrls().empty());
     for (auto& l : recentLogLines(500)) EXPECT_EQ(l.find(kTestToken), std::string::npos) << l;
 }
@@ -320,17 +320,18 @@ TEST_F(BackendClient, CatalogueRepliesSetTheTuningValuesOrChangeNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply ? c.reply : "<not JSON>");
+        gs.backend().MoreGameDataSplit(parseJson(
+            R"({"error":false,"data":[{"keyword":"k","name":"One","link":"https://s/one"}]})"));  // a catalogue of one game
         for (const char* k : {"dxProb", "winningProb", "compulsoryProb"}) prefs().setInt(k, 33);
-        gs._moreGames.assign(1, MoreGames{});
-        gs.MoreGameDataSplit(c.reply ? parseJson(c.reply) : std::nullopt);
+        gs.backend().MoreGameDataSplit(c.reply ? parseJson(c.reply) : std::nullopt);
         EXPECT_EQ(gs.dxProb(), c.dx < 0 ? 33 : c.dx);
         EXPECT_EQ(gs.winningProb(), c.win < 0 ? 33 : c.win);
         EXPECT_EQ(gs.compulsoryProb(), c.comp < 0 ? 33 : c.comp);
-        EXPECT_EQ(gs._moreGames.size(), c.games);
+        EXPECT_EQ(gs._moreGames().size(), c.games);
     }
     EXPECT_TRUE(logHas("catalogue reply: dxProb -2147483648 is outside 0..100; 0 is stored"));
     EXPECT_FALSE(Overlay::Inst->logViewerOpen());
-    gs.MoreGameDataSplit(parseJson(R"({"error":false,"FRONTEND_LOG":"1"})"));
+    gs.backend().MoreGameDataSplit(parseJson(R"({"error":false,"FRONTEND_LOG":"1"})"));
     EXPECT_TRUE(Overlay::Inst->logViewerOpen());
 }
 
@@ -338,37 +339,38 @@ TEST_F(BackendClient, CatalogueEntriesTakeTheirTextsAndThePackageNameAfterASingl
     start(closedBackend(), false);
     app_->advance(0.1);
     GS& gs = *GS::Inst;
-    gs.MoreGameDataSplit(parseJson(R"({"error":false,"data":[
+    gs.backend().MoreGameDataSplit(parseJson(R"({"error":false,"data":[
         {"keyword":"alpha","name":"Alpha \"Cards\"","icon":"http:\\/\\/h\\/icons\\/alpha.png","link":"https://s/details?id=org.alpha"},
         {"keyword":"beta","name":"Beta","icon":"http://h/b.png","link":"https://s/details?id=org.beta&ref=x=y"},
         {"keyword":"gamma","name":7,"link":"https://s/gamma"},
         "not an entry",
         {"keyword":"delta","name":"Delta","icon":"http://h/d\\\\x.png","link":"https://s/details?id="}
     ]})"));
-    ASSERT_EQ(gs._moreGames.size(), 4u);
-    EXPECT_EQ(gs._moreGames[0].Appname, "Alpha \"Cards");  // surrounding quotes only
-    EXPECT_EQ(gs._moreGames[0].AppIconUrl, "http://h/icons/alpha.png");
-    EXPECT_EQ(gs._moreGames[0].bundleName, "org.alpha");
-    EXPECT_EQ(gs._moreGames[1].bundleName, "");  // two "=": no package name
-    EXPECT_EQ(gs._moreGames[2].Appname, "7");
-    EXPECT_EQ(gs._moreGames[2].AppIconUrl, "");
-    EXPECT_EQ(gs._moreGames[2].bundleName, "");
-    EXPECT_EQ(gs._moreGames[3].AppIconUrl, "http://h/dx.png");  // backslashes removed
-    EXPECT_EQ(gs._moreGames[3].bundleName, "");
+    ASSERT_EQ(gs._moreGames().size(), 4u);
+    EXPECT_EQ(gs._moreGames()[0].Appname, "Alpha \"Cards");  // surrounding quotes only
+    EXPECT_EQ(gs._moreGames()[0].AppIconUrl, "http://h/icons/alpha.png");
+    EXPECT_EQ(gs._moreGames()[0].bundleName, "org.alpha");
+    EXPECT_EQ(gs._moreGames()[1].bundleName, "");  // two "=": no package name
+    EXPECT_EQ(gs._moreGames()[2].Appname, "7");
+    EXPECT_EQ(gs._moreGames()[2].AppIconUrl, "");
+    EXPECT_EQ(gs._moreGames()[2].bundleName, "");
+    EXPECT_EQ(gs._moreGames()[3].AppIconUrl, "http://h/dx.png");  // backslashes removed
+    EXPECT_EQ(gs._moreGames()[3].bundleName, "");
 }
 
 TEST_F(BackendClient, PageAddressesEncodeTheirValuesAndBackendRebasesEveryAddress) {
     start("http://10.1.2.3:9000", false);
     GS& gs = *GS::Inst;
     EXPECT_EQ(gs.getGameRuleUrl(), "http://10.1.2.3:9000/rules/mirel?det=" + std::to_string(gs.getDeviceDet()));
-    EXPECT_EQ(gs.getMoreGamePageUrl(), "http://10.1.2.3:9000/PreMoreGames?keyword=mirel&device_type=" +
-                                           std::to_string(gs.getDeviceDet()) + "&organization=vk&token=" + kTestToken);
-    EXPECT_EQ(gs._serverUrls[size_t(gs._server)], "http://10.1.2.3:9000/");
-    EXPECT_EQ(gs.moreGameServerURL, "http://10.1.2.3:9000/MoreGames");
-    EXPECT_EQ(gs.moreGameClickServerURL, "http://10.1.2.3:9000/TrackMGOG");
-    EXPECT_EQ(gs.feedbackServerURL, "http://10.1.2.3:9000/gamefeedback");
-    gs.token = "a b&c";
-    EXPECT_NE(gs.getMoreGamePageUrl().find("&token=a%20b%26c"), std::string::npos);
+    EXPECT_EQ(gs.backend().getMoreGamePageUrl(),
+              "http://10.1.2.3:9000/PreMoreGames?keyword=mirel&device_type=" +
+                  std::to_string(gs.getDeviceDet()) + "&organization=vk&token=" + kTestToken);
+    EXPECT_EQ(gs._serverUrls()[size_t(gs._server())], "http://10.1.2.3:9000/");
+    EXPECT_EQ(gs.moreGameServerURL(), "http://10.1.2.3:9000/MoreGames");
+    EXPECT_EQ(gs.moreGameClickServerURL(), "http://10.1.2.3:9000/TrackMGOG");
+    EXPECT_EQ(gs.feedbackServerURL(), "http://10.1.2.3:9000/gamefeedback");
+    gs.backend().applyBackendConfig(gs.backend().backendConfig(), "a b&c");
+    EXPECT_NE(gs.backend().getMoreGamePageUrl().find("&token=a%20b%26c"), std::string::npos);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(BackendPopups, TenGamesComeInOneByOneAndBadIconsKeepThePlaceholderAndSpin
             else res.set_content(png, "image/png");
         });
     start(server.base());
-    ASSERT_EQ(GS::Inst->_moreGames.size(), 10u);
+    ASSERT_EQ(GS::Inst->_moreGames().size(), 10u);
 
     run("press gcancel");  // the lobby's sign-in invitation of a first run
     ASSERT_TRUE(run("wait 0.5")) << last_;
@@ -167,28 +167,31 @@ TEST_F(BackendPopups, ShortCataloguesFallBackToThePageOrTheDeveloperPage) {
     GS& gs = *GS::Inst;
     Object& lobby = DashboardUI::Inst->object();
     int pages = 0;
-    gs.rulePrefeb = [&pages](Object& parent) -> Object& {
+    gs.templates().setRulePrefeb([&pages](Object& parent) -> Object& {
         ++pages;
         Object& o = parent.createChild("WebPage");
         o.addComponent<WebViewUI>();
         return o;
-    };
+    });
 
-    gs._moreGames.assign(1, MoreGames{});
+    gs.backend().MoreGameDataSplit(parseJson(
+        R"({"error":false,"data":[{"keyword":"k","name":"One","link":"https://s/one"}]})"));  // one
+                                                                                              // game
     gs.OpenMoreGames(lobby);
     EXPECT_EQ(pages, 0);
-    EXPECT_EQ(openedUrls().back(), gs.storeDeveloperPageUrl);
+    EXPECT_EQ(openedUrls().back(), gs.backend().storeDeveloperPageUrl());
     clearOpenedUrls();
 
-    gs._moreGames.clear();
+    gs.backend().MoreGameDataSplit(parseJson(R"({"error":false,"data":[]})"));  // none
     gs.OpenMoreGames(lobby);  // online: the more-games page
     EXPECT_EQ(pages, 1);
-    EXPECT_TRUE(openedUrls().empty() || openedUrls().back() != gs.storeDeveloperPageUrl);
+    EXPECT_TRUE(openedUrls().empty() ||
+                openedUrls().back() != gs.backend().storeDeveloperPageUrl());
 
     setNetworkOverride(false);
     gs.OpenMoreGames(lobby);
     EXPECT_EQ(pages, 1);
-    EXPECT_EQ(openedUrls().back(), gs.storeDeveloperPageUrl);
+    EXPECT_EQ(openedUrls().back(), gs.backend().storeDeveloperPageUrl());
     EXPECT_EQ(MoreGameUI::Inst, nullptr);
 }
 
@@ -201,7 +204,7 @@ TEST_F(BackendPopups, FeedbackNeedsEveryFieldSendsAsTypedAndConfirmsAfterClosing
     });
     start(server.base());
     Object& lobby = DashboardUI::Inst->object();
-    GS::Inst->FeedBackPrefeb(lobby);
+    GS::Inst->FeedBackPrefeb()(lobby);
     ASSERT_TRUE(run("wait 0.6")) << last_;
     FeedBackScript* form = FeedBackScript::Inst;
     ASSERT_TRUE(form);
@@ -223,7 +226,7 @@ TEST_F(BackendPopups, FeedbackNeedsEveryFieldSendsAsTypedAndConfirmsAfterClosing
     EXPECT_EQ(openDialogs("Alert"), 0u);  // the reply is not in yet
 
     // A second form while the first request runs.
-    GS::Inst->FeedBackPrefeb(lobby);
+    GS::Inst->FeedBackPrefeb()(lobby);
     ASSERT_TRUE(run("wait 0.6")) << last_;
     ASSERT_TRUE(FeedBackScript::Inst);
     FeedBackScript::Inst->email->setText("b");

@@ -135,24 +135,24 @@ TEST_F(UserCards, EveryCardOfTheFirstHandLiftsFromTheHandsRestingHeight) {
 }
 
 TEST_F(UserCards, AThrownTrumpLosesItsHandTint) {
-    const CardColor& cc = GS::Inst->card_colors;
+    const CardColor& cc = GS::Inst->card_colors();
     // The user leads because the user holds the lowest trump.
     CardCell* trump = nullptr;
     for (CardCell* c : DistributUI::Inst->UserCards)
         if (c->_card->card_type == PlayUI::Inst->hukamColor) trump = c;
     ASSERT_TRUE(trump);
-    EXPECT_EQ(trump->card_Img->color, GS::Inst->tint(cc.Trump));
+    EXPECT_EQ(trump->card_Img->color, GS::Inst->deck().tint(cc.Trump));
     Vec2 p = pointOn(trump);
     hover(p);
     click(p);
     click(p);
     ASSERT_EQ(DistributUI::Inst->tableDeckCardList.size(), 1u);
     app_->advance(0.6);
-    EXPECT_EQ(trump->card_Img->color, GS::Inst->tint(cc.Normal));
+    EXPECT_EQ(trump->card_Img->color, GS::Inst->deck().tint(cc.Normal));
 }
 
 TEST_F(UserCards, APointerOrADragPassingOverTheHandLeavesNoCardLifted) {
-    const Color selected = GS::Inst->tint(GS::Inst->card_colors.Selected);
+    const Color selected = GS::Inst->deck().tint(GS::Inst->card_colors().Selected);
     auto noneUp = [&] {
         for (CardCell* c : DistributUI::Inst->UserCards)
             if (c->isCardUp || c->card_Img->color == selected) return false;

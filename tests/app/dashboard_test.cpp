@@ -103,13 +103,13 @@ TEST_F(Lobby, NoKeysRaisesTheAlertAndChargesNothing) {
     launch();
     for (AlertUI* a : alerts()) a->CloseScreen();
     app_->advance(0.1);
-    GS::Inst->myProfile.myInfo->chip = 0;
+    GS::Inst->profile().setKeys(0, "test set-up");
     DashboardUI::Inst->onPlayingOptionsClick(2);
     ASSERT_EQ(alerts().size(), 1u);
     EXPECT_EQ(alerts()[0]->Msg->text, "You does not have key to join table.");
     EXPECT_TRUE(alerts()[0]->ButtonObjs[3]->activeSelf());
     EXPECT_TRUE(alerts()[0]->ButtonObjs[1]->activeSelf());
-    EXPECT_EQ(GS::Inst->myProfile.myInfo->chip, 0);
+    EXPECT_EQ(GS::Inst->myProfile().myInfo->chip, 0);
     app_->advance(2);
     EXPECT_EQ(app_->engine().currentScreen(), "Dashboard");
 }
@@ -160,8 +160,8 @@ TEST_F(Lobby, TwoQuickTapsOnAPlayOptionStartOneGame) {
     DashboardUI::Inst->onPlayingOptionsClick(0);
     app_->advance(0.3);
     if (DashboardUI::Inst) DashboardUI::Inst->onPlayingOptionsClick(0);  // within 0.5 s: ignored
-    EXPECT_EQ(GS::Inst->myProfile.myInfo->chip, 49);
-    EXPECT_EQ(GS::Inst->_totalPlayer, 2);
+    EXPECT_EQ(GS::Inst->myProfile().myInfo->chip, 49);
+    EXPECT_EQ(GS::Inst->_totalPlayer(), 2);
     app_->advance(1.5);
     EXPECT_EQ(app_->engine().currentScreen(), "Play");
 }
@@ -173,7 +173,7 @@ TEST_F(Lobby, ArrivingAfterLeavingMidwayNeverOffersTheReview) {
         DashboardUI::Inst->onPlayingOptionsClick(0);
         app_->advance(1.5);
         ASSERT_EQ(app_->engine().currentScreen(), "Play");
-        EXPECT_TRUE(GS::Inst->isGameMidLeft);
+        EXPECT_TRUE(GS::Inst->isGameMidLeft());
         GS::Inst->LoadNextScene("Dashboard");
         app_->advance(0.2);
         ASSERT_TRUE(DashboardUI::Inst);
@@ -203,7 +203,7 @@ TEST_F(Lobby, ShareOpensTheSheetAndSendReportsShared) {
     EXPECT_TRUE(d.execute("press send"));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(platform::ShareSheet::Inst->history()[0].outcome, "shared");
-    EXPECT_EQ(GS::Inst->myProfile.myInfo->chip, 50);  // the lobby's share pays nothing
+    EXPECT_EQ(GS::Inst->myProfile().myInfo->chip, 50);  // the lobby's share pays nothing
     // Headless there is no clipboard, and nothing claims a copy.
     for (const auto& t : platform::Overlay::Inst->toastHistory())
         EXPECT_NE(t.text, "Copied to the clipboard");
@@ -252,12 +252,12 @@ TEST_F(Lobby, TheArrivalRollByItsDrawnNumbers) {
     for (const Case& c : cases) {
         draws_.percents.assign(c.draws.begin(), c.draws.end());
         draws_.percentAfter = 99;
-        GS::Inst->isGameMidLeft = c.midLeft;
+        GS::Inst->setGameMidLeft(c.midLeft);
         GS::Inst->LoadNextScene("Dashboard");
         app_->advance(0.1);
         ASSERT_TRUE(DashboardUI::Inst);
         EXPECT_EQ(DashboardUI::Inst->arrival, c.want) << c.draws[0];
-        EXPECT_TRUE(GS::Inst->isGameMidLeft);
+        EXPECT_TRUE(GS::Inst->isGameMidLeft());
     }
 }
 
@@ -276,7 +276,7 @@ TEST_F(Lobby, TheTableOptionChecksTheKeysAsThePlayOptionsDo) {
         app_ = mirel::testing::makeHeadlessApp(dir_, 4, 3);
         ASSERT_TRUE(app_);
         app_->advance(3.5);
-        EXPECT_EQ(GS::Inst->myProfile.myInfo->chip, 0) << "run " << run;
+        EXPECT_EQ(GS::Inst->myProfile().myInfo->chip, 0) << "run " << run;
         std::vector<std::string> messages;
         for (AlertUI* a : alerts()) messages.push_back(a->Msg->text);
         bool refused = std::find(messages.begin(), messages.end(), "You does not have key to join table.") !=

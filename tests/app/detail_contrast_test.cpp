@@ -117,8 +117,8 @@ TEST_F(DetailContrast, TheFreeKeysOffers) {
 }
 
 TEST_F(DetailContrast, TheSettingsRows) {
-    ASSERT_TRUE(GS::Inst->settingPrefeb);
-    GS::Inst->settingPrefeb(app_->engine().overlayRoot());
+    ASSERT_TRUE(GS::Inst->settingPrefeb());
+    GS::Inst->settingPrefeb()(app_->engine().overlayRoot());
     settle();
     auto shot = shoot();
     ASSERT_TRUE(shot);

@@ -55,7 +55,7 @@ protected:
         EXPECT_TRUE(EarnFreeChips::Inst);
         return *EarnFreeChips::Inst;
     }
-    int64_t chip() const { return GS::Inst->myProfile.myInfo->chip; }
+    int64_t chip() const { return GS::Inst->myProfile().myInfo->chip; }
     // The advert service hands a completed video over in the late-frame step after its close.
     void deliverReward(const OnRewardedVideoCOMPLETE& receiver) {
         app_->engine().runLate(receiver);
@@ -135,8 +135,8 @@ TEST_F(FreeKeys, AShareReportedSharedPaysTheBonusAndAnnouncesItOneSecondLater) {
         EarnFreeChips::Inst->OnFreeChipsBtnClick("share");
         const ShareRecord& rec = ShareSheet::Inst->history().back();
         EXPECT_EQ(rec.subject, "Mirel" + appVersion());  // no separator here
-        EXPECT_EQ(rec.text, GS::Inst->_shareTxt + GS::Inst->getShareRateUrl());
-        EXPECT_EQ(rec.file, GS::Inst->GameIconPath);
+        EXPECT_EQ(rec.text, GS::Inst->_shareTxt() + GS::Inst->getShareRateUrl());
+        EXPECT_EQ(rec.file, GS::Inst->GameIconPath());
         ASSERT_TRUE(shareButton("send"));
         shareButton("send")->press();
         app_->advance(kFrameSeconds);

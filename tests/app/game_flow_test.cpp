@@ -184,9 +184,9 @@ TEST_F(GameFlow, DealTalonRefillAndSettlement) {
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
     GS& gs = *GS::Inst;
     int first = order[0].get<int>();
-    EXPECT_EQ(gs.myProfile.myInfo->chip, 49 + (first == 0 ? 2 : 0));
-    EXPECT_EQ(gs.myProfile.statistics.soloGamePlay, 1);
-    EXPECT_EQ(gs.myProfile.statistics.soloGameWon, first == 0 ? 1 : 0);
+    EXPECT_EQ(gs.myProfile().myInfo->chip, 49 + (first == 0 ? 2 : 0));
+    EXPECT_EQ(gs.myProfile().statistics.soloGamePlay, 1);
+    EXPECT_EQ(gs.myProfile().statistics.soloGameWon, first == 0 ? 1 : 0);
     auto* cell = WinUI::Inst->soloWincell;
     EXPECT_EQ(cell->keyTexts[size_t(first)]->text, "2");
     EXPECT_EQ(cell->keyTexts[size_t(order[1].get<int>())]->text, "1");

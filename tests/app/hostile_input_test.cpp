@@ -98,9 +98,10 @@ TEST_F(HostileInput, ConfigurationOfTheWrongShapeIsReportedByNameAndTheDefaultsR
           R"(services.json: "isDebugLogEnabled")", R"(services.json: "analyticsSink")"})
         EXPECT_EQ(linesWith(named), 1) << named;
     GS& gs = *GS::Inst;
-    EXPECT_EQ(gs.config.INITIALCHIP, 50);
-    EXPECT_EQ(gs.backendConfig.connectTimeoutSeconds, BackendConfig{}.connectTimeoutSeconds);
-    EXPECT_EQ(gs.backendConfig.imageMaxBytes, BackendConfig{}.imageMaxBytes);
+    EXPECT_EQ(gs.INITIALCHIP(), 50);
+    EXPECT_EQ(gs.backend().backendConfig().connectTimeoutSeconds,
+              BackendConfig{}.connectTimeoutSeconds);
+    EXPECT_EQ(gs.backend().backendConfig().imageMaxBytes, BackendConfig{}.imageMaxBytes);
     ASSERT_TRUE(AdsManager::Inst);
     EXPECT_TRUE(AdsManager::Inst->adsHideMode);  // from the headless block, merged in whole,
     EXPECT_EQ(int(AdsManager::Inst->_rewardPriority), 1);  // a key the file itself lacks included
@@ -119,7 +120,7 @@ TEST_F(HostileInput, DeeplyNestedRepliesAreRefusedAndChangeNothing) {
     EXPECT_EQ(linesWith("counter lookup reply refused (nested deeper than 64 levels)"), 1);
     EXPECT_EQ(linesWith("catalogue reply refused (nested deeper than 64 levels)"), 1);
     EXPECT_EQ(record("counter"), nullptr);  // no counters sent on a reply that was not read
-    EXPECT_TRUE(GS::Inst->_moreGames.empty());
+    EXPECT_TRUE(GS::Inst->_moreGames().empty());
     EXPECT_EQ(GS::Inst->dxProb(), 60);
     EXPECT_TRUE(run("state")) << last_;
 }
@@ -147,7 +148,7 @@ TEST_F(HostileInput, EndlessRepliesAreCutAtTheirKindsLimit) {
     EXPECT_EQ(record("catalogue")->outcome, "failed");
     EXPECT_EQ(record("catalogue")->error, "response too large (over 262144 bytes)");
     EXPECT_LT(sent.load(), size_t(32u << 20));  // the server was stopped long before its 64 MiB
-    EXPECT_TRUE(GS::Inst->_moreGames.empty());
+    EXPECT_TRUE(GS::Inst->_moreGames().empty());
     EXPECT_TRUE(run("state")) << last_;
 }
 
@@ -172,8 +173,8 @@ TEST_F(HostileInput, IconsBuiltToHangOrBloatTheDecoderKeepTheirPlaceholders) {
     server.json("/mirel-card-game/count", R"({"count":1})");
     server.json("/MoreGames", Json{{"error", false}, {"data", data}}.dump());
     start(server.base());
-    ASSERT_TRUE(advanceUntil(*app_, 5,
-                             [] { return DashboardUI::Inst && GS::Inst->_moreGames.size() == 4; }));
+    ASSERT_TRUE(advanceUntil(
+        *app_, 5, [] { return DashboardUI::Inst && GS::Inst->_moreGames().size() == 4; }));
     app_->advance(0.5);
     run("press gcancel");  // the sign-in invitation of a first run
     ASSERT_TRUE(run("wait 0.5")) << last_;

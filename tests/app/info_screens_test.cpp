@@ -46,7 +46,7 @@ protected:
         app_->advance(0.3);
     }
     WebViewUI& openWeb(const std::string& url) {
-        WebViewUI* w = GS::Inst->rulePrefeb(lobby()).getComponent<WebViewUI>();
+        WebViewUI* w = GS::Inst->rulePrefeb()(lobby()).getComponent<WebViewUI>();
         w->init("Title", url);
         return *w;
     }
@@ -152,7 +152,7 @@ TEST_F(InfoScreens, APageThatFailsShowsAnErrorOrTheShippedCopy) {
 }
 
 TEST_F(InfoScreens, OnlyTheRulesAndPrivacyPathsHaveShippedCopies) {
-    WebViewUI& w = *GS::Inst->rulePrefeb(lobby()).getComponent<WebViewUI>();
+    WebViewUI& w = *GS::Inst->rulePrefeb()(lobby()).getComponent<WebViewUI>();
     const auto pages = w.shippedPages;
     EXPECT_EQ(w.shippedCopyFor("http://x:1/rules/mirel?det=13"), pages / "rules" / "mirel.html");
     EXPECT_EQ(w.shippedCopyFor("https://x/home/privacy#top"), pages / "privacy.html");
@@ -224,21 +224,26 @@ TEST_F(InfoScreens, SubmitRemembersTheLatestTimeAndOpensTheStore) {
 TEST_F(InfoScreens, TheLobbyAsksOnceAfterAFinishedGameAndNeverAfterRating) {
     // As if this lobby visit were the run's first: it only records the games so far.
     GS& g = *GS::Inst;
-    g.rateUsAsked = false;
-    g.gamesAtLastLobby = -1;
-    g.myProfile.statistics.soloGamePlay = 5;
+    ASSERT_FALSE(g.rateUsAsked());
+    g.setGamesAtLastLobby(-1);
+    // The games finished so far, counted up to n.
+    auto played = [&g](int n) {
+        while (g.myProfile().statistics.soloGamePlay < n)
+            g.profile().countGame(RobotLevel::Classic, "standard");
+    };
+    played(5);
     EXPECT_FALSE(RateUs::MaybeAskFromLobby(lobby(), "none"));
     EXPECT_FALSE(RateUs::MaybeAskFromLobby(lobby(), "none"));  // no game finished since
-    g.myProfile.statistics.soloGamePlay = 6;
+    played(6);
     EXPECT_FALSE(RateUs::MaybeAskFromLobby(lobby(), "interstitial"));  // not over an advert
-    g.myProfile.statistics.soloGamePlay = 7;
+    played(7);
     prefs().setInt("rate", 1);
     EXPECT_FALSE(RateUs::MaybeAskFromLobby(lobby(), "none"));
     prefs().deleteKey("rate");
-    g.myProfile.statistics.soloGamePlay = 8;
+    played(8);
     EXPECT_TRUE(RateUs::MaybeAskFromLobby(lobby(), "none"));
     EXPECT_TRUE(RateUs::Inst);
-    g.myProfile.statistics.soloGamePlay = 9;
+    played(9);
     EXPECT_FALSE(RateUs::MaybeAskFromLobby(lobby(), "none"));  // at most once per run
 }
 

@@ -114,7 +114,7 @@ TEST_F(HandKeys, EnterThrowsTheFocusedCardOnlyWhenADoubleTapWould) {
     ASSERT_EQ(DistributUI::Inst->tableDeckCardList.size(), 1u);
     EXPECT_EQ(DistributUI::Inst->tableDeckCardList[0], c->_card);
     EXPECT_FALSE(PlayUI::Inst->isMyTurn);
-    EXPECT_EQ(GS::Inst->_Count, 0);
+    EXPECT_EQ(GS::Inst->_Count(), 0);
     // The ring goes on to the card that took its place in the hand.
     ok("wait 0.1");
     EXPECT_EQ(focusPath(), card(1)->object().path());
@@ -253,18 +253,21 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"RateUs",
                    {},
                    [](Keys&, mirel::App& app) {
-                       GS::Inst->rateUsPrefeb(app.engine().screenRoot());
+                       GS::Inst->rateUsPrefeb()(app.engine().screenRoot());
                        app.advance(1);
                    },
                    [](Keys& k, mirel::App&, const Json&) { EXPECT_TRUE(gone(k, "RateUs")); }},
-        EscapeCase{"MoreGames",
-                   {},
-                   [](Keys&, mirel::App& app) {
-                       GS::Inst->_moreGames.assign(2, MoreGames{});
-                       GS::Inst->OpenMoreGames(app.engine().screenRoot());
-                       app.advance(1);
-                   },
-                   [](Keys& k, mirel::App&, const Json&) { EXPECT_TRUE(gone(k, "MoreGameUI")); }},
+        EscapeCase{
+            "MoreGames",
+            {},
+            [](Keys&, mirel::App& app) {
+                GS::Inst->backend().MoreGameDataSplit(platform::parseJson(
+                    R"({"error":false,"data":[{"keyword":"a","name":"A","link":"https://s/a"},
+                                                     {"keyword":"b","name":"B","link":"https://s/b"}]})"));
+                GS::Inst->OpenMoreGames(app.engine().screenRoot());
+                app.advance(1);
+            },
+            [](Keys& k, mirel::App&, const Json&) { EXPECT_TRUE(gone(k, "MoreGameUI")); }},
         EscapeCase{"ShareSheet",
                    {"press share", "wait 0.5"},
                    nullptr,
@@ -366,14 +369,14 @@ TEST_F(Keys, EnterQuitsFromTheQuitQuestionThroughTheQuitPath) {
     ok("wait 3.5");
     ok("press gcancel");
     ok("wait 0.6");
-    GS::Inst->myProfile.myInfo->chip = 77;  // saved only by the quit path
+    GS::Inst->profile().setUsername("Quit Path");  // saved only by the quit path
     ok("key escape");
     ok("wait 0.5");
     ok("key return");
     EXPECT_TRUE(app_->engine().quitRequested());
     app_->quit();
     app_.reset();
-    EXPECT_EQ(prefs().getString("chip"), "77");
+    EXPECT_EQ(prefs().getString("username"), "Quit Path");
 }
 
 // ---------------- the alerts ----------------

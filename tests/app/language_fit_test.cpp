@@ -168,27 +168,27 @@ TEST_P(LanguageFit, EveryScreenAndPopUpShowsItsTextsWhole) {
     app_->advance(0.6);
     press("gcancel");
     app_->advance(0.6);
-    GS::Inst->myProfile.myInfo->username = kLongName;
+    GS::Inst->profile().setUsername(kLongName);
     DashboardUI::Inst->SetuserDetail();
     check("lobby");
 
     GS& gs = *GS::Inst;
-    popUp("settings", [&]() -> Object& { return gs.settingPrefeb(lobby()); });
-    popUp("profile", [&]() -> Object& { return gs.profilePrefeb(lobby()); });
+    popUp("settings", [&]() -> Object& { return gs.settingPrefeb()(lobby()); });
+    popUp("profile", [&]() -> Object& { return gs.profilePrefeb()(lobby()); });
     popUp("profile picture", [&]() -> Object& {
-        Object& o = gs.profilePrefeb(lobby());
+        Object& o = gs.profilePrefeb()(lobby());
         app_->advance(1.0);
         press("editpicture");
         return o;
     });
-    popUp("free keys", [&]() -> Object& { return gs.FreeChips(lobby()); });
-    popUp("feedback", [&]() -> Object& { return gs.FeedBackPrefeb(lobby()); });
-    popUp("rate us", [&]() -> Object& { return gs.rateUsPrefeb(lobby()); });
-    popUp("more games", [&]() -> Object& { return gs.moregameUI(lobby()); });
+    popUp("free keys", [&]() -> Object& { return gs.FreeChips()(lobby()); });
+    popUp("feedback", [&]() -> Object& { return gs.FeedBackPrefeb()(lobby()); });
+    popUp("rate us", [&]() -> Object& { return gs.rateUsPrefeb()(lobby()); });
+    popUp("more games", [&]() -> Object& { return gs.moregameUI()(lobby()); });
     popUp("help", [&]() -> Object& { return MakeHelpUI(lobby(), app_->draws()).object(); });
     popUp("house rules", [&]() -> Object& { return MakeHouseRulesUI(lobby(), nullptr).object(); });
     popUp("rules page", [&]() -> Object& {
-        Object& o = gs.rulePrefeb(lobby());
+        Object& o = gs.rulePrefeb()(lobby());
         if (auto* web = o.getComponent<WebPage>()) web->init(tr("GAME RULES"), gs.getGameRuleUrl());
         return o;
     });
@@ -317,7 +317,7 @@ TEST_P(LanguageFit, EveryScreenAndPopUpShowsItsTextsWhole) {
 
     // The settings and the leave alert over the table.
     popUp("settings on the table",
-          [&]() -> Object& { return gs.settingPrefeb(*PlayUI::Inst->object().root()); });
+          [&]() -> Object& { return gs.settingPrefeb()(*PlayUI::Inst->object().root()); });
     ASSERT_TRUE(press("continue"));
     app_->advance(3);
     ASSERT_TRUE(press("back"));

@@ -79,7 +79,7 @@ TEST_F(Language, TheSettingChangesEveryTextAtOnceAndIsRemembered) {
     app_->advance(6);  // dealt, the first turn under way
     const std::string englishStatus = PlayUI::Inst->statusLine->text;
     ASSERT_FALSE(englishStatus.empty());
-    GS::Inst->settingPrefeb(*PlayUI::Inst->object().root());
+    GS::Inst->settingPrefeb()(*PlayUI::Inst->object().root());
     app_->advance(1);
     SettingUI& s = *SettingUI::Inst;
     EXPECT_EQ(s.languageName->text, "English");  // a headless run's own choice
@@ -113,7 +113,8 @@ TEST_F(Language, PagesAreAskedForAndShownOfflineInTheLanguage) {
     start("de");
     const std::string url = GS::Inst->getGameRuleUrl();
     EXPECT_NE(url.find("&lang=de"), std::string::npos) << url;
-    EXPECT_EQ(GS::pageUrlInLanguage("http://h/home/privacy"), "http://h/home/privacy?lang=de");
+    EXPECT_EQ(BackendClient::pageUrlInLanguage("http://h/home/privacy"),
+              "http://h/home/privacy?lang=de");
     WebViewUI& w = MakeWebViewUI(DashboardUI::Inst->object(), app_->configDir() / "pages");
     const auto pages = app_->configDir() / "pages";
     EXPECT_EQ(w.shippedCopyFor(url), pages / "rules" / "mirel.de.html");

@@ -39,7 +39,7 @@ protected:
         app_->quit();
         app_.reset();
     }
-    std::vector<std::string> counters() const { return GS::Inst->liststr; }
+    std::vector<std::string> counters() const { return GS::Inst->liststr(); }
 
     // Calendar days are local days: fix the zone so that the cases mean the same everywhere.
     mirel::testing::ScopedEnv utc_{"TZ", "UTC"};
@@ -52,8 +52,8 @@ protected:
 TEST_F(Persistence, StartUpCountersFollowTheCalendarDayOfTheFirstLaunch) {
     launch(day1_);
     EXPECT_EQ(counters(), (std::vector<std::string>{"no_of_first_time_users", "signup", "dau"}));
-    EXPECT_EQ(GS::Inst->myProfile.myInfo->chip, 50);
-    EXPECT_EQ(GS::Inst->myProfile.myInfo->username.rfind("Guest-", 0), 0u);
+    EXPECT_EQ(GS::Inst->myProfile().myInfo->chip, 50);
+    EXPECT_EQ(GS::Inst->myProfile().myInfo->username.rfind("Guest-", 0), 0u);
     quit();
     struct Case {
         sys_days day;
@@ -78,16 +78,16 @@ TEST_F(Persistence, StartUpCountersFollowTheCalendarDayOfTheFirstLaunch) {
 
 TEST_F(Persistence, ProfileAndStatisticsSurviveQuitAndBigChipCounts) {
     launch(day1_);
-    GS::Inst->myProfile.myInfo->chip = 5'000'000'000LL;
-    GS::Inst->myProfile.myInfo->username = "Mila Hart";
-    GS::Inst->myProfile.statistics.soloGamePlay = 7;
-    GS::Inst->isMusic = true;
+    GS::Inst->profile().setKeys(5'000'000'000LL, "test set-up");
+    GS::Inst->profile().setUsername("Mila Hart");
+    for (int i = 0; i < 7; ++i) GS::Inst->profile().countGame(RobotLevel::Classic, "standard");
+    GS::Inst->settings().setMusic(true);
     quit();
     launch(day1_);
-    EXPECT_EQ(GS::Inst->myProfile.myInfo->chip, 5'000'000'000LL);
-    EXPECT_EQ(GS::Inst->myProfile.myInfo->username, "Mila Hart");
-    EXPECT_EQ(GS::Inst->myProfile.statistics.soloGamePlay, 7);
-    EXPECT_TRUE(GS::Inst->isMusic);
+    EXPECT_EQ(GS::Inst->myProfile().myInfo->chip, 5'000'000'000LL);
+    EXPECT_EQ(GS::Inst->myProfile().myInfo->username, "Mila Hart");
+    EXPECT_EQ(GS::Inst->myProfile().statistics.soloGamePlay, 7);
+    EXPECT_TRUE(GS::Inst->isMusic());
 }
 
 TEST_F(Persistence, UnreadableChipsLoadAsZeroAndALaunchDateThatCannotBeReadCountsADay) {
@@ -101,7 +101,7 @@ TEST_F(Persistence, UnreadableChipsLoadAsZeroAndALaunchDateThatCannotBeReadCount
         ASSERT_TRUE(store.save());
     }
     launch(day1_);
-    EXPECT_EQ(GS::Inst->myProfile.myInfo->chip, 0);
+    EXPECT_EQ(GS::Inst->myProfile().myInfo->chip, 0);
     EXPECT_EQ(counters(), (std::vector<std::string>{"no_of_repeat_users", "dau"}));
 }
 
@@ -120,30 +120,30 @@ TEST_F(Persistence, TheOlderStoredFormIsMigratedOnce) {
     launch(day1_);
     GS& g = *GS::Inst;
     EXPECT_FALSE(prefs().hasKey("myProfile"));
-    EXPECT_EQ(g.myProfile.myInfo->username, "Old Name");
-    EXPECT_EQ(g.myProfile.myInfo->chip, 77);
-    EXPECT_EQ(g.myProfile.statistics.soloGamePlay, 12);
+    EXPECT_EQ(g.myProfile().myInfo->username, "Old Name");
+    EXPECT_EQ(g.myProfile().myInfo->chip, 77);
+    EXPECT_EQ(g.myProfile().statistics.soloGamePlay, 12);
     EXPECT_EQ(prefs().getString("chip"), "77");
     // The migrated robot stays, with the configured roster after it.
-    ASSERT_GT(g.myProfile.RoboPlayerDetails.size(), 1u);
-    EXPECT_EQ(g.myProfile.RoboPlayerDetails.front()->username, "Kept Robot");
+    ASSERT_GT(g.myProfile().RoboPlayerDetails.size(), 1u);
+    EXPECT_EQ(g.myProfile().RoboPlayerDetails.front()->username, "Kept Robot");
 }
 
 TEST_F(Persistence, APauseOnTheSplashStoresNothingAndElsewhereStoresEverything) {
     launch(day1_);
     ASSERT_EQ(app_->engine().currentScreen(), "Splash");
-    GS::Inst->myProfile.myInfo->chip = 123;
+    GS::Inst->profile().setUsername("Paused Name");  // kept in memory until a pause
     app_->pause(true);
     app_->pause(false);
-    EXPECT_NE(prefs().getString("chip"), "123");
+    EXPECT_NE(prefs().getString("username"), "Paused Name");
     app_->advance(3.5);  // the lobby
     ASSERT_NE(app_->engine().currentScreen(), "Splash");
     app_->pause(true);
-    EXPECT_EQ(prefs().getString("chip"), "123");
+    EXPECT_EQ(prefs().getString("username"), "Paused Name");
     // What a pause stored is on disk: a fresh store on the same file reads it.
     PrefsStore other;
     ASSERT_TRUE(other.open(dir_ / "data" / "prefs.db"));
-    EXPECT_EQ(other.getString("chip"), "123");
+    EXPECT_EQ(other.getString("username"), "Paused Name");
 }
 
 }  // namespace

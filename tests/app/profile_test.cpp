@@ -97,7 +97,7 @@ protected:
         for (auto& t : Overlay::Inst->toastHistory()) out.push_back(t.text);
         return out;
     }
-    fs::path picturePath() const { return GS::Inst->tempProfilePath; }
+    fs::path picturePath() const { return GS::Inst->tempProfilePath(); }
     // A temporary file of the picture's durable write left beside it.
     bool temporaryLeft() const {
         for (const auto& e : fs::directory_iterator(picturePath().parent_path()))
@@ -131,7 +131,7 @@ TEST_F(Profile, RenamingFiltersWhatIsTypedAndTrimsWhatIsSaved) {
         EXPECT_TRUE(ui.UpdateName->object().activeSelf());
         EXPECT_TRUE(ui.UpdateName->focused());
         EXPECT_EQ(ui.UpdateName->text(),
-                  GS::Inst->myProfile.myInfo->username);  // filled with the current name
+                  GS::Inst->myProfile().myInfo->username);  // filled with the current name
         EXPECT_EQ(ui.editImage->sprite, ui.editName[1]);
         ui.UpdateName->setText("");
         app_->engine().input().textInput(c.typed);
@@ -142,7 +142,7 @@ TEST_F(Profile, RenamingFiltersWhatIsTypedAndTrimsWhatIsSaved) {
         EXPECT_FALSE(ui.UpdateName->object().activeSelf());
         EXPECT_EQ(ui.UpdateName->text(), "");
         EXPECT_EQ(ui.editImage->sprite, ui.editName[0]);
-        EXPECT_EQ(GS::Inst->myProfile.myInfo->username, c.saved) << c.typed;
+        EXPECT_EQ(GS::Inst->myProfile().myInfo->username, c.saved) << c.typed;
         EXPECT_EQ(ui.txt_ProfileName->text, c.saved);
         EXPECT_EQ(DashboardUI::Inst->userName->text, c.saved);
     }
@@ -157,14 +157,14 @@ TEST_F(Profile, EnterSavesTheNameBeingTyped) {
     app_->advance(kFrameSeconds);
     EXPECT_FALSE(ui.editing());
     EXPECT_FALSE(ui.UpdateName->object().activeSelf());
-    EXPECT_EQ(GS::Inst->myProfile.myInfo->username, "Mira");
+    EXPECT_EQ(GS::Inst->myProfile().myInfo->username, "Mira");
     EXPECT_EQ(ui.editImage->sprite, ui.editName[0]);
 }
 
 TEST_F(Profile, StatisticsShowGamesAndTheSuccessRate) {
-    GS::Inst->myProfile.statistics.soloGamePlay = 7;
-    GS::Inst->myProfile.statistics.soloGameWon = 2;
-    GS::Inst->myProfile.myInfo->chip = 123456;
+    for (int i = 0; i < 7; ++i) GS::Inst->profile().countGame(RobotLevel::Classic, "standard");
+    for (int i = 0; i < 2; ++i) GS::Inst->profile().countWin(RobotLevel::Classic, "standard");
+    GS::Inst->profile().setKeys(123456, "test set-up");
     open();
     Json s = app_->stateJson()["profileScreen"];
     EXPECT_EQ(s["gamesPlayed"], "7");
@@ -184,7 +184,7 @@ TEST_F(Profile, PhotoUploadIsLockedUntilOneVideoForTheRestOfTheRunOnly) {
               "We are preparing reward based video ads for you, Please try again later.");
     EXPECT_TRUE(ProfileUI::Inst->chooserOpen());
     unlock();
-    EXPECT_FALSE(GS::Inst->isProfileLock);
+    EXPECT_FALSE(GS::Inst->isProfileLock());
     EXPECT_EQ(chooserButtons(), Json::array({"camera", "gallery"}));
     // Closed and opened again in the same run: still unlocked.
     draws_.percentAfter = 99;
@@ -211,7 +211,7 @@ TEST_F(Profile, AReceiverBoundToAClosedProfileUnlocksNothing) {
     ASSERT_FALSE(ProfileUI::Inst);
     app_->engine().runLate(receiver);
     app_->advance(kFrameSeconds);
-    EXPECT_TRUE(GS::Inst->isProfileLock);
+    EXPECT_TRUE(GS::Inst->isProfileLock());
 }
 
 TEST_F(Profile, PicturesThatCannotBeUsedAreRefusedAndChangeNothing) {
@@ -232,8 +232,8 @@ TEST_F(Profile, PicturesThatCannotBeUsedAreRefusedAndChangeNothing) {
     open();
     unlock();
     const std::string before = readAll(picturePath());
-    auto oldPic = GS::Inst->profilePic;
-    const std::string oldUrl = GS::Inst->myProfile.myInfo->profileUrl;
+    auto oldPic = GS::Inst->profilePic();
+    const std::string oldUrl = GS::Inst->myProfile().myInfo->profileUrl;
     for (const Case& c : cases) {
         std::string path = std::string(c.name) == "missing.png" ? (scratch_.path / c.name).string()
                                                                 : write(c.name, c.bytes);
@@ -247,9 +247,9 @@ TEST_F(Profile, PicturesThatCannotBeUsedAreRefusedAndChangeNothing) {
         bool logged = false;
         for (auto& l : recentLogLines(20)) logged |= l.find(c.logged) != std::string::npos;
         EXPECT_TRUE(logged) << c.name;
-        EXPECT_EQ(GS::Inst->profilePic, oldPic) << c.name;
+        EXPECT_EQ(GS::Inst->profilePic(), oldPic) << c.name;
         EXPECT_EQ(ProfileUI::Inst->ProfileImage->sprite, oldPic);
-        EXPECT_EQ(GS::Inst->myProfile.myInfo->profileUrl, oldUrl);
+        EXPECT_EQ(GS::Inst->myProfile().myInfo->profileUrl, oldUrl);
         EXPECT_EQ(readAll(picturePath()), before) << c.name;
         EXPECT_FALSE(temporaryLeft());
     }
@@ -258,8 +258,8 @@ TEST_F(Profile, PicturesThatCannotBeUsedAreRefusedAndChangeNothing) {
 TEST_F(Profile, APictureThatCannotBeWrittenKeepsTheOldOneAndTheLogSaysWhy) {
     open();
     unlock();
-    auto oldPic = GS::Inst->profilePic;
-    const std::string oldUrl = GS::Inst->myProfile.myInfo->profileUrl;
+    auto oldPic = GS::Inst->profilePic();
+    const std::string oldUrl = GS::Inst->myProfile().myInfo->profileUrl;
     // The picture's name is taken by a folder: the durable write fails at its rename.
     fs::remove(picturePath());
     ASSERT_TRUE(fs::create_directory(picturePath()));
@@ -273,9 +273,9 @@ TEST_F(Profile, APictureThatCannotBeWrittenKeepsTheOldOneAndTheLogSaysWhy) {
     bool why = false;
     for (auto& l : recentLogLines(20)) why |= l.find("rename failed") != std::string::npos;
     EXPECT_TRUE(why);
-    EXPECT_EQ(GS::Inst->profilePic, oldPic);
+    EXPECT_EQ(GS::Inst->profilePic(), oldPic);
     EXPECT_EQ(ProfileUI::Inst->ProfileImage->sprite, oldPic);
-    EXPECT_EQ(GS::Inst->myProfile.myInfo->profileUrl, oldUrl);
+    EXPECT_EQ(GS::Inst->myProfile().myInfo->profileUrl, oldUrl);
     EXPECT_FALSE(temporaryLeft());
     fs::remove(picturePath());
 }
@@ -309,18 +309,18 @@ TEST_F(Profile, APickedPictureIsCroppedSavedAndShownEverywhere) {
     EXPECT_EQ(saved->height(), 320);
     EXPECT_EQ(saved->pixel(0, 0).a, 0);
     EXPECT_EQ(saved->pixel(160, 160).a, 255);
-    EXPECT_EQ(GS::Inst->profilePic->image->width(), 320);
-    EXPECT_EQ(ProfileUI::Inst->ProfileImage->sprite, GS::Inst->profilePic);
-    EXPECT_EQ(DashboardUI::Inst->profilePic->sprite, GS::Inst->profilePic);
-    EXPECT_EQ(GS::Inst->myProfile.myInfo->profileUrl, GS::Inst->tempProfilePath);
-    EXPECT_EQ(prefs().getString("profileUrl"), GS::Inst->tempProfilePath);
+    EXPECT_EQ(GS::Inst->profilePic()->image->width(), 320);
+    EXPECT_EQ(ProfileUI::Inst->ProfileImage->sprite, GS::Inst->profilePic());
+    EXPECT_EQ(DashboardUI::Inst->profilePic->sprite, GS::Inst->profilePic());
+    EXPECT_EQ(GS::Inst->myProfile().myInfo->profileUrl, GS::Inst->tempProfilePath());
+    EXPECT_EQ(prefs().getString("profileUrl"), GS::Inst->tempProfilePath());
     EXPECT_FALSE(temporaryLeft());
 }
 
 TEST_F(Profile, CancellingTheGalleryOrTheCameraChangesNothing) {
     open();
     unlock();
-    auto oldPic = GS::Inst->profilePic;
+    auto oldPic = GS::Inst->profilePic();
     const std::string before = readAll(picturePath());
     openChooser();
     ProfileUI::Inst->OnProfileSelectUIClick("gallery");
@@ -333,7 +333,7 @@ TEST_F(Profile, CancellingTheGalleryOrTheCameraChangesNothing) {
     ProfileUI::Inst->OnProfileSelectUIClick("camera");  // no camera here: a cancel
     app_->advance(0.5);
     EXPECT_FALSE(ProfileUI::Inst->chooserOpen());
-    EXPECT_EQ(GS::Inst->profilePic, oldPic);
+    EXPECT_EQ(GS::Inst->profilePic(), oldPic);
     EXPECT_EQ(readAll(picturePath()), before);
     EXPECT_TRUE(toasts().empty());
 }

@@ -171,7 +171,7 @@ protected:
                     resultSeen = true;
                     ++results;
                     if (results < row.games) {
-                        GS::Inst->myProfile.myInfo->chip = GS::Inst->INITIALCHIP;
+                        GS::Inst->profile().setKeys(GS::Inst->INITIALCHIP(), "test set-up");
                         WinUI::Inst->onContinueBtnClick();
                     }
                 }

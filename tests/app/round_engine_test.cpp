@@ -31,7 +31,7 @@ TEST_F(ScriptedRound, DealOrderMustNameTheDeckOnce) {
     for (int i = 0; i < 60 * 30 && !DistributUI::Inst; ++i) app_->engine().step(kFrameSeconds);
     ASSERT_TRUE(DistributUI::Inst);
     Cards deck;
-    for (CARD* c : GS::Inst->totalCards) deck.push_back(c->card_name);
+    for (CARD* c : GS::Inst->totalCards()) deck.push_back(c->card_name);
     Cards twice = deck;
     twice.back() = twice.front();
     Cards unknown = deck;

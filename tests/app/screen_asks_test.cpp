@@ -54,9 +54,9 @@ TEST_F(ScreenAsks, AnAlertsFreeOpensTheFreeKeysOnTheLobbyWhereverTheAlertIs) {
 TEST_F(ScreenAsks, OnTheTableNobodyListensAndTheSettingsKnowTheTable) {
     startOn("Play");
     // The lobby that was shown first has gone, and its subscriptions with it.
-    EXPECT_EQ(GS::Inst->OnFreeChipsAsked.size(), 0u);
-    EXPECT_EQ(GS::Inst->OnPlayAsked.size(), 0u);
-    GS::Inst->OnFreeChipsAsked.invoke();
+    EXPECT_EQ(GS::Inst->OnFreeChipsAsked().size(), 0u);
+    EXPECT_EQ(GS::Inst->OnPlayAsked().size(), 0u);
+    GS::Inst->OnFreeChipsAsked().invoke();
     app_->advance(0.5);
     EXPECT_FALSE(EarnFreeChips::Inst);
 
@@ -66,8 +66,8 @@ TEST_F(ScreenAsks, OnTheTableNobodyListensAndTheSettingsKnowTheTable) {
     help.CloseScreen();
 
     const std::string toast = "Strong robots from the next game";
-    GS::Inst->robotLevel = RobotLevel::Classic;
-    GS::Inst->settingPrefeb(root);
+    GS::Inst->settings().setRobotLevel(RobotLevel::Classic);
+    GS::Inst->settingPrefeb()(root);
     app_->advance(1);
     ASSERT_TRUE(SettingUI::Inst);
     SettingUI::Inst->OnSettingBtnClick("robots");
@@ -76,13 +76,13 @@ TEST_F(ScreenAsks, OnTheTableNobodyListensAndTheSettingsKnowTheTable) {
 
 TEST_F(ScreenAsks, OnTheLobbyTheSettingsAreNotOnTheTable) {
     startOn("Dashboard");
-    GS::Inst->robotLevel = RobotLevel::Classic;
-    GS::Inst->settingPrefeb(DashboardUI::Inst->object());
+    GS::Inst->settings().setRobotLevel(RobotLevel::Classic);
+    GS::Inst->settingPrefeb()(DashboardUI::Inst->object());
     app_->advance(1);
     ASSERT_TRUE(SettingUI::Inst);
     SettingUI::Inst->OnSettingBtnClick("robots");
     EXPECT_EQ(toastsSaying("Strong robots from the next game"), 0u);
-    EXPECT_EQ(GS::Inst->robotLevel, RobotLevel::Strong);
+    EXPECT_EQ(GS::Inst->settings().robotLevel(), RobotLevel::Strong);
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST_F(GamesService, SigningInSetsPlaygamesAndKeepsTheSecretOutOfLogsAndState) {
     ASSERT_EQ(in.size(), 1u);
     Json body = parseJson(in[0].body).value();
     EXPECT_EQ(body["deviceId"], deviceId());
-    EXPECT_EQ(body["name"], GS::Inst->myProfile.myInfo->username);
+    EXPECT_EQ(body["name"], GS::Inst->myProfile().myInfo->username);
     EXPECT_FALSE(body.contains("secret"));
     EXPECT_EQ(prefs().getString("gs_secret"), kSecret);
     EXPECT_EQ(app_->stateJson().dump().find(kSecret), std::string::npos);
@@ -184,7 +184,7 @@ TEST_F(GamesService, SigningInSetsPlaygamesAndKeepsTheSecretOutOfLogsAndState) {
     // A new sign-in reports the keys at once; later 1,234 keys go as the integer 1234, with the
     // player's secret.
     ASSERT_EQ(server_.seen("/games/score").size(), 1u);
-    GS::Inst->myProfile.myInfo->chip = 1234;
+    GS::Inst->profile().setKeys(1234, "test set-up");
     DashboardUI::Inst->SetuserDetail();
     app_->advance(0.5);
     auto scores = server_.seen("/games/score");

@@ -32,7 +32,7 @@ protected:
     }
     SettingUI& open() {
         Object* parent = PlayUI::Inst ? PlayUI::Inst->object().root() : &DashboardUI::Inst->object();
-        GS::Inst->settingPrefeb(*parent);
+        GS::Inst->settingPrefeb()(*parent);
         app_->advance(1.0);
         return *SettingUI::Inst;
     }
@@ -50,8 +50,8 @@ protected:
 
 TEST_F(SettingsScreen, MarkersShowTheFlagsWhenOpened) {
     startOn("Dashboard");
-    GS::Inst->isMusic = true;
-    GS::Inst->isHaptic = false;
+    GS::Inst->settings().setMusic(true);
+    GS::Inst->settings().setHaptic(false);
     SettingUI& s = open();
     EXPECT_TRUE(s.musicOnOff->activeSelf());
     EXPECT_FALSE(s.HapticOnOff->activeSelf());
@@ -66,16 +66,16 @@ TEST_F(SettingsScreen, TheSoundSwitchClickSoundsUnderTheOldSetting) {
     int before = clips();
     s.OnSettingBtnClick("sound");  // on -> off: this click still sounds
     EXPECT_EQ(clips(), before + 1);
-    EXPECT_FALSE(GS::Inst->isSoundOn);
+    EXPECT_FALSE(GS::Inst->isSoundOn());
     EXPECT_FALSE(s.SoundOnOff->activeSelf());
-    EXPECT_TRUE(GS::Inst->SFX->mute);
+    EXPECT_TRUE(GS::Inst->SFX()->mute);
     s.OnSettingBtnClick("sound");  // off -> on: this click is silent
     EXPECT_EQ(clips(), before + 1);
-    EXPECT_TRUE(GS::Inst->isSoundOn);
-    EXPECT_FALSE(GS::Inst->SFX->mute);
+    EXPECT_TRUE(GS::Inst->isSoundOn());
+    EXPECT_FALSE(GS::Inst->SFX()->mute);
     s.OnSettingBtnClick("nonsense");  // unknown words only click
     EXPECT_EQ(clips(), before + 2);
-    EXPECT_TRUE(GS::Inst->isSoundOn);
+    EXPECT_TRUE(GS::Inst->isSoundOn());
 }
 
 TEST_F(SettingsScreen, VibrationAndHapticsTakeEffectAtOnceAndAreSavedOnlyOnPause) {
@@ -84,11 +84,11 @@ TEST_F(SettingsScreen, VibrationAndHapticsTakeEffectAtOnceAndAreSavedOnlyOnPause
     int stored = prefs().getInt("vibrate", -1);
     int vib = vibrationCount(), hap = hapticCount();
     s.OnSettingBtnClick("vibrate");  // switching on gives a sample
-    EXPECT_TRUE(GS::Inst->isVibrateOn);
+    EXPECT_TRUE(GS::Inst->isVibrateOn());
     EXPECT_TRUE(s.VibrateOnOff->activeSelf());
     EXPECT_EQ(vibrationCount(), vib + 1);
     s.OnSettingBtnClick("haptic");  // on -> off: the click's own impulse came first
-    EXPECT_FALSE(GS::Inst->isHaptic);
+    EXPECT_FALSE(GS::Inst->isHaptic());
     EXPECT_EQ(hapticCount(), hap + 2);
     s.OnSettingBtnClick("sound");  // no impulse any more
     EXPECT_EQ(hapticCount(), hap + 2);
@@ -102,9 +102,9 @@ TEST_F(SettingsScreen, MusicFollowsTheSwitchOnThePlayScreen) {
     startOn("Play");
     Audio& a = app_->audio();
     SettingUI& s = open();
-    ASSERT_FALSE(GS::Inst->isMusic);
+    ASSERT_FALSE(GS::Inst->isMusic());
     s.OnSettingBtnClick("music");
-    EXPECT_TRUE(GS::Inst->isMusic);
+    EXPECT_TRUE(GS::Inst->isMusic());
     EXPECT_TRUE(s.musicOnOff->activeSelf());
     EXPECT_TRUE(a.musicPlaying());
     EXPECT_FALSE(a.musicMuted());

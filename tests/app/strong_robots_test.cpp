@@ -283,18 +283,19 @@ TEST_F(StrongRobots, TheLevelIsASettingAndTheStatisticsCountPerLevel) {
     ASSERT_TRUE(app_);
     app_->advance(4);
     ASSERT_TRUE(DashboardUI::Inst);
-    const Statistics& old = GS::Inst->myProfile.statistics;
+    const Statistics& old = GS::Inst->myProfile().statistics;
     EXPECT_EQ(old.classicGamePlay, 7);
     EXPECT_EQ(old.classicGameWon, 3);
     EXPECT_EQ(old.strongGamePlay, 0);
-    EXPECT_EQ(GS::Inst->robotLevel, RobotLevel::Classic);  // not an integer: Classic, logged
+    EXPECT_EQ(GS::Inst->settings().robotLevel(),
+              RobotLevel::Classic);  // not an integer: Classic, logged
 
-    GS::Inst->settingPrefeb(DashboardUI::Inst->object());
+    GS::Inst->settingPrefeb()(DashboardUI::Inst->object());
     app_->advance(1);
     ASSERT_TRUE(SettingUI::Inst);
     EXPECT_TRUE(SettingUI::Inst->RobotsClassic->activeSelf());
     SettingUI::Inst->OnSettingBtnClick("robots");
-    EXPECT_EQ(GS::Inst->robotLevel, RobotLevel::Strong);
+    EXPECT_EQ(GS::Inst->settings().robotLevel(), RobotLevel::Strong);
     EXPECT_TRUE(SettingUI::Inst->RobotsStrong->activeSelf());
     EXPECT_FALSE(SettingUI::Inst->RobotsClassic->activeSelf());
     EXPECT_EQ(app_->stateJson()["settings"]["robotLevel"], "Strong");
@@ -304,7 +305,7 @@ TEST_F(StrongRobots, TheLevelIsASettingAndTheStatisticsCountPerLevel) {
     // The next start: Strong robots at a table set up now; seat 0 is the player.
     app_ = launch(2, 3);
     ASSERT_TRUE(app_);
-    EXPECT_EQ(GS::Inst->robotLevel, RobotLevel::Strong);
+    EXPECT_EQ(GS::Inst->settings().robotLevel(), RobotLevel::Strong);
     EXPECT_EQ(prefs().getInt("robotLevel", -1), 1);
     app_->advance(8);
     const Json round = app_->stateJson()["round"];
@@ -321,7 +322,7 @@ TEST_F(StrongRobots, TheLevelIsASettingAndTheStatisticsCountPerLevel) {
     o.robots = "strong";
     o.worlds = 10;
     ASSERT_EQ(mirel::runSimulate(*app_, o), 0);
-    const Statistics& s = GS::Inst->myProfile.statistics;
+    const Statistics& s = GS::Inst->myProfile().statistics;
     EXPECT_EQ(s.soloGamePlay, 9);
     EXPECT_EQ(s.strongGamePlay, 2);
     EXPECT_EQ(s.classicGamePlay, 7);

@@ -199,7 +199,7 @@ class WholeGames : public TableLook, public ::testing::WithParamInterface<Table>
 TEST_P(WholeGames, TheTableReadsAtEveryTurnAndTheResultFitsItsRows) {
     const Table t = GetParam();
     start(t.seats, t.seed);
-    GS::Inst->isLargeCards = t.large;
+    GS::Inst->settings().setLargeCards(t.large);
     int turns = 0, withCards = 0;
     std::vector<int> outSeen;
     for (int i = 0; i < 60 * 900 && !over(); ++i) {
@@ -412,14 +412,14 @@ TEST_F(TableLook, DeckAndCardSizeSettingsApplyAtOnceAndAreRemembered) {
     CardCell* first = DistributUI::Inst->UserCards.front();
     const auto standard = faceOf(first);
     const float handWidth = first->object().screenRect().w;
-    ASSERT_TRUE(GS::Inst->settingPrefeb);
-    GS::Inst->settingPrefeb(PlayUI::Inst->object());
+    ASSERT_TRUE(GS::Inst->settingPrefeb());
+    GS::Inst->settingPrefeb()(PlayUI::Inst->object());
     step();
     ASSERT_TRUE(SettingUI::Inst);
     SettingUI::Inst->OnSettingBtnClick("fourcolour");
     SettingUI::Inst->OnSettingBtnClick("largecards");
     step();
-    EXPECT_TRUE(GS::Inst->isFourColourDeck);
+    EXPECT_TRUE(GS::Inst->settings().isFourColourDeck());
     EXPECT_NE(faceOf(first), standard);
     EXPECT_EQ(faceOf(first), first->_card->card_sprite);
     EXPECT_EQ(first->_card->card_sprite->name, first->_card->card_name);
@@ -437,7 +437,7 @@ TEST_F(TableLook, DeckAndCardSizeSettingsApplyAtOnceAndAreRemembered) {
     start(2, 3);
     for (int i = 0; i < 60 * 20 && !myTurn(); ++i) mirel::testing::stepClosingAdverts(*app_);
     ASSERT_TRUE(myTurn());
-    EXPECT_TRUE(GS::Inst->isFourColourDeck && GS::Inst->isLargeCards);
+    EXPECT_TRUE(GS::Inst->settings().isFourColourDeck() && GS::Inst->settings().isLargeCards());
     first = DistributUI::Inst->UserCards.front();
     EXPECT_NEAR(first->object().screenRect().w, handWidth * 1.15f, 0.5f);
     EXPECT_NE(faceOf(first), standard);

@@ -85,8 +85,8 @@ protected:
         if (popup == "back") {
             PlayUI::Inst->onPlayingScreenButtonclick("back");
         } else {
-            ASSERT_TRUE(GS::Inst && GS::Inst->settingPrefeb);
-            GS::Inst->settingPrefeb(*table().root());
+            ASSERT_TRUE(GS::Inst && GS::Inst->settingPrefeb());
+            GS::Inst->settingPrefeb()(*table().root());
         }
         step();
         ASSERT_TRUE(app_->engine().timelines().paused(timeline()));

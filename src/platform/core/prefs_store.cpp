@@ -150,9 +150,10 @@ void PrefsStore::fallBackToMemory(const std::string& reason) {
     problem_ = "cannot use " + path_.string() + ": " + reason;
 }
 
-bool PrefsStore::open(const std::filesystem::path& path) {
+bool PrefsStore::open(const std::filesystem::path& path, Durability durability) {
     close();
     path_ = path;
+    durability_ = durability;
     makePrivate(path);
     sqlite3* raw = nullptr;
     int rc =
@@ -282,7 +283,7 @@ void PrefsStore::deleteAll() {
 }
 
 bool PrefsStore::save() {
-    if (!db_) {
+    if (!db_ || durability_ == Durability::Scratch) {
         staged_.clear();
         clearStaged_ = false;
         return true;

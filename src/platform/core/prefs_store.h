@@ -32,9 +32,15 @@ class PrefsStore {
     PrefsStore(const PrefsStore&) = delete;
     PrefsStore& operator=(const PrefsStore&) = delete;
 
+    // What a save does. Synced: the changes reach the disk before it returns (they survive a
+    // power cut). Scratch: for a store in a folder thrown away when the run ends (a
+    // simulation's own): the changes are kept for the run's reads and never written, since
+    // nothing reads the file after the run and a write at every save would only cost time.
+    enum class Durability { Synced, Scratch };
+
     // Opens (creating if needed) the file and loads every entry. On failure logs the file and
     // the reason once, keeps the file as it is and runs in memory on defaults; returns false.
-    bool open(const std::filesystem::path& path);
+    bool open(const std::filesystem::path& path, Durability durability = Durability::Synced);
     void close();  // drops unsaved changes and returns to an empty memory store
     bool isPersistent() const { return db_ != nullptr; }
     const std::filesystem::path& path() const { return path_; }
@@ -73,6 +79,7 @@ class PrefsStore {
     std::map<std::string, Entry> entries_;                // what reads see
     std::map<std::string, std::optional<Entry>> staged_;  // nullopt: delete on save
     bool clearStaged_ = false;                            // deleteAll() before staged_
+    Durability durability_ = Durability::Synced;
     std::string problem_;
 };
 

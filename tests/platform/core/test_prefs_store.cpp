@@ -125,6 +125,35 @@ TEST_F(PrefsStoreTest, OnlySaveReachesTheDisk) {
     EXPECT_EQ(again.getInt("after"), 7);
 }
 
+// A scratch store (a simulation's throw-away folder) answers its own run from memory and
+// leaves the file as it found it, whatever it saved: the run's keys and statistics behave as
+// they would on a real store, without a disk write per game.
+TEST_F(PrefsStoreTest, AScratchStoreKeepsItsRunInMemoryAndWritesNothing) {
+    {
+        PrefsStore store;
+        ASSERT_TRUE(store.open(path_));
+        store.setInt("before", 1);
+        ASSERT_TRUE(store.save());
+    }
+    {
+        PrefsStore store;
+        ASSERT_TRUE(store.open(path_, PrefsStore::Durability::Scratch));
+        EXPECT_TRUE(store.isPersistent());
+        EXPECT_EQ(store.getInt("before"), 1);
+        store.setInt("chip", 12);
+        store.deleteKey("before");
+        EXPECT_TRUE(store.save());
+        EXPECT_FALSE(store.hasUnsavedChanges());
+        EXPECT_TRUE(store.problem().empty());
+        EXPECT_EQ(store.getInt("chip"), 12);
+        EXPECT_FALSE(store.hasKey("before"));
+    }
+    PrefsStore store;
+    ASSERT_TRUE(store.open(path_));
+    EXPECT_EQ(store.getInt("before"), 1);
+    EXPECT_FALSE(store.hasKey("chip"));
+}
+
 TEST_F(PrefsStoreTest, CorruptFileIsLeftAloneAndReportedOnce) {
     const std::string garbage = "this is not a database\x01\x02\x03 but it is the user's file";
     std::string bytes = garbage;

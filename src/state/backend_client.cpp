@@ -1,4 +1,4 @@
-// The backend client of GS: usage counters, the more-games catalogue and its remote tuning
+// The backend client: usage counters, the more-games catalogue and its remote tuning
 // values, taps on catalogue entries, the feedback form, and the addresses of the rules and
 // more-games pages. Every request is a timed sequence on the platform's HTTP client with the
 // configured connect and total time-outs; nothing is retried, and a reply is applied whenever
@@ -15,8 +15,9 @@
 #include "platform/core/web_request.h"
 #include "platform/desktop/platform_info.h"
 #include "platform/media/overlay.h"
+#include "state/backend_client.h"
 #include "state/catalogue_reply.h"
-#include "state/gs.h"
+#include "state/dialogs.h"
 
 #include "platform/core/i18n.h"
 
@@ -38,7 +39,8 @@ std::string todayText() {
 }
 
 // The where[...] query of the counter endpoint, every value percent-encoded.
-std::string whereQuery(const std::string& D, const std::string& V, const std::string& os, const std::string& L) {
+std::string whereQuery(const std::string& D, const std::string& V, const std::string& os,
+                       const std::string& L) {
     return "where[sdate]=" + percentEncode(D) + "&where[version]=" + percentEncode(V) +
            "&where[os]=" + percentEncode(os) + "&where[location]=" + percentEncode(L);
 }
@@ -58,28 +60,32 @@ struct PendingRecord {
 
 }  // namespace
 
-void GS::applyBackendConfig(const BackendConfig& c, std::string accessToken) {
-    backendConfig = c;
-    _server = c._server;
-    _serverUrls = c._serverUrls;
-    feedbackServerURL = c.feedbackServerURL;
-    moreGameServerURL = c.moreGameServerURL;
-    moreGameClickServerURL = c.moreGameClickServerURL;
-    moreGamePageUrlBase = c.moreGamePageUrlBase;
-    gameRuleUrlBase = c.gameRuleUrlBase;
-    storeDeveloperPageUrl = c.storeDeveloperPageUrl;
-    game_keyword = c.game_keyword;
-    config.game_keyword = c.game_keyword;
-    token = std::move(accessToken);
-    registerSecret(token);
+BackendClient::BackendClient(Component& host) : host_(host) {
+    // Nothing is addressed before the configuration is applied.
+    config_._serverUrls.clear();
+    config_.moreGameServerURL.clear();
+    config_.moreGameClickServerURL.clear();
+    config_.feedbackServerURL.clear();
+    config_.moreGamePageUrlBase.clear();
+    config_.gameRuleUrlBase.clear();
+    config_.storeDeveloperPageUrl.clear();
+    config_.game_keyword.clear();
 }
 
-int32_t GS::getDeviceDet() const { return platformNumericCode(); }
+void BackendClient::applyBackendConfig(const BackendConfig& c, std::string accessToken) {
+    config_ = c;
+    token_ = std::move(accessToken);
+    registerSecret(token_);
+}
 
-Sequence GS::backendSend(std::string kind, HttpRequest request, HttpResponse* out) {
-    request.connectTimeoutSeconds = backendConfig.connectTimeoutSeconds;
-    request.totalTimeoutSeconds = backendConfig.totalTimeoutSeconds;
-    request.maxResponseBytes = MaxReplyBytes(kind, backendConfig);
+int32_t BackendClient::getDeviceDet() const {
+    return platformNumericCode();
+}
+
+Sequence BackendClient::backendSend(std::string kind, HttpRequest request, HttpResponse* out) {
+    request.connectTimeoutSeconds = config_.connectTimeoutSeconds;
+    request.totalTimeoutSeconds = config_.totalTimeoutSeconds;
+    request.maxResponseBytes = MaxReplyBytes(kind, config_);
     PendingRecord rec{backendRecorder().begin(kind, request.method, request.url, request.body)};
     if (!HttpClient::Inst) {
         logWarn("backend: no HTTP client; {} request dropped", kind);
@@ -93,8 +99,8 @@ Sequence GS::backendSend(std::string kind, HttpRequest request, HttpResponse* ou
     backendRecorder().finish(rec.id, out->transportOk, out->status, out->error);
 }
 
-Sequence GS::postJson(std::string kind, std::string url, Json body, HttpResponse* out,
-                      std::vector<std::pair<std::string, std::string>> headers) {
+Sequence BackendClient::postJson(std::string kind, std::string url, Json body, HttpResponse* out,
+                                 std::vector<std::pair<std::string, std::string>> headers) {
     HttpRequest req;
     req.method = "POST";
     req.url = std::move(url);
@@ -104,12 +110,12 @@ Sequence GS::postJson(std::string kind, std::string url, Json body, HttpResponse
     co_await backendSend(std::move(kind), std::move(req), out);
 }
 
-Sequence GS::submitTrackingQuery(std::vector<std::string> BodyParams) {
-    if (size_t(_server) >= _serverUrls.size()) {
-        logError("backend: no counter endpoint configured for server {}", int(_server));
+Sequence BackendClient::submitTrackingQuery(std::vector<std::string> BodyParams) {
+    if (size_t(config_._server) >= config_._serverUrls.size()) {
+        logError("backend: no counter endpoint configured for server {}", int(config_._server));
         co_return;
     }
-    const std::string base = _serverUrls[size_t(_server)] + kProductPath;
+    const std::string base = config_._serverUrls[size_t(config_._server)] + kProductPath;
     std::string L = prefs().getString("location", "Others");
     if (!isLocationLabel(L)) {
         logWarn("backend: the stored location ({} bytes) is not usable; \"Others\" is used",
@@ -123,7 +129,7 @@ Sequence GS::submitTrackingQuery(std::vector<std::string> BodyParams) {
 
     HttpRequest lookup;
     lookup.url = base + "/count?" + whereQuery(todayText(), V, os, L);
-    lookup.headers = {{"X-Access-Token", token}};
+    lookup.headers = {{"X-Access-Token", token_}};
     HttpResponse r;
     co_await backendSend("count", std::move(lookup), &r);
     if (!r.success()) {
@@ -174,27 +180,27 @@ Sequence GS::submitTrackingQuery(std::vector<std::string> BodyParams) {
     for (auto& name : BodyParams) body[name] = 1;
     HttpResponse done;
     // Named first: GCC 12 miscompiles a braced list of literals as a coroutine call's argument.
-    std::vector<std::pair<std::string, std::string>> tokenHeader{{"X-Access-Token", token}};
+    std::vector<std::pair<std::string, std::string>> tokenHeader{{"X-Access-Token", token_}};
     co_await postJson("counter", std::move(url), std::move(body), &done, std::move(tokenHeader));
     if (!done.success()) logInfo("backend: counter request failed: {}", failureText(done));
 }
 
-void GS::GetMoreGamesFromServer() {
+void BackendClient::GetMoreGamesFromServer() {
     Json form = Json::object();
-    form["keyword"] = game_keyword;
+    form["keyword"] = config_.game_keyword;
     form["device_type"] = getDeviceDet();
     form["organization"] = "vk";
-    form["token"] = token;
-    startCoroutine(DataSendToServer("", std::move(form)), "DataSendToServer");
+    form["token"] = token_;
+    host_.startCoroutine(DataSendToServer("", std::move(form)), "DataSendToServer");
 }
 
-Sequence GS::DataSendToServer(std::string /*action*/, Json form) {
-    if (!internetAvail()) {
+Sequence BackendClient::DataSendToServer(std::string /*action*/, Json form) {
+    if (!isNetworkReachable()) {
         logInfo("backend: offline; the more-games catalogue is not requested");
         co_return;
     }
     HttpResponse r;
-    co_await postJson("catalogue", moreGameServerURL, std::move(form), &r);
+    co_await postJson("catalogue", config_.moreGameServerURL, std::move(form), &r);
     if (!r.success()) {
         logInfo("backend: catalogue request failed: {}", failureText(r));
         co_return;
@@ -208,7 +214,7 @@ Sequence GS::DataSendToServer(std::string /*action*/, Json form) {
     MoreGameDataSplit(reply);
 }
 
-void GS::MoreGameDataSplit(const std::optional<Json>& data) {
+void BackendClient::MoreGameDataSplit(const std::optional<Json>& data) {
     std::string why;
     std::optional<CatalogueReply> c = ReadCatalogueReply(data, &why);
     if (!c) {
@@ -221,51 +227,51 @@ void GS::MoreGameDataSplit(const std::optional<Json>& data) {
     prefs().setInt("compulsoryProb", c->compulsoryProb);
     prefs().save();
     if (c->FRONTEND_LOG == 1) showReporterObj();
-    _moreGames = std::move(c->games);
-    logInfo("backend: catalogue of {} games; percentages {}/{}/{}", _moreGames.size(), c->dxProb, c->winningProb,
-            c->compulsoryProb);
+    moreGames_ = std::move(c->games);
+    logInfo("backend: catalogue of {} games; percentages {}/{}/{}", moreGames_.size(), c->dxProb,
+            c->winningProb, c->compulsoryProb);
 }
 
-void GS::showReporterObj() {
+void BackendClient::showReporterObj() {
     if (Overlay::Inst && !Overlay::Inst->logViewerOpen()) Overlay::Inst->toggleLogViewer();
 }
 
-void GS::MoreGameClick(const MoreGames& moreGames) {
+void BackendClient::MoreGameClick(const MoreGames& moreGames) {
     Json form = Json::object();
     form["keyword"] = moreGames.keyword;
-    form["gameName"] = game_keyword;
+    form["gameName"] = config_.game_keyword;
     form["device_type"] = getDeviceDet();
     form["organization"] = "vk";
-    form["token"] = token;
-    startCoroutine(DataSendToServerMore("", std::move(form)), "DataSendToServerMore");
+    form["token"] = token_;
+    host_.startCoroutine(DataSendToServerMore("", std::move(form)), "DataSendToServerMore");
 }
 
-Sequence GS::DataSendToServerMore(std::string /*action*/, Json form) {
-    if (!internetAvail()) co_return;
+Sequence BackendClient::DataSendToServerMore(std::string /*action*/, Json form) {
+    if (!isNetworkReachable()) co_return;
     HttpResponse r;
-    co_await postJson("tap", moreGameClickServerURL, std::move(form), &r);
+    co_await postJson("tap", config_.moreGameClickServerURL, std::move(form), &r);
     if (!r.success()) logInfo("backend: tap record failed: {}", failureText(r));
 }
 
-void GS::onFeedbackFormSubmission(Json form) {
-    form["token"] = token;
-    form["game_name"] = game_keyword;
-    startCoroutine(DataFeedbackSendToServer("", std::move(form)), "DataFeedbackSendToServer");
+void BackendClient::onFeedbackFormSubmission(Json form) {
+    form["token"] = token_;
+    form["game_name"] = config_.game_keyword;
+    host_.startCoroutine(DataFeedbackSendToServer("", std::move(form)), "DataFeedbackSendToServer");
 }
 
-Sequence GS::DataFeedbackSendToServer(std::string /*action*/, Json form) {
+Sequence BackendClient::DataFeedbackSendToServer(std::string /*action*/, Json form) {
     HttpResponse r;
-    co_await postJson("feedback", feedbackServerURL, std::move(form), &r);
+    co_await postJson("feedback", config_.feedbackServerURL, std::move(form), &r);
     if (!r.success()) logInfo("backend: feedback request failed: {}", failureText(r));
     // Shown whatever the outcome.
-    OnDialogInfo(platform::tr("Alert"),
-                 platform::tr("Your valuable feedback successfully submitted, Thank you"),
-                 platform::tr("Close"), {});
+    showInfoDialog(platform::tr("Alert"),
+                   platform::tr("Your valuable feedback successfully submitted, Thank you"),
+                   platform::tr("Close"), {});
 }
 
-Json GS::backendStateJson() const {
+Json BackendClient::backendStateJson() const {
     Json catalogue = Json::array();
-    for (auto& m : _moreGames)
+    for (auto& m : moreGames_)
         catalogue.push_back({{"Appname", m.Appname},
                              {"keyword", m.keyword},
                              {"AppIconUrl", m.AppIconUrl},
@@ -277,40 +283,33 @@ Json GS::backendStateJson() const {
             {"winningProb", winningProb()},
             {"compulsoryProb", compulsoryProb()},
             {"location", prefs().getString("location", "Others")},
-            {"token", token.empty() ? "" : "***"}};
+            {"token", token_.empty() ? "" : "***"}};
 }
 
-std::string GS::getGameRuleUrl() const {
-    return pageUrlInLanguage(gameRuleUrlBase + percentEncode(game_keyword) +
+std::string BackendClient::getGameRuleUrl() const {
+    return pageUrlInLanguage(config_.gameRuleUrlBase + percentEncode(config_.game_keyword) +
                              "?det=" + std::to_string(getDeviceDet()));
 }
 
-std::string GS::pageUrlInLanguage(const std::string& url) {
+std::string BackendClient::pageUrlInLanguage(const std::string& url) {
     // English is the pages' own language: its addresses stay as they always were.
     const std::string_view code = platform::language().code;
     if (code == "en") return url;
     return url + (url.find('?') == std::string::npos ? "?" : "&") + "lang=" + std::string(code);
 }
 
-std::string GS::getMoreGamePageUrl() const {
-    return moreGamePageUrlBase + "?keyword=" + percentEncode(game_keyword) +
+std::string BackendClient::getMoreGamePageUrl() const {
+    return config_.moreGamePageUrlBase + "?keyword=" + percentEncode(config_.game_keyword) +
            "&device_type=" + std::to_string(getDeviceDet()) +
-           "&organization=vk&token=" + percentEncode(token);
+           "&organization=vk&token=" + percentEncode(token_);
 }
 
-void GS::OpenMoreGames(Object& _parent) {
-    if (_moreGames.size() >= 2) {
-        if (moregameUI) moregameUI(_parent);
-        else logWarn("backend: no more-games template");
-    } else if (_moreGames.empty() && internetAvail()) {
-        if (!rulePrefeb) {
-            logWarn("backend: no web-page template for the more-games page");
-            return;
-        }
-        if (auto* web = rulePrefeb(_parent).getComponent<WebPage>())
-            web->init(platform::tr("More Games"), getMoreGamePageUrl());
-    } else {
-        openUrl(storeDeveloperPageUrl);
-    }
+int32_t BackendClient::dxProb() const {
+    return prefs().getInt("dxProb", 60);
 }
-
+int32_t BackendClient::winningProb() const {
+    return prefs().getInt("winningProb", 50);
+}
+int32_t BackendClient::compulsoryProb() const {
+    return prefs().getInt("compulsoryProb", 80);
+}
