@@ -77,6 +77,14 @@ bool userTurn() {
 
 }  // namespace
 
+// fontconfig keeps a little of what it allocates while it reads its configuration (the first
+// font look-up, done once below) out of reach for good, and FcFini does not give it back. The
+// leak check after an input that keeps memory (this one keeps a whole game) reports every leak
+// of the process, that one included: it is fontconfig's, made once, and not a finding.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     platform::setLogLevel(platform::LogLevel::Error);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -99,8 +107,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static GameEvents::Subscription hearing =
         app->playSetup().events.listen([](const GameEvent& ev) { referee->onEvent(ev); });
     app->playSetup().robots.budget = {4, 0};
-    // The first look-up of a font starts fontconfig, which keeps a little of what it allocates
-    // out of reach for good. Done here, it is not charged to the first input that shows a toast.
+    // The first look-up of a font starts fontconfig (see the suppression above): done here,
+    // not in the middle of the first input that shows a toast.
     (void)platform::measureText(platform::TextStyle{}, "warm up");
     (void)platform::measureText(platform::TextStyle{.bold = true}, "warm up");
     // The first table, dealt and played to its end, so that every input starts from a result.
