@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/http_client.h"
-#include "platform/log.h"
-#include "platform/resources.h"
-#include "platform/tween.h"
-#include "platform/widgets.h"
+#include "platform/core/engine.h"
+#include "platform/core/http_client.h"
+#include "platform/core/log.h"
+#include "platform/core/tween.h"
+#include "platform/media/resources.h"
+#include "platform/media/widgets.h"
 #include "state/gs.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/tween.h"
-#include "platform/widgets.h"
+#include "platform/core/engine.h"
+#include "platform/core/input.h"
+#include "platform/core/tween.h"
+#include "platform/media/widgets.h"
 
 namespace {
 

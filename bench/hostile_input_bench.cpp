@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "../tests/loopback_server.h"
-#include "platform/image.h"
-#include "platform/json.h"
+#include "platform/core/json.h"
+#include "platform/media/image.h"
 
 extern char** environ;
 

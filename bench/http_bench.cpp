@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/http_client.h"
+#include "platform/core/http_client.h"
 
 namespace fs = std::filesystem;
 using SteadyClock = std::chrono::steady_clock;

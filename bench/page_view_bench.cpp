@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/page_view.h"
-#include "platform/text.h"
+#include "platform/core/engine.h"
+#include "platform/media/text.h"
+#include "platform/pages/page_view.h"
 
 namespace {
 

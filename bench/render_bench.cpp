@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
-#include "platform/image.h"
-#include "platform/text.h"
+#include "platform/media/canvas.h"
+#include "platform/media/image.h"
+#include "platform/media/text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/json.h"
+#include "platform/core/json.h"
 #include "quiet_log.h"
 #include "state/catalogue_reply.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/app_config.h"
-#include "platform/ad_network.h"
-#include "platform/consent.h"
-#include "platform/json.h"
+#include "platform/core/json.h"
+#include "platform/desktop/ad_network.h"
+#include "platform/desktop/consent.h"
 #include "quiet_log.h"
 #include "services/services_config.h"
 #include "state/backend_config.h"

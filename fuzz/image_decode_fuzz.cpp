@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/image.h"
+#include "platform/media/image.h"
 #include "quiet_log.h"
 
 using namespace platform;

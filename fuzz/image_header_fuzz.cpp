@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/image.h"
+#include "platform/media/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)platform::checkPicture(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/games_service.h"
-#include "platform/json.h"
+#include "platform/core/json.h"
+#include "platform/desktop/games_service.h"
 #include "quiet_log.h"
 #include "services/in_app_update_manager.h"
 #include "state/utilities.h"

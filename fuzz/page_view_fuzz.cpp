@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/log.h"
-#include "platform/page_view.h"
-#include "platform/text.h"
+#include "platform/core/log.h"
+#include "platform/media/text.h"
+#include "platform/pages/page_view.h"
 
 using namespace platform;
 

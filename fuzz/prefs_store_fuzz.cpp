@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/log.h"
-#include "platform/prefs_store.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs_store.h"
 
 using namespace platform;
 

@@ -2,7 +2,7 @@
 // and a line per input would slow the fuzzer down and bury its own output. Include it once.
 #pragma once
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     platform::setLogLevel(platform::LogLevel::Error);

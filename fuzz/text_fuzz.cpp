@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/canvas.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/render.h"
-#include "platform/text.h"
-#include "platform/widgets.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/media/canvas.h"
+#include "platform/media/render.h"
+#include "platform/media/text.h"
+#include "platform/media/widgets.h"
 
 using namespace platform;
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/image.h"
+#include "platform/media/image.h"
 
 int main(int argc, char** argv) {
     if (argc < 5) {

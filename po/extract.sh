@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Extracts every translatable text into a template (po/mirel.pot by default): the sources'
-# marked texts (the marking functions of src/platform/i18n.h), the desktop entry and the AppStream
-# metadata. Run from anywhere; the `pot` build target runs it too.
+# marked texts (the marking functions of src/platform/core/i18n.h), the desktop entry and the
+# AppStream metadata. Run from anywhere; the `pot` build target runs it too.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$root/po/mirel.pot}"

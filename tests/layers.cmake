@@ -5,7 +5,10 @@
 # reason. Probes are object libraries left out of `all`; each test builds one, one at a time.
 # Included from tests/CMakeLists.txt.
 set(MIREL_LAYER_HEADER_base base/utf8.h)
-set(MIREL_LAYER_HEADER_platform platform/json.h)
+set(MIREL_LAYER_HEADER_platform_core platform/core/json.h)
+set(MIREL_LAYER_HEADER_platform_media platform/media/canvas.h)
+set(MIREL_LAYER_HEADER_platform_desktop platform/desktop/platform_info.h)
+set(MIREL_LAYER_HEADER_platform_pages platform/pages/page_view.h)
 set(MIREL_LAYER_HEADER_engine engine/card.h)
 set(MIREL_LAYER_HEADER_state state/gs.h)
 set(MIREL_LAYER_HEADER_services services/ads_manager.h)
@@ -42,5 +45,7 @@ foreach(layer ${layers})
   endforeach()
 endforeach()
 
-# base/ is below SDL too: mirel-server links it and nothing of the window, sound or fonts.
+# base/ is below SDL too: mirel-server links it and nothing of the window, sound or fonts. So is
+# the platform's core: only its media layer draws and sounds.
 mirel_layer_probe(base SDL.h refuses)
+mirel_layer_probe(platform_core SDL.h refuses)

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/random.h"
+#include "platform/core/random.h"
 #include "screens/draws.h"
 
 namespace mirel::testing {

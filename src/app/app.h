@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "app/app_config.h"
-#include "platform/audio.h"
-#include "platform/canvas.h"
-#include "platform/engine.h"
-#include "platform/frame_gate.h"
-#include "platform/http_client.h"
-#include "platform/inst_guard.h"
-#include "platform/json.h"
-#include "platform/paths.h"
-#include "platform/platform_info.h"
+#include "platform/core/engine.h"
+#include "platform/core/http_client.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/json.h"
+#include "platform/core/paths.h"
+#include "platform/desktop/platform_info.h"
+#include "platform/media/audio.h"
+#include "platform/media/canvas.h"
+#include "platform/media/frame_gate.h"
 
 class Draws;
 class IPManager;

@@ -2,10 +2,10 @@
 // through the shared lenient reader.
 #include "app/app_config.h"
 
-#include "platform/config_reader.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/platform_info.h"
+#include "platform/core/config_reader.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/desktop/platform_info.h"
 
 namespace mirel {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/json.h"
+#include "platform/core/json.h"
 
 namespace mirel {
 

@@ -11,11 +11,11 @@
 #include "app/app.h"
 #include "app/simulate.h"
 #include "engine/house_rules.h"
-#include "platform/consent.h"
-#include "platform/i18n.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/prefs_store.h"
+#include "platform/core/i18n.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/core/prefs_store.h"
+#include "platform/desktop/consent.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <stdexcept>
 
 #include "app/app.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/overlay.h"
-#include "platform/platform_info.h"
-#include "platform/widgets.h"
+#include "platform/core/engine.h"
+#include "platform/core/input.h"
+#include "platform/desktop/platform_info.h"
+#include "platform/media/overlay.h"
+#include "platform/media/widgets.h"
 
 namespace mirel {
 

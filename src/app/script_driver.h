@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/json.h"
-#include "platform/math.h"
+#include "platform/core/json.h"
+#include "platform/core/math.h"
 
 namespace platform {
 class Object;

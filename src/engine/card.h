@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/image.h"
-#include "platform/random.h"
+#include "platform/core/random.h"
+#include "platform/media/image.h"
 
 // Suits L, S, F, K in hand order; N is never a suit, only the robot's "no card" answer.
 enum class CardType : int32_t { L = 0, S = 1, F = 2, K = 3, N = 4 };

@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include "engine/distribut_ui.h"
-#include "platform/clock.h"
-#include "platform/engine.h"
-#include "platform/i18n.h"
-#include "platform/prefs_store.h"
-#include "platform/random.h"
-#include "platform/resources.h"
-#include "platform/tween.h"
+#include "platform/core/clock.h"
+#include "platform/core/engine.h"
+#include "platform/core/i18n.h"
+#include "platform/core/prefs_store.h"
+#include "platform/core/random.h"
+#include "platform/core/tween.h"
+#include "platform/media/resources.h"
 
 using namespace platform;
 

@@ -16,10 +16,10 @@
 
 #include "engine/card.h"
 #include "engine/round_links.h"
-#include "platform/focus.h"
-#include "platform/input.h"
-#include "platform/object.h"
-#include "platform/widgets.h"
+#include "platform/core/focus.h"
+#include "platform/core/input.h"
+#include "platform/core/object.h"
+#include "platform/media/widgets.h"
 
 class DistributUI;
 

@@ -6,11 +6,11 @@
 
 #include "engine/card_cell.h"
 #include "engine/s_player.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/platform_info.h"
-#include "platform/random.h"
-#include "platform/tween.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/tween.h"
+#include "platform/desktop/platform_info.h"
 
 using namespace platform;
 

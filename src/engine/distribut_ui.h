@@ -25,11 +25,11 @@
 #include "engine/robot_door.h"
 #include "engine/round_links.h"
 #include "engine/round_model.h"
-#include "platform/inst_guard.h"
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/sequence.h"
-#include "platform/widgets.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/core/sequence.h"
+#include "platform/media/widgets.h"
 
 class CardCell;
 class SPlayer;

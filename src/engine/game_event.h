@@ -15,7 +15,7 @@
 
 #include "engine/card.h"
 #include "engine/house_rules.h"
-#include "platform/json.h"
+#include "platform/core/json.h"
 
 enum class GameEventKind { Deal, Throw, Take, Pass, Draw, End };
 

@@ -1,10 +1,10 @@
 // The house rules' names and codes.
-#include "platform/i18n.h"
+#include "platform/core/i18n.h"
 
 using platform::N_;
 #include "engine/house_rules.h"
 
-#include "platform/i18n.h"
+#include "platform/core/i18n.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/image.h"
+#include "platform/media/image.h"
 
 // One person at the table: the user (userId 0) or a robot (userId names its picture U_<n>).
 struct PlayerInfo {

@@ -15,10 +15,10 @@
 #include "engine/house_rules.h"
 #include "engine/player_info.h"
 #include "engine/robot_level.h"
-#include "platform/audio.h"
-#include "platform/event.h"
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/core/event.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/media/audio.h"
 
 // A weak handle to an interface that a component implements: it reads null once the component is
 // gone (like platform::Ref, which it uses), so a view that outlives the global state at shut-down

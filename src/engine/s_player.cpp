@@ -6,9 +6,9 @@
 
 #include "engine/card_cell.h"
 #include "engine/distribut_ui.h"
-#include "platform/i18n.h"
-#include "platform/resources.h"
-#include "platform/tween.h"
+#include "platform/core/i18n.h"
+#include "platform/core/tween.h"
+#include "platform/media/resources.h"
 
 using namespace platform;
 

@@ -9,8 +9,8 @@
 
 #include "engine/card.h"
 #include "engine/player_info.h"
-#include "platform/object.h"
-#include "platform/widgets.h"
+#include "platform/core/object.h"
+#include "platform/media/widgets.h"
 
 class CardCell;
 class DistributUI;

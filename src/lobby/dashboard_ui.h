@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "engine/card.h"
-#include "platform/focus.h"
-#include "platform/inst_guard.h"
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/share_sheet.h"
-#include "platform/widgets.h"
+#include "platform/core/focus.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/desktop/share_sheet.h"
+#include "platform/media/widgets.h"
 #include "screens/draws.h"
 #include "services/ip_manager.h"
 

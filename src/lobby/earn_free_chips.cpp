@@ -4,12 +4,12 @@
 
 #include "lobby/dashboard_ui.h"
 #include "lobby/lobby_rewards.h"
-#include "platform/i18n.h"
-#include "platform/log.h"
-#include "platform/platform_info.h"
-#include "platform/resources.h"
-#include "platform/share_sheet.h"
-#include "platform/tween.h"
+#include "platform/core/i18n.h"
+#include "platform/core/log.h"
+#include "platform/core/tween.h"
+#include "platform/desktop/platform_info.h"
+#include "platform/desktop/share_sheet.h"
+#include "platform/media/resources.h"
 #include "state/gs.h"
 
 using namespace platform;

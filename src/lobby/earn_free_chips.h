@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/inst_guard.h"
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/popup_frame.h"
-#include "platform/widgets.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/media/popup_frame.h"
+#include "platform/media/widgets.h"
 #include "screens/draws.h"
 #include "services/ads_manager.h"
 

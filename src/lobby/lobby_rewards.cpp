@@ -1,7 +1,7 @@
 // The lobby's draws, record and closing advert roll.
 #include "lobby/lobby_rewards.h"
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "screens/close_advert.h"
 
 namespace lobby {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/json.h"
+#include "platform/core/json.h"
 #include "screens/draws.h"
 
 namespace lobby {

@@ -1,8 +1,8 @@
 // The expiry check of the remembered answers.
 #include "lobby/timer_controller.h"
 
-#include "platform/platform_info.h"
-#include "platform/prefs_store.h"
+#include "platform/core/prefs_store.h"
+#include "platform/desktop/platform_info.h"
 #include "state/date_text.h"
 
 using namespace platform;

@@ -2,8 +2,8 @@
 // 4 days and the rate-us answer after 7 — counted in calendar days from "rateDate".
 #pragma once
 
-#include "platform/inst_guard.h"
-#include "platform/object.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/object.h"
 
 class TimerController : public platform::Component {
 public:

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include "screens/popup_frame.h"
 
-#include "platform/engine.h"
-#include "platform/i18n.h"
-#include "platform/log.h"
-#include "platform/prefs_store.h"
-#include "platform/resources.h"
-#include "platform/tween.h"
+#include "platform/core/engine.h"
+#include "platform/core/i18n.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs_store.h"
+#include "platform/core/tween.h"
+#include "platform/media/resources.h"
 #include "state/gs.h"
 #include "state/preloader.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/popup_frame.h"
-#include "platform/sequence.h"
-#include "platform/widgets.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/core/sequence.h"
+#include "platform/media/popup_frame.h"
+#include "platform/media/widgets.h"
 
 class AlertUI : public platform::Component {
 public:

@@ -1,7 +1,7 @@
 // The close-time advert roll and its record.
 #include "screens/close_advert.h"
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "services/ads_manager.h"
 #include "state/gs.h"
 

@@ -3,7 +3,7 @@
 // a test's choosing in tests. Handed to each object that rolls; relies on platform/random.h.
 #pragma once
 
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 class Draws {
 public:

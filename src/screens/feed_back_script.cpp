@@ -2,12 +2,12 @@
 #include "screens/feed_back_script.h"
 #include "screens/popup_frame.h"
 
-#include "platform/engine.h"
-#include "platform/focus.h"
-#include "platform/i18n.h"
-#include "platform/json.h"
-#include "platform/resources.h"
-#include "platform/tween.h"
+#include "platform/core/engine.h"
+#include "platform/core/focus.h"
+#include "platform/core/i18n.h"
+#include "platform/core/json.h"
+#include "platform/core/tween.h"
+#include "platform/media/resources.h"
 #include "state/gs.h"
 
 using namespace platform;

@@ -4,10 +4,10 @@
 // (BuildFeedBackForm); relies on GS and the platform's input fields and tweens.
 #pragma once
 
-#include "platform/inst_guard.h"
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/widgets.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/media/widgets.h"
 
 class FeedBackScript : public platform::Component {
 public:

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine.h"
-#include "platform/i18n.h"
-#include "platform/resources.h"
-#include "platform/tween.h"
+#include "platform/core/engine.h"
+#include "platform/core/i18n.h"
+#include "platform/core/tween.h"
+#include "platform/media/resources.h"
 #include "screens/close_advert.h"
 #include "state/gs.h"
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/focus.h"
-#include "platform/inst_guard.h"
-#include "platform/json.h"
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/widgets.h"
+#include "platform/core/focus.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/json.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/media/widgets.h"
 #include "screens/draws.h"
 
 class HelpUI : public platform::Component,

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/i18n.h"
-#include "platform/resources.h"
-#include "platform/tween.h"
+#include "platform/core/i18n.h"
+#include "platform/core/tween.h"
+#include "platform/media/resources.h"
 #include "screens/popup_frame.h"
 #include "state/gs.h"
 

@@ -7,11 +7,11 @@
 
 #include <functional>
 
-#include "platform/inst_guard.h"
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/popup_frame.h"
-#include "platform/widgets.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/media/popup_frame.h"
+#include "platform/media/widgets.h"
 
 class HouseRulesUI : public platform::Component {
 public:

@@ -4,13 +4,13 @@
 #include "screens/leaderboard_view.h"
 #include "screens/popup_frame.h"
 
-#include "platform/engine.h"
-#include "platform/focus.h"
-#include "platform/i18n.h"
-#include "platform/log.h"
-#include "platform/resources.h"
-#include "platform/tween.h"
-#include "platform/web_request.h"
+#include "platform/core/engine.h"
+#include "platform/core/focus.h"
+#include "platform/core/i18n.h"
+#include "platform/core/log.h"
+#include "platform/core/tween.h"
+#include "platform/core/web_request.h"
+#include "platform/media/resources.h"
 #include "state/gs.h"
 
 using namespace platform;

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/games_service.h"
-#include "platform/http_client.h"
-#include "platform/inst_guard.h"
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/sequence.h"
-#include "platform/widgets.h"
+#include "platform/core/http_client.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/core/sequence.h"
+#include "platform/desktop/games_service.h"
+#include "platform/media/widgets.h"
 #include "services/games_service_views.h"
 
 class LeaderboardView : public LeaderboardPanel {

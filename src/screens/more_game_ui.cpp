@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "platform/i18n.h"
-#include "platform/log.h"
-#include "platform/platform_info.h"
-#include "platform/resources.h"
-#include "platform/tween.h"
+#include "platform/core/i18n.h"
+#include "platform/core/log.h"
+#include "platform/core/tween.h"
+#include "platform/desktop/platform_info.h"
+#include "platform/media/resources.h"
 #include "screens/close_advert.h"
 #include "services/analytics_manager.h"
 

@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/inst_guard.h"
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/sequence.h"
-#include "platform/widgets.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/core/sequence.h"
+#include "platform/media/widgets.h"
 #include "screens/draws.h"
 #include "state/gs.h"
 #include "state/img_loader.h"

@@ -2,7 +2,7 @@
 // it lives in the platform layer (platform/popup_frame.h); this header names it for game code.
 #pragma once
 
-#include "platform/popup_frame.h"
+#include "platform/media/popup_frame.h"
 
 using platform::addModalBackdrop;
 using platform::addPopupPanel;

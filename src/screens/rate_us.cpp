@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "platform/i18n.h"
-#include "platform/log.h"
-#include "platform/platform_info.h"
-#include "platform/prefs_store.h"
-#include "platform/resources.h"
-#include "platform/tween.h"
+#include "platform/core/i18n.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs_store.h"
+#include "platform/core/tween.h"
+#include "platform/desktop/platform_info.h"
+#include "platform/media/resources.h"
 #include "state/date_text.h"
 #include "state/gs.h"
 

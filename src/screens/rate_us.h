@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/inst_guard.h"
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/popup_frame.h"
-#include "platform/sprite.h"
-#include "platform/widgets.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/media/popup_frame.h"
+#include "platform/media/sprite.h"
+#include "platform/media/widgets.h"
 
 class RateUs : public platform::Component {
 public:

@@ -9,11 +9,11 @@
 #include <functional>
 #include <string>
 
-#include "platform/inst_guard.h"
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/popup_frame.h"
-#include "platform/widgets.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/media/popup_frame.h"
+#include "platform/media/widgets.h"
 #include "screens/draws.h"
 
 // What the settings are made with (the app's template hands it over): the privacy page, where

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <regex>
 
-#include "platform/engine.h"
-#include "platform/i18n.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/platform_info.h"
-#include "platform/resources.h"
-#include "platform/tween.h"
+#include "platform/core/engine.h"
+#include "platform/core/i18n.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/core/tween.h"
+#include "platform/desktop/platform_info.h"
+#include "platform/media/resources.h"
 #include "screens/popup_frame.h"
 #include "state/gs.h"
 

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/focus.h"
-#include "platform/inst_guard.h"
-#include "platform/object.h"
-#include "platform/page_view.h"
-#include "platform/sequence.h"
-#include "platform/widgets.h"
+#include "platform/core/focus.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/object.h"
+#include "platform/core/sequence.h"
+#include "platform/media/widgets.h"
+#include "platform/pages/page_view.h"
 #include "state/gs.h"
 
 class WebViewUI : public platform::Component, public WebPage, public platform::KeyHandler {

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/config_reader.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/platform_info.h"
-#include "platform/prefs_store.h"
+#include "platform/core/config_reader.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs_store.h"
+#include "platform/desktop/platform_info.h"
 #include "services/gdpr_script.h"
 
 using namespace platform;

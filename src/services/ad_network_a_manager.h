@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/ad_network.h"
-#include "platform/inst_guard.h"
-#include "platform/json.h"
-#include "platform/object.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/desktop/ad_network.h"
 #include "services/ads_manager.h"
 
 class AdNetworkAManager : public platform::Component {

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/config_reader.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/platform_info.h"
+#include "platform/core/config_reader.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/desktop/platform_info.h"
 
 using namespace platform;
 

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "platform/config_reader.h"
-#include "platform/log.h"
-#include "platform/platform_info.h"
+#include "platform/core/config_reader.h"
+#include "platform/core/log.h"
+#include "platform/desktop/platform_info.h"
 #include "services/ad_network_a_manager.h"
 #include "services/ad_network_b_manager.h"
 #include "state/gs.h"

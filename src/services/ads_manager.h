@@ -6,9 +6,9 @@
 
 #include <functional>
 
-#include "platform/inst_guard.h"
-#include "platform/json.h"
-#include "platform/object.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
 
 // Invoked once for each rewarded advert watched to the end.
 using OnRewardedVideoCOMPLETE = std::function<void()>;

@@ -2,9 +2,9 @@
 // desktop sink standing in for the service.
 #include "services/analytics_manager.h"
 
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/platform_info.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/desktop/platform_info.h"
 #include "services/social_event_manager.h"
 #include "state/date_text.h"
 #include "state/gs.h"

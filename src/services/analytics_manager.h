@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/event_sink.h"
-#include "platform/inst_guard.h"
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/sequence.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/core/sequence.h"
+#include "platform/desktop/event_sink.h"
 #include "services/services_config.h"
 
 class AnalyticsManager : public platform::Component {

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/http_client.h"
-#include "platform/json.h"
-#include "platform/object.h"
+#include "platform/core/http_client.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
 
 // What the manager asks of the leaderboard view it opened.
 class LeaderboardPanel : public platform::Component {

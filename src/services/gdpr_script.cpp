@@ -1,9 +1,9 @@
 // The consent step, then the first network's initialisation.
 #include "services/gdpr_script.h"
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/prefs_store.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs_store.h"
 #include "services/ad_network_a_manager.h"
 
 using namespace platform;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/consent.h"
-#include "platform/inst_guard.h"
-#include "platform/json.h"
-#include "platform/object.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/desktop/consent.h"
 
 class GDPRScript : public platform::Component {
 public:

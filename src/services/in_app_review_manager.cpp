@@ -2,9 +2,9 @@
 // dialog; later dialogs prepare again (forced), and every failure ends on the store page.
 #include "services/in_app_review_manager.h"
 
-#include "platform/log.h"
-#include "platform/platform_info.h"
-#include "platform/prefs_store.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs_store.h"
+#include "platform/desktop/platform_info.h"
 #include "state/date_text.h"
 #include "state/gs.h"
 

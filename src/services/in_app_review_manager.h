@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/inst_guard.h"
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/sequence.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/core/sequence.h"
 
 // A review request prepared by the service, good for one dialog.
 struct ReviewInfo {

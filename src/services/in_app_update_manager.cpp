@@ -4,12 +4,12 @@
 #include <cctype>
 #include <vector>
 
-#include "platform/games_service.h"
-#include "platform/i18n.h"
-#include "platform/log.h"
-#include "platform/percent_encoding.h"
-#include "platform/platform_info.h"
-#include "platform/web_request.h"
+#include "platform/core/i18n.h"
+#include "platform/core/log.h"
+#include "platform/core/percent_encoding.h"
+#include "platform/core/web_request.h"
+#include "platform/desktop/games_service.h"
+#include "platform/desktop/platform_info.h"
 #include "state/gs.h"
 
 using namespace platform;

@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/http_client.h"
-#include "platform/inst_guard.h"
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/sequence.h"
+#include "platform/core/http_client.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/core/sequence.h"
 
 enum class UpdateAvailability {
     Unknown,

@@ -6,13 +6,13 @@
 #include <limits>
 #include <memory>
 
-#include "platform/engine.h"
-#include "platform/http_client.h"
-#include "platform/i18n.h"
-#include "platform/log.h"
-#include "platform/platform_info.h"
-#include "platform/prefs_store.h"
-#include "platform/web_request.h"
+#include "platform/core/engine.h"
+#include "platform/core/http_client.h"
+#include "platform/core/i18n.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs_store.h"
+#include "platform/core/web_request.h"
+#include "platform/desktop/platform_info.h"
 #include "state/gs.h"
 
 using namespace platform;

@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/games_service.h"
-#include "platform/inst_guard.h"
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/sequence.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/core/sequence.h"
+#include "platform/desktop/games_service.h"
 #include "services/games_service_views.h"
 #include "services/services_config.h"
 

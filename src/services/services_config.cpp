@@ -1,8 +1,8 @@
 // Reading the services configuration leniently: a bad member is logged and left at its default.
 #include "services/services_config.h"
 
-#include "platform/config_reader.h"
-#include "platform/event_sink.h"
+#include "platform/core/config_reader.h"
+#include "platform/desktop/event_sink.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/json.h"
-#include "platform/platform_info.h"
+#include "platform/core/json.h"
+#include "platform/desktop/platform_info.h"
 
 struct ServicesConfig {
     std::string pushAppId;

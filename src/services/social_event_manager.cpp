@@ -3,10 +3,10 @@
 
 #include <cctype>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/platform_info.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/desktop/platform_info.h"
 #include "state/date_text.h"
 
 using namespace platform;

@@ -8,18 +8,18 @@
 #include <string_view>
 
 #include "base/location.h"
-#include "platform/log.h"
-#include "platform/overlay.h"
-#include "platform/percent_encoding.h"
-#include "platform/platform_info.h"
-#include "platform/prefs_store.h"
-#include "platform/random.h"
-#include "platform/web_request.h"
+#include "platform/core/log.h"
+#include "platform/core/percent_encoding.h"
+#include "platform/core/prefs_store.h"
+#include "platform/core/random.h"
+#include "platform/core/web_request.h"
+#include "platform/desktop/platform_info.h"
+#include "platform/media/overlay.h"
 #include "state/backend_client.h"
 #include "state/catalogue_reply.h"
 #include "state/dialogs.h"
 
-#include "platform/i18n.h"
+#include "platform/core/i18n.h"
 
 using namespace platform;
 // A stored or reported location outside the rule would be refused by the counter endpoint on

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/http_client.h"
-#include "platform/json.h"
-#include "platform/object.h"
-#include "platform/sequence.h"
+#include "platform/core/http_client.h"
+#include "platform/core/json.h"
+#include "platform/core/object.h"
+#include "platform/core/sequence.h"
 #include "state/backend_config.h"
 #include "state/records.h"
 

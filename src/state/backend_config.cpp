@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "platform/config_reader.h"
-#include "platform/log.h"
-#include "platform/paths.h"
+#include "platform/core/config_reader.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
 
 using namespace platform;
 

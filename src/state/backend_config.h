@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/json.h"
-#include "platform/platform_info.h"
+#include "platform/core/json.h"
+#include "platform/desktop/platform_info.h"
 #include "state/records.h"
 
 struct BackendConfig {

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "platform/log.h"
-#include "platform/resources.h"
+#include "platform/core/log.h"
+#include "platform/media/resources.h"
 #include "state/utilities.h"
 
 using namespace platform;

@@ -11,8 +11,8 @@
 
 #include "engine/card.h"
 #include "engine/round_links.h"
-#include "platform/image.h"
-#include "platform/math.h"
+#include "platform/core/math.h"
+#include "platform/media/image.h"
 #include "state/records.h"
 
 class CardDeck {

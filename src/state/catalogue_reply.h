@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/json.h"
+#include "platform/core/json.h"
 #include "state/gs.h"
 
 struct CatalogueReply {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform_info.h"
+#include "platform/desktop/platform_info.h"
 
 std::string FormatLocalDateTime(const platform::LocalDateTime& t);
 // Nothing for a text that is not a valid date and time of that form.

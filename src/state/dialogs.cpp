@@ -1,7 +1,7 @@
 // Toasts and dialogs on the overlay.
 #include "state/dialogs.h"
 
-#include "platform/overlay.h"
+#include "platform/media/overlay.h"
 
 using namespace platform;
 

@@ -1,8 +1,8 @@
 // GS: loading and saving the profile, statistics and settings, in the order the parts' keys have
 // always been written; the start-up counters.
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/prefs_store.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs_store.h"
 #include "state/gs.h"
 
 using namespace platform;

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "platform/object.h"
-#include "platform/sequence.h"
-#include "platform/widgets.h"
+#include "platform/core/object.h"
+#include "platform/core/sequence.h"
+#include "platform/media/widgets.h"
 
 // An icon is a small picture: anything larger is refused before it is decoded.
 inline constexpr platform::ImageLimits kIconLimits{

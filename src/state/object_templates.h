@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 // An object template: builds a pop-up under the given parent and returns its root.
 using ObjectTemplate = std::function<platform::Object&(platform::Object& parent)>;

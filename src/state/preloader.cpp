@@ -1,10 +1,10 @@
 // The loading overlay.
 #include "state/preloader.h"
 
-#include "platform/engine.h"
-#include "platform/i18n.h"
-#include "platform/resources.h"
-#include "platform/widgets.h"
+#include "platform/core/engine.h"
+#include "platform/core/i18n.h"
+#include "platform/media/resources.h"
+#include "platform/media/widgets.h"
 
 using namespace platform;
 

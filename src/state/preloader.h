@@ -2,8 +2,8 @@
 // the waits between screens. It hides itself 15 s after it was last shown.
 #pragma once
 
-#include "platform/inst_guard.h"
-#include "platform/object.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/object.h"
 
 class Preloader : public platform::Component {
 public:

@@ -10,12 +10,12 @@
 
 #include "engine/card.h"
 #include "engine/house_rules.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/platform_info.h"
-#include "platform/prefs_store.h"
-#include "platform/resources.h"
-#include "platform/text.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/core/prefs_store.h"
+#include "platform/desktop/platform_info.h"
+#include "platform/media/resources.h"
+#include "platform/media/text.h"
 #include "state/date_text.h"
 
 using namespace platform;

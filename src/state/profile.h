@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/robot_level.h"
-#include "platform/image.h"
+#include "platform/media/image.h"
 #include "state/records.h"
 
 // The longest name, in characters, that the profile lets a player type; a stored one is read

@@ -11,8 +11,8 @@
 
 #include "engine/player_info.h"
 #include "engine/robot_level.h"
-#include "platform/image.h"
-#include "platform/json.h"
+#include "platform/core/json.h"
+#include "platform/media/image.h"
 
 // Which base address of the counter endpoint is used.
 enum class ChooseSERVER : int32_t { Local = 0, Live = 1 };

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/json.h"
+#include "platform/core/json.h"
 
 namespace {
 

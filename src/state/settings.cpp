@@ -1,8 +1,8 @@
 // Settings: reading and writing the player's choices in the preference store.
 #include "state/settings.h"
 
-#include "platform/log.h"
-#include "platform/prefs_store.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs_store.h"
 
 using namespace platform;
 

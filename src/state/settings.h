@@ -7,7 +7,7 @@
 
 #include "engine/house_rules.h"
 #include "engine/robot_level.h"
-#include "platform/json.h"
+#include "platform/core/json.h"
 
 namespace platform {
 class PrefsStore;

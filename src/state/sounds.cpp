@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/resources.h"
+#include "platform/media/resources.h"
 
 using namespace platform;
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/object.h"
-#include "platform/widgets.h"
+#include "platform/core/object.h"
+#include "platform/media/audio.h"
+#include "platform/media/widgets.h"
 
 class Sounds {
 public:

@@ -1,8 +1,8 @@
 // The splash screen and its three-second wait.
 #include "state/splash_ui.h"
 
-#include "platform/i18n.h"
-#include "platform/resources.h"
+#include "platform/core/i18n.h"
+#include "platform/media/resources.h"
 #include "state/gs.h"
 #include "state/preloader.h"
 

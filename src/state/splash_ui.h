@@ -2,10 +2,10 @@
 // state starts, then the lobby.
 #pragma once
 
-#include "platform/inst_guard.h"
-#include "platform/object.h"
-#include "platform/sequence.h"
-#include "platform/widgets.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/object.h"
+#include "platform/core/sequence.h"
+#include "platform/media/widgets.h"
 
 class SplashUI : public platform::Component {
 public:

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/i18n.h"
-#include "platform/log.h"
+#include "platform/core/i18n.h"
+#include "platform/core/log.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/json.h"
-#include "platform/math.h"
+#include "platform/core/json.h"
+#include "platform/core/math.h"
 
 // Compact chip count: 1234 -> "1.23K", 123456 -> "123.5K", 1234567 -> "1.23M", T and B above;
 // below 1,000 (negatives included) the whole number with ',' group separators ("-1,500").

@@ -3,8 +3,8 @@
 // sparks, so that none lives on once it has left the screen. Its own object needs a Collider2D.
 #pragma once
 
-#include "platform/object.h"
-#include "platform/physics2d.h"
+#include "platform/core/object.h"
+#include "platform/core/physics2d.h"
 
 class DestroyPanSplit : public platform::Component, public platform::CollisionHandler {
 public:

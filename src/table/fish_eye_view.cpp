@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "platform/clock.h"
-#include "platform/engine.h"
+#include "platform/core/clock.h"
+#include "platform/core/engine.h"
 
 using namespace platform;
 

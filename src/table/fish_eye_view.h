@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/sprite.h"
-#include "platform/widgets.h"
+#include "platform/core/object.h"
+#include "platform/media/sprite.h"
+#include "platform/media/widgets.h"
 
 class fishEyeView : public platform::Component {
 public:

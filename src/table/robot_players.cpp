@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "table/previous_search.h"
 
 namespace {

@@ -6,8 +6,8 @@
 // turn it is in, rests at its first angles and stops, so a still screen is still again.
 #pragma once
 
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
 
 class Rotate : public platform::Component {
 public:

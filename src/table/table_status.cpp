@@ -2,7 +2,7 @@
 // so that a table that changes every second costs no allocation once the line has grown.
 #include "table/table_status.h"
 
-#include "platform/i18n.h"
+#include "platform/core/i18n.h"
 
 using platform::N_;
 

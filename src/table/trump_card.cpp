@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/easing.h"
-#include "platform/tween.h"
+#include "platform/core/easing.h"
+#include "platform/core/tween.h"
 
 using namespace platform;
 

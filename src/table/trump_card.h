@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "platform/inst_guard.h"
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
 
 class TrumpCard : public platform::Component {
 public:

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/round_links.h"
-#include "platform/inst_guard.h"
-#include "platform/object.h"
-#include "platform/widgets.h"
+#include "platform/core/inst_guard.h"
+#include "platform/core/object.h"
+#include "platform/media/widgets.h"
 
 class DistributUI;
 class WinUI;

@@ -4,7 +4,7 @@
 
 #include "app/script_driver.h"
 #include "app_fixture.h"
-#include "platform/prefs_store.h"
+#include "platform/core/prefs_store.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "platform/ad_views.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/desktop/ad_views.h"
 #include "services/ad_network_a_manager.h"
 #include "services/ad_network_b_manager.h"
 #include "services/ads_manager.h"

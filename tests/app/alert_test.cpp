@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "app/app.h"
-#include "app_fixture.h"
 #include "app/script_driver.h"
+#include "app_fixture.h"
 #include "engine/distribut_ui.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "screens/alert_ui.h"
 #include "state/gs.h"
 #include "state/preloader.h"

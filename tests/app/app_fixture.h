@@ -13,9 +13,9 @@
 #include "engine/card_cell.h"
 #include "engine/distribut_ui.h"
 #include "engine/s_player.h"
-#include "platform/ad_views.h"
-#include "platform/engine.h"
-#include "platform/widgets.h"
+#include "platform/core/engine.h"
+#include "platform/desktop/ad_views.h"
+#include "platform/media/widgets.h"
 #include "table/play_ui.h"
 #include "table/robot_move.h"
 

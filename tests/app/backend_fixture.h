@@ -23,8 +23,8 @@
 #include "app/app.h"
 #include "app/script_driver.h"
 #include "app_fixture.h"
-#include "platform/log.h"
-#include "platform/platform_info.h"
+#include "platform/core/log.h"
+#include "platform/desktop/platform_info.h"
 
 namespace mirel::testing {
 

@@ -8,9 +8,9 @@
 
 #include "backend_fixture.h"
 #include "lobby/dashboard_ui.h"
-#include "platform/engine.h"
-#include "platform/image.h"
-#include "platform/overlay.h"
+#include "platform/core/engine.h"
+#include "platform/media/image.h"
+#include "platform/media/overlay.h"
 #include "screens/web_view_ui.h"
 #include "services/analytics_manager.h"
 #include "screens/feed_back_script.h"

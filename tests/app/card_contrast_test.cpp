@@ -12,9 +12,9 @@
 #include "app_fixture.h"
 #include "engine/round_links.h"
 #include "luminance.h"
-#include "platform/canvas.h"
-#include "platform/image.h"
-#include "platform/resources.h"
+#include "platform/media/canvas.h"
+#include "platform/media/image.h"
+#include "platform/media/resources.h"
 #include "state/gs.h"
 
 namespace {

@@ -11,11 +11,11 @@
 
 #include "backend_fixture.h"
 #include "lobby/dashboard_ui.h"
-#include "platform/image.h"
-#include "platform/prefs_store.h"
+#include "platform/core/prefs_store.h"
+#include "platform/media/image.h"
+#include "screens/more_game_ui.h"
 #include "services/ads_manager.h"
 #include "state/gs.h"
-#include "screens/more_game_ui.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/image.h"
+#include "platform/media/image.h"
 
 namespace mirel::testing {
 

@@ -11,8 +11,8 @@
 #include "app/app.h"
 #include "app_fixture.h"
 #include "../scoped_env.h"
-#include "platform/platform_info.h"
-#include "platform/prefs_store.h"
+#include "platform/core/prefs_store.h"
+#include "platform/desktop/platform_info.h"
 #include "state/gs.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "engine/card_cell.h"
 #include "engine/distribut_ui.h"
 #include "engine/s_player.h"
-#include "platform/input.h"
+#include "platform/core/input.h"
 #include "state/gs.h"
 #include "table/play_ui.h"
 #include "table/robot_move.h"

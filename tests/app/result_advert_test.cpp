@@ -6,7 +6,7 @@
 #include "ads_helpers.h"
 #include "app_fixture.h"
 #include "lobby/dashboard_ui.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "screens/alert_ui.h"
 #include "table/win_ui.h"
 

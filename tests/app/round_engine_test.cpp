@@ -13,7 +13,7 @@
 #include "engine/card_cell.h"
 #include "engine/distribut_ui.h"
 #include "engine/s_player.h"
-#include "platform/json.h"
+#include "platform/core/json.h"
 #include "scripted_round.h"
 #include "state/gs.h"
 #include "table/play_ui.h"

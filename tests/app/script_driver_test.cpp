@@ -12,9 +12,9 @@
 #include "../loopback_server.h"
 #include "app/app.h"
 #include "app_fixture.h"
-#include "platform/engine.h"
-#include "platform/http_client.h"
-#include "platform/object.h"
+#include "platform/core/engine.h"
+#include "platform/core/http_client.h"
+#include "platform/core/object.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "engine/card_cell.h"
 #include "engine/distribut_ui.h"
 #include "engine/s_player.h"
-#include "platform/json.h"
+#include "platform/core/json.h"
 #include "state/gs.h"
 #include "table/play_ui.h"
 #include "table/win_ui.h"

@@ -14,9 +14,9 @@
 #include "engine/distribut_ui.h"
 #include "engine/round_model.h"
 #include "engine/s_player.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/widgets.h"
+#include "platform/core/engine.h"
+#include "platform/core/input.h"
+#include "platform/media/widgets.h"
 #include "table/play_ui.h"
 
 namespace mirel::testing {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "driven.h"
-#include "platform/image.h"
-#include "platform/json.h"
-#include "platform/prefs_store.h"
+#include "platform/core/json.h"
+#include "platform/core/prefs_store.h"
+#include "platform/media/image.h"
 #include "x_display.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/json.h"
+#include "platform/core/json.h"
 
 extern char** environ;
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "driven.h"
-#include "platform/image.h"
-#include "platform/json.h"
+#include "platform/core/json.h"
+#include "platform/media/image.h"
 
 namespace {
 

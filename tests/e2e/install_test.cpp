@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "driven.h"
-#include "platform/image.h"
-#include "platform/json.h"
+#include "platform/core/json.h"
+#include "platform/media/image.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/json.h"
+#include "platform/core/json.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "driven.h"
-#include "platform/json.h"
+#include "platform/core/json.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/image.h"
+#include "platform/media/image.h"
 #include "window_fixture.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "driven.h"
-#include "platform/json.h"
+#include "platform/core/json.h"
 #include "x_display.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/card_cell.h"
 #include "engine/distribut_ui.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 using namespace platform;
 

@@ -5,7 +5,7 @@
 
 #include "engine/distribut_ui.h"
 #include "engine/s_player.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 using namespace platform;
 

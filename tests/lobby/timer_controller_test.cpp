@@ -8,9 +8,9 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/engine.h"
-#include "platform/platform_info.h"
-#include "platform/prefs_store.h"
+#include "platform/core/engine.h"
+#include "platform/core/prefs_store.h"
+#include "platform/desktop/platform_info.h"
 #include "../scoped_env.h"
 
 namespace {

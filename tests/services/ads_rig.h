@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/ad_views.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/platform_info.h"
-#include "platform/prefs_store.h"
-#include "platform/widgets.h"
+#include "platform/core/engine.h"
+#include "platform/core/input.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs_store.h"
+#include "platform/desktop/ad_views.h"
+#include "platform/desktop/platform_info.h"
+#include "platform/media/widgets.h"
 #include "services/ad_network_a_manager.h"
 #include "services/ad_network_b_manager.h"
 #include "services/ads_manager.h"

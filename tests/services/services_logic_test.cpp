@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "../fake_device.h"
-#include "platform/games_service.h"
+#include "platform/desktop/games_service.h"
 #include "services/in_app_update_manager.h"
 #include "services/ip_manager.h"
 #include "services/leaderboard_manager.h"

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
-#include "platform/prefs_store.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs_store.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/easing.h"
-#include "platform/engine.h"
-#include "platform/physics2d.h"
-#include "platform/widgets.h"
+#include "platform/core/easing.h"
+#include "platform/core/engine.h"
+#include "platform/core/physics2d.h"
+#include "platform/media/widgets.h"
 #include "table/destroy_pan_split.h"
 #include "table/fish_eye_view.h"
 #include "table/rotate.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 namespace {
 

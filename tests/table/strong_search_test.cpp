@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "compact_cards.h"
-#include "platform/random.h"
+#include "platform/core/random.h"
 #include "table/previous_search.h"
 #include "table/robot_players.h"
 
