@@ -11,6 +11,7 @@
 #include "platform/core/prefs_store.h"
 #include "platform/core/random.h"
 #include "platform/core/tween.h"
+#include "platform/media/pause_under_popups.h"
 #include "platform/media/resources.h"
 
 using namespace platform;
@@ -177,9 +178,17 @@ void CardCell::onPointerExit(const PointerEvent&) {
     CardDown();
 }
 
+bool CardCell::tableHeld() const {
+    if (!gameObject()) return false;
+    if (const auto* hold = object().getComponentInParent<PauseUnderPopups>())
+        return hold->covered();
+    const Engine* e = object().engine();
+    return e && e->timelines().paused(object().timeline());
+}
+
 bool CardCell::mayThrow() const {
-    return isAbleToclick && card_Btn && card_Btn->interactable && userTurn() && round() &&
-           round()->userMayThrow(_card);
+    return isAbleToclick && card_Btn && card_Btn->interactable && userTurn() && !tableHeld() &&
+           round() && round()->userMayThrow(_card);
 }
 
 void CardCell::onPointerClick(const PointerEvent& e) {
@@ -250,6 +259,13 @@ void CardCell::onDrag(const PointerEvent& e) {
 void CardCell::onEndDrag(const PointerEvent&) {
     if (!dragged_) {
         if (mayThrow()) ThrowCard();
+        return;
+    }
+    // A card let go under a pop-up that came up while it was held (the leave alert raised with
+    // the back key) goes back to its place as the table goes on: the pop-up has the game's
+    // attention, and nothing is played behind it.
+    if (tableHeld()) {
+        endDrag();
         return;
     }
     // The rule is the same as for any drag: released anywhere, a card that may be thrown goes,

@@ -99,6 +99,8 @@ private:
     platform::Ref<DistributUI> round_;
     // The click's and the drag's test: the card may be thrown now.
     bool mayThrow() const;
+    // A pop-up is over the table (it stands still under it): nothing of the hand acts.
+    bool tableHeld() const;
     void broadcastTap();
     int tapToken_ = 0;
     LinkRef<RoundHost> tapHost_;    // whose card taps it hears

@@ -271,6 +271,41 @@ TEST_F(UserCards, AHeldCardFollowsThePointerAndGoesToTheTableOrBack) {
     EXPECT_TRUE(inHand(held));
 }
 
+// The back key pressed while a card is held raises the leave alert over the table; the card let
+// go under it is not played: it goes back as the table goes on, and can be played after "Stay".
+TEST_F(UserCards, ACardLetGoUnderTheLeaveAlertIsNotPlayed) {
+    InputRouter& in = app_->engine().input();
+    CardCell* c = card(1);
+    const Vec2 p = pointOn(c);
+    hover(p);
+    in.pointerDown(p);
+    app_->engine().step(kFrameSeconds);
+    for (int k = 1; k <= 4; ++k) hover({p.x + 10.f * float(k), p.y - 50.f * float(k)});
+    ASSERT_TRUE(c->dragged());
+    in.keyDown("escape");
+    app_->engine().step(kFrameSeconds);
+    ASSERT_TRUE(app_->engine().findPath("AlertUI/Popup/Buttons/Slot1")) << "no leave alert";
+    // Let go in the very next frame, before the table's hold has begun.
+    in.pointerUp({p.x + 40, p.y - 200});
+    app_->engine().step(kFrameSeconds);
+    waitSeconds(1);
+    EXPECT_TRUE(DistributUI::Inst->tableDeckCardList.empty());
+    EXPECT_FALSE(c->dragged());
+    const auto& hand = DistributUI::Inst->UserCards;
+    EXPECT_NE(std::find(hand.begin(), hand.end(), c), hand.end());
+
+    app_->engine().findPath("AlertUI/Popup/Buttons/Slot1")->getComponent<Button>()->press();
+    app_->advance(1);
+    EXPECT_NEAR(c->object().localPosition().y, DistributUI::Inst->handRestY(), 0.01f);
+    ASSERT_TRUE(PlayUI::Inst->isMyTurn);
+    const Vec2 q = pointOn(c);
+    hover(q);
+    click(q);
+    click(q);
+    ASSERT_EQ(DistributUI::Inst->tableDeckCardList.size(), 1u);
+    EXPECT_EQ(DistributUI::Inst->tableDeckCardList[0], c->_card);
+}
+
 TEST_F(UserCards, AHandIsCentredWithAtMost65UnitsBetweenCards) {
     DistributUI& d = *DistributUI::Inst;
     // Deal extra views into the hand: 6 dealt plus 7 more makes 13.

@@ -24,6 +24,9 @@ public:
     bool holding() const { return holding_; }
     // The pop-up that holds the object now, or null.
     Object* holder() const { return holder_.get(); }
+    // Whether a pop-up is over the object now, one raised since this frame's update included:
+    // for input that must not act behind a pop-up before the hold has begun.
+    bool covered() const { return holding_ || popupAbove() != nullptr; }
 
     void awake() override;
     // Before the frame's calls and tweens, so that a pop-up opened by this frame's input holds
