@@ -11,7 +11,9 @@
 #     free keys are opened and closed in turn, and a new 4-seat table is started;
 #   - every advert that shows (the roll's probabilities are set to 100, the rewarded video's to
 #     none) is closed as soon as it takes clicks (Escape).
-# The keys never run out (the store holds a large count). At the end it prints the RSS every
+# The keys never run out (the store holds a large count). A quit question raised on the lobby by a
+# stray Escape is answered "Stay"; a run in which the game ends anyway (quit or crashed) fails, as
+# does one without samples in its last quarter. At the end it prints the RSS every
 # 10 minutes and checks that it has levelled off: the highest RSS of the last quarter of the run
 # is at most 5 % (and 4 MiB) above the highest of the second quarter.
 # Usage: bench/memory_bench.sh [path/to/mirel] [seconds, default 7200] [samples.csv]
@@ -65,6 +67,23 @@ close_adverts() {
     tries=$((tries + 1))
   done
 }
+# A click or key that missed its pop-up can leave Escape to the lobby, which asks whether to quit:
+# the question is answered "Stay" (Escape) so that the session goes on.
+stayed=0
+stay_if_asked() {
+  while [ "$(count "dialog 'Quit Mirel'")" -gt "$stayed" ]; do
+    key Escape
+    sleep 1
+    stayed=$((stayed + 1))
+  done
+}
+# The session is only a measurement while the game runs: one that has ended is a failed run.
+still_running() {
+  kill -0 "$APP" 2>/dev/null && return 0
+  echo "memory_bench: the game ended after $(( SECONDS - START )) s ($(games) games); see its last log lines:" >&2
+  tail -n 5 "$LOG" >&2
+  exit 1
+}
 # Plays by keys until one more game has ended (or two minutes have gone by).
 play_game() {
   local before deadline
@@ -92,6 +111,7 @@ SAMPLER=$!
 
 n=0
 while [ $((SECONDS - START)) -lt "$DURATION" ]; do
+  still_running
   play_game
   sleep 1.5
   close_adverts
@@ -103,6 +123,7 @@ while [ $((SECONDS - START)) -lt "$DURATION" ]; do
     click 640 620; sleep 3; key Escape; sleep 1.5; close_adverts   # the rules page
     click 360 620; sleep 2; key Escape; sleep 1.5; close_adverts   # the settings
     click 940 42; sleep 2; key Escape; sleep 1.5; close_adverts    # the free keys
+    stay_if_asked
     click 920 420                                                   # a 4-seat table
     sleep 3
     continue
@@ -114,7 +135,9 @@ while [ $((SECONDS - START)) -lt "$DURATION" ]; do
   else
     key Escape; sleep 2; key Escape; sleep 1                       # the leave alert, dismissed
   fi
+  stay_if_asked
 done
+still_running
 
 kill "$SAMPLER" 2>/dev/null && wait "$SAMPLER" 2>/dev/null || true
 SAMPLER=""
@@ -127,7 +150,7 @@ awk -v d="$DURATION" '
   END {
     growth = late - early
     printf "RSS, highest of the second quarter: %.1f MiB; of the last quarter: %.1f MiB (%+.1f MiB)\n", early / 1024, late / 1024, growth / 1024
-    ok = early > 0 && growth <= 0.05 * early && growth <= 4096
+    ok = early > 0 && late > 0 && growth <= 0.05 * early && growth <= 4096
     print ok ? "memory_bench: levelled off" : "memory_bench: still growing (goal: at most 5 % and 4 MiB)"
     exit !ok
   }' "$TMP/samples"
